@@ -1,0 +1,133 @@
+// The program's view of the door: caller output with colours and cursor control, key and line
+// input, the caller's identity, and the idle, time and connection limits. Screens reach the
+// caller only through Door. Door itself never touches a file descriptor or the system clock:
+// it talks to a Connection and a Clock, so tests drive it with fakes and real sessions with the
+// terminal, a pty or a socket (open_door.h).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace door {
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t MonotonicMs() = 0;  // for idle and time limits and key timeouts
+  virtual LocalTime Now() = 0;        // the local date and time of day
+  virtual void SleepMs(int ms) = 0;
+};
+
+// The caller's byte stream (already free of any pty line discipline).
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Waits at most timeout_ms (0: do not wait). Returns the number of bytes read (> 0), 0 when
+  // nothing came in time, or -1 when the connection is lost (end of input, hang-up, error).
+  virtual int Read(uint8_t* buffer, int size, int timeout_ms) = 0;
+  // Writes all bytes; false when the connection is broken.
+  virtual bool Write(const uint8_t* data, std::size_t size) = 0;
+};
+
+enum class Encoding { Cp437, Utf8 };
+
+enum class EndReason { CarrierLost, IdleLimit, TimeLimit };
+
+// Thrown out of KeyPressed/ReadKey (after the message and the 2.5 s pause) when the connection
+// is lost or a limit is reached. Caught only in main, which exits 0: no save, no bulletin.
+class SessionEnded : public std::exception {
+ public:
+  explicit SessionEnded(EndReason reason) : reason_(reason) {}
+  EndReason reason() const { return reason_; }
+  const char* what() const noexcept override;
+
+ private:
+  EndReason reason_;
+};
+
+struct DoorConfig {
+  Encoding encoding = Encoding::Cp437;
+  bool telnet = false;           // strip telnet commands from the input (raw socket)
+  bool limits = true;            // remote session: watch carrier, idle and time limits
+  int idle_limit_seconds = 300;
+  int64_t time_limit_seconds = 60 * 60;  // from the drop file; 60 minutes when none
+  int end_pause_ms = 2500;       // how long the end-of-session message stays
+  bool echo_messages_to_stderr = true;
+};
+
+struct TDoorDropInfo {
+  std::string Alias;     // already cut to 40 characters and free of control bytes
+  std::string RealName;  // the same
+  int Node = 1;
+};
+
+class Door {
+ public:
+  Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info);
+  ~Door();  // flushes what it can; never throws
+
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // --- output (buffered; flushed before every wait for a key and every pause) ---
+  void ClearScreen();                 // clears; cursor to column 1, row 1
+  void GotoXY(int column, int row);   // from 1
+  void SetAttr(uint8_t attr);         // fg = low nibble, bg = bits 4-6; bit 7 ignored
+  void SetForeground(int fg);         // 0-15, keeps the background
+  void SetBackground(int bg);         // 0-7, keeps the foreground
+  // Writes CP437 text at the cursor, no line end. "|" plus two hex digits sets that attribute;
+  // any other "|" is written. Escape sequences pass unchanged (SGR ones update the colour the
+  // door believes is in force).
+  void WriteText(std::string_view text);
+  // Starts at column max(1, (80 - length) / 2) of the current row.
+  void WriteCentered(std::string_view text);
+  void Flush();
+
+  // --- input ---
+  bool KeyPressed();  // a key waits; checks the limits
+  // Waits for a key. Arrows give 'H' up, 'P' down, 'K' left, 'M' right with LastKeyExtended
+  // set; Enter is 13, Backspace 8, a lone ESC (after 0.5 s) 27. Each key restarts the idle clock.
+  char ReadKey();
+  bool LastKeyExtended() const { return last_extended_; }
+  // Edits a field of `width` cells at the cursor in `attr`, holding `default_text` at first.
+  // Keys in `allowed` are added while shorter than `maximum` and echoed (as `mask` unless 0);
+  // Backspace erases; Ctrl-Y clears; Enter gives the text, Esc the default. Then restores the
+  // colour and writes CR LF.
+  void ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
+                 int maximum, uint8_t attr, std::string& result);
+  // Each line through WriteText, CR LF between lines. An unreadable file writes
+  // Error reading "name": reason, then "Hit a key to continue", and waits for a key.
+  void DisplayFile(const std::filesystem::path& name);
+
+  // --- time ---
+  void Pause(int ms);  // flushes, then sleeps
+  LocalTime Now();
+
+  std::string ProgramName;
+  TDoorDropInfo DropInfo;
+  // The player name: Alias, or RealName when Alias is empty.
+  std::string PlayerName() const;
+
+  // Bytes sent to the caller so far (for measuring redraw costs).
+  uint64_t BytesSent() const { return bytes_sent_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;  // output writer, key decoder, limit watch (door.cpp)
+  Connection& connection_;
+  Clock& clock_;
+  DoorConfig config_;
+  bool last_extended_ = false;
+  uint64_t bytes_sent_ = 0;
+};
+
+}  // namespace door

@@ -1,0 +1,39 @@
+// Setting up and closing the caller session: the command line, the drop file, the connection
+// (local console, stdio or pty, inherited socket), the data directory, raw terminal modes and
+// signals. Everything here is restored on every way out.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "door/door.h"
+#include "door/options.h"
+
+namespace door {
+
+struct DoorSession {
+  Options options;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Connection> connection;
+  std::unique_ptr<Door> door;
+  ~DoorSession();  // restores terminal modes and the socket's blocking mode
+};
+
+struct OpenOutcome {
+  std::unique_ptr<DoorSession> session;  // null when the program must exit now
+  int exit_code = 0;                     // when session is null: 0 after --help, 2 on errors
+  Options options;                       // parsed options (maintenance commands run without a
+                                         // session, in the data directory already entered)
+};
+
+// Parses argv, reads the drop file, enters --data DIR, opens the connection. Usage and errors
+// go to stderr (or stdout for --help). In local mode asks "Name or handle" (default "SYSOP").
+OpenOutcome OpenDoor(int argc, char** argv);
+// Resets colours, shows the cursor, flushes and restores the terminal.
+void CloseDoor(DoorSession& session);
+
+// The real clock (CLOCK_MONOTONIC, local time of day, nanosleep).
+std::unique_ptr<Clock> MakeSystemClock();
+
+}  // namespace door

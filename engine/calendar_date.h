@@ -1,0 +1,40 @@
+// Calendar dates as the tournament stores them: a double counting days since 30 December 1899
+// (whole days; any fraction is a time of day and is ignored by every day or month test).
+// Pure arithmetic on the proleptic Gregorian calendar; no clock is read here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+using CalendarDate = double;
+
+struct Ymd {
+  int year = 0;   // 1 to 9999; 0 for a value that is no date (NaN, infinite, out of range)
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+
+// Whole-day value of the given date; the caller passes a real date (1 <= month <= 12 and so on).
+CalendarDate EncodeDate(int year, int month, int day);
+
+// The calendar day of a date value: the integer part, truncated toward zero, names the day.
+// Values that are no date in years 1 to 9999 give Ymd{0, 0, 0}.
+Ymd DecodeDate(CalendarDate date);
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// 0 = Sunday ... 6 = Saturday.
+int DayOfWeek(CalendarDate date);
+
+const char* MonthName(int month);       // "September"; "" outside 1..12
+const char* ShortMonthName(int month);  // "Sep"
+
+std::string FormatMmDdYyyy(CalendarDate date);  // "09-13-2025" (the date separator is "-")
+std::string FormatMmmDdYyyy(CalendarDate date);  // "Sep 13, 2025"
+std::string FormatMonthYear(int year, int month);  // "September 2025"
+std::string FormatMmYy(CalendarDate date);       // "09-25"
+
+}  // namespace engine

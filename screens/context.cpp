@@ -1,0 +1,25 @@
+#include "screens/screens.h"
+
+namespace screens {
+
+engine::CalendarDate Context::Today() const {
+  const door::LocalTime now = door.Now();
+  return engine::EncodeDate(now.year, now.month, now.day);
+}
+
+engine::TimeOfDay Context::TimeOfDay() const {
+  const door::LocalTime now = door.Now();
+  return engine::TimeOfDay{now.hours, now.minutes, now.seconds, now.hundredths};
+}
+
+records::TDailyTracker Context::Tracker() const {
+  door::Door* d = &door;
+  return records::TDailyTracker(
+      [d] {
+        const door::LocalTime now = d->Now();
+        return engine::EncodeDate(now.year, now.month, now.day);
+      },
+      data_dir);
+}
+
+}  // namespace screens

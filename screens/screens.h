@@ -1,0 +1,61 @@
+// Every page of the door and the entry points the menu dispatches to. Screens talk to the caller
+// only through door::Door, and read or write tournament data only through records.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "engine/calendar_date.h"
+#include "engine/cardgame.h"
+#include "records/dailyplay.h"
+
+namespace screens {
+
+// What every screen needs: the door, where the data files live, and what the sysop set.
+struct Context {
+  door::Door& door;
+  std::filesystem::path data_dir = ".";
+  std::string contact;  // the about page's contact line, from --contact; empty when unset
+
+  engine::CalendarDate Today() const;    // the local date from the door's clock
+  engine::TimeOfDay TimeOfDay() const;   // the local time of day from the door's clock
+  records::TDailyTracker Tracker() const;  // a fresh tracker over data_dir with today's date
+  std::string Player() const { return door.PlayerName(); }
+};
+
+// --- shared routines (shared.cpp) ---
+void DrawHeader(door::Door& door);
+void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text);
+int Min(int a, int b);
+std::string CompiledForText();  // "Compiled for Linux (x86_64)"
+// printf-style formatting of one value, for fixed-width fields such as "%3d".
+std::string Fmt(const char* format, int value);
+// A name field of width w: the name followed by w blanks, cut to w characters.
+std::string NameField(std::string_view name, int width);
+
+// --- start-up and menu (menu.cpp) ---
+void MainMenu(Context& ctx);
+void SingleDayPrompt(Context& ctx);
+
+// --- playing (cards.cpp, board.cpp, game.cpp, help.cpp) ---
+void DrawCard(door::Door& door, const engine::TCard& card, int column, int row);
+void PlayDay(Context& ctx, engine::CalendarDate date);
+void ShowHelp(Context& ctx);
+void ShowAbout(Context& ctx);
+
+// --- tournament pages (calendar.cpp, standings.cpp, dayscores.cpp, title.cpp) ---
+void ShowCalendar(Context& ctx);
+void ShowDailyWinners(Context& ctx);
+void ShowMonthlyChampions(Context& ctx);
+void ShowRecentChampions(Context& ctx);
+void ShowDayScores(Context& ctx, engine::CalendarDate date);
+void ShowAllTimeChampions(Context& ctx);
+void TitleScreen(Context& ctx);
+
+// --- bulletin (bulletin.cpp): "pnvlwin.ans" and "pnvlwin.asc" in dir for today's month ---
+void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today);
+
+}  // namespace screens

@@ -1,0 +1,49 @@
+// A real terminal emulator (libvterm, 80x25) fed the bytes the door sends, read back cell by
+// cell. It behaves like a CP437 BBS terminal: bytes 0x80-0xFE and the glyph bytes below 0x20
+// (1-6, 14-26, 28-31) show their CP437 glyphs; NUL, BEL, BS, TAB, LF, VT, FF, CR and ESC stay
+// controls. Feed UTF-8 output (the door's --utf8 or local mode) with FeedUtf8 instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+struct Cell {
+  char32_t ch = U' ';  // the glyph shown (Unicode code point)
+  int fg = 7;          // PC colour 0-15 (bold/bright folded in)
+  int bg = 0;          // PC colour 0-7
+  uint8_t attr() const { return static_cast<uint8_t>((bg << 4) | fg); }
+};
+
+class Terminal {
+ public:
+  Terminal(int columns = 80, int rows = 25);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Feed(std::string_view cp437_bytes);
+  void FeedUtf8(std::string_view utf8_bytes);
+
+  // Columns and rows from 1, as the door counts them.
+  Cell At(int column, int row) const;
+  // `length` cells from (column, row) as UTF-8 text (blanks included).
+  std::string Text(int column, int row, int length) const;
+  std::string Row(int row) const;  // the whole row as UTF-8, trailing blanks kept
+  int CursorColumn() const;        // from 1
+  int CursorRow() const;           // from 1
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The Unicode code point a CP437 byte shows as (box drawing, suit signs 3 to 6, blocks...).
+char32_t Cp437Glyph(uint8_t byte);
+// UTF-8 of a sequence of CP437 bytes shown as glyphs, for comparing with Terminal::Text.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+}  // namespace test_support
