@@ -1,0 +1,79 @@
+// The framed header, centred lines and small text helpers shared by every page.
+#include <cstdio>
+#include <string>
+
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+// CP437 box-drawing bytes.
+constexpr char kDoubleTopLeft = '\xC9';
+constexpr char kDoubleTopRight = '\xBB';
+constexpr char kDoubleBottomLeft = '\xC8';
+constexpr char kDoubleBottomRight = '\xBC';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleVertical = '\xBA';
+
+// The operating-system and platform texts of the build, fixed when the program is compiled.
+#if defined(__linux__)
+constexpr const char* kOsText = "Linux";
+#elif defined(__FreeBSD__)
+constexpr const char* kOsText = "FreeBSD";
+#else
+constexpr const char* kOsText = "Unix";
+#endif
+#if defined(__x86_64__)
+constexpr const char* kPlatformText = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kPlatformText = "aarch64";
+#elif defined(__i386__)
+constexpr const char* kPlatformText = "i386";
+#else
+constexpr const char* kPlatformText = "unknown";
+#endif
+
+}  // namespace
+
+void DrawHeader(door::Door& door) {
+  const std::string rule(78, kDoubleHorizontal);
+  door.SetAttr(0x1F);
+  door.GotoXY(1, 1);
+  door.WriteText(std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
+  door.GotoXY(1, 2);
+  door.WriteText(std::string(1, kDoubleVertical) + " ");
+  door.SetAttr(0x1E);
+  door.WriteText(std::string(32, ' ') + "P I N V A L E" + std::string(31, ' '));
+  door.SetAttr(0x1F);
+  door.WriteText(std::string(" ") + kDoubleVertical);
+  door.GotoXY(1, 3);
+  door.WriteText(std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
+}
+
+void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text) {
+  const int column = (80 - static_cast<int>(text.size())) / 2;
+  door.GotoXY(column, row);
+  door.SetAttr(attr);
+  door.WriteText(text);
+}
+
+int Min(int a, int b) { return a < b ? a : b; }
+
+std::string CompiledForText() {
+  return std::string("Compiled for ") + kOsText + " (" + kPlatformText + ")";
+}
+
+std::string Fmt(const char* format, int value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+std::string NameField(std::string_view name, int width) {
+  std::string field(name);
+  field.append(static_cast<std::size_t>(width), ' ');
+  field.resize(static_cast<std::size_t>(width));
+  return field;
+}
+
+}  // namespace screens
