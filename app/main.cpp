@@ -1,1 +1,91 @@
-int main() { return 0; }
+// Program entry: open the caller session, rebuild missing records, title screen, main menu,
+// bulletin, close. A lost connection or an exhausted limit ends the session through
+// door::SessionEnded, which skips everything else (no save, no bulletin) and exits 0.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "app/maintenance.h"
+#include "door/open_door.h"
+#include "engine/cardgame.h"
+#include "records/dailyplay.h"
+#include "screens/screens.h"
+
+namespace {
+
+constexpr const char* kProgramName = "Pinvale v2025.9.13";
+
+void RebuildMissingRecords(screens::Context& ctx) {
+  if (std::filesystem::exists(records::kRecordsName) ||
+      !std::filesystem::exists(records::kPlayLogName)) {
+    return;
+  }
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  door.GotoXY(20, 12);
+  door.SetAttr(0x0E);
+  door.WriteText("Building all-time records from history...");
+  door.Flush();
+  ctx.Tracker().RebuildRecords();
+}
+
+// The menu, then the bulletin whatever way the menu ended, except when the session itself
+// ended (the caller is gone: nothing more of the program runs).
+void RunMenuThenBulletin(screens::Context& ctx) {
+  try {
+    screens::MainMenu(ctx);
+  } catch (const door::SessionEnded&) {
+    throw;
+  } catch (...) {
+    try {
+      screens::WriteBulletin(".", ctx.Today());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pinvale: could not write the bulletin: %s\n", e.what());
+    }
+    throw;
+  }
+  screens::WriteBulletin(".", ctx.Today());
+}
+
+void ReportFailure(door::Door& door, const char* what) {
+  std::fprintf(stderr, "pinvale: %s\n", what);
+  door.SetAttr(0x0C);
+  door.GotoXY(1, 23);
+  door.WriteText(std::string("Pinvale stopped: ") + what);
+  door.SetAttr(0x07);
+  door.WriteText("\r\n");
+  door.Pause(3000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  door::OpenOutcome outcome = door::OpenDoor(argc, argv);
+  if (!outcome.session) {
+    if (outcome.exit_code == 0 && outcome.options.maintenance != door::Maintenance::None) {
+      return app::RunMaintenance(outcome.options);
+    }
+    return outcome.exit_code;
+  }
+
+  door::DoorSession& session = *outcome.session;
+  door::Door& door = *session.door;
+  door.ProgramName = kProgramName;
+  screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
+
+  try {
+    RebuildMissingRecords(ctx);
+    engine::RandomizeSeed(ctx.TimeOfDay());
+    screens::TitleScreen(ctx);
+    RunMenuThenBulletin(ctx);
+    door::CloseDoor(session);
+    return 0;
+  } catch (const door::SessionEnded&) {
+    return 0;  // the door showed its message; DoorSession restores the terminal
+  } catch (const std::exception& e) {
+    ReportFailure(door, e.what());
+    door::CloseDoor(session);
+    return 1;
+  }
+}

@@ -22,4 +22,9 @@ records::TDailyTracker Context::Tracker() const {
       data_dir);
 }
 
+std::filesystem::path Context::DataFile(const char* name) const {
+  if (data_dir.empty() || data_dir == ".") return name;
+  return data_dir / name;
+}
+
 }  // namespace screens

@@ -24,6 +24,9 @@ struct Context {
   engine::TimeOfDay TimeOfDay() const;   // the local time of day from the door's clock
   records::TDailyTracker Tracker() const;  // a fresh tracker over data_dir with today's date
   std::string Player() const { return door.PlayerName(); }
+  // A data file by name: "intro.ans" itself when the data lives in the current directory (so
+  // messages name the file as the sysop knows it), else data_dir / name.
+  std::filesystem::path DataFile(const char* name) const;
 };
 
 // --- shared routines (shared.cpp) ---

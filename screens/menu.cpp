@@ -1,0 +1,161 @@
+// The main menu: drawn over "intro.ans" after every action, one key at a time.
+#include <cctype>
+#include <string>
+
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+struct MenuItem {
+  int row;
+  char hot_key;
+  const char* rest;
+};
+
+// Items in the usual colours: "[" and "]" light cyan, the hot key yellow, the rest white.
+void DrawItem(door::Door& door, char hot_key, const char* rest) {
+  door.SetAttr(0x0B);
+  door.WriteText("[");
+  door.SetAttr(0x0E);
+  door.WriteText(std::string(1, hot_key));
+  door.SetAttr(0x0B);
+  door.WriteText("]");
+  door.SetAttr(0x0F);
+  door.WriteText(rest);
+}
+
+// Row 24: green band with the build line centred in black. Line wrap is off while it is
+// written, so writing column 80 does not scroll the screen.
+void DrawStatusLine(door::Door& door) {
+  door.GotoXY(1, 24);
+  door.SetBackground(2);
+  door.WriteText("\x1b[?7l");
+  door.WriteText(std::string(80, ' '));
+  door.GotoXY(1, 24);
+  door.SetForeground(0);
+  door.WriteCentered(" " + CompiledForText());
+  door.WriteText("\x1b[?7h");
+  door.SetBackground(0);
+}
+
+void DrawMenu(Context& ctx, bool completed) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  door.DisplayFile(ctx.DataFile("intro.ans"));
+  DrawStatusLine(door);
+  for (int row = 13; row <= 20; ++row) {
+    door.GotoXY(24, row);
+    door.WriteText(std::string(33, ' '));
+  }
+
+  door.GotoXY(24, 13);
+  if (completed) {
+    door.SetAttr(0x08);
+    door.WriteText("[");
+    door.SetAttr(0x07);
+    door.WriteText("P");
+    door.SetAttr(0x08);
+    door.WriteText("]");
+    door.SetAttr(0x07);
+    door.WriteText("lay Today's Game ");
+    door.SetAttr(0x0A);
+    door.WriteText("(COMPLETED)");
+  } else {
+    DrawItem(door, 'P', "lay Today's Game");
+  }
+
+  static constexpr MenuItem kItems[] = {
+      {14, 'C', "alendar - View/Play Other Days"},
+      {15, 'D', "aily Winners This Month"},
+      {16, 'M', "onthly Champions"},
+      {17, 'R', "ecent & All-Time Champions"},
+      {18, 'I', "nstructions"},
+      {19, 'Q', "uit to BBS   "},
+  };
+  for (const MenuItem& item : kItems) {
+    door.GotoXY(24, item.row);
+    DrawItem(door, item.hot_key, item.rest);
+    if (item.hot_key == 'I') {
+      door.SetAttr(0x0B);
+      door.WriteText("  ");
+      DrawItem(door, 'V', "iew Single Day");
+    } else if (item.hot_key == 'Q') {
+      DrawItem(door, 'A', "bout");
+    }
+  }
+
+  door.GotoXY(24, 20);
+  door.SetAttr(0x0E);
+  door.WriteText("Your choice: ");
+}
+
+}  // namespace
+
+void SingleDayPrompt(Context& ctx) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  DrawHeader(door);
+  door.GotoXY(25, 10);
+  door.SetAttr(0x0E);
+  door.WriteText("Enter day to view (1-31): ");
+  std::string text;
+  door.ReadInput("", "1234567890", 0, 2, 2, 0x1F, text);
+  if (text.empty()) return;
+  const int day = std::stoi(text);  // only digits can be typed, at most two
+  if (day < 1 || day > 31) return;
+
+  const engine::Ymd today = engine::DecodeDate(ctx.Today());
+  if (day > engine::DaysInMonth(today.year, today.month)) {
+    door.GotoXY(25, 12);
+    door.SetAttr(0x0C);
+    door.WriteText("Invalid day for this month!");
+    door.Pause(2000);
+    return;
+  }
+  ShowDayScores(ctx, engine::EncodeDate(today.year, today.month, day));
+}
+
+void MainMenu(Context& ctx) {
+  const records::TDailyTracker tracker = ctx.Tracker();
+  const std::string player = ctx.Player();
+  for (;;) {
+    const engine::CalendarDate today = ctx.Today();
+    const bool completed = tracker.HasPlayed(player, today);
+    DrawMenu(ctx, completed);
+    const char key =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
+    switch (key) {
+      case 'P':
+        if (!completed) PlayDay(ctx, today);
+        break;
+      case 'C':
+        ShowCalendar(ctx);
+        break;
+      case 'D':
+        ShowDailyWinners(ctx);
+        break;
+      case 'M':
+        ShowMonthlyChampions(ctx);
+        break;
+      case 'R':
+        ShowAllTimeChampions(ctx);
+        break;
+      case 'I':
+        ShowHelp(ctx);
+        break;
+      case 'A':
+        ShowAbout(ctx);
+        break;
+      case 'V':
+        SingleDayPrompt(ctx);
+        break;
+      case 'Q':
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace screens
