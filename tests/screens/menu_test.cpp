@@ -1,0 +1,136 @@
+// The main menu through FakeDoor: layout and colours over intro.ans, the completed marker, key
+// dispatch and the single-day prompt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "records/dailyplay.h"
+#include "screens/screens.h"
+#include "tests/support/fake_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FakeDoor;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pinvale_menu_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // A one-line intro in magenta, so the test can see it was shown.
+    std::ofstream(dir_ / "intro.ans", std::ios::binary) << "\x1b[35mINTRO-ART\r\nsecond line";
+    fake_.SetNow({2025, 9, 13, 12, 0, 0, 0});
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the menu over the typed keys. The menu ends with Q, or with the idle limit once the
+  // keys run out (the screen then shows where the menu was waiting).
+  bool RunMenu(const std::string& keys) {
+    fake_.Type(keys);
+    screens::Context ctx{fake_.door(), dir_};
+    try {
+      screens::MainMenu(ctx);
+      return true;
+    } catch (const door::SessionEnded&) {
+      return false;
+    }
+  }
+
+  records::TDailyTracker Tracker() {
+    return records::TDailyTracker([] { return engine::EncodeDate(2025, 9, 13); }, dir_);
+  }
+
+  fs::path dir_;
+  FakeDoor fake_;
+};
+
+TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
+  EXPECT_FALSE(RunMenu(""));
+  auto& screen = fake_.screen();
+  EXPECT_EQ(screen.Text(1, 1, 9), "INTRO-ART");
+  EXPECT_EQ(screen.At(1, 1).fg, 5);
+
+  struct Row {
+    int row;
+    const char* text;
+  };
+  const Row rows[] = {
+      {13, "[P]lay Today's Game              "},
+      {14, "[C]alendar - View/Play Other Days"},
+      {15, "[D]aily Winners This Month       "},
+      {16, "[M]onthly Champions              "},
+      {17, "[R]ecent & All-Time Champions    "},
+      {18, "[I]nstructions  [V]iew Single Day"},
+      {19, "[Q]uit to BBS   [A]bout          "},
+      {20, "Your choice:                     "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(screen.Text(24, r.row, 33), r.text);
+  }
+  // Bracket light cyan, hot key yellow, the rest white.
+  EXPECT_EQ(screen.At(24, 14).attr(), 0x0B);
+  EXPECT_EQ(screen.At(25, 14).attr(), 0x0E);
+  EXPECT_EQ(screen.At(26, 14).attr(), 0x0B);
+  EXPECT_EQ(screen.At(27, 14).attr(), 0x0F);
+  EXPECT_EQ(screen.At(42, 18).attr(), 0x0E);  // the V of the second item on row 18
+  EXPECT_EQ(screen.At(24, 20).attr(), 0x0E);
+
+  // Status line: green across all 80 columns, the build line centred in black, no scroll.
+  const std::string status = " " + screens::CompiledForText();
+  const int column = (80 - static_cast<int>(status.size())) / 2;
+  EXPECT_EQ(screen.Text(column, 24, static_cast<int>(status.size())), status);
+  EXPECT_EQ(screen.At(column + 1, 24).attr(), 0x20);
+  EXPECT_EQ(screen.At(1, 24).bg, 2);
+  EXPECT_EQ(screen.At(80, 24).bg, 2);
+  EXPECT_EQ(screen.Text(1, 1, 9), "INTRO-ART");  // still on row 1: nothing scrolled
+}
+
+TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
+  Tracker().RecordPlay("Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  EXPECT_FALSE(RunMenu("pP"));
+  auto& screen = fake_.screen();
+  EXPECT_EQ(screen.Text(24, 13, 29), "[P]lay Today's Game (COMPLETED)");
+  EXPECT_EQ(screen.At(24, 13).attr(), 0x08);
+  EXPECT_EQ(screen.At(25, 13).attr(), 0x07);
+  EXPECT_EQ(screen.At(27, 13).attr(), 0x07);
+  EXPECT_EQ(screen.At(44, 13).attr(), 0x0A);
+  // No game was started: the log still holds the one record.
+  EXPECT_EQ(fs::file_size(dir_ / "pnvlplay.dat"), 64u);
+}
+
+TEST_F(MenuTest, QuitsOnQInEitherCase) {
+  EXPECT_TRUE(RunMenu("q"));
+  EXPECT_TRUE(RunMenu("xQ"));
+}
+
+TEST_F(MenuTest, SingleDayPromptRejectsSilentlyOrShowsTheDay) {
+  struct Case {
+    const char* typed;
+    bool message;  // "Invalid day for this month!"
+  };
+  // September 2025 has 30 days.
+  const Case cases[] = {{"0\r", false}, {"32\r", false}, {"\r", false}, {"31\r", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fake_.connection().ClearSent();
+    EXPECT_TRUE(RunMenu(std::string("v") + c.typed + "q"));
+    const bool shown =
+        fake_.connection().Sent().find("Invalid day for this month!") != std::string::npos;
+    EXPECT_EQ(shown, c.message);
+  }
+}
+
+TEST_F(MenuTest, SingleDayPromptOpensTheDayScores) {
+  // The 7th is unplayed: the day scores page refuses and waits for a key.
+  EXPECT_FALSE(RunMenu("v7\r"));
+  EXPECT_EQ(fake_.screen().Text(20, 12, 44), "You must play this day first to view scores!");
+}
+
+}  // namespace
