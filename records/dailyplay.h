@@ -36,7 +36,7 @@ class IoError : public std::runtime_error {
 };
 
 struct TPlayRecord {
-  std::string PlayerName;   // at most 40 characters
+  std::string PlayerName;     // at most 40 characters
   CalendarDate PlayDate = 0;  // the tournament date whose deal was played
   int32_t Score = 0;
   int32_t LastFrame = 0;
@@ -50,12 +50,14 @@ struct TStandingEntry {
   std::string Name;
   int32_t Total = 0;
   int32_t Days = 0;
+  friend bool operator==(const TStandingEntry&, const TStandingEntry&) = default;
 };
 
 struct TBestDay {
   std::string Name;
   int32_t Score = 0;
   CalendarDate Date = 0;
+  friend bool operator==(const TBestDay&, const TBestDay&) = default;
 };
 
 struct TAllTimeRecords {
@@ -75,11 +77,13 @@ TAllTimeRecords decode_all_time_records(const uint8_t* bytes);  // reads kRecord
 struct DailyWinner {
   std::string Text = "Nobody";  // a name, "Nobody", "2 players tied", "3 players tied", ...
   int32_t Score = 0;
+  friend bool operator==(const DailyWinner&, const DailyWinner&) = default;
 };
 
 struct DayResult {
   std::string Name;
   int32_t Score = 0;
+  friend bool operator==(const DayResult&, const DayResult&) = default;
 };
 
 // Today's date, from the door's clock (injected so tests run at any date).
@@ -107,7 +111,12 @@ class TDailyTracker {
   bool CanPlayAhead(CalendarDate date) const;
 
   // --- all-time records ---
+  // Precondition: the game is already in the play log (RecordPlay came first).
   void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
+  // RecordPlay then UpdateRecords under one lock on the log, so that with several nodes ending
+  // games at once the records file is always what RebuildRecords makes from the log. The game
+  // session saves a result with this.
+  void RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();
   void LoadRecords(TAllTimeRecords& out) const;
 

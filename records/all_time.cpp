@@ -1,0 +1,115 @@
+// The all-time records file: entering one game, rebuilding from the log, and reading it back.
+// Every change is made while holding a lock on the play log, which is never replaced (a lock on
+// the records file would be lost with the file each time it is renamed over), and the file is
+// replaced whole, so a crash leaves either the old or the new records, never a torn mix.
+#include <fcntl.h>
+
+#include <optional>
+
+#include "records/byte_order.h"
+#include "records/dailyplay.h"
+#include "records/play_log.h"
+#include "records/record_tables.h"
+
+namespace records {
+namespace {
+
+std::filesystem::path records_path(const TDailyTracker& tracker) {
+  return tracker.dir() / kRecordsName;
+}
+
+enum class RecordsFile { kMissing, kRead, kDamaged };
+
+// Reads the records file. An empty, short or unreadable file is reported as damaged rather than
+// thrown: the log holds everything needed to make it again.
+RecordsFile read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) {
+  out = TAllTimeRecords{};
+  try {
+    const FileHandle file = open_file(path, O_RDONLY, true);
+    if (!file.is_open()) return RecordsFile::kMissing;
+    std::array<uint8_t, kRecordsFileSize> bytes{};
+    if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return RecordsFile::kDamaged;
+    out = decode_all_time_records(bytes.data());
+    return RecordsFile::kRead;
+  } catch (const IoError&) {
+    return RecordsFile::kDamaged;
+  }
+}
+
+TAllTimeRecords rebuild_from_log(const FileHandle& log) {
+  RecordsTally tally;
+  scan_play_log(log, [&](const PlayView& record) {
+    tally.Add(record.Name, record.Score, record.PlayDate);
+    return true;
+  });
+  return tally.Finish();
+}
+
+void write_records_file(const std::filesystem::path& path, const TAllTimeRecords& records) {
+  const auto bytes = encode_all_time_records(records);
+  replace_file(path, bytes);
+}
+
+// Enters one game whose record is already in the log; the caller holds the exclusive lock.
+void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
+                           std::string_view name, int32_t score, CalendarDate date) {
+  const std::filesystem::path path = records_path(tracker);
+  TAllTimeRecords records;
+  if (read_records_file(path, records) == RecordsFile::kDamaged) {
+    write_records_file(path, rebuild_from_log(log));
+    return;
+  }
+
+  // The player's month and lifetime totals, both in one pass.
+  const std::string_view wanted = cut_name(name);
+  const engine::Ymd when = engine::DecodeDate(date);
+  int32_t month_total = 0;
+  int32_t life_total = 0;
+  int32_t games = 0;
+  scan_play_log(log, [&](const PlayView& record) {
+    if (record.Name != wanted) return true;
+    life_total = wrap_add(life_total, record.Score);
+    games = wrap_add(games, 1);
+    if (in_month(engine::DecodeDate(record.PlayDate), when.month, when.year)) {
+      month_total = wrap_add(month_total, record.Score);
+    }
+    return true;
+  });
+
+  enter_best_day(records, wanted, score, date);
+  enter_month_total(records, wanted, month_total, date);
+  enter_life_total(records, wanted, life_total, games);
+  write_records_file(path, records);
+}
+
+}  // namespace
+
+void TDailyTracker::UpdateRecords(std::string_view name, int32_t score, CalendarDate date) {
+  // The log is created if it is missing, so that there is always something to lock.
+  const FileHandle log = open_log_for_writing(*this);
+  lock_whole_file(log, true);
+  update_records_locked(*this, log, name, score, date);
+}
+
+void TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDate date,
+                               int32_t last_frame) {
+  const FileHandle log = open_log_for_writing(*this);
+  lock_whole_file(log, true);
+  append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
+  update_records_locked(*this, log, name, score, date);
+}
+
+void TDailyTracker::RebuildRecords() {
+  const FileHandle log = open_log_for_reading(*this);
+  if (!log.is_open()) return;
+  // A shared lock keeps every writer out while the log is read. Two rebuilds may run at once:
+  // they read the same log and write the same bytes.
+  lock_whole_file(log, false);
+  write_records_file(records_path(*this), rebuild_from_log(log));
+}
+
+void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
+  if (read_records_file(records_path(*this), out) != RecordsFile::kRead) out = TAllTimeRecords{};
+}
+
+}  // namespace records

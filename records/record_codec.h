@@ -1,0 +1,51 @@
+// Offsets of the play-log record and the all-time records file, and a view of one play-log
+// record that decodes without copying (the scans read millions of them).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "records/dailyplay.h"
+
+namespace records {
+
+// TPlayRecord: name 0-40, padding 41-47, PlayDate 48, Score 56, LastFrame 60.
+inline constexpr std::size_t kPlayNameAt = 0;
+inline constexpr std::size_t kPlayDateAt = 48;
+inline constexpr std::size_t kPlayScoreAt = 56;
+inline constexpr std::size_t kPlayLastFrameAt = 60;
+
+// TAllTimeRecords and its TBestDay entries.
+inline constexpr std::size_t kBestDaysAt = 0;
+inline constexpr std::size_t kBestDaySize = 56;
+inline constexpr std::size_t kBestDayScoreAt = 44;
+inline constexpr std::size_t kBestDayDateAt = 48;
+inline constexpr std::size_t kMonthNamesAt = 168;
+inline constexpr std::size_t kMonthTotalsAt = 580;
+inline constexpr std::size_t kMonthDatesAt = 624;
+inline constexpr std::size_t kLifeNamesAt = 704;
+inline constexpr std::size_t kLifeTotalsAt = 1116;
+inline constexpr std::size_t kLifeGamesAt = 1156;
+
+static_assert(kPlayRecordSize == 64);
+static_assert(kPlayLastFrameAt + 4 == kPlayRecordSize);
+static_assert(kRecordsFileSize == 1200);
+static_assert(kBestDaysAt + 3 * kBestDaySize == kMonthNamesAt);
+static_assert(kMonthNamesAt + 10 * 41 + 2 == kMonthTotalsAt);
+static_assert(kMonthTotalsAt + 10 * 4 + 4 == kMonthDatesAt);
+static_assert(kMonthDatesAt + 10 * 8 == kLifeNamesAt);
+static_assert(kLifeNamesAt + 10 * 41 + 2 == kLifeTotalsAt);
+static_assert(kLifeTotalsAt + 10 * 4 == kLifeGamesAt);
+static_assert(kLifeGamesAt + 10 * 4 + 4 == kRecordsFileSize);
+
+// One play-log record as it lies in a read buffer; Name points into that buffer.
+struct PlayView {
+  std::string_view Name;
+  CalendarDate PlayDate = 0;
+  int32_t Score = 0;
+  int32_t LastFrame = 0;
+};
+
+PlayView view_play_record(const uint8_t* bytes);  // reads exactly kPlayRecordSize bytes
+
+}  // namespace records
