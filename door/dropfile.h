@@ -3,8 +3,10 @@
 // lookup of a drop file in a directory. Names are cleaned here (cut to 40, no control bytes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,15 @@
 #include "door/door.h"
 
 namespace door {
+
+// A drop file is a few hundred bytes; anything this large is not one.
+constexpr std::size_t kMaxDropFileBytes = 64 * 1024;
+constexpr std::size_t kCleanNameLength = 40;
+// Time left is clamped to this range before anyone does arithmetic with it: boards write
+// "unlimited" as 32767 minutes and the like, and a zero or negative value still gets a minute.
+constexpr int64_t kMinTimeLeftSeconds = 60;
+constexpr int64_t kMaxTimeLeftSeconds = 24 * 60 * 60;
+constexpr int kMaxDropNode = 9999;
 
 enum class DropFormat { Door32, DoorSys, Dorinfo, DoorDropIni, BbsDevDrp };
 
@@ -34,7 +45,9 @@ struct DropFileError {
   std::string Describe() const;  // "FILE, line N: message"
 };
 
-// Cut to 40 characters after removing bytes 0-31 and 127 and trailing blanks.
+// Removes bytes 0-31 and 127, cuts to 40 characters and strips trailing blanks, so a name can
+// carry no escape sequence onto other callers' screens and every lookup compares the same text.
+// Printable bytes stay as they are: pipe codes ("|1F") and CP437 letters above 127.
 std::string CleanName(std::string_view raw);
 
 // Parses the text of a drop file. The format is taken from the file name when it is a known
@@ -42,7 +55,18 @@ std::string CleanName(std::string_view raw);
 std::variant<DropData, DropFileError> ParseDropText(std::string_view file_name,
                                                     std::string_view text);
 // Reads and parses a file, or searches a directory for door32.sys, door.sys, dorinfo*.def
-// (any letter case).
+// (any letter case). Refuses files that are not regular files or exceed kMaxDropFileBytes.
 std::variant<DropData, DropFileError> ReadDropFile(const std::filesystem::path& path);
+// The same; in a directory, `node` (when known, e.g. from -N) picks dorinfoN.def before
+// dorinfo1.def.
+std::variant<DropData, DropFileError> ReadDropFile(const std::filesystem::path& path,
+                                                   std::optional<int> node);
+
+// The drop file a board names through the environment: DOORDROP_INI, then the older
+// DROPFILE_INI, then BBSDEV_DRP. Unset and empty variables are skipped. `lookup` stands in for
+// getenv (tests pass their own).
+using EnvLookup = std::function<const char*(const char*)>;
+std::optional<std::filesystem::path> DropFileFromEnvironment(const EnvLookup& lookup);
+std::optional<std::filesystem::path> DropFileFromEnvironment();
 
 }  // namespace door

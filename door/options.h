@@ -2,8 +2,8 @@
 #pragma once
 
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "door/door.h"
@@ -13,18 +13,18 @@ namespace door {
 enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, ExportJson };
 
 struct Options {
-  bool help = false;                 // /?, -?, -h, --help
-  bool local = false;                // -L, --local
-  bool stdio = false;                // -X, --stdio
-  std::optional<int> socket_fd;      // -S N, --socket N
-  std::optional<int> node;           // -N N, --node N
+  bool help = false;                    // /?, -?, -h, --help
+  bool local = false;                   // -L, --local
+  bool stdio = false;                   // -X, --stdio
+  std::optional<int> socket_fd;         // -S N, --socket N
+  std::optional<int> node;              // -N N, --node N
   std::optional<std::string> dropfile;  // -D PATH, --dropfile PATH, or a bare path
   std::optional<std::string> data_dir;  // --data DIR
-  std::optional<Encoding> encoding;  // --utf8, --cp437
-  bool telnet_server = false;        // --telnet: no board in front, we negotiate ECHO and SGA
-  bool no_echo = false;              // --no-echo
+  std::optional<Encoding> encoding;     // --utf8, --cp437
+  bool telnet_server = false;           // --telnet: no board in front, we negotiate ECHO and SGA
+  bool no_echo = false;                 // --no-echo
   Maintenance maintenance = Maintenance::None;
-  bool html = false;                 // with --write-bulletin
+  bool html = false;                   // with --write-bulletin
   std::optional<std::string> contact;  // --contact TEXT: the sysop contact line of the about page
 };
 

@@ -1,0 +1,117 @@
+// Finding and reading the drop file: a file, a directory to search, or a path from the
+// environment. Only regular files of a drop file's size are read, so a FIFO or a device named
+// by mistake cannot hang or flood the door.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "door/dropfile.h"
+
+namespace door {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The entries of `dir` whose lower-cased name is `wanted`, the first by byte order when the
+// directory holds several spellings (DOOR32.SYS and door32.sys).
+std::optional<fs::path> find_any_case(const std::vector<fs::path>& entries,
+                                      const std::string& wanted) {
+  std::optional<fs::path> found;
+  for (const fs::path& entry : entries) {
+    if (lower(entry.filename().string()) != wanted) continue;
+    if (!found || entry.filename().string() < found->filename().string()) found = entry;
+  }
+  return found;
+}
+
+std::variant<fs::path, DropFileError> search_directory(const fs::path& dir,
+                                                       std::optional<int> node) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) entries.push_back(it->path());
+  }
+  if (ec) return DropFileError{dir.string(), 0, "cannot list the directory: " + ec.message()};
+
+  std::vector<std::string> wanted = {"door32.sys", "door.sys"};
+  // Another node's DORINFO would hand us another caller: only this node's file or DORINFO1.
+  if (node && *node != 1) wanted.push_back("dorinfo" + std::to_string(*node) + ".def");
+  wanted.push_back("dorinfo1.def");
+  for (const std::string& name : wanted) {
+    if (std::optional<fs::path> found = find_any_case(entries, name)) return *found;
+  }
+  std::string looked_for;
+  for (const std::string& name : wanted) {
+    looked_for += (looked_for.empty() ? "" : ", ") + name;
+  }
+  return DropFileError{
+      dir.string(), 0,
+      "no drop file in this directory (looked for " + looked_for + ", in any letter case)"};
+}
+
+std::variant<DropData, DropFileError> read_file(const fs::path& path) {
+  const std::string name = path.string();
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) {
+    return DropFileError{
+        name, 0, "cannot open the drop file: " + (ec ? ec.message() : std::string("no such file"))};
+  }
+  if (!fs::is_regular_file(status)) return DropFileError{name, 0, "not a regular file"};
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return DropFileError{name, 0,
+                         std::string("cannot open the drop file: ") + std::strerror(errno)};
+  }
+  // One byte past the limit tells an oversized file from one of exactly the limit.
+  std::string text(kMaxDropFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    return DropFileError{name, 0,
+                         std::string("cannot read the drop file: ") + std::strerror(errno)};
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return ParseDropText(name, text);
+}
+
+}  // namespace
+
+std::variant<DropData, DropFileError> ReadDropFile(const fs::path& path) {
+  return ReadDropFile(path, std::nullopt);
+}
+
+std::variant<DropData, DropFileError> ReadDropFile(const fs::path& path, std::optional<int> node) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    std::variant<fs::path, DropFileError> found = search_directory(path, node);
+    if (auto* error = std::get_if<DropFileError>(&found)) return *error;
+    return read_file(std::get<fs::path>(found));
+  }
+  return read_file(path);
+}
+
+std::optional<fs::path> DropFileFromEnvironment(const EnvLookup& lookup) {
+  for (const char* variable : {"DOORDROP_INI", "DROPFILE_INI", "BBSDEV_DRP"}) {
+    const char* value = lookup(variable);
+    if (value != nullptr && *value != '\0') return fs::path(value);
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> DropFileFromEnvironment() {
+  return DropFileFromEnvironment([](const char* name) { return std::getenv(name); });
+}
+
+}  // namespace door

@@ -1,0 +1,398 @@
+// The command line: a table of switches, one pass over the arguments, and the usage text made
+// from the same table so the two cannot disagree.
+#include "door/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstddef>
+#include <string_view>
+
+namespace door {
+namespace {
+
+enum class SwitchId {
+  Dropfile,
+  Node,
+  Socket,
+  Local,
+  Stdio,
+  Telnet,
+  Utf8,
+  Cp437,
+  NoEcho,
+  Data,
+  Contact,
+  RebuildRecords,
+  WriteBulletin,
+  Html,
+  Verify,
+  Repair,
+  ExportJson,
+  Help,
+};
+
+struct Switch {
+  SwitchId id;
+  char letter;                  // the short form's letter (lower case), 0 when none
+  std::string_view long_name;   // without the leading "--"
+  std::string_view value_name;  // empty for switches that take no value
+  std::string_view what;        // one line for the usage text
+};
+
+constexpr Switch kSwitches[] = {
+    {SwitchId::Dropfile, 'd', "dropfile", "PATH",
+     "drop file, or a directory holding one (a bare PATH works too)"},
+    {SwitchId::Node, 'n', "node", "N", "node number, 1 to 9999 (overrides the drop file)"},
+    {SwitchId::Socket, 's', "socket", "FD", "caller's inherited socket (overrides the drop file)"},
+    {SwitchId::Local, 'l', "local", "", "play on this console, with no board"},
+    {SwitchId::Stdio, 'x', "stdio", "", "the caller is on standard input and output"},
+    {SwitchId::Telnet, 0, "telnet", "", "no board in front: negotiate telnet ECHO and SGA"},
+    {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller"},
+    {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (the default)"},
+    {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
+    {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
+    {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
+    {SwitchId::RebuildRecords, 0, "rebuild-records", "",
+     "rebuild the all-time records from the play log"},
+    {SwitchId::WriteBulletin, 0, "write-bulletin", "", "write the winners bulletin"},
+    {SwitchId::Html, 0, "html", "", "with --write-bulletin: write it as HTML as well"},
+    {SwitchId::Verify, 0, "verify", "", "check the data files and report what is wrong"},
+    {SwitchId::Repair, 0, "repair", "", "mend damaged data files, keeping what can be read"},
+    {SwitchId::ExportJson, 0, "export-json", "", "write the tournament data as JSON"},
+    {SwitchId::Help, 'h', "help", "", "show this help (also /? and -?)"},
+};
+
+constexpr int kMaxNode = 9999;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+const Switch* find_long(std::string_view name) {
+  const std::string key = lower(name);
+  for (const Switch& s : kSwitches) {
+    if (s.long_name == key) return &s;
+  }
+  return nullptr;
+}
+
+const Switch* find_letter(char letter) {
+  const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  if (key == '?') return find_long("help");
+  for (const Switch& s : kSwitches) {
+    if (s.letter != 0 && s.letter == key) return &s;
+  }
+  return nullptr;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// A decimal integer with an optional sign; nullopt when the text is not one or does not fit.
+std::optional<long long> parse_integer(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (!all_digits(text)) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (value > (LLONG_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool has_control_bytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+  });
+}
+
+// One switch as the caller typed it, split into the switch and its value (when attached).
+struct Token {
+  const Switch* sw = nullptr;
+  std::string spelled;               // the switch as typed, for messages ("/n", "--node")
+  std::optional<std::string> value;  // "=value", ":value" or "-Dvalue" forms
+  bool is_path = false;              // a bare argument: the drop file
+};
+
+// Splits one argument. Returns nullopt for an unknown switch.
+std::optional<Token> classify(const std::string& arg) {
+  Token token;
+  if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+    const std::size_t eq = arg.find('=');
+    const std::string_view name =
+        std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    token.sw = find_long(name);
+    token.spelled = "--" + lower(name);
+    if (eq != std::string::npos) token.value = arg.substr(eq + 1);
+    if (token.sw == nullptr) return std::nullopt;
+    return token;
+  }
+  if (arg.size() >= 2 && arg[0] == '-') {
+    // "-local" and "-node=5" read as their long forms; everything else is a letter.
+    const std::size_t eq = arg.find('=');
+    const std::string_view word =
+        std::string_view(arg).substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
+    if (word.size() > 1) {
+      if (const Switch* s = find_long(word)) {
+        token.sw = s;
+        token.spelled = "--" + std::string(s->long_name);
+        if (eq != std::string::npos) token.value = arg.substr(eq + 1);
+        return token;
+      }
+    }
+  }
+  // A '/' argument is a switch only when it cannot be a path: "/x", "/N5", "/D:path".
+  // Synchronet and the like hand over absolute drop-file paths, which must stay paths.
+  bool is_short = arg.size() >= 2 && arg[0] == '-';
+  if (!is_short && arg.size() >= 2 && arg[0] == '/') {
+    const Switch* s = find_letter(arg[1]);
+    const std::string_view rest = std::string_view(arg).substr(2);
+    is_short = rest.empty() ||
+               (s != nullptr && !s->value_name.empty() && (rest[0] == ':' || rest[0] == '=')) ||
+               (s != nullptr && (s->id == SwitchId::Node || s->id == SwitchId::Socket) &&
+                all_digits(rest));
+  }
+  if (!is_short) {
+    token.is_path = true;
+    token.value = arg;
+    return token;
+  }
+  token.sw = find_letter(arg[1]);
+  token.spelled = std::string(1, arg[0]) + arg[1];
+  if (token.sw == nullptr) return std::nullopt;
+  std::string rest = arg.substr(2);
+  if (!rest.empty()) {
+    if (token.sw->value_name.empty()) return std::nullopt;  // "-Lx" is no switch we know
+    if (rest[0] == '=' || rest[0] == ':') rest.erase(0, 1);
+    token.value = rest;
+  }
+  return token;
+}
+
+std::string needs_text(const Token& token) {
+  switch (token.sw->id) {
+    case SwitchId::Node:
+      return token.spelled + " needs a node number from 1 to " + std::to_string(kMaxNode);
+    case SwitchId::Socket:
+      return token.spelled + " needs a descriptor number";
+    case SwitchId::Data:
+      return token.spelled + " needs a directory";
+    case SwitchId::Contact:
+      return token.spelled + " needs a text";
+    default:
+      return token.spelled + " needs a path";
+  }
+}
+
+const char* maintenance_name(Maintenance m) {
+  switch (m) {
+    case Maintenance::RebuildRecords:
+      return "--rebuild-records";
+    case Maintenance::WriteBulletin:
+      return "--write-bulletin";
+    case Maintenance::Verify:
+      return "--verify";
+    case Maintenance::Repair:
+      return "--repair";
+    case Maintenance::ExportJson:
+      return "--export-json";
+    case Maintenance::None:
+      break;
+  }
+  return "";
+}
+
+class Parser {
+ public:
+  std::variant<Options, OptionsError> Run(const std::vector<std::string>& args) {
+    bool only_paths = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      if (!only_paths && arg == "--") {
+        only_paths = true;
+        continue;
+      }
+      if (!only_paths && arg == "-") return OptionsError{"unknown switch \"-\""};
+      std::optional<Token> token;
+      if (only_paths) {
+        token = Token{nullptr, "", arg, true};
+      } else {
+        token = classify(arg);
+      }
+      if (!token) return OptionsError{"unknown switch " + in_quotes(arg)};
+      if (token->is_path) {
+        if (!SetDropfile(*token->value)) return Error();
+        continue;
+      }
+      if (token->sw->id == SwitchId::Help) {
+        Options help;
+        help.help = true;
+        return help;
+      }
+      if (token->sw->value_name.empty()) {
+        if (token->value) return OptionsError{token->spelled + " takes no value"};
+      } else if (!token->value) {
+        if (i + 1 >= args.size()) return OptionsError{needs_text(*token)};
+        token->value = args[++i];
+      }
+      if (!Apply(*token)) return Error();
+    }
+    if (options_.html && options_.maintenance != Maintenance::WriteBulletin) {
+      return OptionsError{"--html goes with --write-bulletin"};
+    }
+    return options_;
+  }
+
+ private:
+  OptionsError Error() const { return OptionsError{error_}; }
+
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  bool SetDropfile(const std::string& path) {
+    if (path.empty()) return Fail("the drop file path is empty");
+    if (options_.dropfile && *options_.dropfile != path) {
+      return Fail("more than one drop file given (" + in_quotes(*options_.dropfile) + " and " +
+                  in_quotes(path) + "); quote a path that holds spaces");
+    }
+    options_.dropfile = path;
+    return true;
+  }
+
+  bool SetEncoding(Encoding encoding) {
+    if (options_.encoding && *options_.encoding != encoding) {
+      return Fail("--utf8 and --cp437 cannot be used together");
+    }
+    options_.encoding = encoding;
+    return true;
+  }
+
+  bool SetMaintenance(Maintenance m) {
+    if (options_.maintenance != Maintenance::None && options_.maintenance != m) {
+      return Fail(std::string("only one maintenance command at a time (") +
+                  maintenance_name(options_.maintenance) + " and " + maintenance_name(m) + ")");
+    }
+    options_.maintenance = m;
+    return true;
+  }
+
+  bool SetNumber(const Token& token, long long low, long long high, std::optional<int>& out) {
+    const std::string& text = *token.value;
+    const std::optional<long long> value = parse_integer(text);
+    if (!value) return Fail(token.spelled + ": " + in_quotes(text) + " is not a number");
+    if (*value < low || *value > high) {
+      if (token.sw->id == SwitchId::Socket) {
+        return Fail(token.spelled + ": " + in_quotes(text) + " is not a valid descriptor");
+      }
+      return Fail(token.spelled + ": node " + in_quotes(text) + " is not within 1 to " +
+                  std::to_string(kMaxNode));
+    }
+    out = static_cast<int>(*value);
+    return true;
+  }
+
+  bool Apply(const Token& token) {
+    const std::string& value = token.value ? *token.value : empty_;
+    switch (token.sw->id) {
+      case SwitchId::Dropfile:
+        return SetDropfile(value);
+      case SwitchId::Node:
+        return SetNumber(token, 1, kMaxNode, options_.node);
+      case SwitchId::Socket:
+        return SetNumber(token, 0, INT_MAX, options_.socket_fd);
+      case SwitchId::Local:
+        options_.local = true;
+        return true;
+      case SwitchId::Stdio:
+        options_.stdio = true;
+        return true;
+      case SwitchId::Telnet:
+        options_.telnet_server = true;
+        return true;
+      case SwitchId::Utf8:
+        return SetEncoding(Encoding::Utf8);
+      case SwitchId::Cp437:
+        return SetEncoding(Encoding::Cp437);
+      case SwitchId::NoEcho:
+        options_.no_echo = true;
+        return true;
+      case SwitchId::Data:
+        if (value.empty()) return Fail(token.spelled + ": the directory is empty");
+        options_.data_dir = value;
+        return true;
+      case SwitchId::Contact:
+        // Shown on the caller's screen: no escape sequences through the command line.
+        if (has_control_bytes(value)) {
+          return Fail(token.spelled + ": the text holds control characters");
+        }
+        options_.contact = value;
+        return true;
+      case SwitchId::RebuildRecords:
+        return SetMaintenance(Maintenance::RebuildRecords);
+      case SwitchId::WriteBulletin:
+        return SetMaintenance(Maintenance::WriteBulletin);
+      case SwitchId::Html:
+        options_.html = true;
+        return true;
+      case SwitchId::Verify:
+        return SetMaintenance(Maintenance::Verify);
+      case SwitchId::Repair:
+        return SetMaintenance(Maintenance::Repair);
+      case SwitchId::ExportJson:
+        return SetMaintenance(Maintenance::ExportJson);
+      case SwitchId::Help:
+        break;
+    }
+    return true;
+  }
+
+  Options options_;
+  std::string error_;
+  const std::string empty_;
+};
+
+}  // namespace
+
+std::variant<Options, OptionsError> ParseOptions(const std::vector<std::string>& args) {
+  return Parser().Run(args);
+}
+
+std::string UsageText(const std::string& program) {
+  std::string text = "Usage: " + program + " [switches] [DROPFILE]\n\n";
+  std::vector<std::pair<std::string, std::string_view>> rows;
+  std::size_t width = 0;
+  for (const Switch& s : kSwitches) {
+    std::string left = "  ";
+    left += s.letter != 0 ? std::string("-") + static_cast<char>(std::toupper(s.letter)) + ", "
+                          : "    ";
+    left += "--" + std::string(s.long_name);
+    if (!s.value_name.empty()) left += " " + std::string(s.value_name);
+    width = std::max(width, left.size());
+    rows.emplace_back(std::move(left), s.what);
+  }
+  for (const auto& [left, what] : rows) {
+    text += left + std::string(width + 2 - left.size(), ' ') + std::string(what) + "\n";
+  }
+  text +=
+      "\nSwitches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
+      "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
+      "variables DOORDROP_INI and BBSDEV_DRP).\n";
+  return text;
+}
+
+}  // namespace door
