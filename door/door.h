@@ -56,12 +56,14 @@ class SessionEnded : public std::exception {
 
 struct DoorConfig {
   Encoding encoding = Encoding::Cp437;
-  bool telnet = false;           // strip telnet commands from the input (raw socket)
-  bool limits = true;            // remote session: watch carrier, idle and time limits
+  bool telnet = false;  // strip telnet commands from the input (raw socket)
+  bool limits = true;   // remote session: watch carrier, idle and time limits
   int idle_limit_seconds = 300;
   int64_t time_limit_seconds = 60 * 60;  // from the drop file; 60 minutes when none
-  int end_pause_ms = 2500;       // how long the end-of-session message stays
+  int end_pause_ms = 2500;               // how long the end-of-session message stays
   bool echo_messages_to_stderr = true;
+  bool telnet_server = false;  // with telnet: no board in front, offer ECHO and SGA ourselves
+  bool echo_input = true;      // ReadInput echoes keys (off when the host echoes already)
 };
 
 struct TDoorDropInfo {
@@ -79,11 +81,11 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   // --- output (buffered; flushed before every wait for a key and every pause) ---
-  void ClearScreen();                 // clears; cursor to column 1, row 1
-  void GotoXY(int column, int row);   // from 1
-  void SetAttr(uint8_t attr);         // fg = low nibble, bg = bits 4-6; bit 7 ignored
-  void SetForeground(int fg);         // 0-15, keeps the background
-  void SetBackground(int bg);         // 0-7, keeps the foreground
+  void ClearScreen();                // clears; cursor to column 1, row 1
+  void GotoXY(int column, int row);  // from 1
+  void SetAttr(uint8_t attr);        // fg = low nibble, bg = bits 4-6; bit 7 ignored
+  void SetForeground(int fg);        // 0-15, keeps the background
+  void SetBackground(int bg);        // 0-7, keeps the foreground
   // Writes CP437 text at the cursor, no line end. "|" plus two hex digits sets that attribute;
   // any other "|" is written. Escape sequences pass unchanged (SGR ones update the colour the
   // door believes is in force).
@@ -99,7 +101,8 @@ class Door {
   char ReadKey();
   bool LastKeyExtended() const { return last_extended_; }
   // Edits a field of `width` cells at the cursor in `attr`, holding `default_text` at first.
-  // Keys in `allowed` are added while shorter than `maximum` and echoed (as `mask` unless 0);
+  // Keys in `allowed` (any printable key when it is empty) are added while shorter than
+  // `maximum` and echoed (as `mask` unless 0);
   // Backspace erases; Ctrl-Y clears; Enter gives the text, Esc the default. Then restores the
   // colour and writes CR LF.
   void ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
@@ -122,6 +125,12 @@ class Door {
 
  private:
   struct Impl;
+  void Poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
+  void CheckLimits();
+  [[noreturn]] void End(EndReason reason);
+  void SendNow(const std::string& bytes);
+  void CountPending();
+
   std::unique_ptr<Impl> impl_;  // output writer, key decoder, limit watch (door.cpp)
   Connection& connection_;
   Clock& clock_;

@@ -18,7 +18,10 @@ class FakeClock : public door::Clock {
   int64_t MonotonicMs() override { return ms_; }
   door::LocalTime Now() override;  // now_ plus the time slept so far
   void SleepMs(int ms) override { ms_ += ms; }
-  void Set(door::LocalTime now) { now_ = now; base_ms_ = ms_; }
+  void Set(door::LocalTime now) {
+    now_ = now;
+    base_ms_ = ms_;
+  }
   void Advance(int64_t ms) { ms_ += ms; }
 
  private:
@@ -33,8 +36,8 @@ class FakeConnection : public door::Connection {
   int Read(uint8_t* buffer, int size, int timeout_ms) override;
   bool Write(const uint8_t* data, std::size_t size) override;
 
-  void Type(std::string_view bytes);   // queued for reading
-  void Drop() { dropped_ = true; }     // the caller hangs up once the queue is read
+  void Type(std::string_view bytes);  // queued for reading
+  void Drop() { dropped_ = true; }    // the caller hangs up once the queue is read
   const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
 
@@ -49,7 +52,8 @@ class FakeConnection : public door::Connection {
 
 class FakeDoor {
  public:
-  explicit FakeDoor(door::DoorConfig config = {}, door::TDoorDropInfo info = {"Tester", "Test User", 1});
+  explicit FakeDoor(door::DoorConfig config = {},
+                    door::TDoorDropInfo info = {"Tester", "Test User", 1});
 
   door::Door& door() { return door_; }
   Terminal& screen() { return terminal_; }

@@ -1,0 +1,203 @@
+#include "door/ansi_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "door/cp437.h"
+
+namespace door {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// CSI commands that cannot move the cursor: colours, modes, erase in line.
+bool KeepsCursor(uint8_t final_byte) {
+  return final_byte == 'm' || final_byte == 'h' || final_byte == 'l' || final_byte == 'K';
+}
+
+}  // namespace
+
+void AnsiWriter::ClearScreen() {
+  out_ += "\x1b[2J\x1b[H";
+  column_ = 1;
+  row_ = 1;
+}
+
+void AnsiWriter::GotoXY(int column, int row) {
+  column = std::clamp(column, 1, kScreenColumns);
+  row = std::clamp(row, 1, kScreenRows);
+  if (column_ == column && row_ == row) return;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
+  out_ += buf;
+  column_ = column;
+  row_ = row;
+}
+
+void AnsiWriter::SetAttr(uint8_t attr) { out_ += SgrForAttr(sgr_, attr); }
+
+void AnsiWriter::SetForeground(int fg) {
+  out_ += SgrTransition(sgr_, (fg & 0x08) != 0, kPcToAnsi[fg & 0x07], std::nullopt);
+}
+
+void AnsiWriter::SetBackground(int bg) {
+  out_ += SgrTransition(sgr_, std::nullopt, std::nullopt, kPcToAnsi[bg & 0x07]);
+}
+
+void AnsiWriter::WriteText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '|' && esc_ == EscState::Ground && i + 2 < text.size() &&
+        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      SetAttr(static_cast<uint8_t>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+      continue;
+    }
+    Put(static_cast<uint8_t>(text[i]));
+  }
+}
+
+void AnsiWriter::WriteRaw(std::string_view text) {
+  for (char c : text) Put(static_cast<uint8_t>(c));
+}
+
+void AnsiWriter::WriteCentered(std::string_view text) {
+  // Every byte counts, attribute codes included.
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), 1000));
+  const int column = std::max(1, (kScreenColumns - length) / 2);
+  if (row_) {
+    GotoXY(column, *row_);
+  } else {
+    // The row is not known: go to the start of this line, then right.
+    out_ += '\r';
+    if (column > 1) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\x1b[%dC", column - 1);
+      out_ += buf;
+    }
+    column_ = column;
+  }
+  WriteText(text);
+}
+
+void AnsiWriter::CursorLeft(int cells) {
+  if (cells <= 0) return;
+  if (cells <= 4) {
+    out_.append(static_cast<std::size_t>(cells), '\b');
+  } else {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\x1b[%dD", cells);
+    out_ += buf;
+  }
+  if (column_) column_ = std::max(1, *column_ - cells);
+}
+
+void AnsiWriter::Put(uint8_t byte) {
+  switch (esc_) {
+    case EscState::Ground:
+      break;
+    case EscState::Escape:
+      if (byte == '[') {
+        esc_ = EscState::Csi;
+        csi_params_.clear();
+        csi_overlong_ = false;
+        csi_intermediate_ = false;
+        out_ += '[';
+        return;
+      }
+      if (byte >= 0x20 && byte < 0x7F) {
+        // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
+        esc_ = EscState::Ground;
+        out_ += static_cast<char>(byte);
+        Forget();
+        sgr_ = SgrState{};
+        return;
+      }
+      esc_ = EscState::Ground;
+      break;
+    case EscState::Csi:
+      if (byte >= 0x40 && byte <= 0x7E) {
+        out_ += static_cast<char>(byte);
+        EndCsi(byte);
+        return;
+      }
+      if (byte >= 0x20 && byte <= 0x3F) {
+        if (byte <= 0x2F) csi_intermediate_ = true;
+        if (csi_params_.size() < kMaxCsiParams) {
+          csi_params_ += static_cast<char>(byte);
+        } else {
+          csi_overlong_ = true;
+        }
+        out_ += static_cast<char>(byte);
+        return;
+      }
+      // Not part of a sequence: the sequence is broken, and what it did is not known.
+      esc_ = EscState::Ground;
+      Forget();
+      sgr_ = SgrState{};
+      break;
+  }
+  PutGlyph(byte);
+}
+
+void AnsiWriter::EndCsi(uint8_t final_byte) {
+  esc_ = EscState::Ground;
+  if (final_byte == 'm') {
+    if (csi_overlong_ || csi_intermediate_) {
+      sgr_ = SgrState{};
+    } else {
+      ApplySgr(sgr_, csi_params_);
+    }
+  }
+  if (!KeepsCursor(final_byte)) Forget();
+}
+
+void AnsiWriter::PutGlyph(uint8_t byte) {
+  if (IsCp437Control(byte)) {
+    out_ += static_cast<char>(byte);
+    switch (byte) {
+      case 27:
+        esc_ = EscState::Escape;
+        break;
+      case '\r':
+        column_ = 1;
+        break;
+      case '\n':
+        // Some terminals add a CR to a LF; the column only stays certain when it is already 1.
+        row_.reset();
+        if (column_ != 1) column_.reset();
+        break;
+      case '\b':
+        if (column_ && *column_ > 1) --*column_;
+        break;
+      case 9:
+      case 11:
+      case 12:
+        Forget();
+        break;
+      default:  // NUL, BEL
+        break;
+    }
+    return;
+  }
+  if (encoding_ == Encoding::Utf8) {
+    AppendUtf8(out_, kCp437ToUnicode[byte]);
+  } else {
+    // 255 would start a telnet command on a raw socket; it draws as a blank anyway.
+    out_ += byte == 0xFF ? ' ' : static_cast<char>(byte);
+  }
+  if (column_) {
+    // Whether the cursor wraps after the last column differs between terminals.
+    if (*column_ >= kScreenColumns) {
+      Forget();
+    } else {
+      ++*column_;
+    }
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,64 @@
+// The bytes of caller output: cursor moves, colours, text in CP437 or UTF-8. It remembers what
+// the terminal shows (attribute, cursor position) so that nothing already in force is sent
+// again, and follows the escape sequences written through text so that memory stays true.
+// Pure: it only appends to its pending buffer, which Door sends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "door/sgr.h"
+
+namespace door {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+class AnsiWriter {
+ public:
+  explicit AnsiWriter(Encoding encoding) : encoding_(encoding) {}
+
+  void ClearScreen();
+  void GotoXY(int column, int row);  // clamped to the screen
+  void SetAttr(uint8_t attr);
+  void SetForeground(int fg);
+  void SetBackground(int bg);
+  // Text with "|" + two hex digits as attribute codes; escape sequences pass through.
+  void WriteText(std::string_view text);
+  // Text as it is: no attribute codes (echoed keys, names in messages, line ends).
+  void WriteRaw(std::string_view text);
+  void WriteCentered(std::string_view text);
+  void CursorLeft(int cells);
+
+  std::string& Pending() { return out_; }
+  std::optional<uint8_t> Attr() const { return sgr_.Attr(); }
+  std::optional<int> Column() const { return column_; }
+  std::optional<int> Row() const { return row_; }
+
+ private:
+  enum class EscState { Ground, Escape, Csi };
+  static constexpr std::size_t kMaxCsiParams = 64;
+
+  void Put(uint8_t byte);
+  void PutGlyph(uint8_t byte);
+  void EndCsi(uint8_t final_byte);
+  void Forget() {
+    column_.reset();
+    row_.reset();
+  }
+
+  Encoding encoding_;
+  std::string out_;
+  SgrState sgr_;
+  std::optional<int> column_;
+  std::optional<int> row_;
+  EscState esc_ = EscState::Ground;
+  std::string csi_params_;
+  bool csi_overlong_ = false;
+  bool csi_intermediate_ = false;
+};
+
+}  // namespace door

@@ -1,0 +1,314 @@
+// Door: output through AnsiWriter, input through the telnet filter and KeyDecoder, and the
+// carrier, idle and time limits watched while waiting for keys.
+#include "door/door.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "door/ansi_writer.h"
+#include "door/key_decoder.h"
+#include "door/line_editor.h"
+#include "door/telnet_filter.h"
+
+namespace door {
+namespace {
+
+// The limits are looked at no less often than this while waiting for a key.
+constexpr int kLimitCheckMs = 1000;
+// Output is sent early when this much piles up between waits.
+constexpr std::size_t kFlushThreshold = 16 * 1024;
+
+struct EndText {
+  EndReason reason;
+  const char* message;  // shown to the caller and the sysop
+  const char* what;
+};
+constexpr EndText kEndTexts[] = {
+    {EndReason::CarrierLost, "   Caller Dropped Carrier.  Returning To BBS...",
+     "caller dropped carrier"},
+    {EndReason::IdleLimit, "  Idle Time Limit Exceeded.  Returning To BBS...",
+     "idle time limit exceeded"},
+    {EndReason::TimeLimit, "  Your Time Has Expired.  Returning To BBS...", "time has expired"},
+};
+
+const EndText& TextFor(EndReason reason) {
+  for (const EndText& t : kEndTexts) {
+    if (t.reason == reason) return t;
+  }
+  return kEndTexts[0];
+}
+
+}  // namespace
+
+const char* SessionEnded::what() const noexcept { return TextFor(reason_).what; }
+
+struct Door::Impl {
+  Impl(Encoding encoding, bool telnet_server) : writer(encoding), telnet(telnet_server) {}
+
+  AnsiWriter writer;
+  KeyDecoder keys;
+  TelnetFilter telnet;
+  uint64_t flushed = 0;
+  int64_t opened_ms = 0;
+  int64_t last_key_ms = 0;
+  int64_t last_tick_ms = 0;
+  bool lost = false;
+};
+
+Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info)
+    : DropInfo(std::move(info)),
+      impl_(std::make_unique<Impl>(config.encoding, config.telnet && config.telnet_server)),
+      connection_(connection),
+      clock_(clock),
+      config_(config) {
+  const int64_t now = clock_.MonotonicMs();
+  impl_->opened_ms = impl_->last_key_ms = impl_->last_tick_ms = now;
+  if (config_.telnet) SendNow(impl_->telnet.Greeting());
+}
+
+Door::~Door() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void Door::CountPending() {
+  bytes_sent_ = impl_->flushed + impl_->writer.Pending().size();
+  if (impl_->writer.Pending().size() >= kFlushThreshold) Flush();
+}
+
+void Door::ClearScreen() {
+  impl_->writer.ClearScreen();
+  CountPending();
+}
+
+void Door::GotoXY(int column, int row) {
+  impl_->writer.GotoXY(column, row);
+  CountPending();
+}
+
+void Door::SetAttr(uint8_t attr) {
+  impl_->writer.SetAttr(attr);
+  CountPending();
+}
+
+void Door::SetForeground(int fg) {
+  impl_->writer.SetForeground(fg);
+  CountPending();
+}
+
+void Door::SetBackground(int bg) {
+  impl_->writer.SetBackground(bg);
+  CountPending();
+}
+
+void Door::WriteText(std::string_view text) {
+  impl_->writer.WriteText(text);
+  CountPending();
+}
+
+void Door::WriteCentered(std::string_view text) {
+  impl_->writer.WriteCentered(text);
+  CountPending();
+}
+
+void Door::Flush() {
+  std::string& pending = impl_->writer.Pending();
+  if (pending.empty()) return;
+  // Once the connection is gone nothing more is tried: the next wait for a key ends the session.
+  if (!impl_->lost &&
+      !connection_.Write(reinterpret_cast<const uint8_t*>(pending.data()), pending.size())) {
+    impl_->lost = true;
+  }
+  impl_->flushed += pending.size();
+  pending.clear();
+  bytes_sent_ = impl_->flushed;
+}
+
+void Door::SendNow(const std::string& bytes) {
+  if (bytes.empty()) return;
+  Flush();
+  if (!impl_->lost &&
+      !connection_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    impl_->lost = true;
+  }
+  impl_->flushed += bytes.size();
+  bytes_sent_ = impl_->flushed;
+}
+
+bool Door::KeyPressed() {
+  Flush();
+  if (!impl_->keys.HasKey()) Poll(0);
+  return impl_->keys.HasKey();
+}
+
+char Door::ReadKey() {
+  for (;;) {
+    if (impl_->keys.HasKey()) {
+      const Key key = impl_->keys.Pop();
+      last_extended_ = key.extended;
+      return key.code;
+    }
+    Flush();
+    Poll(kLimitCheckMs);
+  }
+}
+
+void Door::Poll(int max_wait_ms) {
+  CheckLimits();
+  int64_t wait = max_wait_ms;
+  if (impl_->keys.Waiting()) wait = std::min(wait, impl_->keys.MsUntilTimeout());
+  if (config_.limits) {
+    // Wake exactly when a limit runs out, so it ends the session on time.
+    const int64_t now = clock_.MonotonicMs();
+    wait = std::min(wait, impl_->opened_ms + config_.time_limit_seconds * 1000 - now);
+    wait = std::min(wait, impl_->last_key_ms + int64_t{config_.idle_limit_seconds} * 1000 - now);
+  }
+  wait = std::max<int64_t>(wait, 0);
+
+  uint8_t buffer[512];
+  const int n = connection_.Read(buffer, sizeof buffer, static_cast<int>(wait));
+  const int64_t now = clock_.MonotonicMs();
+  impl_->keys.Elapse(now - impl_->last_tick_ms);
+  impl_->last_tick_ms = now;
+  if (n < 0) {
+    impl_->lost = true;
+  } else {
+    const std::size_t keys_before = impl_->keys.Queued();
+    std::string reply;
+    for (int i = 0; i < n; ++i) {
+      if (config_.telnet) {
+        if (const std::optional<uint8_t> data = impl_->telnet.Feed(buffer[i], reply)) {
+          impl_->keys.Feed(*data);
+        }
+      } else {
+        impl_->keys.Feed(buffer[i]);
+      }
+    }
+    SendNow(reply);
+    if (impl_->keys.Queued() != keys_before) impl_->last_key_ms = now;
+  }
+  CheckLimits();
+}
+
+void Door::CheckLimits() {
+  if (impl_->lost) End(EndReason::CarrierLost);
+  if (!config_.limits) return;
+  const int64_t now = clock_.MonotonicMs();
+  if (now - impl_->opened_ms >= config_.time_limit_seconds * 1000) End(EndReason::TimeLimit);
+  if (now - impl_->last_key_ms >= int64_t{config_.idle_limit_seconds} * 1000) {
+    End(EndReason::IdleLimit);
+  }
+}
+
+void Door::End(EndReason reason) {
+  const char* message = TextFor(reason).message;
+  if (!impl_->lost) {
+    AnsiWriter& w = impl_->writer;
+    if (w.Column() != 1) w.WriteRaw("\r\n");
+    w.SetAttr(0x07);
+    w.WriteRaw(message);
+    Flush();
+  }
+  impl_->writer.Pending().clear();
+  if (config_.echo_messages_to_stderr) std::fprintf(stderr, "%s\n", message);
+  // The message stays a moment before the board takes the caller back. Without limits (local
+  // play) the console has simply gone away and there is nobody to wait for.
+  if (config_.limits) clock_.SleepMs(config_.end_pause_ms);
+  throw SessionEnded(reason);
+}
+
+void Door::ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
+                     int maximum, uint8_t attr, std::string& result) {
+  AnsiWriter& w = impl_->writer;
+  const std::optional<uint8_t> before = w.Attr();
+  LineEditor editor(default_text, allowed, maximum);
+  auto shown = [mask](const std::string& text) {
+    return mask != 0 ? std::string(text.size(), mask) : text;
+  };
+
+  w.SetAttr(attr);
+  const std::string& start = editor.Text();
+  const int field = std::max(width, static_cast<int>(start.size()));
+  w.WriteRaw(shown(start));
+  w.WriteRaw(std::string(static_cast<std::size_t>(field) - start.size(), ' '));
+  w.CursorLeft(field - static_cast<int>(start.size()));
+  CountPending();
+
+  LineEditor::Outcome outcome = LineEditor::Outcome::Editing;
+  while (outcome == LineEditor::Outcome::Editing) {
+    const char key = ReadKey();
+    const std::string old_text = editor.Text();
+    outcome = editor.Apply(key, last_extended_);
+    const std::string& text = editor.Text();
+    if (!config_.echo_input || text == old_text) continue;
+    // Redraw only what changed: back to where the texts part, the new tail, blanks for the rest.
+    std::size_t same = 0;
+    while (same < old_text.size() && same < text.size() && old_text[same] == text[same]) ++same;
+    w.CursorLeft(static_cast<int>(old_text.size() - same));
+    w.WriteRaw(shown(text.substr(same)));
+    if (text.size() < old_text.size()) {
+      const int blanks = static_cast<int>(old_text.size() - text.size());
+      w.WriteRaw(std::string(static_cast<std::size_t>(blanks), ' '));
+      w.CursorLeft(blanks);
+    }
+    CountPending();
+  }
+  result = outcome == LineEditor::Outcome::Accepted ? editor.Text() : std::string(default_text);
+  w.SetAttr(before.value_or(0x07));
+  w.WriteRaw("\r\n");
+  CountPending();
+}
+
+void Door::DisplayFile(const std::filesystem::path& name) {
+  std::string content;
+  int error = 0;
+  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    if (std::ferror(f)) error = errno != 0 ? errno : EIO;
+    std::fclose(f);
+  } else {
+    error = errno;
+  }
+  AnsiWriter& w = impl_->writer;
+  if (error != 0) {
+    w.WriteRaw("Error reading \"" + name.string() + "\": " + std::strerror(error));
+    w.WriteRaw("\r\nHit a key to continue");
+    CountPending();
+    ReadKey();
+    return;
+  }
+  // Ctrl-Z ends a DOS text file; what follows (a SAUCE record) is not to be shown.
+  const std::string_view text(content.data(), std::min(content.size(), content.find('\x1a')));
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    w.WriteText(line);
+    if (end == std::string_view::npos) break;
+    w.WriteRaw("\r\n");
+    CountPending();
+    start = end + 1;
+  }
+  CountPending();
+}
+
+void Door::Pause(int ms) {
+  Flush();
+  if (ms > 0) clock_.SleepMs(ms);
+}
+
+LocalTime Door::Now() { return clock_.Now(); }
+
+std::string Door::PlayerName() const {
+  return DropInfo.Alias.empty() ? DropInfo.RealName : DropInfo.Alias;
+}
+
+}  // namespace door

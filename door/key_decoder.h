@@ -1,0 +1,52 @@
+// Turns the caller's input bytes into keys: arrows from ESC [ A-D and ESC O A-D, a lone ESC
+// after a pause, one Enter for CR LF, CR NUL, CR or LF, one Backspace for BS or DEL. Pure: it is
+// fed bytes and the milliseconds that pass, and keeps its state between reads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace door {
+
+struct Key {
+  char code = 0;
+  bool extended = false;  // an arrow: code is 'H' up, 'P' down, 'K' left, 'M' right
+  bool operator==(const Key&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // A terminal sends the bytes of one key together; an ESC with nothing after it for this long
+  // was the Esc key itself. Half a second also covers callers on slow, bursty links.
+  static constexpr int64_t kEscTimeoutMs = 500;
+  // Longer escape sequences than this are garbage: given up on, so they cannot swallow input.
+  static constexpr int kMaxSequence = 32;
+  // Keys typed ahead beyond this are dropped rather than held without bound.
+  static constexpr std::size_t kMaxQueued = 256;
+
+  void Feed(uint8_t byte);
+  // Tells the decoder that `ms` milliseconds went by since the last call.
+  void Elapse(int64_t ms);
+
+  bool HasKey() const { return !keys_.empty(); }
+  Key Pop();  // precondition: HasKey()
+  std::size_t Queued() const { return keys_.size(); }
+  // Inside an unfinished escape sequence; MsUntilTimeout says when it will be settled.
+  bool Waiting() const { return state_ != State::Ground; }
+  int64_t MsUntilTimeout() const;
+
+ private:
+  enum class State { Ground, Escape, Csi, Ss3 };
+
+  void Ground(uint8_t byte);
+  void Push(char code, bool extended = false);
+
+  State state_ = State::Ground;
+  int64_t waited_ms_ = 0;
+  int sequence_length_ = 0;
+  bool sequence_has_params_ = false;
+  bool after_cr_ = false;
+  std::deque<Key> keys_;
+};
+
+}  // namespace door

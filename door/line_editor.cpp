@@ -1,0 +1,39 @@
+#include "door/line_editor.h"
+
+#include <algorithm>
+
+namespace door {
+
+LineEditor::LineEditor(std::string_view default_text, std::string_view allowed, int maximum)
+    : allowed_(allowed),
+      maximum_(static_cast<std::size_t>(std::max(maximum, 0))),
+      text_(default_text.substr(0, std::min(default_text.size(), maximum_))) {}
+
+bool LineEditor::Allowed(char key) const {
+  const auto byte = static_cast<uint8_t>(key);
+  // Control bytes never enter the text: they would act on the terminal when it is echoed.
+  if (byte < 32 || byte == 127) return false;
+  if (allowed_.empty()) return byte != 255;
+  return allowed_.find(key) != std::string::npos;
+}
+
+LineEditor::Outcome LineEditor::Apply(char key, bool extended) {
+  if (extended) return Outcome::Editing;
+  switch (key) {
+    case 13:
+      return Outcome::Accepted;
+    case 27:
+      return Outcome::Cancelled;
+    case 8:
+      if (!text_.empty()) text_.pop_back();
+      return Outcome::Editing;
+    case 25:
+      text_.clear();
+      return Outcome::Editing;
+    default:
+      if (Allowed(key) && text_.size() < maximum_) text_ += key;
+      return Outcome::Editing;
+  }
+}
+
+}  // namespace door

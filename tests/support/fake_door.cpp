@@ -1,0 +1,60 @@
+// The fake clock and scripted connection behind FakeDoor.
+#include "tests/support/fake_door.h"
+
+#include <algorithm>
+
+namespace test_support {
+
+door::LocalTime FakeClock::Now() {
+  // Time of day moves with the time slept since Set; the date stays (tests never cross midnight).
+  door::LocalTime t = now_;
+  const int64_t elapsed_ms = ms_ - base_ms_;
+  int64_t hundredths = t.hundredths + elapsed_ms / 10;
+  int64_t seconds = t.seconds + hundredths / 100;
+  int64_t minutes = t.minutes + seconds / 60;
+  int64_t hours = t.hours + minutes / 60;
+  t.hundredths = static_cast<int>(hundredths % 100);
+  t.seconds = static_cast<int>(seconds % 60);
+  t.minutes = static_cast<int>(minutes % 60);
+  t.hours = static_cast<int>(hours % 24);
+  return t;
+}
+
+FakeConnection::FakeConnection(FakeClock& clock, Terminal& terminal, door::Encoding encoding)
+    : clock_(clock), terminal_(terminal), encoding_(encoding) {}
+
+int FakeConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
+  if (input_.empty()) {
+    if (dropped_) return -1;
+    // Nothing was typed: the wait runs out, and the fake clock moves on by the whole wait.
+    clock_.Advance(std::max(timeout_ms, 0));
+    return 0;
+  }
+  int n = 0;
+  while (n < size && !input_.empty()) {
+    buffer[n++] = static_cast<uint8_t>(input_.front());
+    input_.pop_front();
+  }
+  return n;
+}
+
+bool FakeConnection::Write(const uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  sent_.append(bytes);
+  if (encoding_ == door::Encoding::Utf8) {
+    terminal_.FeedUtf8(bytes);
+  } else {
+    terminal_.Feed(bytes);
+  }
+  return true;
+}
+
+void FakeConnection::Type(std::string_view bytes) {
+  input_.insert(input_.end(), bytes.begin(), bytes.end());
+}
+
+FakeDoor::FakeDoor(door::DoorConfig config, door::TDoorDropInfo info)
+    : connection_(clock_, terminal_, config.encoding),
+      door_(connection_, clock_, config, std::move(info)) {}
+
+}  // namespace test_support

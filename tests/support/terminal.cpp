@@ -1,0 +1,162 @@
+// libvterm behind the Terminal fixture. libvterm speaks UTF-8, so CP437 bytes are turned into
+// the code points a BBS terminal would draw before they go in; escape sequences go in untouched.
+#include "tests/support/terminal.h"
+
+#include <vterm.h>
+
+#include <stdexcept>
+
+#include "door/cp437.h"
+
+namespace test_support {
+namespace {
+
+// ANSI colour numbers (black red green yellow blue magenta cyan white) as PC colour numbers
+// (black blue green cyan red magenta brown lightgrey).
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+enum class FeedState { Ground, Escape, Csi };
+
+void NoOutput(const char*, size_t, void*) {}
+
+}  // namespace
+
+struct Terminal::Impl {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  int columns = 80;
+  int rows = 25;
+  FeedState feed_state = FeedState::Ground;
+
+  VTermScreenCell CellAt(int column, int row) const {
+    VTermScreenCell cell{};
+    if (column < 1 || column > columns || row < 1 || row > rows) {
+      throw std::out_of_range("Terminal cell outside the screen");
+    }
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+};
+
+Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
+  impl_->columns = columns;
+  impl_->rows = rows;
+  impl_->vt = vterm_new(rows, columns);
+  vterm_set_utf8(impl_->vt, 1);
+  // Answers to status requests would otherwise pile up in libvterm's output buffer.
+  vterm_output_set_callback(impl_->vt, NoOutput, nullptr);
+  impl_->state = vterm_obtain_state(impl_->vt);
+  // Brightness is read back from the bold flag in At, so the index must stay 0-7.
+  vterm_state_set_bold_highbright(impl_->state, 0);
+  impl_->screen = vterm_obtain_screen(impl_->vt);
+  vterm_screen_reset(impl_->screen, 1);
+}
+
+Terminal::~Terminal() { vterm_free(impl_->vt); }
+
+void Terminal::Feed(std::string_view cp437_bytes) {
+  std::string utf8;
+  utf8.reserve(cp437_bytes.size() * 2);
+  for (char c : cp437_bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    switch (impl_->feed_state) {
+      case FeedState::Ground:
+        if (byte == 27) {
+          impl_->feed_state = FeedState::Escape;
+          utf8 += c;
+        } else if (door::IsCp437Control(byte)) {
+          utf8 += c;
+        } else {
+          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
+        }
+        break;
+      case FeedState::Escape:
+        if (byte == '[') {
+          impl_->feed_state = FeedState::Csi;
+          utf8 += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+          impl_->feed_state = FeedState::Ground;  // a two-byte escape such as ESC 7
+          utf8 += c;
+        } else {
+          impl_->feed_state = FeedState::Ground;
+          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
+        }
+        break;
+      case FeedState::Csi:
+        if (byte >= 0x40 && byte <= 0x7E) {
+          impl_->feed_state = FeedState::Ground;
+          utf8 += c;
+        } else if (byte == 27) {
+          impl_->feed_state = FeedState::Escape;
+          utf8 += c;
+        } else if (byte < 0x40) {
+          utf8 += c;  // parameters, intermediates, and controls a terminal acts on mid-sequence
+        } else {
+          impl_->feed_state = FeedState::Ground;
+          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
+        }
+        break;
+    }
+  }
+  FeedUtf8(utf8);
+}
+
+void Terminal::FeedUtf8(std::string_view utf8_bytes) {
+  vterm_input_write(impl_->vt, utf8_bytes.data(), utf8_bytes.size());
+}
+
+Cell Terminal::At(int column, int row) const {
+  const VTermScreenCell vc = impl_->CellAt(column, row);
+  Cell cell;
+  cell.ch = vc.chars[0] == 0 ? U' ' : static_cast<char32_t>(vc.chars[0]);
+
+  int fg = 7;
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&vc.fg) && VTERM_COLOR_IS_INDEXED(&vc.fg)) {
+    const int idx = vc.fg.indexed.idx;
+    fg = idx < 8 ? kAnsiToPc[idx] : idx < 16 ? kAnsiToPc[idx - 8] + 8 : 7;
+  }
+  if (vc.attrs.bold && fg < 8) fg += 8;
+  int bg = 0;
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) && VTERM_COLOR_IS_INDEXED(&vc.bg)) {
+    bg = kAnsiToPc[vc.bg.indexed.idx & 7];
+  }
+  if (vc.attrs.reverse) {
+    const int shown_bg = fg & 7;
+    fg = bg;
+    bg = shown_bg;
+  }
+  cell.fg = fg;
+  cell.bg = bg;
+  return cell;
+}
+
+std::string Terminal::Text(int column, int row, int length) const {
+  std::string out;
+  for (int i = 0; i < length; ++i) door::AppendUtf8(out, At(column + i, row).ch);
+  return out;
+}
+
+std::string Terminal::Row(int row) const { return Text(1, row, impl_->columns); }
+
+int Terminal::CursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.col + 1;
+}
+
+int Terminal::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.row + 1;
+}
+
+char32_t Cp437Glyph(uint8_t byte) { return door::kCp437ToUnicode[byte]; }
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) door::AppendUtf8(out, door::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+  return out;
+}
+
+}  // namespace test_support
