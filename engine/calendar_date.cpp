@@ -19,9 +19,9 @@ int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
 
 constexpr int64_t kEpoch1899 = -25569;  // 1899-12-30 in days since 1970-01-01
 
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",
-                                   "June",    "July",     "August",    "September", "October",
-                                   "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 const char* const kShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -32,9 +32,8 @@ constexpr double kLastDay = 2958465.0;
 }  // namespace
 
 CalendarDate EncodeDate(int year, int month, int day) {
-  return static_cast<double>(days_from_civil(year, static_cast<unsigned>(month),
-                                             static_cast<unsigned>(day)) -
-                             kEpoch1899);
+  return static_cast<double>(
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch1899);
 }
 
 Ymd DecodeDate(CalendarDate date) {
@@ -62,14 +61,15 @@ int DaysInMonth(int year, int month) {
 }
 
 int DayOfWeek(CalendarDate date) {
+  // A value that is no date has no weekday; Sunday keeps the result a valid index, and the
+  // conversion below would be undefined for NaN or an out-of-range value.
+  if (DecodeDate(date).year == 0) return 0;
   // 1899-12-30 was a Saturday (6).
   const int64_t d = static_cast<int64_t>(std::trunc(date));
   return static_cast<int>(((d + 6) % 7 + 7) % 7);
 }
 
-const char* MonthName(int month) {
-  return month >= 1 && month <= 12 ? kMonthNames[month - 1] : "";
-}
+const char* MonthName(int month) { return month >= 1 && month <= 12 ? kMonthNames[month - 1] : ""; }
 
 const char* ShortMonthName(int month) {
   return month >= 1 && month <= 12 ? kShortMonthNames[month - 1] : "";

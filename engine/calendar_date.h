@@ -26,15 +26,15 @@ Ymd DecodeDate(CalendarDate date);
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
-// 0 = Sunday ... 6 = Saturday.
+// 0 = Sunday ... 6 = Saturday; 0 for a value that is no date (see DecodeDate).
 int DayOfWeek(CalendarDate date);
 
 const char* MonthName(int month);       // "September"; "" outside 1..12
 const char* ShortMonthName(int month);  // "Sep"
 
-std::string FormatMmDdYyyy(CalendarDate date);  // "09-13-2025" (the date separator is "-")
-std::string FormatMmmDdYyyy(CalendarDate date);  // "Sep 13, 2025"
+std::string FormatMmDdYyyy(CalendarDate date);     // "09-13-2025" (the date separator is "-")
+std::string FormatMmmDdYyyy(CalendarDate date);    // "Sep 13, 2025"
 std::string FormatMonthYear(int year, int month);  // "September 2025"
-std::string FormatMmYy(CalendarDate date);       // "09-25"
+std::string FormatMmYy(CalendarDate date);         // "09-25"
 
 }  // namespace engine

@@ -20,6 +20,7 @@ struct TPinSlot {
   bool Occupied = false;  // the pin holds a card (the pin is down)
   TCard Under{};          // the card that the top card covers, if any
   bool Covered = false;   // Under holds a card
+  friend bool operator==(const TPinSlot&, const TPinSlot&) = default;
 };
 
 inline constexpr int32_t KindStrike = 1;
@@ -42,6 +43,7 @@ struct TFrameRecord {
   // Tenth frame only: the first bonus ball after a strike has ended, so that Bonus1Pins = 0
   // can mean "ended with no pins" rather than "still in play".
   bool Bonus1Ended = false;
+  friend bool operator==(const TFrameRecord&, const TFrameRecord&) = default;
 };
 
 class TPinvale {

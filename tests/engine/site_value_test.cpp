@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/cardgame.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SiteValueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pinvale-site-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path file() const { return dir_ / "strikes.cfg"; }
+  void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+  std::string read() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Everything in the directory: no temporary file may be left behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+constexpr TimeOfDay kNoon{12, 0, 30, 50};
+
+TEST(ParseSiteValue, Texts) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case kCases[] = {
+      {"12345\r\n", 12345},
+      {"  \r\n\t 42\r\n", 42},
+      {"-7", -7},
+      {"+5", 5},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 0},
+      {"99999999999999999999", 0},
+      {"0", 0},
+      {"", 0},
+      {"\r\n", 0},
+      {"-", 0},
+      {"abc", 0},
+      {"12abc", 0},
+      {"0x1F", 0},
+      {"1 2", 1},
+      {"77\x1a", 77},
+      {"- 5", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSiteValue(c.text), c.value);
+  }
+}
+
+TEST_F(SiteValueTest, StoredValueIsUsedUnchanged) {
+  for (const char* text : {"12345\r\n", "-7", " 31337 \n"}) {
+    SCOPED_TRACE(text);
+    write(text);
+    EXPECT_EQ(LoadSiteValue(dir_, kNoon), ParseSiteValue(text));
+    EXPECT_EQ(read(), text);
+  }
+}
+
+TEST_F(SiteValueTest, MissingZeroOrGarbageIsReplacedByAFreshValue) {
+  const char* kBadTexts[] = {nullptr, "0", "0\r\n", "garbage", "", "99999999999"};
+  for (const char* bad : kBadTexts) {
+    SCOPED_TRACE(bad ? bad : "(missing)");
+    fs::remove(file());
+    if (bad) write(bad);
+    const int32_t value = LoadSiteValue(dir_, kNoon);
+    EXPECT_GE(value, 10000);
+    EXPECT_LE(value, 99998);
+    EXPECT_EQ(read(), std::to_string(value) + "\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"strikes.cfg"});
+    EXPECT_EQ(LoadSiteValue(dir_, TimeOfDay{1, 2, 3, 4}), value) << "the value never changes";
+  }
+}
+
+TEST_F(SiteValueTest, UnwritableDirectoryDealsFrom12345) {
+  // A directory below a regular file can never be created in, whoever runs the test.
+  write("0");
+  EXPECT_EQ(LoadSiteValue(file() / "sub", kNoon), 12345);
+  EXPECT_EQ(read(), "0");
+}
+
+TEST_F(SiteValueTest, ReadOnlyDirectoryDealsFrom12345) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(LoadSiteValue(dir_, kNoon), 12345);
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_TRUE(entries().empty());
+}
+
+// Nodes starting together on a new installation must all deal from one site value. Each child
+// makes its own value (from its own time of day) and reports what it got; they start together
+// when the parent closes the pipe they all wait on.
+TEST_F(SiteValueTest, RacingNodesAgreeOnOneValue) {
+  constexpr int kNodes = 12;
+  int start[2];
+  int results[2];
+  ASSERT_EQ(::pipe(start), 0);
+  ASSERT_EQ(::pipe(results), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      while (::read(start[0], &byte, 1) > 0) {
+      }
+      const int32_t value = LoadSiteValue(dir_, TimeOfDay{node, node, node, node});
+      const bool sent = ::write(results[1], &value, sizeof value) == sizeof value;
+      ::_exit(sent ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  ::close(results[1]);
+  std::vector<int32_t> values;
+  int32_t value;
+  while (::read(results[0], &value, sizeof value) == sizeof value) values.push_back(value);
+  ::close(results[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(kNodes));
+  const int32_t stored = ParseSiteValue(read());
+  EXPECT_NE(stored, 0);
+  for (int32_t v : values) EXPECT_EQ(v, stored);
+  EXPECT_EQ(entries(), std::vector<std::string>{"strikes.cfg"});
+}
+
+}  // namespace
+}  // namespace engine
