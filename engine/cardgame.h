@@ -18,8 +18,8 @@ enum class TSuit : int32_t { Clubs = 0, Diamonds = 1, Hearts = 2, Spades = 3 };
 // An all-zero card stands for "no card".
 struct TCard {
   TSuit Suit = TSuit::Clubs;
-  uint8_t Rank = 0;    // 1 (Ace) to 13 (King)
-  char RankChar = 0;   // RankToChar(Rank)
+  uint8_t Rank = 0;   // 1 (Ace) to 13 (King)
+  char RankChar = 0;  // RankToChar(Rank)
   friend bool operator==(const TCard&, const TCard&) = default;
 };
 
