@@ -60,7 +60,8 @@ void RandomizeSeed(const TimeOfDay& now);
 // `now` seeds the generator when a new value must be made.
 int32_t LoadSiteValue(const std::filesystem::path& dir, const TimeOfDay& now);
 // The decimal integer of a "strikes.cfg" text (leading blanks and line ends skipped, optional
-// sign, digits); 0 when the text holds no integer in range.
+// sign, digits ending at a blank, a line end or the end of the text); 0 when the text holds no
+// integer in range ("12abc" is no integer).
 int32_t ParseSiteValue(std::string_view text);
 
 // days since 1900-01-01 * 100000 + site value, cut to its low 32 bits.
