@@ -65,8 +65,9 @@ std::variant<DropData, DropFileError> read_file(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {
-    return DropFileError{
-        name, 0, "cannot open the drop file: " + (ec ? ec.message() : std::string("no such file"))};
+    return DropFileError{name, 0,
+                         "cannot open the drop file: " +
+                             (ec ? ec.message() : std::string("No such file or directory"))};
   }
   if (!fs::is_regular_file(status)) return DropFileError{name, 0, "not a regular file"};
 

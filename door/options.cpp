@@ -42,7 +42,7 @@ struct Switch {
 
 constexpr Switch kSwitches[] = {
     {SwitchId::Dropfile, 'd', "dropfile", "PATH",
-     "drop file, or a directory holding one (a bare PATH works too)"},
+     "drop file or its directory (PATH alone works too)"},
     {SwitchId::Node, 'n', "node", "N", "node number, 1 to 9999 (overrides the drop file)"},
     {SwitchId::Socket, 's', "socket", "FD", "caller's inherited socket (overrides the drop file)"},
     {SwitchId::Local, 'l', "local", "", "play on this console, with no board"},

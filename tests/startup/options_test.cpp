@@ -1,0 +1,209 @@
+#include "door/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using door::Encoding;
+using door::Maintenance;
+using door::Options;
+using door::OptionsError;
+using door::ParseOptions;
+
+// Every field that was set, in a fixed order, so a table row states the whole expected result.
+std::string summary(const Options& o) {
+  std::ostringstream out;
+  if (o.help) out << "help ";
+  if (o.local) out << "local ";
+  if (o.stdio) out << "stdio ";
+  if (o.socket_fd) out << "socket=" << *o.socket_fd << " ";
+  if (o.node) out << "node=" << *o.node << " ";
+  if (o.dropfile) out << "dropfile=" << *o.dropfile << " ";
+  if (o.data_dir) out << "data=" << *o.data_dir << " ";
+  if (o.encoding) out << (*o.encoding == Encoding::Utf8 ? "utf8 " : "cp437 ");
+  if (o.telnet_server) out << "telnet ";
+  if (o.no_echo) out << "no-echo ";
+  switch (o.maintenance) {
+    case Maintenance::RebuildRecords:
+      out << "rebuild-records ";
+      break;
+    case Maintenance::WriteBulletin:
+      out << "write-bulletin ";
+      break;
+    case Maintenance::Verify:
+      out << "verify ";
+      break;
+    case Maintenance::Repair:
+      out << "repair ";
+      break;
+    case Maintenance::ExportJson:
+      out << "export-json ";
+      break;
+    case Maintenance::None:
+      break;
+  }
+  if (o.html) out << "html ";
+  if (o.contact) out << "contact=" << *o.contact << " ";
+  std::string text = out.str();
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+std::string join(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+struct AcceptCase {
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+TEST(Options, AcceptsEveryFormOfEverySwitch) {
+  const AcceptCase cases[] = {
+      {{}, ""},
+      {{"-D", "door32.sys"}, "dropfile=door32.sys"},
+      {{"-Ddoor32.sys"}, "dropfile=door32.sys"},
+      {{"-d=door32.sys"}, "dropfile=door32.sys"},
+      {{"--dropfile=door32.sys"}, "dropfile=door32.sys"},
+      {{"--DROPFILE", "door32.sys"}, "dropfile=door32.sys"},
+      {{"-dropfile", "door32.sys"}, "dropfile=door32.sys"},
+      {{"/D", "door32.sys"}, "dropfile=door32.sys"},
+      {{"/d:door32.sys"}, "dropfile=door32.sys"},
+      {{"door32.sys"}, "dropfile=door32.sys"},
+      // Boards hand over absolute paths: they must not read as "/d" or "/s" switches.
+      {{"/sbbs/node1/door32.sys"}, "dropfile=/sbbs/node1/door32.sys"},
+      {{"/data"}, "dropfile=/data"},
+      {{"-D", "/sbbs/node1/"}, "dropfile=/sbbs/node1/"},
+      {{"--", "-odd name"}, "dropfile=-odd name"},
+      {{"-N", "5"}, "node=5"},
+      {{"-n5"}, "node=5"},
+      {{"/N5"}, "node=5"},
+      {{"/n", "9999"}, "node=9999"},
+      {{"--node=1"}, "node=1"},
+      {{"-Node", "12"}, "node=12"},
+      {{"-S", "7"}, "socket=7"},
+      {{"/s7"}, "socket=7"},
+      {{"--socket", "0"}, "socket=0"},
+      {{"-L"}, "local"},
+      {{"/l"}, "local"},
+      {{"--LOCAL"}, "local"},
+      {{"-X"}, "stdio"},
+      {{"/x"}, "stdio"},
+      {{"--stdio"}, "stdio"},
+      {{"--telnet"}, "telnet"},
+      {{"--no-echo"}, "no-echo"},
+      {{"--utf8"}, "utf8"},
+      {{"--cp437", "--cp437"}, "cp437"},
+      {{"--data", "/var/lib/pinvale"}, "data=/var/lib/pinvale"},
+      {{"--data=games"}, "data=games"},
+      {{"--contact", "Mail the sysop |0Eon node 2"}, "contact=Mail the sysop |0Eon node 2"},
+      {{"--contact="}, "contact="},
+      {{"--rebuild-records"}, "rebuild-records"},
+      {{"--write-bulletin"}, "write-bulletin"},
+      {{"--write-bulletin", "--html"}, "write-bulletin html"},
+      {{"--html", "--write-bulletin"}, "write-bulletin html"},
+      {{"--verify"}, "verify"},
+      {{"--repair"}, "repair"},
+      {{"--export-json"}, "export-json"},
+      {{"-N", "2", "-N", "3"}, "node=3"},
+      {{"-L", "-N", "2", "--utf8", "--data", "d", "-D", "x/door32.sys"},
+       "local node=2 dropfile=x/door32.sys data=d utf8"},
+      // Help wins over everything after it, so "/?" always shows the usage.
+      {{"/?"}, "help"},
+      {{"-?"}, "help"},
+      {{"-h"}, "help"},
+      {{"-H"}, "help"},
+      {{"/h"}, "help"},
+      {{"--help"}, "help"},
+      {{"--HELP", "--bogus"}, "help"},
+      {{"-N", "5", "/?"}, "help"},
+  };
+  for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const auto result = ParseOptions(c.args);
+    if (const auto* error = std::get_if<OptionsError>(&result)) {
+      ADD_FAILURE() << "unexpected error: " << error->message;
+      continue;
+    }
+    EXPECT_EQ(summary(std::get<Options>(result)), c.expected);
+  }
+}
+
+TEST(Options, RejectsBadSwitchesWithOneClearLine) {
+  const AcceptCase cases[] = {
+      {{"--bogus"}, "unknown switch \"--bogus\""},
+      {{"--bogus=1"}, "unknown switch \"--bogus=1\""},
+      {{"-Q"}, "unknown switch \"-Q\""},
+      {{"/Q"}, "unknown switch \"/Q\""},
+      {{"-Lx"}, "unknown switch \"-Lx\""},
+      {{"-"}, "unknown switch \"-\""},
+      {{"-N"}, "-N needs a node number from 1 to 9999"},
+      {{"--node"}, "--node needs a node number from 1 to 9999"},
+      {{"-S"}, "-S needs a descriptor number"},
+      {{"-D"}, "-D needs a path"},
+      {{"--data"}, "--data needs a directory"},
+      {{"--contact"}, "--contact needs a text"},
+      {{"-N", "abc"}, "-N: \"abc\" is not a number"},
+      {{"-N", "5x"}, "-N: \"5x\" is not a number"},
+      {{"/n", ""}, "/n: \"\" is not a number"},
+      {{"-N", "0"}, "-N: node \"0\" is not within 1 to 9999"},
+      {{"-N", "10000"}, "-N: node \"10000\" is not within 1 to 9999"},
+      {{"--node=-3"}, "--node: node \"-3\" is not within 1 to 9999"},
+      {{"-S", "-1"}, "-S: \"-1\" is not a valid descriptor"},
+      {{"-S", "seven"}, "-S: \"seven\" is not a number"},
+      {{"-S", "99999999999999999999999"}, "-S: \"99999999999999999999999\" is not a number"},
+      {{"-S", "4294967296"}, "-S: \"4294967296\" is not a valid descriptor"},
+      {{"--local=yes"}, "--local takes no value"},
+      {{"-D", ""}, "the drop file path is empty"},
+      {{"--data="}, "--data: the directory is empty"},
+      {{"/home/bbs/my", "node/door32.sys"},
+       "more than one drop file given (\"/home/bbs/my\" and \"node/door32.sys\"); quote a path "
+       "that holds spaces"},
+      {{"-D", "a", "b"},
+       "more than one drop file given (\"a\" and \"b\"); quote a path that "
+       "holds spaces"},
+      {{"--utf8", "--cp437"}, "--utf8 and --cp437 cannot be used together"},
+      {{"--verify", "--repair"}, "only one maintenance command at a time (--verify and --repair)"},
+      {{"--html"}, "--html goes with --write-bulletin"},
+      {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
+  };
+  for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const auto result = ParseOptions(c.args);
+    const auto* error = std::get_if<OptionsError>(&result);
+    if (error == nullptr) {
+      ADD_FAILURE() << "accepted as " << summary(std::get<Options>(result));
+      continue;
+    }
+    EXPECT_EQ(error->message, c.expected);
+    EXPECT_EQ(error->message.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
+  const std::string usage = door::UsageText("pinvale");
+  EXPECT_EQ(usage.rfind("Usage: pinvale ", 0), 0u) << usage;
+  for (const char* name : {"-D, --dropfile PATH", "-N, --node N", "-S, --socket FD", "-L, --local",
+                           "-X, --stdio", "--telnet", "--utf8", "--cp437", "--no-echo",
+                           "--data DIR", "--contact TEXT", "--rebuild-records", "--write-bulletin",
+                           "--html", "--verify", "--repair", "--export-json", "-H, --help", "/?"}) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;
+  }
+  std::istringstream lines(usage);
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 79u) << line;
+    // Each switch line carries its explanation on the same line.
+    if (line.rfind("  -", 0) == 0) {
+      EXPECT_NE(line.find("  ", 8), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
