@@ -57,12 +57,18 @@ class TPinvale {
   explicit TPinvale(const TDeck& deck, DeckFactory factory = {});
   virtual ~TPinvale() = default;
 
+  // Everything reset and frame 1 dealt again from a fresh deck (Seed + 100), also when the
+  // game has already dealt cards.
   void NewGame();
   void NextCard();
   bool CanPlace(int32_t pin) const;
-  bool PlaceCard(int32_t pin);  // false: not allowed, nothing changed
-  bool TakeMiss();              // false: no miss slot left, nothing changed
+  // The moves. false: not allowed (or the game is over), nothing changed. A miss is refused
+  // only when the current ball has no miss slot left, which play itself never reaches.
+  bool PlaceCard(int32_t pin);
+  bool TakeMiss();
   bool BallOver() const;
+  // A tenth-frame bonus ball that the deck runs out in ends there and is scored with the pins
+  // it rolled, like a first bonus ball that ends on the deck's last card.
   void EndBall();
   void AddBonuses();
   void ComputeTotals();
