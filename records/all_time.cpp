@@ -4,8 +4,6 @@
 // replaced whole, so a crash leaves either the old or the new records, never a torn mix.
 #include <fcntl.h>
 
-#include <optional>
-
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
 #include "records/play_log.h"
@@ -18,21 +16,20 @@ std::filesystem::path records_path(const TDailyTracker& tracker) {
   return tracker.dir() / kRecordsName;
 }
 
-enum class RecordsFile { kMissing, kRead, kDamaged };
-
-// Reads the records file. An empty, short or unreadable file is reported as damaged rather than
-// thrown: the log holds everything needed to make it again.
-RecordsFile read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) {
+// Reads the whole record of the records file into out. False for a missing, empty, short or
+// unreadable file, which leaves out all zeros: nothing is thrown, since the log holds everything
+// needed to make the file again.
+bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) {
   out = TAllTimeRecords{};
   try {
     const FileHandle file = open_file(path, O_RDONLY, true);
-    if (!file.is_open()) return RecordsFile::kMissing;
+    if (!file.is_open()) return false;
     std::array<uint8_t, kRecordsFileSize> bytes{};
-    if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return RecordsFile::kDamaged;
+    if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
     out = decode_all_time_records(bytes.data());
-    return RecordsFile::kRead;
+    return true;
   } catch (const IoError&) {
-    return RecordsFile::kDamaged;
+    return false;
   }
 }
 
@@ -55,7 +52,10 @@ void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
                            std::string_view name, int32_t score, CalendarDate date) {
   const std::filesystem::path path = records_path(tracker);
   TAllTimeRecords records;
-  if (read_records_file(path, records) == RecordsFile::kDamaged) {
+  if (!read_records_file(path, records)) {
+    // Without a whole records file the history would be lost by entering this one game into
+    // zeros; the log already holds this game, so the file is made again from all of it. For the
+    // first game ever both ways give the same file.
     write_records_file(path, rebuild_from_log(log));
     return;
   }
@@ -109,7 +109,7 @@ void TDailyTracker::RebuildRecords() {
 }
 
 void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
-  if (read_records_file(records_path(*this), out) != RecordsFile::kRead) out = TAllTimeRecords{};
+  read_records_file(records_path(*this), out);
 }
 
 }  // namespace records

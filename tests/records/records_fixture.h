@@ -60,3 +60,20 @@ class RecordsTest : public ::testing::Test {
 };
 
 }  // namespace records_test
+
+namespace records_test {
+
+// One game of a generated log.
+struct RawPlay {
+  std::string name;
+  double when = 0;
+  int32_t score = 0;
+};
+
+void write_log(const std::filesystem::path& path, const std::vector<RawPlay>& plays);
+
+// A random log with few names, few distinct scores (many ties) and dates spread over the given
+// month, its neighbours and the same month a year earlier.
+std::vector<RawPlay> random_log(uint32_t seed, std::size_t length, int names, int month, int year);
+
+}  // namespace records_test
