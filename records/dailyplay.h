@@ -111,13 +111,15 @@ class TDailyTracker {
   bool CanPlayAhead(CalendarDate date) const;
 
   // --- all-time records ---
-  // Precondition: the game is already in the play log (RecordPlay came first).
+  // Precondition: the game is already in the play log (RecordPlay came first). A missing, empty,
+  // short or unreadable records file is made again from the whole log instead.
   void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
   // RecordPlay then UpdateRecords under one lock on the log, so that with several nodes ending
   // games at once the records file is always what RebuildRecords makes from the log. The game
   // session saves a result with this.
   void RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
-  void RebuildRecords();
+  void RebuildRecords();  // does nothing without a play log
+  // Never throws: out is all zeros unless a whole record could be read.
   void LoadRecords(TAllTimeRecords& out) const;
 
   // --- one pass over the log for a whole month (the same answers as the per-day questions) ---

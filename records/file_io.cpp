@@ -56,8 +56,15 @@ void lock_whole_file(const FileHandle& file, bool exclusive) {
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however far it grows
-  while (::fcntl(file.fd(), F_OFD_SETLKW, &lock) < 0) {
-    if (errno != EINTR) throw_io_error(file.path(), errno);
+  int command = F_OFD_SETLKW;
+  while (::fcntl(file.fd(), command, &lock) < 0) {
+    if (errno == EINVAL && command == F_OFD_SETLKW) {
+      // A kernel or file system without open-file-description locks: a process lock does the
+      // same here, as no other descriptor of a locked file is opened or closed while it is held.
+      command = F_SETLKW;
+    } else if (errno != EINTR) {
+      throw_io_error(file.path(), errno);
+    }
   }
 }
 
