@@ -1,0 +1,202 @@
+// The board frame with its ten pins, the cursor mark, the current card and the misses panel.
+#include "screens/play/board.h"
+
+#include <array>
+#include <string>
+
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+// CP437 box-drawing bytes.
+constexpr char kThinTopLeft = '\xDA';
+constexpr char kThinTopRight = '\xBF';
+constexpr char kThinBottomLeft = '\xC0';
+constexpr char kThinBottomRight = '\xD9';
+constexpr char kThinHorizontal = '\xC4';
+constexpr char kThinVertical = '\xB3';
+constexpr char kDoubleTopLeft = '\xC9';
+constexpr char kDoubleTopRight = '\xBB';
+constexpr char kDoubleBottomLeft = '\xC8';
+constexpr char kDoubleBottomRight = '\xBC';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kDoubleVertical = '\xBA';
+constexpr char kFullBlock = '\xDB';
+
+constexpr uint8_t kPinBoxAttr = 0x1E;
+constexpr uint8_t kBoardAttr = 0x17;
+constexpr uint8_t kCursorAttr = 0x8F;
+constexpr uint8_t kEmptyMissAttr = 0x08;
+
+// Indexed by pin - 1. Rows of pins are 4 screen rows apart, neighbours 8 columns apart.
+constexpr std::array<ScreenPos, 10> kPinPositions{{{37, 18},
+                                                   {33, 14},
+                                                   {41, 14},
+                                                   {29, 10},
+                                                   {37, 10},
+                                                   {45, 10},
+                                                   {25, 6},
+                                                   {33, 6},
+                                                   {41, 6},
+                                                   {49, 6}}};
+
+// Back row first, so the pins are drawn top to bottom.
+constexpr std::array<int, 10> kBoardDrawOrder{7, 8, 9, 10, 4, 5, 6, 2, 3, 1};
+
+// Indexed by miss slot - 1.
+constexpr std::array<ScreenPos, 4> kMissPositions{{{65, 9}, {71, 9}, {65, 13}, {71, 13}}};
+
+bool ValidPin(int pin) { return pin >= 1 && pin <= 10; }
+
+// An empty 5 by 3 box with a one-character label in its middle.
+void DrawEmptyBox(door::Door& door, int column, int row, uint8_t attr, char label) {
+  const std::string rule(3, kThinHorizontal);
+  door.SetAttr(attr);
+  door.GotoXY(column, row);
+  door.WriteText(std::string(1, kThinTopLeft) + rule + kThinTopRight);
+  door.GotoXY(column, row + 1);
+  door.WriteText(std::string(1, kThinVertical) + " " + label + " " + kThinVertical);
+  door.GotoXY(column, row + 2);
+  door.WriteText(std::string(1, kThinBottomLeft) + rule + kThinBottomRight);
+}
+
+std::string DoubleRule(char left, char right) {
+  return std::string(1, left) + std::string(38, kDoubleHorizontal) + right;
+}
+
+}  // namespace
+
+ScreenPos PinPosition(int pin) {
+  if (!ValidPin(pin)) return {};
+  return kPinPositions[static_cast<std::size_t>(pin - 1)];
+}
+
+void DrawPin(door::Door& door, const engine::TPinvale& game, int pin, int column, int row) {
+  if (!ValidPin(pin)) return;
+  const engine::TFrameRecord frame = game.GetFrame(game.CurrentFrame);
+  const engine::TPinSlot& slot = frame.Pins[static_cast<std::size_t>(pin - 1)];
+  if (slot.Occupied) {
+    DrawCard(door, slot.Card, column, row);
+  } else {
+    DrawEmptyBox(door, column, row, kPinBoxAttr, static_cast<char>('0' + pin % 10));
+  }
+}
+
+void RedrawPin(door::Door& door, const engine::TPinvale& game, int pin) {
+  const ScreenPos pos = PinPosition(pin);
+  DrawPin(door, game, pin, pos.column, pos.row);
+}
+
+void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool selected) {
+  if (!ValidPin(pin)) return;
+  const ScreenPos pos = PinPosition(pin);
+  door.GotoXY(pos.column + 1, pos.row + 1);
+  if (selected) {
+    door.SetAttr(kCursorAttr);
+    door.WriteText(std::string(1, kFullBlock));
+    return;
+  }
+  const engine::TFrameRecord frame = game.GetFrame(game.CurrentFrame);
+  if (frame.Pins[static_cast<std::size_t>(pin - 1)].Occupied) {
+    door.SetBackground(7);  // the card face's grey
+  } else {
+    door.SetAttr(kPinBoxAttr);
+  }
+  door.WriteText(" ");
+}
+
+void DrawBoard(door::Door& door, const engine::TPinvale& game) {
+  door.SetAttr(kBoardAttr);
+  door.GotoXY(20, 4);
+  door.WriteText(DoubleRule(kDoubleTopLeft, kDoubleTopRight));
+  door.SetBackground(0);
+  const std::string inside(37, ' ');
+  for (int row = 5; row <= 20; ++row) {
+    door.GotoXY(21, row);
+    door.WriteText(inside);
+  }
+  door.SetAttr(kBoardAttr);
+  const std::string side(1, kDoubleVertical);
+  for (int row = 5; row <= 20; ++row) {
+    door.GotoXY(20, row);
+    door.WriteText(side);
+    door.GotoXY(59, row);
+    door.WriteText(side);
+  }
+  for (int pin : kBoardDrawOrder) RedrawPin(door, game, pin);
+  door.SetAttr(kBoardAttr);
+  door.GotoXY(20, 21);
+  door.WriteText(DoubleRule(kDoubleBottomLeft, kDoubleBottomRight));
+}
+
+std::string RankText(int rank) {
+  switch (rank) {
+    case 1:
+      return "Ace (1)";
+    case 11:
+      return "Jack (11)";
+    case 12:
+      return "Queen (12)";
+    case 13:
+      return "King (13)";
+    default:
+      return "Rank: " + std::to_string(rank);
+  }
+}
+
+void DrawCurrentCard(door::Door& door, const engine::TPinvale& game) {
+  door.GotoXY(3, 7);
+  door.SetAttr(0x0F);
+  door.WriteText("Current Card:");
+  DrawCard(door, game.CurrentCard, 5, 9);
+  door.GotoXY(5, 13);
+  door.SetAttr(0x07);
+  door.WriteText(RankText(game.CurrentCard.Rank));
+}
+
+void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game) {
+  door.SetBackground(0);
+  const std::string wide(14, ' ');
+  const std::string face(5, ' ');
+  door.GotoXY(5, 7);
+  door.WriteText(wide);
+  for (int row = 8; row <= 12; ++row) {
+    door.GotoXY(5, row);
+    door.WriteText(face);
+  }
+  door.GotoXY(5, 13);
+  door.WriteText(wide);
+  DrawCurrentCard(door, game);
+}
+
+void DrawMisses(door::Door& door, const engine::TPinvale& game) {
+  const engine::TFrameRecord frame = game.GetFrame(game.CurrentFrame);
+  const bool bonus = game.CurrentFrame == 10 && game.BonusBalls > 0;
+
+  door.GotoXY(65, 7);
+  door.SetAttr(0x0F);
+  door.WriteText("Misses:");
+  if (bonus) {
+    door.GotoXY(65, 6);
+    door.SetAttr(0x1E);
+    door.WriteText("BONUS ROLL!");
+  }
+  for (std::size_t m = 0; m < 4; ++m) {
+    const ScreenPos pos = kMissPositions[m];
+    if (frame.MissTaken[m]) {
+      DrawCard(door, frame.MissCards[m], pos.column, pos.row);
+    } else {
+      DrawEmptyBox(door, pos.column, pos.row, kEmptyMissAttr, static_cast<char>('1' + m));
+    }
+  }
+  door.GotoXY(65, 17);
+  door.SetAttr(0x07);
+  if (bonus) {
+    door.WriteText("Bonus Ball");
+  } else {
+    door.WriteText(frame.MissTaken[1] ? "Ball 2" : "Ball 1");
+  }
+}
+
+}  // namespace screens

@@ -1,0 +1,75 @@
+// The playing screen's elements: the score sheet on rows 1 to 3, the board frame with its ten
+// pins, the current card panel, the misses panel and the cursor mark. Each draws from the game's
+// state alone (the display keeps nothing of its own), so the play loop can redraw exactly the
+// elements a move changed. The score-sheet cell texts are pure functions of a TFrameRecord.
+#pragma once
+
+#include <string>
+
+#include "door/door.h"
+#include "engine/pinvale.h"
+
+namespace screens {
+
+struct ScreenPos {
+  int column = 0;
+  int row = 0;
+};
+
+// Top-left cell of a pin's 5 by 3 area; pin 1 is the front pin, 10 the right end of the back
+// row. {0, 0} for a pin outside 1 to 10 (no caller passes one).
+ScreenPos PinPosition(int pin);
+
+// One pin of the current frame's rack at (column, row): its card face when occupied, else an
+// empty yellow-on-blue box labelled with the pin number ("0" for pin 10).
+void DrawPin(door::Door& door, const engine::TPinvale& game, int pin, int column, int row);
+void RedrawPin(door::Door& door, const engine::TPinvale& game, int pin);
+// The cursor mark in the second cell of the pin's middle row: a bright block when selected,
+// else a blank on the card's grey or on the empty box's blue. Pins outside 1 to 10 draw nothing.
+void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool selected);
+// The board frame (rows 4 to 21, columns 20 to 59) and all ten pins.
+void DrawBoard(door::Door& door, const engine::TPinvale& game);
+
+// "Ace (1)", "Jack (11)", "Queen (12)", "King (13)", else "Rank: " and the rank.
+std::string RankText(int rank);
+void DrawCurrentCard(door::Door& door, const engine::TPinvale& game);
+// Blanks the current card panel first, so a shorter rank text leaves no remnant.
+void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game);
+
+// The misses panel of the current frame (rows 6 to 17, columns 65 to 75).
+void DrawMisses(door::Door& door, const engine::TPinvale& game);
+inline void RefreshMisses(door::Door& door, const engine::TPinvale& game) {
+  DrawMisses(door, game);
+}
+
+// --- score sheet ---
+
+// A pin count as the sheet shows it: "-" for 0, else decimal.
+std::string CountText(int count);
+
+// Row 2 of one frame's column, as its coloured parts. Frames 1 to 9: first [70] two cells,
+// second [0F] two cells, third the two [07] blanks. Frame 10: first [70] two cells, second [0F]
+// three cells, third [70] one cell.
+struct FrameMarkTexts {
+  std::string first;
+  std::string second;
+  std::string third;
+  friend bool operator==(const FrameMarkTexts&, const FrameMarkTexts&) = default;
+};
+// `bonus_balls` is the game's BonusBalls; it only matters for frame 10.
+FrameMarkTexts FrameMarks(int frame, const engine::TFrameRecord& record, int current_frame,
+                          int bonus_balls);
+
+// The three cells after " X" in the tenth frame once its two bonus balls are played.
+std::string TenthStrikeBonusText(int bonus1, int bonus2);
+
+// Row 3 of one frame's column: the running-total box, four cells for frames 1 to 9 and six for
+// frame 10, blank while the frame's total is not to be shown. `next` is the following frame's
+// record (ignored for frame 10).
+std::string RunningTotalText(int frame, const engine::TFrameRecord& record,
+                             const engine::TFrameRecord& next, int current_frame);
+
+// The three rows of the score sheet (columns 2 to 79).
+void DrawScoreSheet(door::Door& door, const engine::TPinvale& game);
+
+}  // namespace screens

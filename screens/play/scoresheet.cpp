@@ -1,0 +1,169 @@
+// The score sheet on rows 1 to 3: frame numbers, each frame's marks, the running totals.
+#include <cstddef>
+#include <string>
+
+#include "screens/play/board.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr char kThinVertical = '\xB3';  // CP437 │
+
+constexpr uint8_t kLabelAttr = 0x1F;
+constexpr uint8_t kNumberAttr = 0x1E;
+constexpr uint8_t kBoxAttr = 0x70;
+constexpr uint8_t kMarkAttr = 0x0F;
+constexpr uint8_t kGapAttr = 0x07;
+
+int FrameColumn(int frame) { return 20 + 6 * (frame - 1); }
+
+// Pads or cuts a cell text to its width, so that no value can push the next frame's cells out
+// of their columns.
+std::string Fit(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Label(const char* text) { return std::string(1, kThinVertical) + text + kThinVertical; }
+
+FrameMarkTexts MarksOfFrames1To9(int frame, const engine::TFrameRecord& r, int current_frame) {
+  const std::string blank2 = "  ";
+  if (frame > current_frame) return {blank2, blank2, blank2};
+  if (r.Kind == 0) {
+    if (frame == current_frame && r.FirstBallPins > 0)
+      return {" " + CountText(r.FirstBallPins), blank2, blank2};
+    return {blank2, blank2, blank2};
+  }
+  switch (r.Kind) {
+    case engine::KindStrike:
+      return {blank2, " X", blank2};
+    case engine::KindSpare:
+      return {" " + CountText(r.FirstBallPins), " /", blank2};
+    case engine::KindOpen:
+      return {" " + CountText(r.FirstBallPins), CountText(r.PinsDown - r.FirstBallPins) + " ",
+              blank2};
+    default:
+      return {blank2, blank2, blank2};
+  }
+}
+
+FrameMarkTexts MarksOfFrame10(const engine::TFrameRecord& r, int current_frame, int bonus_balls) {
+  if (current_frame < 10) return {"  ", "   ", " "};
+  switch (r.Kind) {
+    case engine::KindStrike:
+      return {" X", bonus_balls != 0 ? "   " : TenthStrikeBonusText(r.Bonus1Pins, r.Bonus2Pins),
+              " "};
+    case engine::KindSpare: {
+      std::string bonus;
+      if (bonus_balls != 0)
+        bonus = "  ";
+      else if (r.Bonus1Pins == 10)
+        bonus = "X ";
+      else
+        bonus = CountText(r.Bonus1Pins) + " ";
+      return {" " + CountText(r.FirstBallPins), "/" + bonus, " "};
+    }
+    case engine::KindOpen:
+      return {" " + CountText(r.FirstBallPins), CountText(r.RegularPins - r.FirstBallPins) + "  ",
+              " "};
+    default:
+      if (r.FirstBallPins > 0) return {" " + CountText(r.FirstBallPins), "   ", " "};
+      return {"  ", "   ", " "};
+  }
+}
+
+// A total centred the way the sheet has always shown it: one blank before one or two digits in
+// the four-cell box, two in the six-cell box; one blank less for three digits.
+std::string TotalBox(int total, std::size_t width) {
+  const std::string digits = std::to_string(total);
+  std::size_t lead = width == 4 ? 1 : 2;
+  if (digits.size() >= 3) lead -= 1;
+  return Fit(std::string(lead, ' ') + digits, width);
+}
+
+}  // namespace
+
+std::string CountText(int count) { return count == 0 ? "-" : std::to_string(count); }
+
+FrameMarkTexts FrameMarks(int frame, const engine::TFrameRecord& record, int current_frame,
+                          int bonus_balls) {
+  FrameMarkTexts t = frame == 10 ? MarksOfFrame10(record, current_frame, bonus_balls)
+                                 : MarksOfFrames1To9(frame, record, current_frame);
+  t.first = Fit(t.first, 2);
+  t.second = Fit(t.second, frame == 10 ? 3 : 2);
+  t.third = Fit(t.third, frame == 10 ? 1 : 2);
+  return t;
+}
+
+std::string TenthStrikeBonusText(int bonus1, int bonus2) {
+  std::string text;
+  if (bonus1 == 10) {
+    text = "X" + (bonus2 == 10 ? std::string("X") : CountText(bonus2)) + " ";
+  } else if (bonus1 > 0 && bonus1 + bonus2 == 10) {
+    text = std::to_string(bonus1) + "/ ";
+  } else if (bonus1 > 0) {
+    text = std::to_string(bonus1) + CountText(bonus2) + " ";
+  } else {
+    text = "-" + (bonus2 == 10 ? std::string("X") : CountText(bonus2)) + " ";
+  }
+  return Fit(text, 3);
+}
+
+std::string RunningTotalText(int frame, const engine::TFrameRecord& record,
+                             const engine::TFrameRecord& next, int current_frame) {
+  const std::size_t width = frame == 10 ? 6 : 4;
+  bool shown = false;
+  if (frame <= current_frame && record.RunningTotal > 0) {
+    if (frame == 10 || record.Kind == engine::KindOpen) {
+      shown = true;
+    } else if (record.Kind == engine::KindSpare) {
+      shown = frame < current_frame;
+    } else if (record.Kind == engine::KindStrike) {
+      shown = frame < current_frame && (next.Kind != 0 || next.FirstBallPins > 0);
+    }
+  }
+  return shown ? TotalBox(record.RunningTotal, width) : std::string(width, ' ');
+}
+
+void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
+  const int current = game.CurrentFrame;
+
+  door.GotoXY(2, 1);
+  door.SetAttr(kLabelAttr);
+  door.WriteText(Label(" Frame Number "));
+  for (int i = 1; i <= 10; ++i) {
+    door.GotoXY(FrameColumn(i), 1);
+    door.SetAttr(kNumberAttr);
+    door.WriteText(i == 10 ? "  10  " : "  " + std::to_string(i) + "   ");
+  }
+
+  door.GotoXY(2, 2);
+  door.SetAttr(kLabelAttr);
+  door.WriteText(Label(" Frame  Score "));
+  for (int i = 1; i <= 10; ++i) {
+    const FrameMarkTexts marks = FrameMarks(i, game.GetFrame(i), current, game.BonusBalls);
+    door.GotoXY(FrameColumn(i), 2);
+    door.SetAttr(kBoxAttr);
+    door.WriteText(marks.first);
+    door.SetAttr(kMarkAttr);
+    door.WriteText(marks.second);
+    door.SetAttr(i == 10 ? kBoxAttr : kGapAttr);
+    door.WriteText(marks.third);
+  }
+
+  door.GotoXY(2, 3);
+  door.SetAttr(kLabelAttr);
+  door.WriteText(Label(" Running  Tot "));
+  for (int i = 1; i <= 10; ++i) {
+    door.GotoXY(FrameColumn(i), 3);
+    door.SetAttr(kBoxAttr);
+    door.WriteText(RunningTotalText(i, game.GetFrame(i), game.GetFrame(i + 1), current));
+    if (i < 10) {
+      door.SetAttr(kGapAttr);
+      door.WriteText("  ");
+    }
+  }
+}
+
+}  // namespace screens

@@ -1,0 +1,114 @@
+// Shared pieces of the game-screen tests: a FakeDoor with a Context over a fresh temporary data
+// directory, games with a chosen card order, and cell checks against the emulated terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/pinvale.h"
+#include "screens/screens.h"
+#include "tests/support/fake_door.h"
+
+namespace play_test {
+
+// A fresh directory under the system's temporary directory, removed again at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pinvale_play_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline door::DoorConfig QuietConfig() {
+  door::DoorConfig config;
+  config.echo_messages_to_stderr = false;  // a dropped carrier in a test is expected
+  return config;
+}
+
+struct PlayFixture {
+  TempDir dir;
+  test_support::FakeDoor fake{QuietConfig()};
+  screens::Context ctx{fake.door(), dir.path(), ""};
+
+  door::Door& door() { return fake.door(); }
+  test_support::Terminal& screen() { return fake.screen(); }
+  // Everything drawn so far has reached the terminal.
+  void Flush() { fake.door().Flush(); }
+  // Bytes the door has sent to the caller so far (after a Flush).
+  std::size_t SentSize() {
+    Flush();
+    return fake.connection().Sent().size();
+  }
+};
+
+inline engine::TCard Card(engine::TSuit suit, int rank) {
+  return engine::TCard{suit, static_cast<uint8_t>(rank),
+                       engine::RankToChar(static_cast<uint8_t>(rank))};
+}
+
+// Every frame is dealt `cards` first, then the rest of a freshly shuffled deck.
+inline engine::TPinvale::DeckFactory Dealing(std::vector<engine::TCard> cards) {
+  return [cards](int32_t seed) {
+    engine::TDeck deck(seed);
+    for (std::size_t i = 0; i < cards.size() && i < deck.Cards.size(); ++i)
+      deck.Cards[i] = cards[i];
+    return deck;
+  };
+}
+
+// Clubs of ranks 1 to 13 in order, then the other suits the same way.
+inline std::vector<engine::TCard> RisingCards() {
+  std::vector<engine::TCard> cards;
+  for (int suit = 0; suit < 4; ++suit)
+    for (int rank = 1; rank <= 13; ++rank)
+      cards.push_back(Card(static_cast<engine::TSuit>(suit), rank));
+  return cards;
+}
+
+// The empty box of a pin or a miss slot, in CP437.
+inline constexpr const char* kBoxTop = "\xDA\xC4\xC4\xC4\xBF";
+inline constexpr const char* kBoxBottom = "\xC0\xC4\xC4\xC4\xD9";
+inline std::string BoxMiddle(char label) { return std::string("\xB3 ") + label + " \xB3"; }
+
+// Checks that the cells from (column, row) show the CP437 text, one byte per cell, and when
+// attr >= 0 that every one of them has that attribute (background << 4 | foreground).
+inline ::testing::AssertionResult CellsAre(const test_support::Terminal& screen, int column,
+                                           int row, std::string_view cp437, int attr = -1) {
+  const std::string expected = test_support::Cp437ToUtf8(cp437);
+  const std::string shown = screen.Text(column, row, static_cast<int>(cp437.size()));
+  if (shown != expected) {
+    return ::testing::AssertionFailure() << "at (" << column << ", " << row << ") shows \"" << shown
+                                         << "\", expected \"" << expected << "\"";
+  }
+  if (attr >= 0) {
+    for (int i = 0; i < static_cast<int>(cp437.size()); ++i) {
+      const int got = screen.At(column + i, row).attr();
+      if (got != attr) {
+        return ::testing::AssertionFailure()
+               << "cell (" << column + i << ", " << row << ") has attribute 0x" << std::hex << got
+               << ", expected 0x" << attr;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace play_test
