@@ -1,0 +1,272 @@
+// PlayDay and its key loop.
+#include "screens/play/game.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "engine/calendar_date.h"
+#include "engine/cardgame.h"
+#include "screens/play/board.h"
+
+namespace screens {
+namespace {
+
+constexpr int kMissMessagePauseMs = 1000;
+// Columns 2 to 19 of row 23, left of the key help: "Already 4 misses!" and its cover.
+constexpr std::size_t kMissLabelCells = 18;
+
+// Indexed by pin - 1: the pin each movement key reaches. The rack is 7 8 9 10 at the back,
+// then 4 5 6, then 2 3, and 1 in front.
+constexpr std::array<int, 10> kUp{2, 4, 5, 7, 8, 9, 1, 1, 1, 1};
+constexpr std::array<int, 10> kDown{8, 1, 1, 2, 3, 3, 4, 5, 6, 6};
+constexpr std::array<int, 10> kLeft{1, 3, 2, 6, 4, 5, 10, 7, 8, 9};
+constexpr std::array<int, 10> kRight{1, 3, 2, 5, 6, 4, 8, 9, 10, 7};
+
+constexpr char kEnter = 13;
+
+std::string FrameLabel(int frame) { return "Frame " + std::to_string(frame) + "/10"; }
+
+void MoveCursor(GameSession& s, int pin) {
+  DrawCursor(s.ctx.door, s.game, s.CursorPin, false);
+  s.CursorPin = pin;
+  DrawCursor(s.ctx.door, s.game, s.CursorPin, true);
+}
+
+// After a placement or a miss that succeeded: a cleared rack needs the whole screen (new empty
+// pins, new frame label); otherwise only the changed pin or miss slot, the next card, the
+// score sheet and the cursor, which the pin redraw may have covered.
+void RedrawAfterMove(GameSession& s, bool placed) {
+  door::Door& door = s.ctx.door;
+  if (s.game.RackReset) {
+    s.game.RackReset = false;
+    RedrawGame(s);
+    return;
+  }
+  if (placed) {
+    RedrawPin(door, s.game, s.CursorPin);
+  } else {
+    RefreshMisses(door, s.game);
+  }
+  RefreshCurrentCard(door, s.game);
+  DrawScoreSheet(door, s.game);
+  DrawCursor(door, s.game, s.CursorPin, true);
+}
+
+void ShowMissRefused(GameSession& s) {
+  door::Door& door = s.ctx.door;
+  door.GotoXY(2, 23);
+  door.SetAttr(0x0C);
+  door.WriteText("Already 4 misses!");
+  door.Pause(kMissMessagePauseMs);
+  // The label padded over the whole message, but only up to column 19: "Frame 10/10" with
+  // eight blanks would reach column 20 and wipe the "[" of the key help there.
+  door.GotoXY(2, 23);
+  door.SetAttr(0x07);
+  std::string label = FrameLabel(s.game.CurrentFrame);
+  label.resize(std::max<std::size_t>(label.size(), kMissLabelCells), ' ');
+  door.WriteText(label);
+}
+
+void QuitPrompt(GameSession& s) {
+  door::Door& door = s.ctx.door;
+  door.GotoXY(20, 22);
+  door.SetBackground(0);
+  door.WriteText(std::string(40, ' '));
+  door.GotoXY(30, 22);
+  door.SetAttr(0x0E);
+  door.WriteText("Really quit? (Y/N)");
+  const char answer = GameKey(door.ReadKey(), false);
+  if (answer == 'Y') {
+    s.game.SetGameOver(true);
+    return;
+  }
+  door.GotoXY(30, 22);
+  door.WriteText(std::string(19, ' '));
+}
+
+}  // namespace
+
+char GameKey(char key, bool extended) {
+  if (extended) {
+    switch (key) {
+      case 'H':
+        return '8';
+      case 'K':
+        return '4';
+      case 'M':
+        return '6';
+      case 'P':
+        return '2';
+      default:
+        break;
+    }
+  }
+  if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
+  return key;
+}
+
+int MoveTarget(char key, int from) {
+  if (from < 1 || from > 10) return from;
+  const std::size_t i = static_cast<std::size_t>(from - 1);
+  switch (key) {
+    case '8':
+      return kUp[i];
+    case '2':
+      return kDown[i];
+    case '4':
+      return kLeft[i];
+    case '6':
+      return kRight[i];
+    default:
+      return from;
+  }
+}
+
+void RedrawGame(GameSession& s) {
+  door::Door& door = s.ctx.door;
+  door.ClearScreen();
+  door.SetBackground(0);
+  door.SetAttr(0x07);
+  const std::string blank_row(80, ' ');
+  for (int row = 4; row <= 21; ++row) {
+    door.GotoXY(1, row);
+    door.WriteText(blank_row);
+  }
+  DrawScoreSheet(door, s.game);
+  DrawBoard(door, s.game);
+  DrawCurrentCard(door, s.game);
+  DrawMisses(door, s.game);
+  DrawCursor(door, s.game, s.CursorPin, true);
+  door.GotoXY(2, 23);
+  door.SetAttr(0x07);
+  door.WriteText(FrameLabel(s.game.CurrentFrame));
+  door.GotoXY(20, 23);
+  door.SetAttr(0x0E);
+  door.WriteText("[2468] Move  [5] Place  [Space/Enter] Miss");
+  door.GotoXY(20, 24);
+  door.SetAttr(0x06);
+  door.WriteText("[R]edraw  [S]cores  [H]elp  [Q]uit");
+}
+
+void HandleGameKey(GameSession& s) {
+  door::Door& door = s.ctx.door;
+  const char key = door.ReadKey();
+  const char k = GameKey(key, door.LastKeyExtended());
+  switch (k) {
+    case '8':
+    case '2':
+    case '4':
+    case '6':
+      MoveCursor(s, MoveTarget(k, s.CursorPin));
+      break;
+    case '1':
+    case '3':
+    case '7':
+    case '9':
+      MoveCursor(s, k - '0');
+      break;
+    case '0':
+      MoveCursor(s, 10);
+      break;
+    case '5':
+      // A refused placement is silent: the card simply stays the one to play.
+      if (s.game.PlaceCard(s.CursorPin)) RedrawAfterMove(s, true);
+      break;
+    case kEnter:
+    case ' ':
+      if (s.game.TakeMiss()) {
+        RedrawAfterMove(s, false);
+      } else {
+        ShowMissRefused(s);
+      }
+      break;
+    case 'R':
+    case 'S':
+      RedrawGame(s);
+      break;
+    case 'H':
+      ShowHelp(s.ctx);
+      RedrawGame(s);
+      break;
+    case 'Q':
+      QuitPrompt(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawGameOverBox(door::Door& door, int total_score) {
+  const std::string rule(28, '\xCD');
+  const std::string side(1, '\xBA');
+  for (int row = 10; row <= 14; ++row) {
+    door.GotoXY(25, row);
+    door.SetBackground(0);
+    door.WriteText(std::string(30, ' '));
+  }
+  door.GotoXY(25, 10);
+  door.SetAttr(0x1F);
+  door.WriteText("\xC9" + rule + "\xBB");
+
+  door.GotoXY(25, 11);
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+  door.SetAttr(0x0F);
+  door.WriteText("       GAME COMPLETE!       ");
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+
+  door.GotoXY(25, 12);
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+  door.SetAttr(0x0F);
+  door.WriteText("      Final Score: ");
+  door.SetAttr(0x0E);
+  door.WriteText(Fmt("%3d", total_score) + "      ");
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+
+  door.GotoXY(25, 13);
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+  door.SetAttr(0x07);
+  door.WriteText("  Press any key to continue ");
+  door.SetAttr(0x1F);
+  door.WriteText(side);
+
+  door.GotoXY(25, 14);
+  door.SetAttr(0x1F);
+  door.WriteText("\xC8" + rule + "\xBC");
+}
+
+void PlayDay(Context& ctx, engine::CalendarDate date) {
+  door::Door& door = ctx.door;
+  const int32_t seed =
+      engine::DailySeed(date, engine::LoadSiteValue(ctx.data_dir, ctx.TimeOfDay()));
+  const engine::TDeck deck(seed);
+  engine::TPinvale game(deck);
+  const std::string name = ctx.Player();
+  records::TDailyTracker tracker = ctx.Tracker();
+  GameSession session{ctx, game, 5};
+
+  door.ClearScreen();
+  door.GotoXY(25, 1);
+  door.SetAttr(0x1E);
+  door.WriteText("Playing for: " + engine::FormatMmmDdYyyy(date));
+  door.SetBackground(0);
+  door.SetAttr(0x07);
+
+  RedrawGame(session);
+  while (!game.GameOver) HandleGameKey(session);
+
+  // Saved for a quit game too, so the date counts as played: the play log, then the all-time
+  // records, under one lock. An I/O error passes up from here before the box is shown, so a
+  // game that was not saved never looks saved.
+  tracker.RecordGame(name, game.TotalScore, date, game.CurrentFrame);
+
+  DrawGameOverBox(door, game.TotalScore);
+  door.ReadKey();
+}
+
+}  // namespace screens

@@ -1,0 +1,126 @@
+// The instructions page (from the menu and the game's H key) and the about page.
+#include <string>
+#include <string_view>
+
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr const char* kPressAnyKey = "Press any key to continue...";
+
+// Writes a line at (column, row); attr 0 keeps the colour in force, as the page's lines without
+// a colour of their own do.
+struct PageLine {
+  int row;
+  int column;
+  uint8_t attr;
+  const char* text;
+};
+
+void WriteLines(door::Door& door, const PageLine* lines, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const PageLine& line = lines[i];
+    door.GotoXY(line.column, line.row);
+    if (line.attr != 0) door.SetAttr(line.attr);
+    door.WriteText(line.text);
+  }
+}
+
+constexpr PageLine kHelpBefore[] = {
+    {5, 5, 0x1F, "HOW TO PLAY KEGMOOT PINVALE"},
+    {7, 5, 0x0F, "1. Cards must be placed in ascending order (Ace=1, King=13)"},
+};
+
+constexpr PageLine kHelpAfter[] = {
+    {9, 5, 0, "3. Once placed, a card sets ordering constraints:"},
+    {10, 7, 0x0E, "- Lower positions must have LOWER or EQUAL ranks"},
+    {11, 7, 0, "- Higher positions must have HIGHER or EQUAL ranks"},
+    {13, 5, 0x0A, "CONTROLS:"},
+    {14, 7, 0, "- 2/4/6/8: Move cursor (numpad style)"},
+    {16, 7, 0, "- Enter: Take a strategic miss/ball"},
+    {17, 7, 0, "- R: Redraw screen  H: This help"},
+    {19, 5, 0x0B, "SCORING:"},
+    {20, 7, 0, "- Strike: All 10 pins 1/2 frame (10 + next 2 balls)"},
+    {21, 7, 0, "- Spare: All 10 pins in frame (10 + next ball)"},
+    {22, 7, 0, "- Open: Less than 10 pins (just pin count)"},
+    {24, 25, 0x0F, kPressAnyKey},
+};
+
+constexpr PageLine kAboutLines[] = {
+    {2, 18, 0x1F, "        === ABOUT KEGMOOT PINVALE ===                 "},
+    {5, 5, 0x0E, "Version 2025.9.13 by Quillmore"},
+    {7, 5, 0x0F, "Pinvale is a patience game for one player with a 52-card deck, scored"},
+    {8, 5, 0, "like ten-pin bowling: each card goes on one of ten pins, ranks rising"},
+    {9, 5, 0, "with the pin number, or is taken as a miss. Ten frames, 300 at best."},
+    {11, 5, 0, "On this board it is played as a daily tournament: everyone who plays a"},
+    {12, 5, 0, "day gets the very same set of cards, frame by frame."},
+    {13, 5, 0, "Players compete to have the best game every day."},
+    {15, 5, 0x0A, "Daily winners and monthly winners determined by most pins"},
+    {16, 5, 0, "dropped in a month."},
+    {18, 5, 0x0B, "Thanks to the sysop for running this door, and to every caller"},
+    {19, 5, 0, "who bowls a frame or two here."},
+};
+
+// Columns 5 to 79 hold a line of the about page; the contact text is cut to what is left after
+// its label so it never wraps onto the next row.
+constexpr int kAboutLastColumn = 79;
+
+// The sysop's contact text as one safe line: control bytes (which would move the cursor or
+// start an escape sequence) become blanks, and the text is cut to fit.
+std::string ContactText(std::string_view text, std::size_t width) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 || byte == 0x7F) ? ' ' : c;
+    if (out.size() == width) break;
+  }
+  return out;
+}
+
+void WriteLabelled(door::Door& door, int row, std::string_view label, std::string_view text) {
+  door.GotoXY(5, row);
+  door.SetAttr(0x0E);
+  door.WriteText(label);
+  door.SetAttr(0x0F);
+  const std::size_t width = static_cast<std::size_t>(kAboutLastColumn - 5 + 1) - label.size();
+  door.WriteText(ContactText(text, width));
+}
+
+}  // namespace
+
+void ShowHelp(Context& ctx) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteLines(door, kHelpBefore, std::size(kHelpBefore));
+  // Row 8 keeps the white of row 7 and shows the two suit signs in light red.
+  door.GotoXY(5, 8);
+  door.WriteText("2. You can cover cards of the same rank (e.g., 7");
+  door.SetForeground(12);
+  door.WriteText("\x03");
+  door.SetForeground(15);
+  door.WriteText(" on 7");
+  door.SetForeground(12);
+  door.WriteText("\x04");
+  door.SetForeground(15);
+  door.WriteText(")");
+  WriteLines(door, kHelpAfter, std::size(kHelpAfter));
+  door.ReadKey();
+}
+
+void ShowAbout(Context& ctx) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteLines(door, kAboutLines, std::size(kAboutLines));
+  WriteLabelled(door, 21, "Questions: ", "leave a message for the sysop of this board.");
+  WriteLabelled(door, 22,
+                "Contact:   ", ctx.contact.empty() ? "ask the sysop of this board." : ctx.contact);
+  door.GotoXY(25, 25);
+  door.SetAttr(0x0F);
+  door.WriteText(kPressAnyKey);
+  door.ReadKey();
+}
+
+}  // namespace screens

@@ -1,0 +1,448 @@
+// The game session: keys, cursor movement, what each move redraws, the miss message, the quit
+// prompt, the game-over box, and whole PlayDay runs over a temporary data directory.
+#include "screens/play/game.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/calendar_date.h"
+#include "records/dailyplay.h"
+#include "screens/play/board.h"
+#include "tests/screens/play/play_fixture.h"
+
+namespace {
+
+using engine::TSuit;
+using play_test::Card;
+using play_test::CellsAre;
+using play_test::PlayFixture;
+
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+
+// A session over a game that deals Ace to King of clubs first in every frame.
+struct SessionFixture : PlayFixture {
+  explicit SessionFixture(std::vector<engine::TCard> cards = play_test::RisingCards())
+      : game(engine::TDeck(42), play_test::Dealing(std::move(cards))) {}
+  engine::TPinvale game;
+  screens::GameSession session{ctx, game, 5};
+
+  // Types the keys and carries out one of them.
+  void Key(std::string_view keys) {
+    fake.Type(keys);
+    screens::HandleGameKey(session);
+  }
+};
+
+bool CursorShownAt(const test_support::Terminal& s, int pin) {
+  const screens::ScreenPos p = screens::PinPosition(pin);
+  return s.At(p.column + 1, p.row + 1).ch == U'\u2588';
+}
+
+TEST(GameKey, ArrowsBecomeDigitsAndLettersUpperCase) {
+  struct Case {
+    char key;
+    bool extended;
+    char expected;
+  };
+  const Case cases[] = {
+      {'H', true, '8'},  {'P', true, '2'},  {'K', true, '4'},  {'M', true, '6'},
+      {'H', false, 'H'}, {'K', false, 'K'}, {'h', false, 'H'}, {'q', false, 'Q'},
+      {';', true, ';'},  {'5', false, '5'}, {13, false, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key) + (c.extended ? " extended" : ""));
+    EXPECT_EQ(screens::GameKey(c.key, c.extended), c.expected);
+  }
+}
+
+TEST(MoveTarget, WrapsWithinRowsAndAcrossTheRack) {
+  struct Case {
+    char key;
+    int from, to;
+  };
+  const Case cases[] = {
+      {'8', 1, 2}, {'8', 2, 4},  {'8', 6, 9},  {'8', 7, 1},  {'8', 10, 1}, {'2', 1, 8},
+      {'2', 3, 1}, {'2', 6, 3},  {'2', 10, 6}, {'4', 7, 10}, {'4', 4, 6},  {'4', 2, 3},
+      {'4', 1, 1}, {'6', 10, 7}, {'6', 6, 4},  {'6', 3, 2},  {'6', 5, 6},  {'5', 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key) + " from " + std::to_string(c.from));
+    EXPECT_EQ(screens::MoveTarget(c.key, c.from), c.to);
+  }
+}
+
+TEST(HandleGameKey, CursorKeysMoveExactlyLikeDigits) {
+  const std::pair<const char*, const char*> keys[] = {
+      {kUp, "8"}, {kDown, "2"}, {kLeft, "4"}, {kRight, "6"}};
+  for (int from = 1; from <= 10; ++from) {
+    for (const auto& [arrow, digit] : keys) {
+      SCOPED_TRACE(std::string(digit) + " from " + std::to_string(from));
+      SessionFixture f;
+      f.session.CursorPin = from;
+      screens::RedrawGame(f.session);
+      f.Key(arrow);
+      const int by_arrow = f.session.CursorPin;
+      f.Flush();
+      EXPECT_TRUE(CursorShownAt(f.screen(), by_arrow));
+      if (by_arrow != from) {
+        EXPECT_FALSE(CursorShownAt(f.screen(), from));
+      }
+      f.session.CursorPin = from;
+      f.Key(digit);
+      EXPECT_EQ(f.session.CursorPin, by_arrow);
+      EXPECT_EQ(by_arrow, screens::MoveTarget(digit[0], from));
+    }
+  }
+}
+
+TEST(HandleGameKey, JumpKeys) {
+  const std::pair<char, int> jumps[] = {{'1', 1}, {'3', 3}, {'7', 7}, {'9', 9}, {'0', 10}};
+  for (const auto& [key, pin] : jumps) {
+    SCOPED_TRACE(key);
+    SessionFixture f;
+    screens::RedrawGame(f.session);
+    f.Key(std::string(1, key));
+    f.Flush();
+    EXPECT_EQ(f.session.CursorPin, pin);
+    EXPECT_TRUE(CursorShownAt(f.screen(), pin));
+    EXPECT_FALSE(CursorShownAt(f.screen(), 5));
+  }
+}
+
+TEST(HandleGameKey, LettersOfTheArrowCodesDoNothing) {
+  for (const char* key : {"K", "M", "P", "k", "x", "\x1b"}) {
+    SCOPED_TRACE(key);
+    SessionFixture f;
+    screens::RedrawGame(f.session);
+    const std::size_t before = f.SentSize();
+    // A lone ESC is only taken as a key once the door's wait for a sequence has run out.
+    f.Key(key);
+    EXPECT_EQ(f.SentSize(), before);
+    EXPECT_EQ(f.session.CursorPin, 5);
+    EXPECT_FALSE(f.game.GameOver);
+  }
+}
+
+TEST(HandleGameKey, RefusedPlacementChangesNothing) {
+  SessionFixture f;  // Ace, then 2 of clubs
+  f.Key("1");
+  f.Key("5");  // the Ace on pin 1
+  ASSERT_EQ(f.game.CurrentCard.Rank, 2);
+  f.Key("1");  // back to pin 1: the 2 may not cover the Ace
+  screens::RedrawGame(f.session);
+  const std::size_t before = f.SentSize();
+  f.Key("5");
+  EXPECT_EQ(f.SentSize(), before) << "a refused placement sends nothing";
+  EXPECT_EQ(f.game.CurrentCard.Rank, 2);
+  EXPECT_EQ(f.game.GetFrame(1).PinsDown, 1);
+}
+
+TEST(HandleGameKey, PlacementRedrawsOnlyWhatChanged) {
+  SessionFixture f;
+  screens::RedrawGame(f.session);
+  const std::size_t start = f.SentSize();
+  screens::RedrawGame(f.session);
+  const std::size_t full_redraw = f.SentSize() - start;
+
+  const std::size_t before = f.SentSize();
+  f.Key("5");  // the Ace of clubs on pin 5
+  const std::size_t placement = f.SentSize() - before;
+  EXPECT_LT(placement * 3, full_redraw) << placement << " bytes against " << full_redraw;
+
+  const auto& s = f.screen();
+  EXPECT_TRUE(CellsAre(s, 37, 10, "A\x05   ", 0x70));
+  EXPECT_TRUE(CellsAre(s, 38, 11, "\xDB", 0x0F)) << "the cursor is drawn over the new card";
+  EXPECT_TRUE(CellsAre(s, 5, 9, "2\x05   ", 0x70));
+  EXPECT_TRUE(CellsAre(s, 5, 13, "Rank: 2", 0x07));
+  EXPECT_TRUE(CellsAre(s, 2, 23, "Frame 1/10", 0x07));
+}
+
+TEST(HandleGameKey, MissShowsTheCardInItsSlot) {
+  SessionFixture f;
+  screens::RedrawGame(f.session);
+  f.Key(" ");
+  f.Key("\r");
+  f.Flush();
+  const auto& s = f.screen();
+  EXPECT_TRUE(CellsAre(s, 65, 9, "A\x05   ", 0x70));
+  EXPECT_TRUE(CellsAre(s, 71, 9, "2\x05   ", 0x70));
+  EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 2", 0x07));
+  EXPECT_TRUE(CellsAre(s, 5, 13, "Rank: 3", 0x07));
+  EXPECT_TRUE(CellsAre(s, 37, 10, play_test::kBoxTop, 0x1E));
+}
+
+std::vector<std::string> ScreenRows(const test_support::Terminal& s) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(s.Row(row));
+  return rows;
+}
+
+TEST(HandleGameKey, FrameEndRedrawsTheWholeScreen) {
+  SessionFixture f;
+  screens::RedrawGame(f.session);
+  f.Key("3");
+  for (int m = 0; m < 4; ++m) f.Key(" ");  // the fourth miss ends frame 1
+  f.Flush();
+  const auto& s = f.screen();
+  EXPECT_EQ(f.game.CurrentFrame, 2);
+  EXPECT_FALSE(f.game.RackReset) << "the loop clears it when it redraws";
+  EXPECT_TRUE(CellsAre(s, 2, 23, "Frame 2/10", 0x07));
+  EXPECT_TRUE(CellsAre(s, 65, 9, play_test::kBoxTop, 0x08)) << "the new frame's misses are free";
+  EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 1", 0x07));
+  EXPECT_TRUE(CellsAre(s, 20, 2, " -", 0x70));
+  EXPECT_TRUE(CellsAre(s, 22, 2, "- ", 0x0F));
+  EXPECT_EQ(f.session.CursorPin, 3) << "a frame change leaves the cursor where it was";
+  EXPECT_TRUE(CursorShownAt(s, 3));
+  EXPECT_TRUE(CellsAre(s, 20, 24, "[R]edraw  [S]cores  [H]elp  [Q]uit", 0x06));
+}
+
+TEST(HandleGameKey, RefusedMissShowsTheMessageForOneSecond) {
+  SessionFixture f;
+  // The tenth frame's bonus ball after a spare may only use slots 1 and 2; both are taken.
+  f.game.CurrentFrame = 10;
+  f.game.BonusBalls = 1;
+  f.game.Frames[9].Kind = engine::KindSpare;
+  f.game.Frames[9].MissTaken = {true, true, false, false};
+  f.game.Frames[9].MissCards[0] = Card(TSuit::Hearts, 4);
+  f.game.Frames[9].MissCards[1] = Card(TSuit::Hearts, 9);
+  const engine::TCard card = f.game.CurrentCard;
+  screens::RedrawGame(f.session);
+  f.Flush();
+  const std::vector<std::string> before = ScreenRows(f.screen());
+  f.fake.connection().ClearSent();
+  const int64_t start_ms = f.fake.clock().MonotonicMs();
+
+  f.Key(" ");
+  f.Flush();
+  EXPECT_NE(f.fake.connection().Sent().find("Already 4 misses!"), std::string::npos);
+  EXPECT_GE(f.fake.clock().MonotonicMs() - start_ms, 1000);
+  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10       ", 0x07));
+  EXPECT_EQ(ScreenRows(f.screen()), before)
+      << "only the message came and went; the key help from column 20 is whole";
+  EXPECT_EQ(f.game.CurrentCard, card);
+  EXPECT_FALSE(f.game.GameOver);
+}
+
+TEST(HandleGameKey, QuitPrompt) {
+  struct Case {
+    const char* answer;
+    bool quits;
+  };
+  const Case cases[] = {{"N", false}, {"n", false}, {"x", false}, {"Y", true}, {"y", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SessionFixture f;
+    screens::RedrawGame(f.session);
+    f.Key("5");
+    const engine::TCard card = f.game.CurrentCard;
+    f.Flush();
+    f.fake.connection().ClearSent();
+    f.Key(std::string("Q") + c.answer);
+    f.Flush();
+    EXPECT_NE(f.fake.connection().Sent().find("Really quit? (Y/N)"), std::string::npos);
+    EXPECT_EQ(f.game.GameOver, c.quits);
+    EXPECT_EQ(f.game.CurrentCard, card);
+    if (c.quits) {
+      EXPECT_TRUE(CellsAre(f.screen(), 30, 22, "Really quit? (Y/N)", 0x0E));
+    } else {
+      EXPECT_TRUE(CellsAre(f.screen(), 20, 22, std::string(40, ' ')));
+      EXPECT_TRUE(CellsAre(f.screen(), 5, 9, "2\x05   ", 0x70)) << "the same card to play";
+    }
+  }
+}
+
+TEST(HandleGameKey, HelpThenTheBoardAgain) {
+  SessionFixture f;
+  screens::RedrawGame(f.session);
+  f.Key("9");
+  f.Key("5");
+  f.fake.Type("Hz4");  // H opens the help page, which takes exactly one key (z)
+  screens::HandleGameKey(f.session);
+  f.Flush();
+  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 1/10", 0x07)) << "the board is drawn again";
+  EXPECT_TRUE(CellsAre(f.screen(), 41, 6, "A\x05   ", 0x70));
+  EXPECT_EQ(f.session.CursorPin, 9);
+  EXPECT_TRUE(CursorShownAt(f.screen(), 9));
+  screens::HandleGameKey(f.session);
+  EXPECT_EQ(f.session.CursorPin, 8) << "the key after the help page's one reaches the game";
+}
+
+TEST(HandleGameKey, RedrawKeysDrawTheWholeScreen) {
+  for (const char* key : {"R", "r", "S", "s"}) {
+    SCOPED_TRACE(key);
+    SessionFixture f;
+    f.door().GotoXY(1, 12);
+    f.door().WriteText("junk");
+    f.door().GotoXY(1, 25);
+    f.door().WriteText("more junk");
+    f.Key(key);
+    f.Flush();
+    EXPECT_TRUE(CellsAre(f.screen(), 1, 12, "    "));
+    EXPECT_TRUE(CellsAre(f.screen(), 1, 25, "         "));
+    EXPECT_TRUE(CellsAre(f.screen(), 20, 23, "[2468] Move  [5] Place  [Space/Enter] Miss", 0x0E));
+    EXPECT_TRUE(CursorShownAt(f.screen(), 5));
+  }
+}
+
+TEST(DrawGameOverBox, FinalScores) {
+  const std::pair<int, const char*> cases[] = {{300, "300"}, {95, " 95"}, {0, "  0"}};
+  for (const auto& [score, text] : cases) {
+    SCOPED_TRACE(score);
+    PlayFixture f;
+    screens::DrawGameOverBox(f.door(), score);
+    f.Flush();
+    const auto& s = f.screen();
+    EXPECT_TRUE(CellsAre(s, 25, 10, "\xC9" + std::string(28, '\xCD') + "\xBB", 0x1F));
+    EXPECT_TRUE(CellsAre(s, 25, 11, "\xBA", 0x1F));
+    EXPECT_TRUE(CellsAre(s, 26, 11, "       GAME COMPLETE!       ", 0x0F));
+    EXPECT_TRUE(CellsAre(s, 54, 11, "\xBA", 0x1F));
+    EXPECT_TRUE(CellsAre(s, 26, 12, "      Final Score: ", 0x0F));
+    EXPECT_TRUE(CellsAre(s, 45, 12, std::string(text) + "      ", 0x0E));
+    EXPECT_TRUE(CellsAre(s, 54, 12, "\xBA", 0x1F));
+    EXPECT_TRUE(CellsAre(s, 26, 13, "  Press any key to continue ", 0x07));
+    EXPECT_TRUE(CellsAre(s, 25, 14, "\xC8" + std::string(28, '\xCD') + "\xBC", 0x1F));
+  }
+}
+
+// --- whole PlayDay runs ---
+
+const engine::CalendarDate kToday = engine::EncodeDate(2025, 9, 13);
+constexpr int32_t kSiteValue = 12345;
+
+void WriteSiteValue(const std::filesystem::path& dir) {
+  std::ofstream(dir / "strikes.cfg") << kSiteValue << "\r\n";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Keys that bring the cursor to a pin from anywhere, mixing jumps, digits and arrows.
+std::string KeysTo(int pin) {
+  switch (pin) {
+    case 2:
+      return std::string("1") + kUp;
+    case 4:
+      return std::string("7") + kDown;
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return std::string("7") + kRight;
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
+// Plays the shadow game like the session will and returns the keys for it: each card on the
+// first pin that takes it, else a miss.
+std::string PlayUntilFrame(engine::TPinvale& shadow, int frame) {
+  std::string keys;
+  bool enter = false;
+  while (!shadow.GameOver && shadow.CurrentFrame < frame) {
+    int pin = 1;
+    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
+    if (pin <= 10) {
+      keys += KeysTo(pin) + "5";
+      shadow.PlaceCard(pin);
+    } else {
+      keys += enter ? "\r" : " ";
+      enter = !enter;
+      shadow.TakeMiss();
+    }
+  }
+  return keys;
+}
+
+struct DayFixture : PlayFixture {
+  DayFixture() { WriteSiteValue(dir.path()); }
+  std::filesystem::path PlayLog() const { return dir.path() / records::kPlayLogName; }
+};
+
+TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
+  DayFixture f;
+  const engine::CalendarDate played = engine::EncodeDate(2025, 9, 5);  // not today
+  engine::TPinvale shadow(engine::TDeck(engine::DailySeed(played, kSiteValue)));
+
+  std::string keys = KeysTo(5) + "5";
+  ASSERT_TRUE(shadow.PlaceCard(5));
+  int refused = 1;
+  while (shadow.CanPlace(refused)) ++refused;
+  ASSERT_LE(refused, 10) << "after one card some pin always refuses the next";
+  keys += KeysTo(refused) + "5";  // refused: nothing happens
+  keys += "QN";                   // not quitting: the same card stays
+  keys += PlayUntilFrame(shadow, 2);
+  ASSERT_EQ(shadow.CurrentFrame, 2);
+  keys += "QY";
+  keys += "x";  // dismisses the game-over box
+  f.fake.Type(keys);
+
+  screens::PlayDay(f.ctx, played);
+
+  const std::string log = ReadFile(f.PlayLog());
+  ASSERT_EQ(log.size(), records::kPlayRecordSize);
+  const records::TPlayRecord saved =
+      records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
+  EXPECT_EQ(saved.PlayerName, "Tester");
+  EXPECT_EQ(saved.Score, shadow.TotalScore);
+  EXPECT_EQ(saved.PlayDate, played);
+  EXPECT_EQ(saved.LastFrame, 2);
+  EXPECT_TRUE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
+
+  records::TDailyTracker tracker = f.ctx.Tracker();
+  EXPECT_TRUE(tracker.HasPlayed("Tester", played));
+  EXPECT_FALSE(tracker.HasPlayed("Tester", kToday));
+
+  f.Flush();
+  EXPECT_NE(f.fake.connection().Sent().find("Playing for: Sep 05, 2025"), std::string::npos);
+  EXPECT_TRUE(CellsAre(f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
+  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::Fmt("%3d", shadow.TotalScore), 0x0E));
+  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 2/10", 0x07));
+}
+
+TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
+  DayFixture f;
+  f.fake.Type("qyx");
+  screens::PlayDay(f.ctx, kToday);
+  const std::string log = ReadFile(f.PlayLog());
+  ASSERT_EQ(log.size(), records::kPlayRecordSize);
+  const records::TPlayRecord saved =
+      records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
+  EXPECT_EQ(saved.Score, 0);
+  EXPECT_EQ(saved.LastFrame, 1);
+  EXPECT_EQ(saved.PlayDate, kToday);
+  f.Flush();
+  EXPECT_TRUE(CellsAre(f.screen(), 26, 12, "      Final Score:   0      ", -1));
+  // The first card of the date's deal is still the one to play.
+  engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
+  EXPECT_EQ(f.screen().Text(5, 9, 1), std::string(1, engine::RankToChar(shadow.CurrentCard.Rank)));
+}
+
+TEST(PlayDay, DroppedConnectionSavesNothing) {
+  DayFixture f;
+  f.fake.Type("5 ");
+  f.fake.connection().Drop();
+  EXPECT_THROW(screens::PlayDay(f.ctx, kToday), door::SessionEnded);
+  EXPECT_FALSE(std::filesystem::exists(f.PlayLog()) && std::filesystem::file_size(f.PlayLog()) > 0);
+  EXPECT_FALSE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
+}
+
+TEST(PlayDay, SaveFailurePassesUpWithoutTheGameOverBox) {
+  DayFixture f;
+  std::filesystem::create_directory(f.PlayLog());  // the log cannot be opened as a file
+  f.fake.Type("QYx");
+  EXPECT_THROW(screens::PlayDay(f.ctx, kToday), records::IoError);
+  f.Flush();
+  EXPECT_EQ(f.screen().Row(11).find("GAME COMPLETE!"), std::string::npos);
+}
+
+}  // namespace
