@@ -33,7 +33,7 @@ class MenuTest : public ::testing::Test {
   // keys run out (the screen then shows where the menu was waiting).
   bool RunMenu(const std::string& keys) {
     fake_.Type(keys);
-    screens::Context ctx{fake_.door(), dir_};
+    screens::Context ctx{fake_.door(), dir_, ""};
     try {
       screens::MainMenu(ctx);
       return true;
@@ -79,7 +79,7 @@ TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
   EXPECT_EQ(screen.At(25, 14).attr(), 0x0E);
   EXPECT_EQ(screen.At(26, 14).attr(), 0x0B);
   EXPECT_EQ(screen.At(27, 14).attr(), 0x0F);
-  EXPECT_EQ(screen.At(42, 18).attr(), 0x0E);  // the V of the second item on row 18
+  EXPECT_EQ(screen.At(41, 18).attr(), 0x0E);  // the V of the second item on row 18
   EXPECT_EQ(screen.At(24, 20).attr(), 0x0E);
 
   // Status line: green across all 80 columns, the build line centred in black, no scroll.
@@ -96,7 +96,7 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
   Tracker().RecordPlay("Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu("pP"));
   auto& screen = fake_.screen();
-  EXPECT_EQ(screen.Text(24, 13, 29), "[P]lay Today's Game (COMPLETED)");
+  EXPECT_EQ(screen.Text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
   EXPECT_EQ(screen.At(24, 13).attr(), 0x08);
   EXPECT_EQ(screen.At(25, 13).attr(), 0x07);
   EXPECT_EQ(screen.At(27, 13).attr(), 0x07);
