@@ -19,8 +19,9 @@ class KeyDecoder {
   // A terminal sends the bytes of one key together; an ESC with nothing after it for this long
   // was the Esc key itself. Half a second also covers callers on slow, bursty links.
   static constexpr int64_t kEscTimeoutMs = 500;
-  // Longer escape sequences than this are garbage: given up on, so they cannot swallow input.
-  static constexpr int kMaxSequence = 32;
+  // Sequences are dropped whole without being stored. One longer than this is garbage, given up
+  // on so that a broken peer cannot hold the input back for ever.
+  static constexpr int kMaxSequence = 256;
   // Keys typed ahead beyond this are dropped rather than held without bound.
   static constexpr std::size_t kMaxQueued = 256;
 

@@ -26,9 +26,9 @@ inline constexpr uint8_t kSuppressGoAhead = 3;
 
 class TelnetFilter {
  public:
-  // Sub-negotiation data we never use; past this many bytes an unterminated one is given up
-  // on, so a peer that never sends IAC SE cannot swallow the caller's keys.
-  static constexpr int kMaxSubnegotiation = 512;
+  // Sub-negotiation data is skipped, never stored. Past this many bytes an unterminated one is
+  // given up on, so a peer that never sends IAC SE cannot swallow the caller's keys.
+  static constexpr int kMaxSubnegotiation = 4096;
 
   // `server`: we are the telnet server ourselves and offer ECHO and SUPPRESS-GO-AHEAD.
   explicit TelnetFilter(bool server = false);

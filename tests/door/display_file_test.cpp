@@ -1,0 +1,98 @@
+// DisplayFile: lines through WriteText with CR LF between them, ANSI passed as it is, Ctrl-Z as
+// the end; an unreadable file reported and a key waited for.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/fake_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FakeDoor;
+
+class DisplayFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("pinvale_display_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);  // short relative names, as the program uses them
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  fs::path Write(const char* name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+
+  static door::DoorConfig Quiet() {
+    door::DoorConfig c;
+    c.echo_messages_to_stderr = false;
+    return c;
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
+  const fs::path file = Write("intro.ans",
+                              "\x1b[2J\x1b[1;33m\xC9\xCD Hi |0Cx\r\n"
+                              "\x1b[0;36mLine2\n"
+                              "\x1b[10;20H\x1b[44mAt\r\n"
+                              "\x1a SAUCE00 junk");
+  FakeDoor fake(Quiet());
+  fake.door().DisplayFile(file);
+  fake.door().WriteText("z");
+  fake.door().Flush();
+  auto& s = fake.screen();
+  EXPECT_EQ(s.Text(1, 1, 7), "\u2554\u2550 Hi x");
+  EXPECT_EQ(s.At(1, 1).attr(), 0x0E);
+  EXPECT_EQ(s.At(7, 1).attr(), 0x0C);
+  EXPECT_EQ(s.Text(1, 2, 5), "Line2");
+  EXPECT_EQ(s.At(1, 2).attr(), 0x03);
+  EXPECT_EQ(s.Text(20, 10, 2), "At");
+  EXPECT_EQ(s.At(20, 10).attr(), 0x13);
+  // The last line ended with CR LF; nothing after Ctrl-Z is shown.
+  EXPECT_EQ(s.At(1, 11).ch, U'z');
+  EXPECT_EQ(fake.connection().Sent().find("SAUCE"), std::string::npos);
+  // The door followed the file's colours, so a SetAttr to the same colour sends nothing.
+  fake.connection().ClearSent();
+  fake.door().SetAttr(0x13);
+  fake.door().Flush();
+  EXPECT_EQ(fake.connection().Sent(), "");
+}
+
+TEST_F(DisplayFileTest, UnreadableFileIsReportedAndWaitsForAKey) {
+  fs::create_directory(dir_ / "adir");
+  for (const char* name : {"missing.ans", "adir"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = name;  // a missing file, then a directory
+    FakeDoor fake(Quiet());
+    fake.door().ClearScreen();
+    fake.Type("x");
+    fake.door().DisplayFile(file);
+    fake.door().Flush();
+    const std::string reason =
+        std::string(name) == "adir" ? "Is a directory" : "No such file or directory";
+    const std::string line = "Error reading \"" + file.string() + "\": " + reason;
+    EXPECT_EQ(fake.screen().Text(1, 1, static_cast<int>(line.size())), line);
+    EXPECT_EQ(fake.screen().Text(1, 2, 21), "Hit a key to continue");
+    EXPECT_FALSE(fake.door().KeyPressed());  // the key was taken
+  }
+}
+
+TEST_F(DisplayFileTest, UnreadableFileWaitsUntilAKeyComes) {
+  FakeDoor fake(Quiet());
+  EXPECT_THROW(fake.door().DisplayFile("missing.ans"), door::SessionEnded);
+}
+
+}  // namespace

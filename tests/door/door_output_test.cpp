@@ -1,0 +1,248 @@
+// What the door sends: minimal colour changes, cursor moves only when needed, pipe codes,
+// escape sequences passed through (and followed), never a byte 255, UTF-8 glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_door.h"
+
+namespace {
+
+using test_support::FakeDoor;
+
+door::DoorConfig Utf8Config() {
+  door::DoorConfig c;
+  c.encoding = door::Encoding::Utf8;
+  return c;
+}
+
+// The bytes one call sends, on a door that has sent nothing else since the last call.
+std::string Sent(FakeDoor& fake) {
+  fake.door().Flush();
+  std::string s = fake.connection().Sent();
+  fake.connection().ClearSent();
+  return s;
+}
+
+TEST(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
+  struct Step {
+    uint8_t attr;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {0x1F, "\x1b[0;1;37;44m"},  // unknown at first: reset, then everything
+      {0x1F, ""},
+      {0x9F, ""},  // bit 7 has no effect
+      {0x1E, "\x1b[33m"},
+      {0x0E, "\x1b[40m"},
+      {0x07, "\x1b[0;37;40m"},  // brightness off needs a reset
+      {0x0F, "\x1b[1m"},
+      {0x4C, "\x1b[31;41m"},
+      {0x14, "\x1b[0;31;44m"},  // PC red is ANSI 31, PC blue ANSI 44
+      {0x41, "\x1b[34;41m"},
+      {0x36, "\x1b[33;46m"},
+  };
+  FakeDoor fake;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(static_cast<int>(s.attr));
+    fake.door().SetAttr(s.attr);
+    fake.door().WriteText("x");
+    EXPECT_EQ(Sent(fake), std::string(s.bytes) + "x");
+    EXPECT_EQ(fake.screen().At(fake.screen().CursorColumn() - 1, 1).attr(), s.attr & 0x7F);
+  }
+}
+
+TEST(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.SetAttr(0x1E);
+  d.SetForeground(0);
+  d.WriteText("a");
+  d.SetBackground(2);
+  d.WriteText("b");
+  d.SetForeground(15);
+  d.WriteText("c");
+  d.Flush();
+  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x10);
+  EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
+  EXPECT_EQ(fake.screen().At(3, 1).attr(), 0x2F);
+}
+
+TEST(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
+  // With nothing known (start of session) a background alone, then a foreground alone.
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.SetBackground(2);
+  d.WriteText("a");
+  d.SetForeground(0);
+  d.WriteText("b");
+  d.Flush();
+  EXPECT_EQ(fake.screen().At(1, 1).bg, 2);
+  EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
+}
+
+TEST(DoorOutputTest, EmbeddedSgrIsFollowed) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.SetAttr(0x0F);
+  d.WriteText("\x1b[0m\x1b[31;47mA");  // a card face: red on white
+  EXPECT_EQ(Sent(fake), "\x1b[0;1;37;40m\x1b[0m\x1b[31;47mA");
+  d.SetAttr(0x74);
+  EXPECT_EQ(Sent(fake), "");
+  d.WriteText("\x1b[37;40m");
+  d.SetAttr(0x07);
+  EXPECT_EQ(Sent(fake), "\x1b[37;40m");
+  // Something the door cannot follow (blink): the next colour starts from a reset.
+  d.WriteText("\x1b[5m");
+  d.SetAttr(0x07);
+  EXPECT_EQ(Sent(fake), "\x1b[5m\x1b[0;37;40m");
+  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x74);
+}
+
+TEST(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.WriteText("\x1b");
+  d.WriteText("[?7l");
+  d.WriteText("\x1b[1;32");
+  d.WriteText("m|0");  // "|0" without a second digit is text
+  EXPECT_EQ(Sent(fake), "\x1b[?7l\x1b[1;32m|0");
+  d.SetAttr(0x0A);  // bright green is in force; only the background was never set
+  EXPECT_EQ(Sent(fake), "\x1b[40m");
+}
+
+TEST(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.ClearScreen();
+  EXPECT_EQ(Sent(fake), "\x1b[2J\x1b[H");
+  d.GotoXY(1, 1);
+  EXPECT_EQ(Sent(fake), "");
+  d.GotoXY(5, 3);
+  d.WriteText("abc");
+  d.GotoXY(8, 3);
+  EXPECT_EQ(Sent(fake), "\x1b[3;5Habc");
+  d.WriteText("\x1b[?7h");  // a mode change does not move the cursor
+  d.GotoXY(8, 3);
+  EXPECT_EQ(Sent(fake), "\x1b[?7h");
+
+  struct Uncertain {
+    const char* text;
+  };
+  const Uncertain cases[] = {{"\r\n"},
+                             {"\x1b[2C"},
+                             {"\x1b[u"},
+                             {"\x1b"
+                              "7"},
+                             {"\t"}};
+  for (const Uncertain& c : cases) {
+    SCOPED_TRACE(c.text);
+    d.GotoXY(8, 3);
+    Sent(fake);
+    d.WriteText(c.text);
+    d.GotoXY(8, 3);
+    const std::string sent = Sent(fake);
+    EXPECT_EQ(sent.substr(sent.size() - 6), "\x1b[3;8H");
+  }
+  // The last column: terminals differ on wrapping, so the next move is always sent.
+  d.GotoXY(80, 10);
+  d.WriteText("z");
+  Sent(fake);
+  d.GotoXY(1, 11);
+  EXPECT_EQ(Sent(fake), "\x1b[11;1H");
+  // Out-of-range positions are clamped, as a terminal would.
+  d.GotoXY(0, 99);
+  EXPECT_EQ(Sent(fake), "\x1b[25;1H");
+}
+
+TEST(DoorOutputTest, PipeCodes) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.ClearScreen();
+  d.WriteText("|1Fab|0e|zz|1|");
+  d.Flush();
+  auto& s = fake.screen();
+  EXPECT_EQ(s.Text(1, 1, 8), "ab|zz|1|");
+  EXPECT_EQ(s.At(1, 1).attr(), 0x1F);
+  EXPECT_EQ(s.At(2, 1).attr(), 0x1F);
+  EXPECT_EQ(s.At(3, 1).attr(), 0x0E);
+  EXPECT_EQ(s.At(8, 1).attr(), 0x0E);
+  EXPECT_EQ(s.CursorColumn(), 9);
+}
+
+TEST(DoorOutputTest, NeverSendsByte255) {
+  for (door::Encoding e : {door::Encoding::Cp437, door::Encoding::Utf8}) {
+    door::DoorConfig c;
+    c.encoding = e;
+    FakeDoor fake(c);
+    fake.door().WriteText(
+        "a\xff"
+        "b\x1b[\xff"
+        "c");
+    fake.door().WriteCentered("\xff");
+    fake.door().Flush();
+    EXPECT_EQ(fake.connection().Sent().find('\xff'), std::string::npos);
+  }
+}
+
+TEST(DoorOutputTest, Utf8EncodingMapsGlyphsAndKeepsControls) {
+  FakeDoor fake(Utf8Config());
+  door::Door& d = fake.door();
+  d.ClearScreen();
+  d.SetAttr(0x4F);
+  d.WriteText("\xC9\xCD\x03\x7F\x1b[1;36mA\r\n\x10");
+  d.Flush();
+  const std::string& sent = fake.connection().Sent();
+  EXPECT_NE(sent.find("\u2554\u2550\u2665\u2302\x1b[1;36mA\r\n\u25BA"), std::string::npos);
+  auto& s = fake.screen();
+  EXPECT_EQ(s.Text(1, 1, 5), "\u2554\u2550\u2665\u2302A");
+  EXPECT_EQ(s.At(1, 1).attr(), 0x4F);
+  EXPECT_EQ(s.At(5, 1).attr(), 0x4B);
+  EXPECT_EQ(s.At(1, 2).ch, U'\u25BA');
+}
+
+TEST(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
+  struct Case {
+    std::string text;
+    int column;      // where the text starts
+    char32_t first;  // the first character shown
+  };
+  const Case cases[] = {
+      {"abcd", 38, U'a'},
+      {"abcde", 37, U'a'},  // (80 - 5) div 2
+      {"|0Eab", 37, U'a'},  // pipe codes count as characters
+      {std::string(80, 'x'), 1, U'x'},
+      {std::string(95, 'x'), 1, U'x'},  // never left of column 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeDoor fake;
+    fake.door().GotoXY(1, 24);
+    fake.door().WriteCentered(c.text);
+    fake.door().Flush();
+    EXPECT_EQ(fake.screen().At(c.column, 24).ch, c.first);
+    if (c.column > 1) {
+      EXPECT_EQ(fake.screen().At(c.column - 1, 24).ch, U' ');
+    }
+  }
+}
+
+TEST(DoorOutputTest, WriteCenteredOnARowTheDoorLostTrackOf) {
+  FakeDoor fake;
+  fake.door().WriteText("\x1b[7;3Hq");  // a move the door does not follow
+  fake.door().WriteCentered("abcd");
+  fake.door().Flush();
+  EXPECT_EQ(fake.screen().Text(38, 7, 4), "abcd");
+}
+
+TEST(DoorOutputTest, BytesSentCountsEverythingHandedOut) {
+  FakeDoor fake;
+  fake.door().WriteText("hello");
+  EXPECT_EQ(fake.door().BytesSent(), 5u);
+  fake.door().Flush();
+  fake.door().GotoXY(2, 2);
+  EXPECT_EQ(fake.door().BytesSent(), 5u + 6u);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The session's limits while waiting for keys: lost carrier, idle time, time used up. Each ends
+// with the message, the pause and SessionEnded; the fake clock stands in for real time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fake_door.h"
+
+namespace {
+
+using door::EndReason;
+using door::SessionEnded;
+using test_support::FakeDoor;
+
+door::DoorConfig Limits(int idle_s, int64_t time_s) {
+  door::DoorConfig c;
+  c.idle_limit_seconds = idle_s;
+  c.time_limit_seconds = time_s;
+  c.echo_messages_to_stderr = false;
+  return c;
+}
+
+EndReason EndOf(door::Door& d) {
+  try {
+    for (;;) d.ReadKey();
+  } catch (const SessionEnded& e) {
+    return e.reason();
+  }
+}
+
+TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
+  struct Case {
+    const char* name;
+    int idle_s;
+    int64_t time_s;
+    EndReason reason;
+    int64_t ends_at_ms;  // when the limit is seen, before the 2.5 s pause
+    const char* message;
+  };
+  const Case cases[] = {
+      {"idle", 5, 60, EndReason::IdleLimit, 5000,
+       "  Idle Time Limit Exceeded.  Returning To BBS..."},
+      {"time", 300, 3, EndReason::TimeLimit, 3000, "  Your Time Has Expired.  Returning To BBS..."},
+      {"no time left at all", 300, 0, EndReason::TimeLimit, 0,
+       "  Your Time Has Expired.  Returning To BBS..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDoor fake(Limits(c.idle_s, c.time_s));
+    fake.door().GotoXY(10, 4);
+    fake.door().SetAttr(0x00);  // even black on black, the message must show
+    fake.door().WriteText("abc");
+    EXPECT_EQ(EndOf(fake.door()), c.reason);
+    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms + 2500);
+    // On a fresh line, in a colour that shows.
+    const std::string message = c.message;
+    EXPECT_EQ(fake.screen().Text(1, 5, static_cast<int>(message.size())), message);
+    EXPECT_EQ(fake.screen().At(3, 5).attr(), 0x07);
+  }
+}
+
+TEST(LimitsTest, MessageStaysOnTheLineWhenAlreadyAtItsStart) {
+  FakeDoor fake(Limits(1, 60));
+  fake.door().GotoXY(1, 7);
+  EndOf(fake.door());
+  EXPECT_EQ(fake.screen().Text(1, 7, 11), "  Idle Time");
+}
+
+TEST(LimitsTest, KeysRestartTheIdleClock) {
+  FakeDoor fake(Limits(5, 600));
+  door::Door& d = fake.door();
+  fake.clock().Advance(4000);
+  fake.Type("a");
+  EXPECT_EQ(d.ReadKey(), 'a');
+  fake.clock().Advance(4000);
+  fake.Type("b");
+  EXPECT_EQ(d.ReadKey(), 'b');
+  EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
+  EXPECT_EQ(fake.clock().MonotonicMs(), 8000 + 5000 + 2500);
+}
+
+TEST(LimitsTest, KeyPressedWatchesTheLimitsToo) {
+  FakeDoor fake(Limits(2, 600));
+  door::Door& d = fake.door();
+  int polls = 0;
+  try {
+    // An animation loop: look for a key, pause, draw again.
+    for (; polls < 1000; ++polls) {
+      EXPECT_FALSE(d.KeyPressed());
+      d.Pause(100);
+    }
+    FAIL() << "the idle limit never ended the loop";
+  } catch (const SessionEnded& e) {
+    EXPECT_EQ(e.reason(), EndReason::IdleLimit);
+  }
+  EXPECT_EQ(polls, 20);
+}
+
+TEST(LimitsTest, LostCarrierShowsNothingToTheCaller) {
+  FakeDoor fake(Limits(300, 600));
+  door::Door& d = fake.door();
+  fake.Type("q");
+  fake.connection().Drop();
+  d.WriteText("before");
+  EXPECT_EQ(d.ReadKey(), 'q');
+  EXPECT_EQ(EndOf(d), EndReason::CarrierLost);
+  EXPECT_EQ(fake.connection().Sent(), "before");
+  EXPECT_EQ(fake.clock().MonotonicMs(), 2500);
+  // After the end nothing more goes out.
+  d.WriteText("after");
+  d.Flush();
+  EXPECT_EQ(fake.connection().Sent(), "before");
+}
+
+// A connection whose writes fail, as on a broken pipe.
+class BrokenConnection : public door::Connection {
+ public:
+  int Read(uint8_t*, int, int) override { return 0; }
+  bool Write(const uint8_t*, std::size_t) override {
+    ++writes;
+    return false;
+  }
+  int writes = 0;
+};
+
+TEST(LimitsTest, FailedWriteIsALostCarrier) {
+  test_support::FakeClock clock;
+  BrokenConnection connection;
+  door::Door d(connection, clock, Limits(300, 600), {});
+  d.WriteText("hello");
+  EXPECT_EQ(EndOf(d), EndReason::CarrierLost);
+  EXPECT_EQ(connection.writes, 1);
+}
+
+TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
+  door::DoorConfig c = Limits(1, 1);
+  c.limits = false;
+  FakeDoor fake(c);
+  fake.clock().Advance(10000);  // past both limits: they do not apply
+  fake.Type("k");
+  EXPECT_EQ(fake.door().ReadKey(), 'k');
+  fake.connection().Drop();
+  EXPECT_EQ(EndOf(fake.door()), EndReason::CarrierLost);
+  EXPECT_EQ(fake.clock().MonotonicMs(), 10000);
+}
+
+TEST(LimitsTest, SessionEndedSaysWhy) {
+  EXPECT_STREQ(SessionEnded(EndReason::IdleLimit).what(), "idle time limit exceeded");
+  EXPECT_STREQ(SessionEnded(EndReason::CarrierLost).what(), "caller dropped carrier");
+  EXPECT_STREQ(SessionEnded(EndReason::TimeLimit).what(), "time has expired");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// ReadInput: the edited text, what the field shows, the colours around it, the line end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fake_door.h"
+
+namespace {
+
+using test_support::FakeDoor;
+
+door::DoorConfig QuietConfig() {
+  door::DoorConfig c;
+  c.echo_messages_to_stderr = false;
+  return c;
+}
+
+struct Case {
+  const char* name;
+  const char* default_text;
+  const char* allowed;
+  char mask;
+  int width;
+  int maximum;
+  std::string keys;
+  std::string result;
+  std::string field;  // the `width` cells at the field after the entry
+};
+
+TEST(ReadInputTest, EditingTable) {
+  const char* digits = "1234567890";
+  const Case cases[] = {
+      {"one digit", "", digits, 0, 2, 2, "7\r", "7", "7 "},
+      {"stops at the maximum", "", digits, 0, 2, 2, "123\r", "12", "12"},
+      {"keys not allowed are ignored", "", digits, 0, 2, 2, "a1-2\r", "12", "12"},
+      {"Enter keeps the default", "5", digits, 0, 2, 2, "\r", "5", "5 "},
+      {"Backspace erases the default", "5", digits, 0, 2, 2,
+       "\x08"
+       "3\r",
+       "3", "3 "},
+      {"DEL is Backspace too", "", digits, 0, 2, 2, "12\x7f\r", "1", "1 "},
+      {"Backspace on empty text", "", digits, 0, 2, 2,
+       "\x08\x08"
+       "4\r",
+       "4", "4 "},
+      {"Ctrl-Y clears", "", digits, 0, 4, 4,
+       "123\x19"
+       "9\r",
+       "9", "9   "},
+      {"Esc gives the default", "9", digits, 0, 2, 2,
+       "\x08"
+       "12\x1b",
+       "9", "12"},
+      {"arrows change nothing", "", digits, 0, 2, 2,
+       "1\x1b[D\x1b[A"
+       "2\r",
+       "12", "12"},
+      {"mask hides the text", "", "", '*', 6, 6, "abc\r", "abc", "***   "},
+      {"empty allowed takes any printable key", "", "", 0, 6, 6, "A b\x01|\r", "A b|", "A b|  "},
+      {"CR LF is one Enter", "", digits, 0, 2, 2, "3\r\n", "3", "3 "},
+      {"default cut to the maximum", "SYSOPS", "", 0, 5, 5, "\r", "SYSOP", "SYSOP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDoor fake(QuietConfig());
+    door::Door& d = fake.door();
+    d.ClearScreen();
+    d.SetAttr(0x0E);
+    d.GotoXY(10, 5);
+    fake.Type(c.keys);
+    std::string result = "untouched";
+    d.ReadInput(c.default_text, c.allowed, c.mask, c.width, c.maximum, 0x1F, result);
+    d.WriteText("z");
+    d.Flush();
+    auto& s = fake.screen();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(s.Text(10, 5, c.width), c.field);
+    for (int i = 0; i < c.width; ++i) EXPECT_EQ(s.At(10 + i, 5).attr(), 0x1F) << "cell " << i;
+    // CR LF after the field, and the colour from before the field again.
+    EXPECT_EQ(s.At(1, 6).ch, U'z');
+    EXPECT_EQ(s.At(1, 6).attr(), 0x0E);
+  }
+}
+
+TEST(ReadInputTest, BackspaceBlanksTheErasedCell) {
+  FakeDoor fake(QuietConfig());
+  door::Door& d = fake.door();
+  d.GotoXY(1, 1);
+  fake.Type("abc\x08\x08");
+  // Without Enter the entry goes on waiting; the fake clock runs into the idle limit.
+  std::string result;
+  EXPECT_THROW(d.ReadInput("", "", 0, 5, 5, 0x1F, result), door::SessionEnded);
+  EXPECT_EQ(fake.screen().Text(1, 1, 5), "a    ");
+}
+
+TEST(ReadInputTest, NoEchoLeavesTheTypingToTheHost) {
+  door::DoorConfig c = QuietConfig();
+  c.echo_input = false;
+  FakeDoor fake(c);
+  fake.door().GotoXY(1, 1);
+  fake.Type("42\r");
+  std::string result;
+  fake.door().ReadInput("", "1234567890", 0, 2, 2, 0x1F, result);
+  EXPECT_EQ(result, "42");
+  EXPECT_EQ(fake.screen().Text(1, 1, 2), "  ");
+}
+
+}  // namespace
