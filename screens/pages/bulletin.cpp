@@ -1,0 +1,230 @@
+// The winners bulletin written when a caller leaves: the current month's top ten in ANSI colour
+// and in plain text.
+#include "screens/pages/bulletin.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "engine/calendar_date.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr int kBodyWidth = 78;
+constexpr int kMaxRows = 10;
+constexpr std::size_t kStandingsCapacity = 100;
+
+// Boards show these files as they are, and the DOS-era viewers they feed expect CR LF.
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kReset = "\x1b[0m";
+
+constexpr const char* kTitleBar = "\x1b[1;37;44m";
+constexpr const char* kYellow = "\x1b[1;33m";
+constexpr const char* kCyan = "\x1b[1;36m";
+constexpr const char* kWhite = "\x1b[0;37m";
+constexpr const char* kBrightWhite = "\x1b[1;37m";
+constexpr const char* kGreen = "\x1b[1;32m";
+
+constexpr const char* kTitle1 = "KEGMOOT PINVALE";
+constexpr const char* kTitle2 = "=== MONTHLY CHAMPIONS ===";
+constexpr const char* kHeader = "Rank  Player                  Total Score   Days Played";
+constexpr const char* kClosing = "=== Join the Fun Today! ===";
+
+std::string month_line(int month, int year) {
+  return "Current Month: " + engine::FormatMonthYear(year, month);
+}
+
+std::string rule() { return std::string(std::strlen(kHeader), '-'); }
+
+const char* row_colour(int index) {
+  if (index == 0) return kYellow;
+  if (index <= 2) return kBrightWhite;
+  return kWhite;
+}
+
+// Rows to write: the first ten entries that carry a name, each with its rank in the list.
+struct Row {
+  const char* colour;
+  std::string text;
+};
+
+std::vector<Row> standings_rows(const std::vector<records::TStandingEntry>& standings, int count) {
+  std::vector<Row> rows;
+  const int shown = Min(Min(count, kMaxRows), static_cast<int>(standings.size()));
+  for (int i = 0; i < shown; ++i) {
+    const records::TStandingEntry& entry = standings[static_cast<std::size_t>(i)];
+    if (entry.Name.empty()) continue;  // its rank number is not given to anyone else
+    rows.push_back({row_colour(i), StandingsRow(i + 1, entry)});
+  }
+  return rows;
+}
+
+// Writes `bytes` to a temporary file beside `target` and renames it over `target`, so a board
+// reading the bulletin at this moment sees either the old file or the new one, never a part.
+// The temporary name carries the process id because several nodes may leave at once.
+void replace_file(const std::filesystem::path& target, const std::string& bytes) {
+  std::filesystem::path temp = target;
+  temp += ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      const int err = errno;
+      throw records::IoError(temp.string(), err != 0 ? std::strerror(err) : "cannot create");
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      const int err = errno;
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw records::IoError(temp.string(), err != 0 ? std::strerror(err) : "write failed");
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw records::IoError(target.string(), ec.message());
+  }
+}
+
+}  // namespace
+
+int VisibleLength(std::string_view text) {
+  int length = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      const std::size_t end = text.find('m', i + 2);
+      if (end == std::string_view::npos) break;  // an unfinished sequence runs to the end
+      i = end + 1;
+      continue;
+    }
+    ++length;
+    ++i;
+  }
+  return length;
+}
+
+std::string CenterText(std::string_view text, int width) {
+  const int visible = VisibleLength(text);
+  if (visible >= width) return std::string(text);
+  const int left = (width - visible) / 2;
+  const int right = width - visible - left;
+  return std::string(static_cast<std::size_t>(left), ' ') + std::string(text) +
+         std::string(static_cast<std::size_t>(right), ' ');
+}
+
+std::string PadRight(std::string_view text, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (text.size() >= w) return std::string(text.substr(0, w));
+  return std::string(text) + std::string(w - text.size(), ' ');
+}
+
+std::string NumberField(int value, int width) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%*d", width, value);
+  return buf;
+}
+
+void WriteAnsiBlank(std::string& file, std::string_view colour) {
+  file += kReset;
+  file += ' ';
+  file += colour;
+  file.append(kBodyWidth, ' ');
+  file += kReset;
+  file += kLineEnd;
+}
+
+void WriteAnsiLine(std::string& file, std::string_view colour, std::string_view text) {
+  file += kReset;
+  file += ' ';
+  file += colour;
+  file += CenterText(text, kBodyWidth);
+  file += kReset;
+  file += kLineEnd;
+}
+
+void WritePlainLine(std::string& file, std::string_view text) {
+  constexpr std::size_t body = kBodyWidth;
+  file += ' ';
+  if (text.size() >= body) {
+    file += text;
+  } else {
+    const std::size_t left = (body - text.size()) / 2;
+    file.append(left, ' ');
+    file += text;
+    file.append(body - text.size() - left, ' ');
+  }
+  file += kLineEnd;
+}
+
+std::string StandingsRow(int rank, const records::TStandingEntry& entry) {
+  return NumberField(rank, 2) + ".  " + PadRight(entry.Name, 22) + "  " +
+         NumberField(entry.Total, 11) + "  " + NumberField(entry.Days, 12);
+}
+
+std::string BulletinAnsi(const std::vector<records::TStandingEntry>& standings, int count,
+                         int month, int year) {
+  std::string file;
+  WriteAnsiBlank(file, kTitleBar);
+  WriteAnsiLine(file, kTitleBar, kTitle1);
+  WriteAnsiLine(file, kTitleBar, kTitle2);
+  WriteAnsiBlank(file, kTitleBar);
+  file += kLineEnd;
+  WriteAnsiLine(file, kYellow, month_line(month, year));
+  file += kLineEnd;
+  WriteAnsiLine(file, kCyan, kHeader);
+  WriteAnsiLine(file, kWhite, rule());
+  for (const Row& row : standings_rows(standings, count)) {
+    WriteAnsiLine(file, row.colour, row.text);
+  }
+  file += kLineEnd;
+  WriteAnsiLine(file, kGreen, kClosing);
+  file += kLineEnd;
+  return file;
+}
+
+std::string BulletinPlain(const std::vector<records::TStandingEntry>& standings, int count,
+                          int month, int year) {
+  const std::string bar(kBodyWidth, '=');
+  std::string file;
+  WritePlainLine(file, bar);
+  WritePlainLine(file, kTitle1);
+  WritePlainLine(file, kTitle2);
+  WritePlainLine(file, bar);
+  file += kLineEnd;
+  WritePlainLine(file, month_line(month, year));
+  file += kLineEnd;
+  WritePlainLine(file, kHeader);
+  WritePlainLine(file, rule());
+  for (const Row& row : standings_rows(standings, count)) {
+    WritePlainLine(file, row.text);
+  }
+  file += kLineEnd;
+  WritePlainLine(file, kClosing);
+  file += kLineEnd;
+  return file;
+}
+
+void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today) {
+  const engine::Ymd now = engine::DecodeDate(today);
+  std::vector<records::TStandingEntry> standings(kStandingsCapacity);
+  int32_t count = 0;
+  {
+    const records::TDailyTracker tracker([today] { return today; }, dir);
+    tracker.GetMonthlyStandings(now.month, now.year, standings, count);
+  }
+  // The ANSI file is in place before the plain one is begun.
+  replace_file(dir / kBulletinAnsiName, BulletinAnsi(standings, count, now.month, now.year));
+  replace_file(dir / kBulletinPlainName, BulletinPlain(standings, count, now.month, now.year));
+}
+
+}  // namespace screens

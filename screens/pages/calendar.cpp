@@ -1,0 +1,117 @@
+// The month calendar: every date of the current month marked played, today, open or locked, and
+// the one way to play a date other than today.
+#include <array>
+#include <string>
+
+#include "screens/pages/page_text.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr int kRefusalPauseMs = 2000;
+
+struct CellLook {
+  uint8_t attr;
+  const char* format;
+};
+
+constexpr CellLook kPlayed{0x08, "%2d*"};
+constexpr CellLook kToday{0x1E, "%2d"};
+constexpr CellLook kOpen{0x0A, "%2d"};
+constexpr CellLook kLocked{0x08, "%2d"};
+
+// What the screen captures when it opens; the grid keeps showing this month and this today.
+struct Month {
+  int year = 0, month = 0, today = 0;
+  int days = 0;           // 28 to 31
+  int first_weekday = 0;  // of the 1st, 0 = Sunday
+};
+
+engine::CalendarDate date_of(const Month& m, int day) {
+  return engine::EncodeDate(m.year, m.month, day);
+}
+
+CellLook cell_look(const Month& m, int day, bool played, const records::TDailyTracker& tracker) {
+  if (played) return kPlayed;
+  if (day == m.today) return kToday;
+  if (day < m.today) return kOpen;
+  return tracker.CanPlayAhead(date_of(m, day)) ? kOpen : kLocked;
+}
+
+// A 31-day month starting late in the week needs a sixth week row, which takes the prompt's
+// usual row 19.
+int prompt_row(const Month& m) { return m.first_weekday + m.days >= 35 ? 21 : 19; }
+
+void draw(Context& ctx, const Month& m, const std::string& player,
+          const records::TDailyTracker& tracker) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteAt(door, 31, 5, 0x1F, "=== " + engine::FormatMonthYear(m.year, m.month) + " ===");
+  WriteAt(door, 26, 7, 0x0F, "Sun  Mon  Tue  Wed  Thu  Fri  Sat");
+  // One pass over the log answers HasPlayed for every date of the month.
+  const std::array<bool, 32> played = tracker.PlayedDaysOfMonth(player, m.month, m.year);
+  for (int d = 1; d <= m.days; ++d) {
+    const int slot = m.first_weekday + d - 1;
+    const CellLook look = cell_look(m, d, played[static_cast<std::size_t>(d)], tracker);
+    WriteAt(door, 26 + 5 * (slot % 7), 9 + 2 * (slot / 7), look.attr, Fmt(look.format, d));
+  }
+  WriteAt(door, 21, prompt_row(m), 0x0E,
+          "Enter day to play (1-" + std::to_string(m.days) + ") or 0 to return: ");
+}
+
+// The typed field as a number; -1 for anything but digits (the field only takes digits).
+int day_number(const std::string& text) {
+  if (text.empty()) return 0;  // Enter at once, or Esc
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+void refuse(door::Door& door, std::string_view message) {
+  door.GotoXY(30, 20);
+  door.SetAttr(0x0C);
+  door.WriteCentered(message);
+  door.Pause(kRefusalPauseMs);
+}
+
+}  // namespace
+
+void ShowCalendar(Context& ctx) {
+  const engine::CalendarDate today = ctx.Today();
+  const engine::Ymd ymd = engine::DecodeDate(today);
+  Month m;
+  m.year = ymd.year;
+  m.month = ymd.month;
+  m.today = ymd.day;
+  m.days = engine::DaysInMonth(ymd.year, ymd.month);
+  m.first_weekday = engine::DayOfWeek(engine::EncodeDate(ymd.year, ymd.month, 1));
+  const std::string player = ctx.Player();
+  const records::TDailyTracker tracker = ctx.Tracker();
+
+  for (;;) {
+    draw(ctx, m, player, tracker);
+    std::string typed;
+    ctx.door.ReadInput("", "1234567890", 0, 2, 2, 0x1F, typed);
+    const int n = day_number(typed);
+    if (n == 0) return;
+    if (n < 0 || n > m.days) continue;
+    const engine::CalendarDate date = date_of(m, n);
+    if (tracker.HasPlayed(player, date)) {
+      refuse(ctx.door, "Already played that day!");
+      continue;
+    }
+    if (n > m.today && !tracker.CanPlayAhead(date)) {
+      refuse(ctx.door, "Advance play available after the 20th!");
+      continue;
+    }
+    PlayDay(ctx, date);
+    return;  // straight back to the menu, which redraws itself
+  }
+}
+
+}  // namespace screens

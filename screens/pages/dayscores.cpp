@@ -1,0 +1,135 @@
+// The scores of one date, ranked, and the all-time records page that leads on to the recent
+// champions.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screens/pages/page_text.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr std::size_t kDayResultLimit = 50;
+constexpr int kShownResults = 10;
+
+// Highest first by an exchange sort whose handling of equal scores is part of what callers see:
+// 150, 150, 180 in file order A, B, C ends as C, B, A.
+void sort_results(std::vector<records::DayResult>& results) {
+  for (std::size_t i = 0; i + 1 < results.size(); ++i) {
+    for (std::size_t j = i + 1; j < results.size(); ++j) {
+      if (results[j].Score > results[i].Score) std::swap(results[i], results[j]);
+    }
+  }
+}
+
+uint8_t place_attr(int place, bool own) {
+  if (own) return 0x1E;
+  if (place == 1) return 0x0E;
+  if (place <= 3) return 0x0F;
+  return 0x07;
+}
+
+void draw_best_day(door::Door& door, int place, int column, const records::TBestDay& best) {
+  static constexpr uint8_t kLabelAttr[] = {0x0E, 0x07, 0x06};
+  if (best.Score <= 0) return;
+  WriteAt(door, column, 6, kLabelAttr[place - 1], std::to_string(place) + ") ");
+  door.SetAttr(0x0F);
+  door.WriteText(NameField(best.Name, 13));
+  door.SetAttr(0x0A);
+  door.WriteText(" " + std::to_string(best.Score));
+}
+
+void draw_empty(door::Door& door, int column, int row, int place) {
+  WriteAt(door, column, row, 0x08, Fmt("%2d. --- empty ---", place));
+}
+
+}  // namespace
+
+void ShowDayScores(Context& ctx, engine::CalendarDate date) {
+  door::Door& door = ctx.door;
+  const std::string player = ctx.Player();
+  std::vector<records::DayResult> results;
+  {
+    const records::TDailyTracker tracker = ctx.Tracker();
+    if (!tracker.HasPlayed(player, date)) {
+      door.ClearScreen();
+      DrawHeader(door);
+      WriteAt(door, 20, 12, 0x0C, "You must play this day first to view scores!");
+      PressAnyKey(door, 26, 14);
+      return;
+    }
+    // Only the first fifty results of the date in file order are ranked or counted.
+    results = tracker.DayResults(date, kDayResultLimit);
+  }
+  sort_results(results);
+  const int n = static_cast<int>(results.size());
+
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteAt(door, 25, 2, 0x1F, "=== SCORES FOR " + engine::FormatMmmDdYyyy(date) + " ===        ");
+  WriteAt(door, 25, 7, 0x0F, "Rank   Player              Score");
+  WriteAt(door, 25, 8, 0x07, std::string(32, kSingleHorizontal));
+  for (int i = 1; i <= Min(n, kShownResults); ++i) {
+    const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
+    WriteAt(door, 25, i + 8, place_attr(i, result.Name == player),
+            Fmt("%2d.   ", i) + NameField(result.Name, 20));
+    door.SetAttr(0x0A);
+    door.WriteText(Fmt(" %3d", result.Score));
+  }
+  if (n > kShownResults) {
+    WriteAt(door, 25, 20, 0x08,
+            "(" + std::to_string(n - kShownResults) + " more players not shown)");
+  }
+  PressAnyKey(door, 26, 23);
+}
+
+void ShowAllTimeChampions(Context& ctx) {
+  door::Door& door = ctx.door;
+  records::TAllTimeRecords rec;
+  {
+    const records::TDailyTracker tracker = ctx.Tracker();
+    tracker.LoadRecords(rec);
+  }
+
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteAt(
+      door, 8, 2, 0x1F,
+      std::string(12, ' ') + "=== ALL-TIME KEGMOOT PINVALE CHAMPIONS ===" + std::string(9, ' '));
+  WriteAt(door, 26, 4, 0x0E, "  Best Single Day Scores");
+  static constexpr int kPodiumColumns[] = {7, 32, 55};
+  for (int place = 1; place <= 3; ++place) {
+    draw_best_day(door, place, kPodiumColumns[place - 1],
+                  rec.BestDays[static_cast<std::size_t>(place - 1)]);
+  }
+  WriteAt(door, 7, 8, 0x07, std::string(68, kSingleHorizontal));
+  WriteAt(door, 13, 10, 0x0E, "TOP MONTHLY TOTALS");
+  WriteAt(door, 47, 10, 0x0E, "TOP LIFETIME TOTALS");
+  for (int i = 1; i <= 10; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    const int row = i + 11;
+    if (rec.MonthTotals[k] > 0) {
+      WriteAt(door, 8, row, 0x0F, Fmt("%2d. ", i) + NameField(rec.MonthNames[k], 13));
+      door.SetAttr(0x0A);
+      door.WriteText(Fmt(" %4d ", rec.MonthTotals[k]));
+      door.SetAttr(0x07);
+      door.WriteText(engine::FormatMmYy(rec.MonthDates[k]));
+    } else {
+      draw_empty(door, 8, row, i);
+    }
+    if (rec.LifeTotals[k] > 0) {
+      WriteAt(door, 44, row, 0x0F, Fmt("%2d. ", i) + NameField(rec.LifeNames[k], 13));
+      door.SetAttr(0x0A);
+      door.WriteText(Fmt(" %5d", rec.LifeTotals[k]));
+      door.SetAttr(0x07);
+      door.WriteText(Fmt(" %dg", rec.LifeGames[k]));
+    } else {
+      draw_empty(door, 44, row, i);
+    }
+  }
+  PressAnyKey(door, 27, 23);
+  ShowRecentChampions(ctx);
+}
+
+}  // namespace screens

@@ -1,0 +1,27 @@
+// Small drawing steps every tournament page repeats: a text at a place in a colour, and the
+// closing "Press any key" prompt.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/door.h"
+
+namespace screens {
+
+// CP437 single horizontal line, for the rules under table headings.
+inline constexpr char kSingleHorizontal = '\xC4';
+
+inline void WriteAt(door::Door& door, int column, int row, uint8_t attr, std::string_view text) {
+  door.GotoXY(column, row);
+  door.SetAttr(attr);
+  door.WriteText(text);
+}
+
+// "Press any key to continue..." in yellow at (column, row), then one key of any kind.
+inline void PressAnyKey(door::Door& door, int column, int row) {
+  WriteAt(door, column, row, 0x0E, "Press any key to continue...");
+  door.ReadKey();
+}
+
+}  // namespace screens

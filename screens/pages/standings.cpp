@@ -1,0 +1,128 @@
+// The month-based results pages: the winner of every date of the month, the month's top ten,
+// and the top three of each of the three months before it.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "screens/pages/page_text.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr std::size_t kStandingsCapacity = 100;
+
+struct MonthOfYear {
+  int year = 0, month = 0;
+};
+
+MonthOfYear current_month(const Context& ctx) {
+  const engine::Ymd ymd = engine::DecodeDate(ctx.Today());
+  return {ymd.year, ymd.month};
+}
+
+MonthOfYear months_before(MonthOfYear m, int back) {
+  int index = m.year * 12 + (m.month - 1) - back;
+  return {index / 12, index % 12 + 1};
+}
+
+std::vector<records::TStandingEntry> standings_of(const records::TDailyTracker& tracker,
+                                                  MonthOfYear m, int& count) {
+  std::vector<records::TStandingEntry> entries(kStandingsCapacity);
+  int32_t n = 0;
+  tracker.GetMonthlyStandings(m.month, m.year, entries, n);
+  count = Min(n, static_cast<int>(entries.size()));
+  return entries;
+}
+
+}  // namespace
+
+void ShowDailyWinners(Context& ctx) {
+  door::Door& door = ctx.door;
+  const MonthOfYear m = current_month(ctx);
+  const int days = engine::DaysInMonth(m.year, m.month);
+  const std::string player = ctx.Player();
+  const records::TDailyTracker tracker = ctx.Tracker();
+
+  door.ClearScreen();
+  DrawHeader(door);
+  CenterAt(door, 2, 0x1F,
+           "=== DAILY WINNERS FOR " + engine::FormatMonthYear(m.year, m.month) + " ===");
+  WriteAt(door, 5, 4, 0x0F,
+          " Day   Winner              Score      Day   Winner              Score");
+  WriteAt(door, 5, 5, 0x07, std::string(74, kSingleHorizontal));
+
+  // One pass each for the caller's played dates and for the winners of the whole month.
+  const std::array<bool, 32> played = tracker.PlayedDaysOfMonth(player, m.month, m.year);
+  const std::array<records::DailyWinner, 32> winners = tracker.DailyWinnersOfMonth(m.month, m.year);
+
+  for (int d = 1; d <= days; ++d) {
+    const std::size_t i = static_cast<std::size_t>(d);
+    const int column = d <= 16 ? 5 : 42;
+    const int row = d <= 16 ? d + 5 : d - 11;
+    WriteAt(door, column, row, 0x0E, Fmt("%2d/", m.month) + Fmt("%2d  ", d));
+    if (!played[i]) {
+      // A date's winner stays hidden until the caller has played that date.
+      door.SetAttr(0x08);
+      door.WriteText("DAY NOT PLAYED        ");
+      continue;
+    }
+    const records::DailyWinner& winner = winners[i];
+    door.SetAttr(winner.Text == player ? 0x1E : 0x0F);
+    door.WriteText(NameField(winner.Text, 20));
+    door.SetAttr(0x0A);
+    door.WriteText(Fmt(" %3d", winner.Score));
+  }
+  PressAnyKey(door, 25, 23);
+}
+
+void ShowMonthlyChampions(Context& ctx) {
+  door::Door& door = ctx.door;
+  const MonthOfYear m = current_month(ctx);
+  const std::string player = ctx.Player();
+  const records::TDailyTracker tracker = ctx.Tracker();
+
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteAt(door, 25, 2, 0x1F, "   === MONTHLY CHAMPIONS ===        ");
+  WriteAt(door, 10, 5, 0x0E, "Current Month (" + engine::FormatMonthYear(m.year, m.month) + "):");
+  int count = 0;
+  const std::vector<records::TStandingEntry> entries = standings_of(tracker, m, count);
+  WriteAt(door, 10, 7, 0x0F, "Rank  Player                Total Score  Days Played");
+  for (int p = 1; p <= 10 && p <= count; ++p) {
+    const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
+    if (entry.Name.empty()) continue;
+    WriteAt(door, 10, p + 7, entry.Name == player ? 0x1E : 0x07,
+            Fmt("%2d.   ", p) + NameField(entry.Name, 20));
+    door.SetAttr(0x0A);
+    door.WriteText(Fmt("    %5d", entry.Total) + Fmt("         %2d", entry.Days));
+  }
+  PressAnyKey(door, 25, 23);
+}
+
+void ShowRecentChampions(Context& ctx) {
+  door::Door& door = ctx.door;
+  const MonthOfYear now = current_month(ctx);
+  const records::TDailyTracker tracker = ctx.Tracker();
+
+  door.ClearScreen();
+  DrawHeader(door);
+  WriteAt(door, 20, 2, 0x1F, "     === RECENT MONTHLY CHAMPIONS ===      ");
+  for (int back = 1; back <= 3; ++back) {
+    const MonthOfYear m = months_before(now, back);
+    const int heading_row = 6 + 5 * (back - 1);
+    WriteAt(door, 25, heading_row, 0x0E, engine::FormatMonthYear(m.year, m.month));
+    int count = 0;
+    const std::vector<records::TStandingEntry> entries = standings_of(tracker, m, count);
+    for (int p = 1; p <= 3 && p <= count; ++p) {
+      const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
+      if (entry.Name.empty()) continue;
+      WriteAt(door, 20, heading_row + p, 0x0F, Fmt("%d. ", p) + NameField(entry.Name, 14));
+      door.SetAttr(0x0A);
+      door.WriteText(Fmt(" %5d pts", entry.Total));
+    }
+  }
+  PressAnyKey(door, 25, 23);
+}
+
+}  // namespace screens

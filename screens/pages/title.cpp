@@ -1,0 +1,94 @@
+// The title screen shown once per run before the main menu.
+#include "screens/pages/title.h"
+
+#include <string>
+
+#include "engine/cardgame.h"
+#include "screens/pages/page_text.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+constexpr int kFirstCards = 15;
+constexpr int kFirstPauseMs = 100;
+constexpr int kPauseMs = 200;
+// Cards never cover the box, but one on rows 7-9 may cover the line above it until the box is
+// drawn again.
+constexpr int kRedrawEvery = 5;
+
+// CP437 double-line frame.
+constexpr char kTopLeft = '\xC9';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD';
+constexpr char kVertical = '\xBA';
+
+bool overlaps(CardSpot s, int left, int right, int top, int bottom) {
+  return s.x + 4 >= left && s.x <= right && s.y + 2 >= top && s.y <= bottom;
+}
+
+}  // namespace
+
+bool CardSpotClear(CardSpot spot) {
+  return !overlaps(spot, 20, 59, 10, 13) && !overlaps(spot, 28, 55, 15, 15);
+}
+
+CardSpot PickCardSpot(const std::function<int32_t(int32_t)>& random) {
+  for (;;) {
+    CardSpot spot;
+    spot.x = random(73) + 3;
+    spot.y = random(20) + 2;
+    if (CardSpotClear(spot)) return spot;
+  }
+}
+
+void DrawTitleBox(door::Door& door) {
+  const std::string rule(38, kHorizontal);
+  WriteAt(door, 20, 10, 0x1F, std::string(1, kTopLeft) + rule + kTopRight);
+  door.GotoXY(28, 9);
+  door.SetForeground(15);
+  door.SetBackground(0);
+  door.WriteText("Quillmore Presents");
+  WriteAt(door, 20, 11, 0x1F, std::string(1, kVertical));
+  door.SetAttr(0x1E);
+  door.WriteText("               KEGMOOT                ");
+  door.SetAttr(0x1F);
+  door.WriteText(std::string(1, kVertical));
+  WriteAt(door, 20, 12, 0x1F,
+          std::string(1, kVertical) + "          Pinvale v2025.9.13          " + kVertical);
+  WriteAt(door, 20, 13, 0x1F, std::string(1, kBottomLeft) + rule + kBottomRight);
+  WriteAt(door, 28, 14, 0x0F, "Inspired By Fennick");
+  WriteAt(door, 25, 15, 0x0E, "...Press any key to continue...");
+}
+
+void DrawRandomCard(door::Door& door) {
+  const CardSpot spot = PickCardSpot([](int32_t n) { return engine::Random(n); });
+  engine::TCard card;
+  card.Suit = static_cast<engine::TSuit>(engine::Random(4));
+  card.Rank = static_cast<uint8_t>(engine::Random(13) + 1);
+  card.RankChar = engine::RankToChar(card.Rank);
+  DrawCard(door, card, spot.x, spot.y);
+}
+
+void TitleScreen(Context& ctx) {
+  door::Door& door = ctx.door;
+  engine::RandomizeSeed(ctx.TimeOfDay());
+  door.ClearScreen();
+  DrawTitleBox(door);
+  // Keys are not looked at during the first cards; one typed then ends the animation at the
+  // first check below.
+  for (int i = 0; i < kFirstCards; ++i) {
+    DrawRandomCard(door);
+    door.Pause(kFirstPauseMs);
+  }
+  for (int count = 1; !door.KeyPressed(); ++count) {
+    DrawRandomCard(door);
+    if (count % kRedrawEvery == 0) DrawTitleBox(door);
+    door.Pause(kPauseMs);
+  }
+  door.ReadKey();  // the key that ended the animation; its value is not used
+}
+
+}  // namespace screens

@@ -1,0 +1,109 @@
+// A tournament page run against FakeDoor in a fresh data directory, at a chosen date, with play
+// logs written through the tracker.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "records/dailyplay.h"
+#include "screens/screens.h"
+#include "tests/support/fake_door.h"
+
+namespace pages_test {
+
+namespace fs = std::filesystem;
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';  // parameterised tests carry slashes in their names
+    }
+    dir_ = fs::temp_directory_path() / ("pinvale_pages_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Today(2025, 9, 13);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Today(int year, int month, int day) {
+    year_ = year;
+    month_ = month;
+    day_ = day;
+    fake_.SetNow({year, month, day, 12, 0, 0, 0});
+  }
+
+  records::TDailyTracker Tracker() const {
+    const engine::CalendarDate today = engine::EncodeDate(year_, month_, day_);
+    return records::TDailyTracker([today] { return today; }, dir_);
+  }
+
+  void Play(std::string_view name, int score, int year, int month, int day) {
+    Tracker().RecordPlay(name, score, engine::EncodeDate(year, month, day), 10);
+  }
+  // A play in the month of today.
+  void Play(std::string_view name, int score, int day) { Play(name, score, year_, month_, day); }
+
+  screens::Context Ctx() { return screens::Context{fake_.door(), dir_, ""}; }
+
+  // Runs a page over the typed keys; false when it was still waiting for a key when they ran
+  // out (the door then ends the session on its idle limit).
+  template <typename Page>
+  bool Run(const std::string& keys, Page page) {
+    fake_.Type(keys);
+    screens::Context ctx = Ctx();
+    bool returned = true;
+    try {
+      page(ctx);
+    } catch (const door::SessionEnded&) {
+      returned = false;
+    }
+    fake_.door().Flush();  // what the page drew after its last wait for a key
+    return returned;
+  }
+
+  test_support::Terminal& screen() { return fake_.screen(); }
+  std::string Text(int column, int row, int length) { return screen().Text(column, row, length); }
+  int Attr(int column, int row) { return screen().At(column, row).attr(); }
+
+  // The screen as it stood right after the first time `needle` was sent: the bytes sent up to
+  // there, fed into a fresh terminal. Shows a message that a later redraw has cleared.
+  std::unique_ptr<test_support::Terminal> ScreenAfter(std::string_view needle, int nth = 1) {
+    const std::string& sent = fake_.connection().Sent();
+    std::size_t at = 0;
+    for (int i = 0; i < nth; ++i) {
+      at = sent.find(needle, i == 0 ? 0 : at + 1);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "never sent: " << needle;
+        return std::make_unique<test_support::Terminal>();
+      }
+    }
+    auto terminal = std::make_unique<test_support::Terminal>();
+    terminal->Feed(std::string_view(sent).substr(0, at + needle.size()));
+    return terminal;
+  }
+
+  // How many times `needle` was sent.
+  int TimesSent(std::string_view needle) {
+    const std::string& sent = fake_.connection().Sent();
+    int n = 0;
+    for (std::size_t at = sent.find(needle); at != std::string::npos;
+         at = sent.find(needle, at + needle.size())) {
+      ++n;
+    }
+    return n;
+  }
+
+  fs::path dir_;
+  test_support::FakeDoor fake_;
+  int year_ = 0, month_ = 0, day_ = 0;
+};
+
+}  // namespace pages_test
