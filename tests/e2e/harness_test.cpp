@@ -1,0 +1,118 @@
+// The end-to-end harness itself, run against small shell scripts: the window size, typing,
+// working directory and environment, stderr apart, a socket handed over as a descriptor, the
+// screen's two decodings, fixed dates, and the kill after a deadline.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::ProcessSpec;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+ProcessSpec shell(const std::string& script) {
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", script};
+  return spec;
+}
+
+TEST(PtyHarness, RunsUnderAnEightyByTwentyFivePtyWithTypedInput) {
+  TempDir dir;
+  ProcessSpec spec = shell(
+      "stty size; pwd; echo \"var=$PINVALE_HARNESS_VAR\"; read line; echo \"got $line\"; "
+      "exit 3");
+  spec.cwd = dir.path();
+  spec.env = {"PINVALE_HARNESS_VAR=set here"};
+  PtyProcess p(spec);
+  EXPECT_TRUE(p.WaitForText("25 80"));
+  EXPECT_TRUE(p.WaitForText(dir.path().string()));
+  EXPECT_TRUE(p.WaitForText("var=set here"));
+  p.Type("hello\r");
+  EXPECT_TRUE(p.WaitForText("got hello"));
+  EXPECT_EQ(p.WaitForExit(), 3);
+  EXPECT_FALSE(p.running());
+}
+
+TEST(PtyHarness, HandsOverASocketWithStdinFromDevNull) {
+  ProcessSpec spec = shell(
+      "test -t 0 || echo 'stdin is no terminal' >&2; echo on-the-console; "
+      "echo over-the-socket >&5; read line <&5; echo \"got $line\" >&5");
+  spec.stdin_dev_null = true;
+  spec.separate_stderr = true;
+  spec.socket_fd = 5;
+  PtyProcess p(spec);
+  EXPECT_TRUE(p.WaitForText("over-the-socket"));
+  p.Type("hi\n");
+  EXPECT_TRUE(p.WaitForText("got hi"));
+  EXPECT_EQ(p.WaitForExit(), 0);
+  EXPECT_EQ(p.Stderr(), "stdin is no terminal\n");
+  EXPECT_NE(p.Console().find("on-the-console"), std::string::npos) << p.Console();
+  EXPECT_EQ(p.Output().find("on-the-console"), std::string::npos) << p.Output();
+}
+
+TEST(PtyHarness, HangingUpTheSocketEndsTheReader) {
+  ProcessSpec spec = shell("echo ready >&5; cat <&5 >/dev/null; echo 'carrier gone' >&2");
+  spec.separate_stderr = true;
+  spec.socket_fd = 5;
+  PtyProcess p(spec);
+  ASSERT_TRUE(p.WaitForText("ready"));
+  p.HangUp();
+  EXPECT_EQ(p.WaitForExit(), 0);
+  EXPECT_EQ(p.Stderr(), "carrier gone\n");
+}
+
+TEST(PtyHarness, DecodesCp437OrUtf8AsAsked) {
+  // "╔" is byte 0xC9 in CP437 and E2 95 94 in UTF-8.
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "CP437");
+    ProcessSpec spec = shell(utf8 ? "printf '\\342\\225\\224ok'" : "printf '\\311ok'");
+    spec.utf8 = utf8;
+    PtyProcess p(spec);
+    EXPECT_EQ(p.WaitForExit(), 0);
+    EXPECT_EQ(p.screen().Text(1, 1, 3), "╔ok");
+  }
+}
+
+TEST(PtyHarness, FakeTimeFixesTheDate) {
+  ProcessSpec spec = shell("date +%Y-%m-%d");
+  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(spec);
+  EXPECT_EQ(p.WaitForExit(), 0);
+  EXPECT_TRUE(p.WaitForText("2025-09-13"));
+}
+
+TEST(PtyHarness, KillsAProgramThatOverstaysItsDeadline) {
+  PtyProcess p(shell("exec sleep 60"));
+  int status = 0;
+  EXPECT_NONFATAL_FAILURE(status = p.WaitForExit(Ms(100)), "did not exit within 100 ms");
+  EXPECT_EQ(status, -1);
+  EXPECT_FALSE(p.running());
+}
+
+TEST(PtyHarness, WaitForTextFailsWithTheScreenWhenTheProgramEnds) {
+  PtyProcess p(shell("echo something else"));
+  const ::testing::AssertionResult found = p.WaitForText("never shown", Ms(5000));
+  EXPECT_FALSE(found);
+  EXPECT_NE(std::string(found.message()).find("something else"), std::string::npos)
+      << found.message();
+}
+
+TEST(TempDir, WritesFilesAndRemovesEverything) {
+  std::filesystem::path kept;
+  {
+    TempDir dir;
+    kept = dir.path();
+    EXPECT_TRUE(dir.Entries().empty());
+    dir.Write("node1/door32.sys", std::string("a\0b", 3));
+    dir.Write("b.txt", "x");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"b.txt", "node1"}));
+    EXPECT_EQ(std::filesystem::file_size(kept / "node1" / "door32.sys"), 3u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// forkpty, a poll loop over the child's streams, and deadlines on every wait. Everything the
+// child needs (argv, environment) is built before fork, so between fork and exec it only makes
+// async-signal-safe calls.
+#include "tests/support/pty_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+[[noreturn]] void fail_errno(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void set_nonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// This process's environment with `extra` laid over it, as "NAME=value" strings.
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+  std::map<std::string, std::string> vars;
+  const auto add = [&vars](const std::string& entry) {
+    const std::size_t eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0) vars[entry.substr(0, eq)] = entry;
+  };
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) add(*e);
+  for (const std::string& entry : extra) add(entry);
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : vars) out.push_back(entry);
+  return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+PtyProcess::Ms remaining(Clock::time_point deadline) {
+  return std::max(PtyProcess::Ms(0),
+                  std::chrono::duration_cast<PtyProcess::Ms>(deadline - Clock::now()));
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "pinvale-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail_errno("mkdtemp " + pattern);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::Write(const std::string& name, std::string_view content) const {
+  const fs::path path = path_ / name;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  return path;
+}
+
+std::vector<std::string> TempDir::Entries() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FakeTimeEnv(std::string_view local_time) {
+  std::vector<std::string> env = {
+      std::string("LD_PRELOAD=") + kFakeTimeLibrary,
+      "FAKETIME=@" + std::string(local_time),
+      "FAKETIME_DONT_FAKE_MONOTONIC=1",
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  // The preload comes before the ASan runtime, which ASan refuses unless told it is fine.
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
+    asan = std::string(old) + ":" + asan;
+  }
+  env.push_back("ASAN_OPTIONS=" + asan);
+#endif
+  return env;
+}
+
+PtyProcess::PtyProcess(ProcessSpec spec) : spec_(std::move(spec)) {
+  std::vector<std::string> argv_strings = {spec_.program};
+  argv_strings.insert(argv_strings.end(), spec_.args.begin(), spec_.args.end());
+  std::vector<std::string> env_strings = merged_environment(spec_.env);
+  std::vector<char*> argv = c_strings(argv_strings);
+  std::vector<char*> envp = c_strings(env_strings);
+  const std::string cwd = spec_.cwd.string();
+
+  int pair[2] = {-1, -1};
+  if (spec_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    fail_errno("socketpair");
+  }
+  int err_pipe[2] = {-1, -1};
+  if (spec_.separate_stderr && pipe2(err_pipe, O_CLOEXEC) != 0) fail_errno("pipe2");
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  pid_ = forkpty(&pty_, nullptr, nullptr, &size);
+  if (pid_ < 0) fail_errno("forkpty");
+  if (pid_ == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    if (spec_.stdin_dev_null) {
+      const int null_fd = open("/dev/null", O_RDONLY);
+      if (null_fd < 0 || dup2(null_fd, 0) < 0) _exit(127);
+      close(null_fd);
+    }
+    if (err_pipe[1] >= 0 && dup2(err_pipe[1], 2) < 0) _exit(127);
+    if (spec_.socket_fd) {
+      // dup2 onto the same number would leave close-on-exec set.
+      if (pair[1] == *spec_.socket_fd) {
+        fcntl(pair[1], F_SETFD, 0);
+      } else if (dup2(pair[1], *spec_.socket_fd) < 0) {
+        _exit(127);
+      }
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close_fd(pair[1]);
+  close_fd(err_pipe[1]);
+  socket_ = pair[0];
+  stderr_pipe_ = err_pipe[0];
+  for (int fd : {pty_, socket_, stderr_pipe_}) {
+    if (fd >= 0) set_nonblocking(fd);
+  }
+}
+
+PtyProcess::~PtyProcess() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  close_fd(pty_);
+  close_fd(socket_);
+  close_fd(stderr_pipe_);
+}
+
+void PtyProcess::Type(std::string_view bytes) {
+  const int fd = spec_.socket_fd ? socket_ : pty_;
+  while (fd >= 0 && !bytes.empty()) {
+    const ssize_t n = spec_.socket_fd ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                      : write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      ReadOnce(Ms(10));  // the child is not reading; let its output drain meanwhile
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ADD_FAILURE() << "cannot type to the program: " << std::strerror(errno);
+      return;
+    }
+  }
+}
+
+void PtyProcess::HangUp() {
+  if (spec_.socket_fd) {
+    if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+  } else {
+    close_fd(pty_);  // the last close of the master hangs up the child's terminal
+  }
+}
+
+bool PtyProcess::Reap(bool block) {
+  if (exit_status_) return true;
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid_) return false;
+  exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+bool PtyProcess::ReadOnce(Ms wait) {
+  int* const streams[] = {&pty_, &socket_, &stderr_pipe_};
+  pollfd fds[3];
+  int* owners[3];
+  nfds_t count = 0;
+  for (int* fd : streams) {
+    if (*fd < 0) continue;
+    fds[count] = pollfd{*fd, POLLIN, 0};
+    owners[count++] = fd;
+  }
+  if (count == 0) return false;
+  if (poll(fds, count, static_cast<int>(wait.count())) < 0) return true;  // EINTR: go again
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    int& fd = *owners[i];
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        if (&fd == &stderr_pipe_) {
+          stderr_.append(bytes);
+        } else if (&fd == &pty_ && spec_.socket_fd) {
+          console_.append(bytes);
+        } else {
+          output_.append(bytes);
+          if (spec_.utf8) {
+            screen_.FeedUtf8(bytes);
+          } else {
+            screen_.Feed(bytes);
+          }
+        }
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // EAGAIN: drained for now. End of file, or EIO from a pty nobody holds: closed for good.
+      if (n == 0 || errno != EAGAIN) close_fd(fd);
+      break;
+    }
+  }
+  return true;
+}
+
+void PtyProcess::Pump(Ms time) {
+  const auto deadline = Clock::now() + time;
+  while (Clock::now() < deadline && ReadOnce(remaining(deadline))) {
+  }
+}
+
+std::string PtyProcess::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) {
+    std::string line = screen_.Row(row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+::testing::AssertionResult PtyProcess::WaitForText(std::string_view text, Ms timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    for (int row = 1; row <= 25; ++row) {
+      if (screen_.Row(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    }
+    const bool open = Clock::now() < deadline && ReadOnce(std::min(remaining(deadline), Ms(50)));
+    if (!open) {
+      return ::testing::AssertionFailure()
+             << "\"" << text << "\" did not appear"
+             << (Clock::now() < deadline ? " before the program closed its output" : " in time")
+             << "; the screen:\n"
+             << ScreenText() << (stderr_.empty() ? "" : "stderr:\n" + stderr_);
+    }
+  }
+}
+
+int PtyProcess::WaitForExit(Ms timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!Reap(false)) {
+    if (Clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      Reap(true);
+      ADD_FAILURE() << spec_.program << " did not exit within " << timeout.count()
+                    << " ms; killed. The screen:\n"
+                    << ScreenText();
+      return -1;
+    }
+    if (!ReadOnce(std::min(remaining(deadline), Ms(20)))) {
+      poll(nullptr, 0, 5);  // no stream left open: only the exit remains to wait for
+    }
+  }
+  // Drain what the child wrote before it ended; a stream a grandchild still holds open gets at
+  // most a second.
+  const auto drain_deadline = Clock::now() + Ms(1000);
+  while (Clock::now() < drain_deadline && ReadOnce(Ms(50))) {
+  }
+  return *exit_status_;
+}
+
+}  // namespace test_support

@@ -1,0 +1,108 @@
+// End-to-end harness: runs a program (the built door) under a pseudo-terminal of 80x25, or with
+// an inherited socket as the caller's line, types bytes at it and reads what it sends into a
+// Terminal. Every wait has a deadline, and a child still running at the end is killed, so no
+// test can hang on a door that does.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/terminal.h"
+
+namespace test_support {
+
+// A fresh directory under the system's temporary directory; removed with its contents when the
+// object goes.
+class TempDir {
+ public:
+  TempDir();  // throws std::runtime_error when no directory can be made
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `content` byte for byte to `name` (relative to the directory); returns its path.
+  std::filesystem::path Write(const std::string& name, std::string_view content) const;
+  // The names of everything in the directory, sorted (to show that nothing was written).
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessSpec {
+  std::string program;            // path of the executable
+  std::vector<std::string> args;  // argv[1..]
+  std::filesystem::path cwd;      // working directory; empty: this process's own
+  std::vector<std::string> env;   // "NAME=value", added to this process's environment
+                                  // (replacing a variable of the same name)
+  bool utf8 = false;              // the screen decodes UTF-8 (--utf8, local mode), not CP437
+  bool stdin_dev_null = false;    // fd 0 is /dev/null instead of the pty
+  bool separate_stderr = false;   // fd 2 goes to a pipe (Stderr()) instead of the pty
+  // When set, the child gets one end of a socketpair as this descriptor, as a board hands over
+  // a caller (-S fd, DOOR32.SYS line 2). The screen then shows what comes over the socket and
+  // Type() writes to it; the pty's bytes go to Console().
+  std::optional<int> socket_fd;
+};
+
+// The child's environment for a fixed date and time through libfaketime, e.g.
+// FakeTimeEnv("2025-09-13 12:00:00"). The clock runs on from that moment; monotonic time is left
+// alone so key timeouts behave. Under AddressSanitizer it also lets the preload come first.
+std::vector<std::string> FakeTimeEnv(std::string_view local_time);
+
+class PtyProcess {
+ public:
+  using Ms = std::chrono::milliseconds;
+
+  explicit PtyProcess(ProcessSpec spec);  // starts the child; throws std::runtime_error
+  ~PtyProcess();                          // kills and reaps a child still running
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  // Sends bytes as the caller's keys (to the socket when there is one, else the pty).
+  void Type(std::string_view bytes);
+  // Closes the caller's side of the socket, or hangs up the pty: a dropped carrier.
+  void HangUp();
+
+  // Reads until some screen row contains `text` (UTF-8) or the time is up; on failure the
+  // result carries the screen, so EXPECT_TRUE(p.WaitForText(...)) shows what was there.
+  ::testing::AssertionResult WaitForText(std::string_view text, Ms timeout = Ms(5000));
+  // Reads until the child exits and its output is drained. Returns the exit code, or 128 plus
+  // the signal number. After the timeout the child is killed, the test fails, and -1 comes back.
+  int WaitForExit(Ms timeout = Ms(5000));
+  // Reads whatever arrives within `time` (for checking that nothing more comes).
+  void Pump(Ms time);
+
+  Terminal& screen() { return screen_; }
+  std::string ScreenText() const;  // all rows, trailing blanks cut, joined with "\n"
+  const std::string& Output() const { return output_; }    // the bytes the screen was fed
+  const std::string& Console() const { return console_; }  // the pty, in socket mode
+  const std::string& Stderr() const { return stderr_; }    // with separate_stderr
+  bool running() const { return pid_ > 0 && !exit_status_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  // One round of poll() and reads, waiting at most `wait`. False when no stream is open.
+  bool ReadOnce(Ms wait);
+  bool Reap(bool block);  // true once the child's status is known
+
+  ProcessSpec spec_;
+  Terminal screen_;
+  pid_t pid_ = -1;
+  int pty_ = -1;
+  int socket_ = -1;
+  int stderr_pipe_ = -1;
+  std::optional<int> exit_status_;
+  std::string output_;
+  std::string console_;
+  std::string stderr_;
+};
+
+}  // namespace test_support
