@@ -53,8 +53,10 @@ int64_t minutes_to_seconds(int64_t minutes) {
 }
 
 DropLines::DropLines(std::string file, std::string_view text) : file_(std::move(file)) {
-  // Ctrl-Z ends the file for the DOS-era writers that pad with it.
+  // Ctrl-Z ends the file for the DOS-era writers that pad with it; a UTF-8 byte-order mark
+  // left by an editor is no part of line 1.
   text = text.substr(0, text.find('\x1a'));
+  if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

@@ -132,6 +132,7 @@ struct Variant {
   std::string eol;
   std::string line_suffix;  // appended to every line
   std::string tail;         // appended after the last line
+  std::string head = "";    // written before the first line
 };
 
 TEST(DropFileFormats, EachFormatInEveryLineEndingAndPadding) {
@@ -151,13 +152,14 @@ TEST(DropFileFormats, EachFormatInEveryLineEndingAndPadding) {
       {"extra lines", "\n", "", "EXTRA_ONE=1\nEXTRA_TWO=2\n\n\n"},
       {"blank lines at the end", "\r\n", "", "\r\n\r\n   \r\n"},
       {"no line end after the last line", "\n", "", ""},
+      {"UTF-8 byte-order mark", "\r\n", "", "", "\xef\xbb\xbf"},
   };
   for (const FormatCase& f : formats) {
     for (const Variant& v : variants) {
       SCOPED_TRACE(std::string(f.name) + ", " + v.label);
       std::vector<std::string> lines = f.lines;
       for (std::string& line : lines) line += v.line_suffix;
-      std::string text = join(lines, v.eol) + v.tail;
+      std::string text = v.head + join(lines, v.eol) + v.tail;
       if (std::string(v.label) == "no line end after the last line") text.pop_back();
       expect_data(parse_ok(f.name, text), f.expected);
     }
