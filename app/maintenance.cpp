@@ -1,44 +1,126 @@
 #include "app/maintenance.h"
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "app/maint_commands.h"
+#include "app/maint_log.h"
 #include "records/dailyplay.h"
+#include "records/file_io.h"
+#include "screens/pages/bulletin.h"
 #include "screens/screens.h"
 
 namespace app {
 namespace {
 
-engine::CalendarDate SystemToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return engine::EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+constexpr std::size_t kStandingsCapacity = 100;  // as every other caller of the standings
+constexpr const char* kHtmlName = "pnvlwin.htm";
+
+records::TDailyTracker tracker_for(const MaintenanceContext& ctx) {
+  const engine::CalendarDate today = ctx.now.Today();
+  return records::TDailyTracker([today] { return today; }, ctx.dir);
 }
 
 }  // namespace
 
-int RunMaintenance(const door::Options& options) {
+LocalTime SystemLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  LocalTime time;
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hour = local.tm_hour;
+  time.minute = local.tm_min;
+  time.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
+  time.utc_offset_seconds = local.tm_gmtoff;
+  return time;
+}
+
+int RebuildRecordsCommand(const MaintenanceContext& ctx) {
+  // Counted under the same lock the rebuild takes, so the number is the one rebuilt from.
+  uint64_t games = 0;
+  {
+    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    if (!log.exists()) {
+      ctx.out << "No play log (" << records::kPlayLogName << ") yet: nothing to rebuild from; "
+              << records::kRecordsName << " is left as it is.\n";
+      return kExitOk;
+    }
+    games = log.whole_records();
+  }
+  tracker_for(ctx).RebuildRecords();
+  ctx.out << "Rebuilt " << records::kRecordsName << " from " << records::kPlayLogName << " ("
+          << games << (games == 1 ? " game" : " games") << ").\n";
+  return kExitOk;
+}
+
+int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
+  const engine::CalendarDate today = ctx.now.Today();
+  screens::WriteBulletin(ctx.dir, today);
+  const std::string month = engine::FormatMonthYear(ctx.now.year, ctx.now.month);
+  if (!html) {
+    ctx.out << "Wrote " << screens::kBulletinAnsiName << " and " << screens::kBulletinPlainName
+            << " for " << month << ".\n";
+    return kExitOk;
+  }
+  std::vector<records::TStandingEntry> standings(kStandingsCapacity);
+  int32_t count = 0;
+  tracker_for(ctx).GetMonthlyStandings(ctx.now.month, ctx.now.year, standings, count);
+  const std::string page =
+      BulletinHtml(screens::BulletinPlain(standings, count, ctx.now.month, ctx.now.year),
+                   ctx.now.month, ctx.now.year);
+  records::replace_file(ctx.dir / kHtmlName,
+                        std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+  ctx.out << "Wrote " << screens::kBulletinAnsiName << ", " << screens::kBulletinPlainName
+          << " and " << kHtmlName << " for " << month << ".\n";
+  return kExitOk;
+}
+
+int RunMaintenanceCommand(door::Maintenance command, bool html, const MaintenanceContext& ctx) {
+  int code = kExitUsage;
   try {
-    records::TDailyTracker tracker(SystemToday, ".");
-    switch (options.maintenance) {
+    switch (command) {
       case door::Maintenance::RebuildRecords:
-        tracker.RebuildRecords();
-        std::printf("Rebuilt %s from %s.\n", records::kRecordsName, records::kPlayLogName);
-        return 0;
+        code = RebuildRecordsCommand(ctx);
+        break;
       case door::Maintenance::WriteBulletin:
-        screens::WriteBulletin(".", SystemToday());
-        std::printf("Wrote pnvlwin.ans and pnvlwin.asc.\n");
-        return 0;
-      default:
-        std::fprintf(stderr, "pinvale: this maintenance command is not available yet\n");
-        return 2;
+        code = WriteBulletinCommand(ctx, html);
+        break;
+      case door::Maintenance::Verify:
+        code = VerifyCommand(ctx);
+        break;
+      case door::Maintenance::Repair:
+        code = RepairCommand(ctx);
+        break;
+      case door::Maintenance::ExportJson:
+        code = ExportJsonCommand(ctx);
+        break;
+      case door::Maintenance::None:
+        ctx.err << "pinvale: no maintenance command given\n";
+        return kExitUsage;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pinvale: %s\n", e.what());
-    return 1;
+    ctx.out.flush();
+    ctx.err << "pinvale: " << e.what() << "\n";
+    return kExitFailed;
   }
+  // Output that never arrived (a full disk, a closed pipe) is a failure, not a success.
+  ctx.out.flush();
+  if (!ctx.out) {
+    ctx.err << "pinvale: could not write the output\n";
+    return kExitFailed;
+  }
+  return code;
+}
+
+int RunMaintenance(const door::Options& options) {
+  const MaintenanceContext ctx{".", SystemLocalTime(), std::cout, std::cerr};
+  return RunMaintenanceCommand(options.maintenance, options.html, ctx);
 }
 
 }  // namespace app

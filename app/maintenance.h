@@ -1,12 +1,49 @@
-// Sysop commands that run without a caller (--rebuild-records, --write-bulletin, ...), in the
-// data directory the door has already entered. Plain output on stdout, errors on stderr.
+// Sysop commands that run without a caller (--rebuild-records, --write-bulletin [--html],
+// --verify, --repair, --export-json), in the data directory the door has already entered.
+// Plain output on stdout; errors on stderr, prefixed "pinvale: ".
 #pragma once
 
+#include <filesystem>
+#include <ostream>
+
 #include "door/options.h"
+#include "engine/calendar_date.h"
 
 namespace app {
 
-// Returns the process exit code: 0 on success, non-zero with a message on stderr otherwise.
+// Exit codes of the maintenance commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;    // a file could not be read or written
+inline constexpr int kExitUsage = 2;     // no such command
+inline constexpr int kExitProblems = 3;  // --verify found something wrong in the data files
+
+// The local wall-clock time, with its offset from UTC (for the JSON export's time stamp).
+struct LocalTime {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  long utc_offset_seconds = 0;
+  engine::CalendarDate Today() const { return engine::EncodeDate(year, month, day); }
+};
+
+LocalTime SystemLocalTime();
+
+// Where a command works, when, and where it reports. Tests pass a fixture directory, a fixed
+// time and string streams; the program passes ".", the system clock, stdout and stderr.
+struct MaintenanceContext {
+  std::filesystem::path dir = ".";
+  LocalTime now;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// Runs one command; returns its exit code. Never throws.
+int RunMaintenanceCommand(door::Maintenance command, bool html, const MaintenanceContext& ctx);
+
+// The program's entry: options.maintenance in the current directory, at the system time.
 int RunMaintenance(const door::Options& options);
 
 }  // namespace app

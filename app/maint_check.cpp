@@ -1,0 +1,177 @@
+// --verify and --repair: the play log checked record by record, and the all-time records file
+// checked against what the log says.
+#include <fcntl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/maint_commands.h"
+#include "app/maint_compare.h"
+#include "app/maint_log.h"
+#include "records/file_io.h"
+#include "records/record_codec.h"
+#include "records/record_tables.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLog = records::kPlayLogName;
+const std::string kRecords = records::kRecordsName;
+
+// One pass over a locked log: the faults of its records, and what a rebuild makes of it.
+struct LogCheck {
+  uint64_t games = 0;
+  std::vector<std::string> odd_records;  // "record 5 (...): score 301 is outside 0 to 300"
+  records::TAllTimeRecords rebuild;
+  LogTruth truth;
+};
+
+LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
+  LogCheck check;
+  check.games = log.whole_records();
+  const engine::CalendarDate latest = LatestPlausibleDate(today);
+  records::RecordsTally tally;
+  log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
+    for (const std::string& problem : RecordProblems(bytes, latest)) {
+      check.odd_records.push_back(DescribeRecord(index, bytes) + ": " + problem);
+    }
+    const records::PlayView record = records::view_play_record(bytes);
+    tally.Add(record.Name, record.Score, record.PlayDate);
+    check.truth.Add(record.Name, record.Score, record.PlayDate);
+  });
+  check.rebuild = tally.Finish();
+  return check;
+}
+
+std::string torn_text(const LockedPlayLog& log) {
+  return "record " + std::to_string(log.whole_records()) + " is torn, " +
+         std::to_string(log.tail_bytes()) + " of 64 bytes (a write cut short)";
+}
+
+// The records file's bytes as they are; an empty optional when it does not exist.
+std::optional<std::vector<uint8_t>> read_records_file(const fs::path& dir) {
+  const records::FileHandle file = records::open_file(dir / kRecords, O_RDONLY, true);
+  if (!file.is_open()) return std::nullopt;
+  std::vector<uint8_t> bytes(records::file_size(file));
+  bytes.resize(records::read_at(file, bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+bool all_zero(const std::vector<uint8_t>& bytes) {
+  for (const uint8_t b : bytes) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+std::string plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int VerifyCommand(const MaintenanceContext& ctx) {
+  std::vector<std::string> problems;
+  std::string records_state;
+  uint64_t games = 0;
+  {
+    // Held to the end of the checks: the door writes the records file only under this lock,
+    // so the file and the log are seen as they belong together.
+    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    const auto file = read_records_file(ctx.dir);
+    if (!log.exists()) {
+      if (file && !all_zero(*file)) {
+        problems.push_back(kRecords + " holds records, but there is no play log (" + kLog +
+                           ") they could come from");
+      } else {
+        ctx.out << "All sound: no play log (" << kLog << ") yet, nothing to check.\n";
+        return kExitOk;
+      }
+    } else {
+      const LogCheck check = check_log(log, ctx.now.Today());
+      games = check.games;
+      for (const std::string& odd : check.odd_records) problems.push_back(kLog + " " + odd);
+      if (log.tail_bytes() != 0) {
+        problems.push_back(kLog + " " + torn_text(log) + "; --repair cuts it");
+      }
+      if (!file) {
+        records_state = kRecords + " is missing (the door rebuilds it at its next start)";
+      } else if (file->size() != records::kRecordsFileSize) {
+        problems.push_back(kRecords + " is " + plural(file->size(), "byte", "bytes") +
+                           ", not 1200; --repair rebuilds it");
+      } else {
+        const records::TAllTimeRecords held = records::decode_all_time_records(file->data());
+        const RecordsComparison cmp = CompareWithRebuild(held, check.rebuild, check.truth);
+        for (const RecordsDifference& d : cmp.differences) {
+          problems.push_back(kRecords + " " + d.where + " holds " + d.holds + ", a rebuild gives " +
+                             d.gives + "; --repair rebuilds it");
+        }
+        records_state = cmp.identical ? kRecords + " matches a rebuild"
+                                      : kRecords +
+                                            " agrees with a rebuild (equal totals in another "
+                                            "order, as game-by-game updates leave them)";
+      }
+    }
+  }
+  if (problems.empty()) {
+    ctx.out << "All sound: " << kLog << " holds " << plural(games, "game", "games") << "; "
+            << records_state << ".\n";
+    return kExitOk;
+  }
+  for (const std::string& problem : problems) ctx.out << problem << "\n";
+  ctx.out.flush();
+  ctx.err << "pinvale: --verify found " << plural(problems.size(), "problem", "problems")
+          << " in the data files\n";
+  return kExitProblems;
+}
+
+int RepairCommand(const MaintenanceContext& ctx) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", ctx.now.year, ctx.now.month,
+                ctx.now.day, ctx.now.hour, ctx.now.minute, ctx.now.second);
+  std::vector<std::string> kept;
+  uint64_t games = 0;
+  {
+    LockedPlayLog log = LockedPlayLog::Open(ctx.dir, true);
+    if (!log.exists()) {
+      ctx.out << "No play log (" << kLog << "): nothing to repair; " << kRecords
+              << " is left as it is.\n";
+      return kExitOk;
+    }
+    // Both copies are made before anything changes, while no node can write either file.
+    const fs::path log_backup = log.BackUp(ctx.dir, stamp);
+    ctx.out << "Backed up " << kLog << " to " << log_backup.string() << ".\n";
+    const fs::path records_backup = BackUpFile(ctx.dir, kRecords, stamp);
+    if (!records_backup.empty()) {
+      ctx.out << "Backed up " << kRecords << " to " << records_backup.string() << ".\n";
+    }
+    kept = check_log(log, ctx.now.Today()).odd_records;
+    if (log.tail_bytes() != 0) {
+      const uint64_t torn = log.whole_records();
+      const uint64_t bytes = log.tail_bytes();
+      log.CutTail();
+      ctx.out << "Cut the torn record " << torn << " (" << bytes << " of 64 bytes) off " << kLog
+              << ".\n";
+    }
+    games = log.whole_records();
+  }
+  // The rebuild takes the log's lock itself, so this one has been released.
+  const engine::CalendarDate today = ctx.now.Today();
+  records::TDailyTracker([today] { return today; }, ctx.dir).RebuildRecords();
+  ctx.out << "Rebuilt " << kRecords << " from " << plural(games, "game", "games") << ".\n";
+
+  // Odd values are the board's history as it was written: reported, never deleted.
+  for (const std::string& odd : kept) ctx.out << "Kept " << kLog << " " << odd << "\n";
+  if (kept.empty()) {
+    ctx.out << "Repair done.\n";
+  } else {
+    ctx.out << "Repair done; the odd values above are kept as they are (the play log is the "
+               "board's history).\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// The maintenance commands one by one, behind RunMaintenanceCommand. Each returns its exit code
+// and may throw records::IoError, which the dispatcher reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/maintenance.h"
+#include "records/dailyplay.h"
+
+namespace app {
+
+int RebuildRecordsCommand(const MaintenanceContext& ctx);
+int WriteBulletinCommand(const MaintenanceContext& ctx, bool html);
+int VerifyCommand(const MaintenanceContext& ctx);
+int RepairCommand(const MaintenanceContext& ctx);
+int ExportJsonCommand(const MaintenanceContext& ctx);
+
+// The plain bulletin of a month as a small HTML5 page (UTF-8, names escaped).
+std::string BulletinHtml(const std::string& plain_bulletin, int month, int year);
+
+// Everything the JSON export holds, gathered from the data files.
+struct ExportData {
+  LocalTime generated;
+  int month = 1;
+  int year = 2000;
+  std::vector<records::TStandingEntry> standings;  // sorted, as GetMonthlyStandings gives them
+  std::vector<std::pair<engine::CalendarDate, records::DailyWinner>> daily_winners;
+  records::TAllTimeRecords all_time;
+};
+
+std::string ExportJson(const ExportData& data);
+
+// "2025-09-13T14:05:09-04:00".
+std::string Iso8601(const LocalTime& time);
+
+}  // namespace app

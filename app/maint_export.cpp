@@ -1,0 +1,186 @@
+// --export-json: the month's standings, its daily winners and the all-time records as one JSON
+// document, for a board's web pages and for exchanging scores between boards.
+#include <fcntl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/maint_commands.h"
+#include "app/maint_log.h"
+#include "app/maint_text.h"
+#include "records/file_io.h"
+#include "records/record_codec.h"
+#include "records/record_tables.h"
+
+namespace app {
+namespace {
+
+constexpr std::size_t kStandingsCapacity = 100;
+
+// A date as JSON: the ISO text, or null for a value that is no calendar date. A month's date of
+// 0 is null too: the records file's mark for a game whose date named no month.
+std::string json_date(const std::string& iso) { return iso.empty() ? "null" : "\"" + iso + "\""; }
+
+// Writes a JSON array of objects, one per line, given each object's members.
+class ArrayWriter {
+ public:
+  ArrayWriter(std::string& out, const char* indent) : out_(out), indent_(indent) {}
+  void Add(const std::string& members) {
+    out_ += first_ ? "\n" : ",\n";
+    out_ += indent_;
+    out_ += "  {" + members + "}";
+    first_ = false;
+  }
+  void Close() {
+    if (!first_) {
+      out_ += "\n";
+      out_ += indent_;
+    }
+    out_ += "]";
+  }
+
+ private:
+  std::string& out_;
+  const char* indent_;
+  bool first_ = true;
+};
+
+std::string member(const char* key, const std::string& json) {
+  return std::string("\"") + key + "\": " + json;
+}
+
+std::string number(long long value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string Iso8601(const LocalTime& t) {
+  const long offset = t.utc_offset_seconds;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", t.year, t.month,
+                t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
+  return buf;
+}
+
+std::string ExportJson(const ExportData& data) {
+  char month[16];
+  std::snprintf(month, sizeof month, "%04d-%02d", data.year, data.month);
+
+  std::string out = "{\n";
+  out += "  " + member("generated", "\"" + Iso8601(data.generated) + "\"") + ",\n";
+  out += "  " + member("month", std::string("\"") + month + "\"") + ",\n";
+
+  out += "  \"standings\": [";
+  ArrayWriter standings(out, "  ");
+  for (std::size_t i = 0; i < data.standings.size(); ++i) {
+    const records::TStandingEntry& e = data.standings[i];
+    if (e.Name.empty()) continue;  // as the bulletin: the rank is not given to anyone else
+    standings.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+                  member("name", JsonString(e.Name)) + ", " + member("total", number(e.Total)) +
+                  ", " + member("days", number(e.Days)));
+  }
+  standings.Close();
+  out += ",\n";
+
+  out += "  \"daily_winners\": [";
+  ArrayWriter winners(out, "  ");
+  for (const auto& [date, winner] : data.daily_winners) {
+    winners.Add(member("date", json_date(IsoDate(date))) + ", " +
+                member("winner", JsonString(winner.Text)) + ", " +
+                member("score", number(winner.Score)));
+  }
+  winners.Close();
+  out += ",\n";
+
+  const records::TAllTimeRecords& r = data.all_time;
+  out += "  \"all_time\": {\n";
+  out += "    \"best_days\": [";
+  ArrayWriter best(out, "    ");
+  for (std::size_t k = 0; k < r.BestDays.size(); ++k) {
+    const records::TBestDay& day = r.BestDays[k];
+    if (day.Name.empty() && day.Score == 0) continue;
+    best.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+             member("name", JsonString(day.Name)) + ", " + member("score", number(day.Score)) +
+             ", " + member("date", json_date(IsoDate(day.Date))));
+  }
+  best.Close();
+  out += ",\n";
+  out += "    \"monthly\": [";
+  ArrayWriter monthly(out, "    ");
+  for (std::size_t k = 0; k < r.MonthNames.size(); ++k) {
+    if (r.MonthNames[k].empty() && r.MonthTotals[k] == 0) continue;
+    monthly.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+                member("name", JsonString(r.MonthNames[k])) + ", " +
+                member("total", number(r.MonthTotals[k])) + ", " +
+                member("month", json_date(r.MonthDates[k] == 0 ? "" : IsoMonth(r.MonthDates[k]))));
+  }
+  monthly.Close();
+  out += ",\n";
+  out += "    \"lifetime\": [";
+  ArrayWriter lifetime(out, "    ");
+  for (std::size_t k = 0; k < r.LifeNames.size(); ++k) {
+    if (r.LifeNames[k].empty() && r.LifeTotals[k] == 0) continue;
+    lifetime.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+                 member("name", JsonString(r.LifeNames[k])) + ", " +
+                 member("total", number(r.LifeTotals[k])) + ", " +
+                 member("games", number(r.LifeGames[k])));
+  }
+  lifetime.Close();
+  out += "\n  }\n}\n";
+  return out;
+}
+
+int ExportJsonCommand(const MaintenanceContext& ctx) {
+  ExportData data;
+  data.generated = ctx.now;
+  data.month = ctx.now.month;
+  data.year = ctx.now.year;
+  const engine::CalendarDate today = ctx.now.Today();
+  const records::TDailyTracker tracker([today] { return today; }, ctx.dir);
+
+  std::array<bool, 32> played{};
+  {
+    // One pass under the log's lock: the days of the month that had plays (a day's winner
+    // alone cannot tell "Nobody" from a player of that name), and the all-time records as a
+    // rebuild gives them, for when the records file is missing or damaged.
+    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    records::RecordsTally tally;
+    if (log.exists()) {
+      log.ForEachRecord([&](uint64_t, const uint8_t* bytes) {
+        const records::PlayView record = records::view_play_record(bytes);
+        const engine::Ymd ymd = engine::DecodeDate(record.PlayDate);
+        if (ymd.month == data.month && ymd.year == data.year) {
+          played[static_cast<std::size_t>(ymd.day)] = true;
+        }
+        tally.Add(record.Name, record.Score, record.PlayDate);
+      });
+    }
+    const records::FileHandle file =
+        records::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true);
+    std::array<uint8_t, records::kRecordsFileSize> bytes{};
+    if (file.is_open() && records::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size()) {
+      data.all_time = records::decode_all_time_records(bytes.data());
+    } else {
+      data.all_time = tally.Finish();
+    }
+  }
+
+  data.standings.resize(kStandingsCapacity);
+  int32_t count = 0;
+  tracker.GetMonthlyStandings(data.month, data.year, data.standings, count);
+  data.standings.resize(static_cast<std::size_t>(count));
+
+  const std::array<records::DailyWinner, 32> winners =
+      tracker.DailyWinnersOfMonth(data.month, data.year);
+  for (int d = 1; d <= engine::DaysInMonth(data.year, data.month); ++d) {
+    if (played[static_cast<std::size_t>(d)]) {
+      data.daily_winners.emplace_back(engine::EncodeDate(data.year, data.month, d),
+                                      winners[static_cast<std::size_t>(d)]);
+    }
+  }
+  ctx.out << ExportJson(data);
+  return kExitOk;
+}
+
+}  // namespace app

@@ -1,0 +1,212 @@
+#include "app/maint_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "app/maint_text.h"
+#include "records/record_codec.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxScore = 300;
+constexpr int kMaxFrame = 10;
+
+int32_t read_i32(const uint8_t* at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                              static_cast<uint32_t>(at[2]) << 16 |
+                              static_cast<uint32_t>(at[3]) << 24);
+}
+
+double read_f64(const uint8_t* at) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(at[i]) << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, pattern, args...);
+  return buf;
+}
+
+std::vector<std::string> date_problems(double date, engine::CalendarDate latest) {
+  if (std::isnan(date)) return {"date is not a number"};
+  if (engine::DecodeDate(date).year == 0)
+    return {"date " + DateText(date) + " is no calendar date"};
+  std::vector<std::string> problems;
+  if (date != std::trunc(date)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "date %.17g is not a whole day", date);
+    problems.emplace_back(buf);
+  }
+  if (date < engine::EncodeDate(kEarliestYear, 1, 1)) {
+    problems.push_back("date " + DateText(date) + " is before 2000");
+  } else if (std::trunc(date) > latest) {
+    problems.push_back("date " + DateText(date) + " is later than " + DateText(latest) +
+                       " (a month from today)");
+  }
+  return problems;
+}
+
+void write_all(int fd, const std::string& path, const uint8_t* bytes, std::size_t size,
+               uint64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      records::throw_io_error(path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void sync_directory(const fs::path& dir) {
+  const records::FileHandle handle = records::open_file(dir, O_RDONLY | O_DIRECTORY, false);
+  // Some file systems cannot flush a directory; the file itself is already on the disk.
+  if (::fsync(handle.fd()) < 0 && errno != EINVAL) records::throw_io_error(handle.path(), errno);
+}
+
+records::FileHandle create_backup(const fs::path& dir, const std::string& name,
+                                  const std::string& stamp, mode_t mode, fs::path& chosen) {
+  constexpr int kMaxTries = 100;
+  for (int n = 1; n <= kMaxTries; ++n) {
+    chosen = name + ".bak-" + stamp;
+    if (n > 1) chosen += "-" + std::to_string(n);
+    const fs::path path = dir / chosen;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return records::FileHandle(fd, path.string());
+    if (errno != EEXIST) records::throw_io_error(path.string(), errno);
+  }
+  throw records::IoError((dir / (name + ".bak-" + stamp)).string(),
+                         "too many backups with this time stamp");
+}
+
+}  // namespace
+
+engine::CalendarDate LatestPlausibleDate(engine::CalendarDate today) {
+  const engine::Ymd now = engine::DecodeDate(today);
+  if (now.year == 0) return today;
+  int year = now.year;
+  int month = now.month + 1;
+  if (month > 12) {
+    month = 1;
+    ++year;
+  }
+  return engine::EncodeDate(year, month, std::min(now.day, engine::DaysInMonth(year, month)));
+}
+
+std::vector<std::string> RecordProblems(const uint8_t* bytes, engine::CalendarDate latest) {
+  std::vector<std::string> problems;
+  const unsigned length = bytes[records::kPlayNameAt];
+  if (length > records::kNameMax) {
+    problems.push_back(format("name length byte is %u (at most 40)", length));
+  }
+  // A bad length says nothing about where the name ends, so its bytes are not judged then.
+  for (unsigned i = 0; length <= records::kNameMax && i < length; ++i) {
+    const uint8_t c = bytes[records::kPlayNameAt + 1 + i];
+    if (c < 0x20 || c == 0x7F) {
+      problems.push_back(format("name has a control byte (0x%02x at character %u)",
+                                static_cast<unsigned>(c), i + 1));
+      break;
+    }
+  }
+  for (std::string& p : date_problems(read_f64(bytes + records::kPlayDateAt), latest)) {
+    problems.push_back(std::move(p));
+  }
+  const int32_t score = read_i32(bytes + records::kPlayScoreAt);
+  if (score < 0 || score > kMaxScore) {
+    problems.push_back(format("score %d is outside 0 to 300", static_cast<int>(score)));
+  }
+  const int32_t frame = read_i32(bytes + records::kPlayLastFrameAt);
+  if (frame < 1 || frame > kMaxFrame) {
+    problems.push_back(format("frame %d is outside 1 to 10", static_cast<int>(frame)));
+  }
+  return problems;
+}
+
+std::string DescribeRecord(uint64_t index, const uint8_t* bytes) {
+  const records::TPlayRecord record = records::decode_play_record(bytes);
+  return "record " + std::to_string(index) + " (" + QuotedName(record.PlayerName) + ", " +
+         DateText(record.PlayDate) + ")";
+}
+
+LockedPlayLog LockedPlayLog::Open(const fs::path& dir, bool exclusive) {
+  LockedPlayLog log;
+  const fs::path path = dir / records::kPlayLogName;
+  log.file_ = records::open_file(path, exclusive ? O_RDWR : O_RDONLY, true);
+  if (!log.exists()) return log;
+  struct stat st {};
+  if (::fstat(log.file_.fd(), &st) < 0) records::throw_io_error(path.string(), errno);
+  if (!S_ISREG(st.st_mode)) throw records::IoError(path.string(), "not a regular file");
+  records::lock_whole_file(log.file_, exclusive);
+  // Measured under the lock: no writer can change the file until it is released.
+  log.size_ = records::file_size(log.file_);
+  return log;
+}
+
+std::size_t LockedPlayLog::ReadBlock(uint8_t* out, std::size_t size, uint64_t offset) const {
+  return records::read_at(file_, out, size, offset);
+}
+
+void LockedPlayLog::CutTail() {
+  const uint64_t whole = whole_records() * records::kPlayRecordSize;
+  if (whole == size_) return;
+  if (::ftruncate(file_.fd(), static_cast<off_t>(whole)) < 0) {
+    records::throw_io_error(file_.path(), errno);
+  }
+  if (::fsync(file_.fd()) < 0) records::throw_io_error(file_.path(), errno);
+  size_ = whole;
+}
+
+fs::path LockedPlayLog::BackUp(const fs::path& dir, const std::string& stamp) const {
+  return BackUpFile(file_, dir, records::kPlayLogName, stamp);
+}
+
+fs::path BackUpFile(const fs::path& dir, const std::string& name, const std::string& stamp) {
+  const records::FileHandle source = records::open_file(dir / name, O_RDONLY, true);
+  if (!source.is_open()) return {};
+  return BackUpFile(source, dir, name, stamp);
+}
+
+fs::path BackUpFile(const records::FileHandle& source, const fs::path& dir, const std::string& name,
+                    const std::string& stamp) {
+  struct stat st {};
+  if (::fstat(source.fd(), &st) < 0) records::throw_io_error(source.path(), errno);
+  if (!S_ISREG(st.st_mode)) throw records::IoError(source.path(), "not a regular file");
+
+  fs::path chosen;
+  const records::FileHandle backup = create_backup(dir, name, stamp, st.st_mode & 0777, chosen);
+  try {
+    constexpr std::size_t kBlock = 64 * 1024;
+    const auto buffer = std::make_unique<uint8_t[]>(kBlock);
+    for (uint64_t offset = 0;; offset += kBlock) {
+      const std::size_t got = records::read_at(source, buffer.get(), kBlock, offset);
+      write_all(backup.fd(), backup.path(), buffer.get(), got, offset);
+      if (got < kBlock) break;
+    }
+    if (::fsync(backup.fd()) < 0) records::throw_io_error(backup.path(), errno);
+    sync_directory(dir);
+  } catch (...) {
+    // A half-made copy would pass for a good backup later.
+    ::unlink(backup.path().c_str());
+    throw;
+  }
+  return chosen;
+}
+
+}  // namespace app

@@ -1,0 +1,113 @@
+#include "app/maint_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "door/cp437.h"
+
+namespace app {
+namespace {
+
+// The first 128 bytes keep their ASCII meaning in these texts; only the high half is CP437.
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void append_hex_escape(std::string& out, const char* prefix, unsigned char byte) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%s%02x", prefix, static_cast<unsigned>(byte));
+  out += buf;
+}
+
+}  // namespace
+
+std::string Cp437GlyphUtf8(unsigned char byte) {
+  std::string out;
+  door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+  return out;
+}
+
+std::string JsonString(std::string_view cp437) {
+  std::string out = "\"";
+  for (const char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += c;
+    } else if (is_control(byte)) {
+      append_hex_escape(out, "\\u00", byte);
+    } else if (byte >= 0x80) {
+      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string HtmlText(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += Cp437GlyphUtf8(static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
+std::string QuotedName(std::string_view cp437) {
+  std::string out = "\"";
+  for (const char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control(byte) || byte == '"' || byte == '\\') {
+      append_hex_escape(out, "\\x", byte);
+    } else if (byte >= 0x80) {
+      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string IsoDate(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::DecodeDate(date);
+  if (ymd.year == 0) return "";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+  return buf;
+}
+
+std::string IsoMonth(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::DecodeDate(date);
+  if (ymd.year == 0) return "";
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%04d-%02d", ymd.year, ymd.month);
+  return buf;
+}
+
+std::string DateText(engine::CalendarDate date) {
+  const std::string iso = IsoDate(date);
+  if (!iso.empty()) return iso;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", date);
+  return buf;
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+// Escaping of caller-supplied names for JSON, HTML and the console, and the ISO date forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/maint_text.h"
+
+namespace {
+
+TEST(MaintText, JsonStringEscapesQuotesControlsAndConvertsCp437) {
+  const struct {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"Ann", "\"Ann\""},
+      {"", "\"\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"bell\x07", "\"bell\\u0007\""},
+      {"esc\x1b[2J", "\"esc\\u001b[2J\""},
+      {"tab\tnl\n", "\"tab\\u0009nl\\u000a\""},
+      {"del\x7f", "\"del\\u007f\""},
+      {"slash/", "\"slash/\""},
+      {"\x81"
+       "ber",
+       "\"\xC3\xBC"
+       "ber\""},                                     // CP437 0x81 is U+00FC
+      {"\xDB\xB0", "\"\xE2\x96\x88\xE2\x96\x91\""},  // full block, light shade
+      {"\xFF", "\"\xC2\xA0\""},                      // 0xFF is the no-break space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(app::JsonString(c.in), c.want);
+  }
+}
+
+TEST(MaintText, HtmlTextEscapesMarkupAndShowsControlsAsGlyphs) {
+  EXPECT_EQ(app::HtmlText("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
+  // A control byte becomes its visible CP437 sign, never a raw control in the page.
+  EXPECT_EQ(app::HtmlText("a\x01"
+                          "b"),
+            "a\xE2\x98\xBA"
+            "b");
+  EXPECT_EQ(app::HtmlText("\x81"), "\xC3\xBC");
+}
+
+TEST(MaintText, QuotedNameCannotDriveTheTerminal) {
+  EXPECT_EQ(app::QuotedName("Ann"), "\"Ann\"");
+  EXPECT_EQ(app::QuotedName("a\x1b[2Jb"), "\"a\\x1b[2Jb\"");
+  EXPECT_EQ(app::QuotedName("x\r\ny\"\\"), "\"x\\x0d\\x0ay\\x22\\x5c\"");
+  EXPECT_EQ(app::QuotedName("\x81"), "\"\xC3\xBC\"");
+}
+
+TEST(MaintText, IsoDatesAndNonDates) {
+  const double sep13 = engine::EncodeDate(2025, 9, 13);
+  EXPECT_EQ(app::IsoDate(sep13), "2025-09-13");
+  EXPECT_EQ(app::IsoDate(sep13 + 0.75), "2025-09-13");
+  EXPECT_EQ(app::IsoMonth(sep13), "2025-09");
+  EXPECT_EQ(app::IsoDate(std::nan("")), "");
+  EXPECT_EQ(app::DateText(std::nan("")), "nan");
+  EXPECT_EQ(app::DateText(1e300), "1.0000000000000001e+300");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// --verify and --repair on small data directories: a sound log, a torn tail, odd values, a
+// records file that is missing, short or wrong, and files that cannot be read or written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "records/dailyplay.h"
+#include "tests/maint/maint_fixture.h"
+
+namespace maint_test {
+namespace {
+
+using door::Maintenance;
+using Lines = std::vector<std::string>;
+
+class VerifyTest : public MaintTest {
+ public:
+  // Ann 120 and Bob 150 on 13 September, Ann 100 on 14 September.
+  void sound_log() {
+    write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150),
+               raw_record("Ann", date(2025, 9, 14), 100)});
+  }
+  void rebuild() { ASSERT_EQ(run(Maintenance::RebuildRecords).code, app::kExitOk); }
+};
+
+TEST_F(VerifyTest, SoundFilesGiveOneSummaryLine) {
+  sound_log();
+  rebuild();
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitOk);
+  EXPECT_EQ(r.out_lines(),
+            Lines{"All sound: pnvlplay.dat holds 3 games; pnvlrec.dat matches a rebuild."});
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(VerifyTest, NoFilesAtAllIsSound) {
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitOk);
+  EXPECT_EQ(r.out_lines(), Lines{"All sound: no play log (pnvlplay.dat) yet, nothing to check."});
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
+  Bytes bad_name = raw_record("Cy\x07", date(2025, 9, 13), 90, 0);
+  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 301),
+             bad_name, raw_record("Di", date(2031, 1, 1), 80)},
+            Bytes(17, 0xAB));
+  rebuild();
+  const Bytes log_before = read_file(log_path());
+  const Bytes records_before = read_file(records_path());
+
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitProblems);
+  EXPECT_EQ(r.out_lines(),
+            (Lines{
+                "pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300",
+                "pnvlplay.dat record 2 (\"Cy\\x07\", 2025-09-13): name has a control byte (0x07 "
+                "at character 3)",
+                "pnvlplay.dat record 2 (\"Cy\\x07\", 2025-09-13): frame 0 is outside 1 to 10",
+                "pnvlplay.dat record 3 (\"Di\", 2031-01-01): date 2031-01-01 is later than "
+                "2025-10-13 (a month from today)",
+                "pnvlplay.dat record 4 is torn, 17 of 64 bytes (a write cut short); --repair "
+                "cuts it",
+            }));
+  EXPECT_EQ(r.err, "pinvale: --verify found 5 problems in the data files\n");
+  EXPECT_EQ(read_file(log_path()), log_before);
+  EXPECT_EQ(read_file(records_path()), records_before);
+}
+
+TEST_F(VerifyTest, RecordsFileStates) {
+  const struct {
+    const char* what;
+    void (*prepare)(VerifyTest&);
+    int code;
+    Lines lines;
+  } cases[] = {
+      {"missing: the door rebuilds it",
+       [](VerifyTest& t) { t.sound_log(); },
+       app::kExitOk,
+       {"All sound: pnvlplay.dat holds 3 games; pnvlrec.dat is missing (the door rebuilds it at "
+        "its next start)."}},
+      {"short",
+       [](VerifyTest& t) {
+         t.sound_log();
+         write_file(t.records_path(), Bytes(1100, 0));
+       },
+       app::kExitProblems,
+       {"pnvlrec.dat is 1100 bytes, not 1200; --repair rebuilds it"}},
+      {"empty",
+       [](VerifyTest& t) {
+         t.sound_log();
+         write_file(t.records_path(), {});
+       },
+       app::kExitProblems,
+       {"pnvlrec.dat is 0 bytes, not 1200; --repair rebuilds it"}},
+      {"a total changed by hand",
+       [](VerifyTest& t) {
+         t.sound_log();
+         t.rebuild();
+         Bytes bytes = read_file(t.records_path());
+         poke_i32(bytes, 580, 999);  // MonthTotals[1]
+         write_file(t.records_path(), bytes);
+       },
+       app::kExitProblems,
+       {"pnvlrec.dat monthly entry 1 holds \"Ann\" 999 in 2025-09, a rebuild gives \"Ann\" 220 "
+        "in 2025-09; --repair rebuilds it"}},
+      {"records but no log",
+       [](VerifyTest& t) {
+         t.sound_log();
+         t.rebuild();
+         std::filesystem::remove(t.log_path());
+       },
+       app::kExitProblems,
+       {"pnvlrec.dat holds records, but there is no play log (pnvlplay.dat) they could come "
+        "from"}},
+      {"padding bytes carry no meaning",
+       [](VerifyTest& t) {
+         t.sound_log();
+         t.rebuild();
+         Bytes bytes = read_file(t.records_path());
+         bytes[578] = 0x55;        // padding after MonthNames
+         bytes[1 + 3 + 10] = 'z';  // after the end of BestDays[1]'s name
+         write_file(t.records_path(), bytes);
+       },
+       app::kExitOk,
+       {"All sound: pnvlplay.dat holds 3 games; pnvlrec.dat matches a rebuild."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log_path());
+    std::filesystem::remove(records_path());
+    c.prepare(*this);
+    const Result r = run(Maintenance::Verify);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out_lines(), c.lines);
+    EXPECT_EQ(r.err.empty(), c.code == app::kExitOk) << r.err;
+  }
+}
+
+TEST_F(VerifyTest, GameByGameUpdatesWithTiesAreSound) {
+  // A 20, B 10, C 20, D 30: the door's updates leave A above C, a rebuild puts C above A.
+  records::TDailyTracker tracker([] { return date(2025, 9, 13); }, dir_);
+  const std::pair<const char*, int> games[] = {{"A", 20}, {"B", 10}, {"C", 20}, {"D", 30}};
+  for (const auto& [name, score] : games) {
+    tracker.RecordPlay(name, score, date(2025, 9, 13), 10);
+    tracker.UpdateRecords(name, score, date(2025, 9, 13));
+  }
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitOk) << r.out;
+  EXPECT_EQ(r.out_lines(), Lines{"All sound: pnvlplay.dat holds 4 games; pnvlrec.dat agrees with "
+                                 "a rebuild (equal totals in another order, as game-by-game "
+                                 "updates leave them)."});
+}
+
+TEST_F(VerifyTest, ALogThatIsNotAFileIsAnError) {
+  std::filesystem::create_directory(log_path());
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitFailed);
+  EXPECT_NE(r.err.find("pnvlplay.dat: not a regular file"), std::string::npos) << r.err;
+}
+
+class RepairTest : public MaintTest {
+ public:
+  const std::string backup_ = "pnvlplay.dat.bak-20250913-140509";
+  const std::string records_backup_ = "pnvlrec.dat.bak-20250913-140509";
+};
+
+TEST_F(RepairTest, CutsATornTailRebuildsAndKeepsOddRecords) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 301)},
+            Bytes(17, 0xAB));
+  write_file(records_path(), Bytes(1200, 0));  // stale
+  const Bytes log_before = read_file(log_path());
+
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitOk) << r.err;
+  EXPECT_EQ(r.out_lines(),
+            (Lines{
+                "Backed up pnvlplay.dat to " + backup_ + ".",
+                "Backed up pnvlrec.dat to " + records_backup_ + ".",
+                "Cut the torn record 2 (17 of 64 bytes) off pnvlplay.dat.",
+                "Rebuilt pnvlrec.dat from 2 games.",
+                "Kept pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300",
+                "Repair done; the odd values above are kept as they are (the play log is the "
+                "board's history).",
+            }));
+  EXPECT_EQ(read_file(path(backup_)), log_before);
+  EXPECT_EQ(read_file(path(records_backup_)), Bytes(1200, 0));
+  const Bytes log_after = read_file(log_path());
+  EXPECT_EQ(log_after, Bytes(log_before.begin(), log_before.begin() + 128));
+
+  // What is left is the odd record, which only the sysop may decide about.
+  const Result check = run(Maintenance::Verify);
+  EXPECT_EQ(check.code, app::kExitProblems);
+  EXPECT_EQ(check.out_lines(),
+            Lines{"pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300"});
+}
+
+TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitOk);
+  EXPECT_EQ(r.out_lines(), (Lines{"Backed up pnvlplay.dat to " + backup_ + ".",
+                                  "Rebuilt pnvlrec.dat from 1 game.", "Repair done."}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"pnvlplay.dat", backup_, "pnvlrec.dat"}));
+  EXPECT_EQ(run(Maintenance::Verify).code, app::kExitOk);
+}
+
+TEST_F(RepairTest, NeverOverwritesAnEarlierBackup) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  write_text(path(backup_), "older");
+  write_text(path(backup_ + "-2"), "older still");
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitOk);
+  EXPECT_EQ(read_text(path(backup_)), "older");
+  EXPECT_EQ(read_text(path(backup_ + "-2")), "older still");
+  EXPECT_EQ(read_file(path(backup_ + "-3")), read_file(log_path()));
+  EXPECT_EQ(r.out_lines()[0], "Backed up pnvlplay.dat to " + backup_ + "-3.");
+}
+
+TEST_F(RepairTest, NoLogNothingToRepair) {
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitOk);
+  EXPECT_EQ(r.out_lines(),
+            Lines{"No play log (pnvlplay.dat): nothing to repair; pnvlrec.dat is left as it is."});
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(RepairTest, AFailureStopsBeforeTheLogIsChanged) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
+  std::filesystem::create_directory(records_path());  // cannot be copied nor replaced
+  const Bytes log_before = read_file(log_path());
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitFailed);
+  EXPECT_NE(r.err.find("pnvlrec.dat: not a regular file"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(log_path()), log_before);
+}
+
+TEST_F(RepairTest, UnwritableDirectoryFailsCleanly) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
+  const Bytes log_before = read_file(log_path());
+  ::chmod(dir_.c_str(), 0555);
+  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: a mode cannot stop us";
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitFailed);
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(log_path()), log_before);
+}
+
+}  // namespace
+}  // namespace maint_test
