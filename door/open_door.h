@@ -3,21 +3,28 @@
 // signals. Everything here is restored on every way out.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
+#include "door/dropfile.h"
 #include "door/options.h"
 
 namespace door {
+
+class RawTerminal;
 
 struct DoorSession {
   Options options;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Door> door;
-  ~DoorSession();  // restores terminal modes and the socket's blocking mode
+  std::unique_ptr<RawTerminal> terminal;  // the tty's saved mode, when fd 0 is a tty
+  DoorSession();
+  ~DoorSession();  // flushes, then restores terminal modes and the socket's blocking mode
 };
 
 struct OpenOutcome {
@@ -30,6 +37,17 @@ struct OpenOutcome {
 // Parses argv, reads the drop file, enters --data DIR, opens the connection. Usage and errors
 // go to stderr (or stdout for --help). In local mode asks "Name or handle" (default "SYSOP").
 OpenOutcome OpenDoor(int argc, char** argv);
+
+// What OpenDoor works with, so tests can hand it a pty and capture its messages.
+struct OpenIo {
+  int input_fd = 0;
+  int output_fd = 1;
+  std::FILE* out = stdout;  // --help
+  std::FILE* err = stderr;  // errors
+  EnvLookup env;            // getenv when empty
+};
+OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
+                     const OpenIo& io);
 // Resets colours, shows the cursor, flushes and restores the terminal.
 void CloseDoor(DoorSession& session);
 

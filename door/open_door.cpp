@@ -1,0 +1,171 @@
+// OpenDoor and CloseDoor: from the command line to a running Door, and back.
+#include "door/open_door.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <variant>
+
+#include "door/channel.h"
+#include "door/fd_connection.h"
+
+namespace door {
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int64_t kDefaultTimeLimitSeconds = 60 * 60;
+constexpr const char* kLocalDefaultName = "SYSOP";
+constexpr int kNameLength = 40;
+
+std::string ProgramFrom(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return "pinvale";
+  const std::string path = argv0;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string& message,
+                 const Options& options = {}) {
+  std::fprintf(io.err, "%s: %s\n", program.c_str(), message.c_str());
+  std::fflush(io.err);
+  return OpenOutcome{nullptr, kExitUsage, options};
+}
+
+// Enters the data directory; an empty optional when there is none to enter or it worked.
+std::optional<std::string> EnterDataDir(const Options& options) {
+  if (!options.data_dir) return std::nullopt;
+  if (::chdir(options.data_dir->c_str()) != 0) {
+    return "cannot use the data directory \"" + *options.data_dir + "\": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+// The local player's name, typed on the console before anything else is shown.
+std::string AskName(Door& door, const std::string& default_name) {
+  door.SetAttr(0x07);
+  door.WriteText("Name or handle: ");
+  std::string typed;
+  door.ReadInput(default_name, "", 0, kNameLength, kNameLength, 0x0F, typed);
+  const std::string name = CleanName(typed);
+  return name.empty() ? default_name : name;
+}
+
+}  // namespace
+
+DoorSession::DoorSession() = default;
+
+DoorSession::~DoorSession() {
+  door.reset();  // flushes what is left
+  connection.reset();
+  terminal.reset();
+}
+
+OpenOutcome OpenDoor(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return OpenDoor(args, ProgramFrom(argc > 0 ? argv[0] : nullptr), OpenIo{});
+}
+
+OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
+                     const OpenIo& io) {
+  std::variant<Options, OptionsError> parsed = ParseOptions(args);
+  if (const auto* error = std::get_if<OptionsError>(&parsed)) {
+    std::fprintf(io.err, "%s: %s\n\n%s", program.c_str(), error->message.c_str(),
+                 UsageText(program).c_str());
+    std::fflush(io.err);
+    return OpenOutcome{nullptr, kExitUsage, {}};
+  }
+  const Options options = std::get<Options>(parsed);
+  if (options.help) {
+    std::fputs(UsageText(program).c_str(), io.out);
+    std::fflush(io.out);
+    return OpenOutcome{nullptr, 0, options};
+  }
+  if (options.maintenance != Maintenance::None) {
+    if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
+    return OpenOutcome{nullptr, 0, options};
+  }
+
+  // The drop file is read before the data directory is entered: a relative -D path is
+  // relative to where the board started us.
+  std::optional<DropData> drop;
+  std::optional<std::filesystem::path> drop_path;
+  if (options.dropfile) {
+    drop_path = *options.dropfile;
+  } else {
+    drop_path = io.env ? DropFileFromEnvironment(io.env) : DropFileFromEnvironment();
+  }
+  if (drop_path) {
+    std::variant<DropData, DropFileError> read = ReadDropFile(*drop_path, options.node);
+    if (const auto* error = std::get_if<DropFileError>(&read)) {
+      return Fail(io, program, error->Describe(), options);
+    }
+    drop = std::get<DropData>(read);
+  } else if (!options.local) {
+    // Without a board's drop file nobody has said who the caller is.
+    return Fail(io, program,
+                "no drop file: give its path (-D PATH, or DOORDROP_INI / BBSDEV_DRP in the "
+                "environment), or use -L to play locally",
+                options);
+  }
+  if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
+
+  const ChannelChoice channel = ChooseChannel(options, drop, StdinIsCaller(io.input_fd),
+                                              [](int fd) { return IsConnectedSocket(fd); });
+  if (channel.kind == ChannelKind::None) return Fail(io, program, channel.error, options);
+
+  InstallSignalHandlers();
+  auto session = std::make_unique<DoorSession>();
+  session->options = options;
+  session->clock = MakeSystemClock();
+
+  const bool local = channel.kind == ChannelKind::Local;
+  DoorConfig config;
+  if (channel.kind == ChannelKind::Socket) {
+    session->connection = std::make_unique<FdConnection>(channel.socket_fd, channel.socket_fd,
+                                                         FdConnection::Kind::Socket);
+    config.telnet = true;
+  } else {
+    session->terminal = std::make_unique<RawTerminal>(io.input_fd);
+    session->connection =
+        std::make_unique<FdConnection>(io.input_fd, io.output_fd, FdConnection::Kind::Stream);
+    config.telnet = options.telnet_server;
+  }
+  config.telnet_server = options.telnet_server;
+  config.encoding = options.encoding.value_or(
+      local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
+  config.limits = !local;
+  config.echo_messages_to_stderr = !local;
+  config.echo_input = !options.no_echo;
+  config.time_limit_seconds = drop ? drop->time_left_seconds : kDefaultTimeLimitSeconds;
+
+  TDoorDropInfo info;
+  if (drop) info = TDoorDropInfo{drop->alias, drop->real_name, drop->node};
+  if (options.node) info.Node = *options.node;
+  session->door = std::make_unique<Door>(*session->connection, *session->clock, config, info);
+
+  if (local) {
+    try {
+      const std::string name =
+          AskName(*session->door, drop ? session->door->PlayerName() : kLocalDefaultName);
+      session->door->DropInfo.Alias = name;
+      session->door->DropInfo.RealName = name;
+    } catch (const SessionEnded&) {
+      return OpenOutcome{nullptr, 0, options};  // the console went away at the prompt
+    }
+  }
+  return OpenOutcome{std::move(session), 0, options};
+}
+
+void CloseDoor(DoorSession& session) {
+  if (session.door) {
+    session.door->WriteText("\x1b[0m\x1b[?25h");
+    session.door->Flush();
+  }
+  if (session.terminal) session.terminal->Restore();
+}
+
+}  // namespace door

@@ -1,0 +1,199 @@
+// The real connections: a pty as standard input (raw mode set and put back, end of input as a
+// lost carrier), a socketpair as the board's socket, the descriptor checks, and the signals.
+#include "door/fd_connection.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+using door::FdConnection;
+
+// Short waits only: data is already there, or the other side is already closed.
+constexpr int kWaitMs = 200;
+
+class Pty {
+ public:
+  Pty() { EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  void CloseMaster() {
+    ::close(master);
+    master = -1;
+  }
+  std::string ReadMaster() {
+    std::string out;
+    char buf[256];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 20) > 0) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+std::string ReadAll(door::Connection& c, int expected) {
+  std::string got;
+  uint8_t buf[64];
+  for (int tries = 0; tries < 20 && static_cast<int>(got.size()) < expected; ++tries) {
+    const int n = c.Read(buf, sizeof buf, kWaitMs);
+    if (n < 0) break;
+    got.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(RawTerminalTest, RawModeIsSetAndPutBack) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);  // a fresh pty is cooked
+  {
+    door::RawTerminal raw(pty.slave);
+    EXPECT_TRUE(raw.Active());
+    termios now{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(now.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(now.c_oflag & OPOST, 0u);
+    raw.Restore();
+    raw.Restore();  // twice is harmless
+    ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+  }
+  { door::RawTerminal raw(pty.slave); }  // the destructor puts it back too
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(RawTerminalTest, NotATtyIsLeftAlone) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  door::RawTerminal raw(fds[0]);
+  EXPECT_FALSE(raw.Active());
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(FdConnectionTest, PtyCarriesBytesUnchangedAndEndsAsLost) {
+  Pty pty;
+  door::RawTerminal raw(pty.slave);
+  FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream);
+  uint8_t buf[16];
+  EXPECT_EQ(c.Read(buf, sizeof buf, 0), 0);  // nothing typed yet
+  ASSERT_EQ(::write(pty.master, "a\r\x03\x7f", 4), 4);
+  EXPECT_EQ(ReadAll(c, 4), "a\r\x03\x7f");  // no CR translation, Ctrl-C is a key
+  const std::string out = "x\r\n\xff";
+  ASSERT_TRUE(c.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+  EXPECT_EQ(pty.ReadMaster(), out);  // no output processing, and no echo of the input
+  pty.CloseMaster();
+  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
+  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);  // and stays lost
+}
+
+TEST(FdConnectionTest, PipeEndOfInputIsLost) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  FdConnection c(fds[0], -1, FdConnection::Kind::Stream);
+  ASSERT_EQ(::write(fds[1], "k", 1), 1);
+  ::close(fds[1]);
+  EXPECT_EQ(ReadAll(c, 1), "k");
+  uint8_t buf[4];
+  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
+  ::close(fds[0]);
+}
+
+TEST(FdConnectionTest, WriteToAClosedPipeFailsWithoutKillingUs) {
+  door::InstallSignalHandlers();  // SIGPIPE ignored
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  FdConnection c(-1, fds[1], FdConnection::Kind::Stream);
+  const uint8_t b = 'x';
+  EXPECT_FALSE(c.Write(&b, 1));
+  ::close(fds[1]);
+}
+
+TEST(FdConnectionTest, SocketpairBothWaysThenPeerGone) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const int flags_before = ::fcntl(sv[0], F_GETFL);
+  {
+    FdConnection c(sv[0], sv[0], FdConnection::Kind::Socket);
+    EXPECT_NE(::fcntl(sv[0], F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(::send(sv[1], "hi", 2, 0), 2);
+    EXPECT_EQ(ReadAll(c, 2), "hi");
+    const uint8_t out[] = {'o', 'k'};
+    ASSERT_TRUE(c.Write(out, 2));
+    char got[2];
+    ASSERT_EQ(::recv(sv[1], got, 2, 0), 2);
+    EXPECT_EQ(std::string(got, 2), "ok");
+    ::close(sv[1]);
+    uint8_t buf[4];
+    EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
+    EXPECT_FALSE(c.Write(out, 2));  // MSG_NOSIGNAL: a failure, not SIGPIPE
+  }
+  // The board's socket is left open and in its blocking mode.
+  EXPECT_EQ(::fcntl(sv[0], F_GETFL), flags_before);
+  ::close(sv[0]);
+}
+
+TEST(FdConnectionTest, HangupSignalEndsTheConnection) {
+  door::InstallSignalHandlers();
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  FdConnection c(sv[0], sv[0], FdConnection::Kind::Socket);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    door::ClearHangupSignal();
+    ::raise(sig);
+    EXPECT_TRUE(door::HangupSignalled());
+    uint8_t buf[4];
+    EXPECT_EQ(c.Read(buf, sizeof buf, 0), -1);
+  }
+  door::ClearHangupSignal();
+  ::close(sv[0]);
+  ::close(sv[1]);
+}
+
+TEST(DescriptorChecksTest, OnlyAConnectedSocketIsASocket) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int closed = ::dup(fds[0]);
+  ::close(closed);
+  EXPECT_TRUE(door::IsConnectedSocket(sv[0]));
+  EXPECT_FALSE(door::IsConnectedSocket(fds[0]));
+  EXPECT_FALSE(door::IsConnectedSocket(unconnected));
+  EXPECT_FALSE(door::IsConnectedSocket(closed));
+  EXPECT_FALSE(door::IsConnectedSocket(-1));
+  EXPECT_FALSE(door::IsConnectedSocket(0));
+
+  EXPECT_TRUE(door::StdinIsCaller(sv[0]));
+  EXPECT_FALSE(door::StdinIsCaller(fds[0]));
+  const int devnull = ::open("/dev/null", O_RDONLY);
+  EXPECT_FALSE(door::StdinIsCaller(devnull));
+  Pty pty;
+  EXPECT_TRUE(door::StdinIsCaller(pty.slave));
+  for (int fd : {sv[0], sv[1], fds[0], fds[1], unconnected, devnull}) ::close(fd);
+}
+
+}  // namespace

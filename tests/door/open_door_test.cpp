@@ -1,0 +1,250 @@
+// OpenDoor from the command line to a session: usage and errors (with nothing sent to the
+// caller), the drop file read before the data directory is entered, stdio and local sessions
+// over a real pty, and CloseDoor putting the terminal back.
+#include "door/open_door.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/fd_connection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDoor32 =
+    "2\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nReal Person\r\nAce\r\n10\r\n30\r\n1\r\n3\r\n";
+
+class OpenDoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("pinvale_open_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::current_path(dir_);
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+    if (master_ >= 0) ::close(master_);
+    ::close(slave_);
+    std::fclose(out_);
+    std::fclose(err_);
+  }
+
+  door::OpenOutcome Open(const std::vector<std::string>& args, const char* env_drop = nullptr) {
+    door::OpenIo io;
+    io.input_fd = slave_;
+    io.output_fd = slave_;
+    io.out = out_;
+    io.err = err_;
+    io.env = [env_drop](const char* name) -> const char* {
+      return std::string(name) == "DOORDROP_INI" ? env_drop : nullptr;
+    };
+    return door::OpenDoor(args, "pinvale", io);
+  }
+
+  static std::string Contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+  }
+
+  // What the door sent to the caller's side of the pty.
+  std::string CallerSaw() {
+    std::string s;
+    char buf[512];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      s.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  bool SlaveIsRaw() {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return (t.c_lflag & (ECHO | ICANON)) == 0;
+  }
+
+  static void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
+  fs::path old_cwd_;
+  fs::path dir_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+};
+
+TEST_F(OpenDoorTest, HelpGoesToStdoutAndExitsZero) {
+  const door::OpenOutcome o = Open({"/?"});
+  EXPECT_EQ(o.session, nullptr);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_NE(Contents(out_).find("Usage: pinvale"), std::string::npos);
+  EXPECT_EQ(Contents(err_), "");
+}
+
+TEST_F(OpenDoorTest, ErrorsExitTwoWithAMessageAndSendNothing) {
+  WriteFile("door32.sys", kDoor32);
+  WriteFile("bad.sys", "COM1:\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* env_drop;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unknown switch", {"--bogus"}, nullptr, "Usage: pinvale"},
+      {"missing drop file", {"-D", "nosuch.sys"}, nullptr, "nosuch.sys"},
+      {"malformed drop file", {"-D", "bad.sys"}, nullptr, "bad.sys"},
+      {"missing drop file from the environment", {}, "gone.ini", "gone.ini"},
+      {"no drop file at all", {}, nullptr, "no drop file"},
+      {"data directory that is not there",
+       {"-D", "door32.sys", "--data", "nowhere"},
+       nullptr,
+       "\"nowhere\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fflush(err_);
+    ASSERT_EQ(::ftruncate(::fileno(err_), 0), 0);
+    std::rewind(err_);
+    const door::OpenOutcome o = Open(c.args, c.env_drop);
+    EXPECT_EQ(o.session, nullptr);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_NE(Contents(err_).find(c.message), std::string::npos) << Contents(err_);
+    EXPECT_EQ(CallerSaw(), "");
+    EXPECT_FALSE(SlaveIsRaw());
+    EXPECT_EQ(fs::current_path(), dir_);
+  }
+}
+
+TEST_F(OpenDoorTest, NoCallerConnectionIsRefused) {
+  WriteFile("door32.sys", kDoor32);  // handle -1: no socket
+  door::OpenIo io;
+  io.input_fd = ::open("/dev/null", O_RDONLY);
+  io.output_fd = slave_;
+  io.err = err_;
+  io.env = [](const char*) -> const char* { return nullptr; };
+  const door::OpenOutcome o = door::OpenDoor({"-D", "door32.sys"}, "pinvale", io);
+  ::close(io.input_fd);
+  EXPECT_EQ(o.session, nullptr);
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_NE(Contents(err_).find("no caller connection"), std::string::npos) << Contents(err_);
+}
+
+TEST_F(OpenDoorTest, MaintenanceEntersTheDataDirectoryWithoutASession) {
+  const door::OpenOutcome o = Open({"--rebuild-records", "--data", "data"});
+  EXPECT_EQ(o.session, nullptr);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.options.maintenance, door::Maintenance::RebuildRecords);
+  EXPECT_EQ(fs::current_path(), dir_ / "data");
+}
+
+TEST_F(OpenDoorTest, StdioSessionReadsTheDropFileBeforeEnteringData) {
+  fs::create_directories("board/node3");
+  WriteFile("board/node3/DOOR32.SYS", kDoor32);
+  door::OpenOutcome o = Open({"-D", "board/node3", "--data", "data"});
+  ASSERT_NE(o.session, nullptr) << Contents(err_);
+  EXPECT_EQ(fs::current_path(), dir_ / "data");
+  door::Door& d = *o.session->door;
+  EXPECT_EQ(d.PlayerName(), "Ace");
+  EXPECT_EQ(d.DropInfo.RealName, "Real Person");
+  EXPECT_EQ(d.DropInfo.Node, 3);
+  EXPECT_TRUE(SlaveIsRaw());
+
+  Type("q");
+  EXPECT_EQ(d.ReadKey(), 'q');
+  d.WriteText("\xC9");  // CP437 by default
+  door::CloseDoor(*o.session);
+  EXPECT_EQ(CallerSaw(), "\xC9\x1b[0m\x1b[?25h");
+  EXPECT_FALSE(SlaveIsRaw());
+  o.session.reset();  // and the destructor after CloseDoor changes nothing
+  EXPECT_FALSE(SlaveIsRaw());
+}
+
+TEST_F(OpenDoorTest, DropFileFromTheEnvironmentAndNodeSwitch) {
+  WriteFile("door32.sys", kDoor32);
+  door::OpenOutcome o = Open({"-N", "7", "--utf8"}, "door32.sys");
+  ASSERT_NE(o.session, nullptr) << Contents(err_);
+  EXPECT_EQ(o.session->door->DropInfo.Node, 7);
+  o.session->door->WriteText("\xC9");
+  o.session->door->Flush();
+  EXPECT_EQ(CallerSaw(), "\u2554");
+}
+
+TEST_F(OpenDoorTest, LocalModeAsksForTheName) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string player;
+  };
+  const Case cases[] = {
+      {"a typed name",
+       "\x19"
+       "Bob\r",
+       "Bob"},
+      {"Enter keeps SYSOP", "\r", "SYSOP"},
+      {"cleared to nothing is SYSOP", "\x19\r", "SYSOP"},
+      {"cut to 40, control bytes kept out",
+       "\x19"
+       "A\x01" +
+           std::string(50, 'b') + "\r",
+       "A" + std::string(39, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type(c.typed);
+    door::OpenOutcome o = Open({"-L"});
+    ASSERT_NE(o.session, nullptr) << Contents(err_);
+    EXPECT_EQ(o.session->door->PlayerName(), c.player);
+    const std::string saw = CallerSaw();
+    EXPECT_NE(saw.find("Name or handle: "), std::string::npos) << saw;
+    EXPECT_TRUE(SlaveIsRaw());
+    o.session.reset();
+    EXPECT_FALSE(SlaveIsRaw());
+  }
+}
+
+TEST_F(OpenDoorTest, LocalInputEndingAtThePromptEndsQuietly) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);  // input that has already ended
+  door::OpenIo io;
+  io.input_fd = fds[0];
+  io.output_fd = slave_;
+  io.err = err_;
+  io.env = [](const char*) -> const char* { return nullptr; };
+  const door::OpenOutcome o = door::OpenDoor({"-L"}, "pinvale", io);
+  ::close(fds[0]);
+  EXPECT_EQ(o.session, nullptr);
+  EXPECT_EQ(o.exit_code, 0);
+}
+
+}  // namespace
