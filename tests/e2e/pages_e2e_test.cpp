@@ -1,0 +1,99 @@
+// The built door under a pty at a fixed date: a date picked from the calendar is played and
+// saved with that date, and the bulletin is written when the caller quits.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessSpec;
+using test_support::PtyProcess;
+using test_support::TempDir;
+
+// DOOR32.SYS for the caller "Tester" with an hour left; the caller is on the pty (-X).
+constexpr const char* kDoor32 =
+    "2\r\n0\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProcessSpec DoorAt(const TempDir& dir, const char* local_time) {
+  dir.Write("door32.sys", kDoor32);
+  dir.Write("intro.ans", "INTRO\r\n");
+  ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = {"-X", "-D", "door32.sys"};
+  spec.cwd = dir.path();
+  spec.env = test_support::FakeTimeEnv(local_time);
+  return spec;
+}
+
+// Past the title screen to the menu.
+void ToMenu(PtyProcess& door) {
+  ASSERT_TRUE(door.WaitForText("...Press any key to continue..."));
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForText("Your choice:"));
+}
+
+TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
+  TempDir dir;
+  PtyProcess door(DoorAt(dir, "2025-08-20 12:00:00"));
+  ToMenu(door);
+  door.Type("C");
+  ASSERT_TRUE(door.WaitForText("Enter day to play (1-31) or 0 to return:"));
+  door.Type("05\r");
+  ASSERT_TRUE(door.WaitForText("Current Card:"));
+  // The game's title line is cleared again at once by the board; it went out all the same.
+  EXPECT_NE(door.Output().find("Playing for: Aug 05, 2025"), std::string::npos);
+  door.Type("Q");
+  ASSERT_TRUE(door.WaitForText("Really quit? (Y/N)"));
+  door.Type("Y");
+  ASSERT_TRUE(door.WaitForText("Final Score:"));
+  door.Type(" ");
+  // Back at the menu, not the calendar; today's game is still to play.
+  ASSERT_TRUE(door.WaitForText("[P]lay Today's Game"));
+  EXPECT_EQ(door.ScreenText().find("(COMPLETED)"), std::string::npos) << door.ScreenText();
+  door.Type("Q");
+  EXPECT_EQ(door.WaitForExit(), 0);
+
+  // One 64-byte record: the name "Tester" and the date 5 August 2025 (day 45874 counted from
+  // 30 December 1899), not today.
+  const std::string log = ReadFile(dir.path() / "pnvlplay.dat");
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(log[0], 6);
+  EXPECT_EQ(log.substr(1, 6), "Tester");
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(log[48 + i]);
+  EXPECT_EQ(std::bit_cast<double>(bits), 45874.0);
+
+  const std::string plain = ReadFile(dir.path() / "pnvlwin.asc");
+  EXPECT_NE(plain.find("Current Month: August 2025"), std::string::npos) << plain;
+  EXPECT_NE(plain.find(" 1.  Tester "), std::string::npos) << plain;
+}
+
+TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
+  TempDir dir;
+  PtyProcess door(DoorAt(dir, "2025-09-13 12:00:00"));
+  ToMenu(door);
+  door.Type("Q");
+  EXPECT_EQ(door.WaitForExit(), 0);
+  const std::string ansi = ReadFile(dir.path() / "pnvlwin.ans");
+  const std::string plain = ReadFile(dir.path() / "pnvlwin.asc");
+  EXPECT_NE(ansi.find("\x1b[1;33m"), std::string::npos);
+  EXPECT_NE(ansi.find("KEGMOOT PINVALE"), std::string::npos);
+  EXPECT_NE(plain.find("Current Month: September 2025"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("1."), std::string::npos) << plain;  // nobody has played this month
+  EXPECT_EQ(plain.substr(plain.size() - 4), "\r\n\r\n");
+}
+
+}  // namespace
