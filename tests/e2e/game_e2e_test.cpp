@@ -1,0 +1,228 @@
+// A whole game through the built door under a pseudo-terminal: from the menu's P key through
+// placements, a refused placement and the quit prompt to the saved result and "(COMPLETED)";
+// and a caller who hangs up mid-game, which saves nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+using Ms = PtyProcess::Ms;
+
+// 13 September 2025 as the files store it: days since 30 December 1899.
+constexpr double kToday = 45913.0;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t I32At(const std::string& bytes, std::size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+double F64At(const std::string& bytes, std::size_t offset) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+  double d;
+  std::memcpy(&d, &v, sizeof d);
+  return d;
+}
+
+std::string NameAt(const std::string& bytes, std::size_t offset) {
+  const std::size_t length = static_cast<uint8_t>(bytes[offset]);
+  return bytes.substr(offset + 1, length);
+}
+
+// A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
+struct Board {
+  test_support::TempDir dir;
+  Board() {
+    dir.Write("strikes.cfg", "12345\r\n");
+    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                    "intro.ans"));
+    dir.Write("door32.sys",
+              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  }
+  test_support::ProcessSpec Spec() const {
+    test_support::ProcessSpec spec;
+    spec.program = PINVALE_BINARY;
+    spec.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+    spec.cwd = dir.path();
+    spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    return spec;
+  }
+  std::filesystem::path PlayLog() const { return dir.path() / "pnvlplay.dat"; }
+};
+
+// Starts the door and goes through the title screen to the menu, then into today's game.
+void StartGame(PtyProcess& p) {
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("lay Today's Game"));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+}
+
+// The rank of the card to play, from the current card panel (5, 9): 1 to 13.
+int ShownRank(PtyProcess& p) {
+  const std::string text = p.screen().Text(5, 9, 1);
+  static const std::string kRanks = "A23456789TJQK";
+  const std::size_t at = kRanks.find(text);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The current card's face (rank and suit): every card of a frame's deck is different, so a
+// new face means the door has carried out the move.
+std::string ShownCard(PtyProcess& p) { return p.screen().Text(5, 9, 2); }
+
+::testing::AssertionResult WaitForNewCard(PtyProcess& p, const std::string& old) {
+  for (int i = 0; i < 100; ++i) {
+    if (ShownCard(p) != old) return ::testing::AssertionSuccess();
+    p.Pump(Ms(20));
+  }
+  return ::testing::AssertionFailure() << "the card to play stayed " << old << "\n"
+                                       << p.ScreenText();
+}
+
+// The pin a card of `rank` may go on, by the placement rules, or 0 when none takes it.
+int LegalPin(const int (&rack)[11], int rank) {
+  for (int pin = 1; pin <= 10; ++pin)
+    if (rack[pin] == rank) return pin;
+  for (int pin = 1; pin <= 10; ++pin) {
+    if (rack[pin] != 0) continue;
+    bool fits = true;
+    for (int q = 1; q <= 10; ++q) {
+      if (rack[q] == 0) continue;
+      if ((q < pin && rack[q] > rank) || (q > pin && rack[q] < rank)) fits = false;
+    }
+    if (fits) return pin;
+  }
+  return 0;
+}
+
+// Keys that bring the cursor to a pin from anywhere, arrows among them.
+std::string KeysTo(int pin) {
+  switch (pin) {
+    case 2:
+      return "1\x1b[A";
+    case 4:
+      return "7\x1b[B";
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return "7\x1b[C";
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
+TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
+  Board board;
+  PtyProcess p(board.Spec());
+  StartGame(p);
+  ASSERT_TRUE(p.WaitForText("Frame 1/10"));
+
+  int rack[11] = {};
+  // The first card on pin 5, which always takes it.
+  std::string card = ShownCard(p);
+  rack[5] = ShownRank(p);
+  p.Type("5");
+  ASSERT_TRUE(WaitForNewCard(p, card));
+
+  // A pin that refuses the next card: below pin 5 for a higher rank, above it for a lower one,
+  // and any other pin for the same rank. Nothing on the screen changes.
+  card = ShownCard(p);
+  const int refused = ShownRank(p) >= rack[5] ? 1 : 10;
+  p.Type(KeysTo(refused));
+  p.Pump(Ms(200));
+  const std::string before = p.ScreenText();
+  p.Type("5");
+  p.Pump(Ms(300));
+  EXPECT_EQ(p.ScreenText(), before);
+
+  // Q then N: the prompt goes, the same card stays.
+  p.Type("Q");
+  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
+  p.Type("N");
+  p.Pump(Ms(300));
+  EXPECT_EQ(p.ScreenText().find("Really quit?"), std::string::npos);
+  EXPECT_EQ(ShownCard(p), card);
+
+  // The rest of frame 1: each card on a pin that takes it, else a miss.
+  while (p.ScreenText().find("Frame 1/10") != std::string::npos) {
+    card = ShownCard(p);
+    const int rank = ShownRank(p);
+    ASSERT_NE(rank, 0) << p.ScreenText();
+    const int pin = LegalPin(rack, rank);
+    if (pin != 0) {
+      rack[pin] = rank;
+      p.Type(KeysTo(pin) + "5");
+    } else {
+      p.Type(" ");
+    }
+    ASSERT_TRUE(WaitForNewCard(p, card));
+  }
+  ASSERT_TRUE(p.WaitForText("Frame 2/10"));
+
+  p.Type("Q");
+  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
+  p.Type("Y");
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  const std::string score_row = p.screen().Text(26, 12, 28);
+  const int shown_score = std::stoi(score_row.substr(score_row.find(':') + 1));
+
+  const std::string log = ReadFile(board.PlayLog());
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(NameAt(log, 0), "Tester");
+  EXPECT_EQ(F64At(log, 48), kToday);
+  EXPECT_EQ(I32At(log, 56), shown_score);
+  EXPECT_EQ(I32At(log, 60), 2);
+
+  const std::string records = ReadFile(board.dir.path() / "pnvlrec.dat");
+  ASSERT_EQ(records.size(), 1200u);
+  EXPECT_EQ(NameAt(records, 704), "Tester");  // first of the lifetime totals
+  EXPECT_EQ(I32At(records, 1116), shown_score);
+  EXPECT_EQ(I32At(records, 1156), 1);
+
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  p.Type("P");  // a completed day cannot be played again
+  p.Pump(Ms(300));
+  EXPECT_EQ(p.ScreenText().find("Frame 1/10"), std::string::npos);
+  EXPECT_EQ(ReadFile(board.PlayLog()).size(), 64u);
+  p.Type("Q");
+  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+}
+
+TEST(GameEndToEnd, HangUpMidGameSavesNothing) {
+  Board board;
+  PtyProcess p(board.Spec());
+  StartGame(p);
+  const std::string card = ShownCard(p);
+  p.Type("5");
+  ASSERT_TRUE(WaitForNewCard(p, card));
+  p.HangUp();
+  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.PlayLog()) &&
+               std::filesystem::file_size(board.PlayLog()) > 0);
+  EXPECT_FALSE(std::filesystem::exists(board.dir.path() / "pnvlrec.dat"));
+}
+
+}  // namespace
