@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,29 +12,9 @@
 #include "engine/pinvale.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/pty_process.h"
 
 namespace play_test {
-
-// A fresh directory under the system's temporary directory, removed again at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pinvale_play_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline door::DoorConfig QuietConfig() {
   door::DoorConfig config;
@@ -44,7 +23,7 @@ inline door::DoorConfig QuietConfig() {
 }
 
 struct PlayFixture {
-  TempDir dir;
+  test_support::TempDir dir;
   test_support::FakeDoor fake{QuietConfig()};
   screens::Context ctx{fake.door(), dir.path(), ""};
 
