@@ -1,0 +1,155 @@
+// The built door started the ways boards and sysops start it: help, bad switches, missing and
+// malformed drop files, no caller at all, and a caller handed over as a socket.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::ProcessSpec;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+// Start-up failures must be quick: a board waits on the door while the caller stares.
+constexpr Ms kQuickExit(3000);
+
+const char kDoor32[] =
+    "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nReal Name\r\nSocketCaller\r\n10\r\n30\r\n1\r\n1\r\n";
+
+ProcessSpec door_in(const TempDir& data, std::vector<std::string> args) {
+  ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = std::move(args);
+  spec.cwd = data.path();
+  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  spec.separate_stderr = true;
+  return spec;
+}
+
+TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
+  for (const char* help : {"--help", "/?", "-?", "-H"}) {
+    SCOPED_TRACE(help);
+    TempDir data;
+    PtyProcess p(door_in(data, {help}));
+    EXPECT_EQ(p.WaitForExit(kQuickExit), 0);
+    EXPECT_TRUE(p.WaitForText("Usage: "));
+    EXPECT_NE(p.Output().find("--dropfile"), std::string::npos) << p.Output();
+    EXPECT_EQ(p.Stderr(), "");
+    EXPECT_TRUE(data.Entries().empty());
+  }
+}
+
+struct FailureCase {
+  const char* label;
+  std::vector<std::string> args;  // "@" stands for the directory of drop files
+  std::vector<std::pair<std::string, std::string>> drop_files;
+  bool stdin_dev_null;
+  std::string expected_in_stderr;  // "@" as above
+};
+
+std::string with_dir(std::string text, const TempDir& dir) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+    text.replace(at, 1, dir.path().string());
+    at += dir.path().string().size();
+  }
+  return text;
+}
+
+TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
+  const FailureCase cases[] = {
+      {"unknown switch", {"--bogus"}, {}, false, "unknown switch \"--bogus\""},
+      {"bad node", {"-N", "zero"}, {}, false, "-N: \"zero\" is not a number"},
+      {"missing drop file", {"-D", "@/door32.sys"}, {}, false, "@/door32.sys"},
+      {"bare path to a missing drop file", {"@/nowhere/door.sys"}, {}, false, "@/nowhere/door.sys"},
+      {"short DOOR32.SYS",
+       {"-D", "@/door32.sys"},
+       {{"door32.sys", "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nReal Name\r\n"}},
+       false,
+       "@/door32.sys, line 7: the alias line is missing"},
+      {"malformed DOOR.SYS found in a directory",
+       {"-D", "@"},
+       {{"DOOR.SYS", "COM1:\r\n38400\r\n8\r\nnode\r\n"}},
+       false,
+       "@/DOOR.SYS, line 4: the node number \"node\" is not a number"},
+      {"binary garbage",
+       {"@/door32.sys"},
+       {{"door32.sys", std::string("\0\0\x01\x02", 4)}},
+       false,
+       "@/door32.sys, line 1: the comm type line holds binary data (a NUL byte)"},
+      {"empty directory", {"-D", "@"}, {}, false, "@: no drop file in this directory"},
+      // DOOR32.SYS type 2 with handle -1 names no socket; with stdin at /dev/null there is
+      // no caller anywhere.
+      {"no socket behind comm type 2",
+       {"-D", "@/door32.sys"},
+       {{"door32.sys", "2\r\n-1\r\n0\r\nBBS\r\n1\r\nReal\r\nAlias\r\n10\r\n30\r\n1\r\n1\r\n"}},
+       true,
+       ""},
+      {"no drop file, no -L, stdin /dev/null", {}, {}, true, ""},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir data;
+    TempDir drops;
+    for (const auto& [name, text] : c.drop_files) drops.Write(name, text);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(with_dir(arg, drops));
+    ProcessSpec spec = door_in(data, args);
+    spec.stdin_dev_null = c.stdin_dev_null;
+    PtyProcess p(spec);
+
+    EXPECT_EQ(p.WaitForExit(kQuickExit), 2);
+    const std::string expected = with_dir(c.expected_in_stderr, drops);
+    EXPECT_NE(p.Stderr().find(expected), std::string::npos) << p.Stderr();
+    EXPECT_FALSE(p.Stderr().empty());
+    // The reason comes first, on a line of its own, before any usage text.
+    const std::string first_line = p.Stderr().substr(0, p.Stderr().find('\n'));
+    EXPECT_GT(first_line.size(), 10u) << p.Stderr();
+    EXPECT_EQ(first_line.find("Usage"), std::string::npos) << p.Stderr();
+    EXPECT_EQ(p.Output().find("Usage"), std::string::npos) << "usage on stdout:\n" << p.Output();
+    EXPECT_TRUE(data.Entries().empty());
+  }
+}
+
+TEST(StartupE2E, UnknownSwitchIsFollowedByTheUsageOnStderr) {
+  TempDir data;
+  PtyProcess p(door_in(data, {"/Z"}));
+  EXPECT_EQ(p.WaitForExit(kQuickExit), 2);
+  EXPECT_NE(p.Stderr().find("unknown switch \"/Z\""), std::string::npos) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("Usage: "), std::string::npos) << p.Stderr();
+  EXPECT_NE(p.Stderr().find("--dropfile"), std::string::npos) << p.Stderr();
+}
+
+// A board hands the caller over as an inherited socket named on DOOR32.SYS line 2; the door's
+// stdin is /dev/null. The title comes over the socket, and a hang-up ends the door with 0.
+TEST(StartupE2E, CallerOnAnInheritedSocketSeesTheTitleAndHangingUpEndsTheDoor) {
+  TempDir data;
+  TempDir drops;
+  drops.Write("door32.sys", kDoor32);
+  ProcessSpec spec = door_in(data, {"-D", (drops.path() / "door32.sys").string()});
+  spec.stdin_dev_null = true;
+  spec.socket_fd = 5;
+  PtyProcess p(spec);
+  EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  EXPECT_TRUE(p.WaitForText("Pinvale v2025.9.13"));
+  p.HangUp();
+  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+}
+
+// Local mode on the sysop's console: the door asks for a name, then shows the title (the local
+// console is written in UTF-8).
+TEST(StartupE2E, LocalModeAsksForANameThenShowsTheTitle) {
+  TempDir data;
+  ProcessSpec spec = door_in(data, {"-L"});
+  spec.utf8 = true;
+  PtyProcess p(spec);
+  ASSERT_TRUE(p.WaitForText("Name or handle", Ms(10000)));
+  p.Type("Local Tester\r");
+  EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  EXPECT_TRUE(p.WaitForText("╔══════"));
+}
+
+}  // namespace
