@@ -51,13 +51,21 @@ std::string torn_text(const LockedPlayLog& log) {
          std::to_string(log.tail_bytes()) + " of 64 bytes (a write cut short)";
 }
 
-// The records file's bytes as they are; an empty optional when it does not exist.
-std::optional<std::vector<uint8_t>> read_records_file(const fs::path& dir) {
+// The records file: its size, and its first 1200 bytes (all that is ever read of it, whatever
+// has been put in its place).
+struct RecordsFileBytes {
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+};
+
+std::optional<RecordsFileBytes> read_records_file(const fs::path& dir) {
   const records::FileHandle file = records::open_file(dir / kRecords, O_RDONLY, true);
   if (!file.is_open()) return std::nullopt;
-  std::vector<uint8_t> bytes(records::file_size(file));
-  bytes.resize(records::read_at(file, bytes.data(), bytes.size(), 0));
-  return bytes;
+  RecordsFileBytes got;
+  got.size = records::file_size(file);
+  got.bytes.resize(records::kRecordsFileSize);
+  got.bytes.resize(records::read_at(file, got.bytes.data(), got.bytes.size(), 0));
+  return got;
 }
 
 bool all_zero(const std::vector<uint8_t>& bytes) {
@@ -83,7 +91,7 @@ int VerifyCommand(const MaintenanceContext& ctx) {
     const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
     const auto file = read_records_file(ctx.dir);
     if (!log.exists()) {
-      if (file && !all_zero(*file)) {
+      if (file && !all_zero(file->bytes)) {
         problems.push_back(kRecords + " holds records, but there is no play log (" + kLog +
                            ") they could come from");
       } else {
@@ -99,11 +107,11 @@ int VerifyCommand(const MaintenanceContext& ctx) {
       }
       if (!file) {
         records_state = kRecords + " is missing (the door rebuilds it at its next start)";
-      } else if (file->size() != records::kRecordsFileSize) {
-        problems.push_back(kRecords + " is " + plural(file->size(), "byte", "bytes") +
+      } else if (file->size != records::kRecordsFileSize) {
+        problems.push_back(kRecords + " is " + plural(file->size, "byte", "bytes") +
                            ", not 1200; --repair rebuilds it");
       } else {
-        const records::TAllTimeRecords held = records::decode_all_time_records(file->data());
+        const records::TAllTimeRecords held = records::decode_all_time_records(file->bytes.data());
         const RecordsComparison cmp = CompareWithRebuild(held, check.rebuild, check.truth);
         for (const RecordsDifference& d : cmp.differences) {
           problems.push_back(kRecords + " " + d.where + " holds " + d.holds + ", a rebuild gives " +

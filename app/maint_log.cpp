@@ -73,7 +73,8 @@ void write_all(int fd, const std::string& path, const uint8_t* bytes, std::size_
 }
 
 void sync_directory(const fs::path& dir) {
-  const records::FileHandle handle = records::open_file(dir, O_RDONLY | O_DIRECTORY, false);
+  const records::FileHandle handle =
+      records::open_file(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY, false);
   // Some file systems cannot flush a directory; the file itself is already on the disk.
   if (::fsync(handle.fd()) < 0 && errno != EINVAL) records::throw_io_error(handle.path(), errno);
 }

@@ -119,7 +119,7 @@ int RunMaintenanceCommand(door::Maintenance command, bool html, const Maintenanc
 }
 
 int RunMaintenance(const door::Options& options) {
-  const MaintenanceContext ctx{".", SystemLocalTime(), std::cout, std::cerr};
+  const MaintenanceContext ctx{"", SystemLocalTime(), std::cout, std::cerr};
   return RunMaintenanceCommand(options.maintenance, options.html, ctx);
 }
 

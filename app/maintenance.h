@@ -32,9 +32,11 @@ struct LocalTime {
 LocalTime SystemLocalTime();
 
 // Where a command works, when, and where it reports. Tests pass a fixture directory, a fixed
-// time and string streams; the program passes ".", the system clock, stdout and stderr.
+// time and string streams; the program passes the current directory (an empty path, so that
+// messages name the files as the sysop knows them: "pnvlrec.dat", not "./pnvlrec.dat"), the
+// system clock, stdout and stderr.
 struct MaintenanceContext {
-  std::filesystem::path dir = ".";
+  std::filesystem::path dir;
   LocalTime now;
   std::ostream& out;
   std::ostream& err;

@@ -50,6 +50,21 @@ TEST_F(MaintTest, RebuildThatCannotWriteFailsWithTheFileNamed) {
   EXPECT_EQ(files(), (std::vector<std::string>{"pnvlplay.dat", "pnvlrec.dat"}));
 }
 
+TEST_F(MaintTest, MessagesNameFilesAsTheSysopKnowsThem) {
+  // The program runs in the data directory and passes an empty directory.
+  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  std::filesystem::create_directories(path("pnvlrec.dat/keep"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = app::RunMaintenanceCommand(Maintenance::RebuildRecords, false,
+                                              app::MaintenanceContext{"", now_, out, err});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(code, app::kExitFailed);
+  EXPECT_EQ(err.str().rfind("pinvale: pnvlrec.dat: ", 0), 0u) << err.str();
+}
+
 class BulletinTest : public MaintTest {
  public:
   BulletinTest() {

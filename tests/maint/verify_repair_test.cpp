@@ -104,6 +104,13 @@ TEST_F(VerifyTest, RecordsFileStates) {
        app::kExitProblems,
        {"pnvlrec.dat monthly entry 1 holds \"Ann\" 999 in 2025-09, a rebuild gives \"Ann\" 220 "
         "in 2025-09; --repair rebuilds it"}},
+      {"too long",
+       [](VerifyTest& t) {
+         t.sound_log();
+         write_file(t.records_path(), Bytes(5000, 0));
+       },
+       app::kExitProblems,
+       {"pnvlrec.dat is 5000 bytes, not 1200; --repair rebuilds it"}},
       {"records but no log",
        [](VerifyTest& t) {
          t.sound_log();
