@@ -98,11 +98,11 @@ const Recipe kRecipes[] = {
                             "Annie", "1")}},
      .args = {"-D", "{board}/node1/door32.sys", "-N", "1"},
      .started_in_data_dir = true},
-    {// Socket I/O: the loopback socket Synchronet bridges, named on line 2
+    {// Socket I/O: the loopback socket Synchronet bridges, named on line 2 and given as %H
      .board = "SynchronetSocket",
      .drop_files = {{"node1/door32.sys", door32("2", "5", "Synchronet BBS for Linux Version 3.20",
                                                 "Ann Reader", "Annie", "1")}},
-     .args = {"-D", "{board}/node1/door32.sys", "-N", "1"},
+     .args = {"-D", "{board}/node1/door32.sys", "-N", "1", "-S", "5"},
      .handover = Handover::InheritedSocket,
      .started_in_data_dir = true},
     {// D3: --data DIR -D %P -N %3, %P with its trailing slash; a socket named, stdio given
