@@ -1,0 +1,135 @@
+// The ANSI writer under any sequence of operations and any text, pipe codes and escape
+// sequences included, checked against a real terminal emulator: wherever the writer believes it
+// knows the cursor position or the colour in force (and so leaves out a move or a colour
+// change), the terminal agrees. In CP437 mode no 0xFF byte leaves it (on a raw telnet socket it
+// would start a command); in UTF-8 mode the output is valid UTF-8.
+//
+// Input: a flags byte (bit 0 UTF-8), then operations, each an opcode byte and its arguments.
+#include <cstdint>
+#include <string>
+
+#include "door/ansi_writer.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/terminal.h"
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
+    if ((lead >> 3) == 30) length = 4;
+    if (length == 0 || i + length > s.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Whether the output so far ends inside an escape sequence: ESC, or ESC [ with only parameter
+// and intermediate bytes after it. A cell drawn now would become part of that sequence.
+class OpenSequence {
+ public:
+  void Follow(std::string_view bytes) {
+    for (char c : bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      if (byte == 27) {
+        state_ = 1;
+      } else if (state_ == 1) {
+        state_ = byte == '[' ? 2 : 0;
+      } else if (state_ == 2 && !(byte >= 0x20 && byte <= 0x3F)) {
+        state_ = 0;
+      }
+    }
+  }
+  bool open() const { return state_ != 0; }
+
+ private:
+  int state_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::ByteReader in(data, size);
+  const bool utf8 = (in.byte() & 1) != 0;
+  door::AnsiWriter writer(utf8 ? door::Encoding::Utf8 : door::Encoding::Cp437);
+  test_support::Terminal terminal;
+  OpenSequence sequence;
+
+  auto send = [&] {
+    std::string& out = writer.Pending();
+    sequence.Follow(out);
+    if (utf8) {
+      FUZZ_CHECK(valid_utf8(out));
+      terminal.FeedUtf8(out);
+    } else {
+      FUZZ_CHECK(out.find('\xFF') == std::string::npos);
+      terminal.Feed(out);
+    }
+    out.clear();
+  };
+
+  while (!in.empty()) {
+    const uint8_t op = in.byte();
+    switch (op % 10) {
+      case 0:
+        writer.WriteText(in.bytes(in.byte() % 48));
+        break;
+      case 1:
+        writer.WriteRaw(in.bytes(in.byte() % 48));
+        break;
+      case 2: {
+        const int column = in.byte() % 90 - 5;
+        const int row = in.byte() % 32 - 3;
+        writer.GotoXY(column, row);
+        break;
+      }
+      case 3:
+        writer.SetAttr(in.byte());
+        break;
+      case 4:
+        writer.SetForeground(in.byte() % 16);
+        break;
+      case 5:
+        writer.SetBackground(in.byte() % 8);
+        break;
+      case 6:
+        writer.WriteCentered(in.bytes(in.byte() % 90));
+        break;
+      case 7:
+        writer.CursorLeft(in.byte() % 100 - 10);
+        break;
+      case 8:
+        writer.ClearScreen();
+        break;
+      default:
+        // Text that starts a sequence and stops short, as a cut-off ANSI file would.
+        writer.WriteText("\x1b[");
+        break;
+    }
+    send();
+
+    const auto column = writer.Column();
+    const auto row = writer.Row();
+    if (column) FUZZ_CHECK(*column >= 1 && *column <= door::kScreenColumns);
+    if (row) FUZZ_CHECK(*row >= 1 && *row <= door::kScreenRows);
+    if (column && row) {
+      FUZZ_CHECK(terminal.CursorColumn() == *column);
+      FUZZ_CHECK(terminal.CursorRow() == *row);
+    }
+    // Where the colour is known and a cell can be drawn without wrapping, draw one and see it
+    // come out in that colour.
+    const auto attr = writer.Attr();
+    if (attr && column && row && *column < door::kScreenColumns && !sequence.open()) {
+      writer.WriteRaw("x");
+      send();
+      const test_support::Cell cell = terminal.At(*column, *row);
+      FUZZ_CHECK(cell.ch == U'x');
+      FUZZ_CHECK(cell.attr() == (*attr & 0x7F));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the "fuzz" preset: clang++-14, libFuzzer, address and undefined-
+# behaviour sanitizers) and runs each one for FUZZ_SECONDS (default 20), FUZZ_JOBS (default 4)
+# at a time, starting from its seed corpus in fuzz/corpus/<target>/. The seeds are copied to a
+# work directory, so new inputs never land in the repository. Exits non-zero when any target
+# crashes, hangs, leaks or breaks an invariant; the input that did it is kept under the work
+# directory's artifacts/ and its path printed.
+#
+#   FUZZ_SECONDS=600 scripts/fuzz.sh            # every target for ten minutes
+#   FUZZ_TARGETS="keys dropfile" scripts/fuzz.sh
+#   FUZZ_BUILD_DIR=build/rel-fuzz               # a build directory other than the preset's
+#   FUZZ_WORK=/tmp/pinvale-fuzz                 # where corpora, logs and artifacts go
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${FUZZ_SECONDS:-20}"
+jobs="${FUZZ_JOBS:-4}"
+work="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pinvale-fuzz.XXXXXX")}"
+all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value)
+read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
+
+if [ -n "${FUZZ_BUILD_DIR:-}" ]; then
+  build="$FUZZ_BUILD_DIR"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DPINVALE_FUZZ=ON -DPINVALE_TESTS=OFF -DPINVALE_BENCH=OFF >/dev/null
+else
+  build=build/fuzz
+  cmake --preset fuzz >/dev/null
+fi
+# Only the fuzz targets: the rest of the program is not needed here.
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+mkdir -p "$work/artifacts"
+echo "fuzzing ${targets[*]} for ${seconds}s each in $work"
+
+run_one() {
+  local target="$1"
+  local corpus="$work/corpus/$target"
+  mkdir -p "$corpus" "$work/artifacts/$target"
+  cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+  # A hang is an input that takes longer than 10 s; -rss_limit_mb stops unbounded growth.
+  if "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target/" \
+    >"$work/$target.log" 2>&1; then
+    local runs
+    runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
+    echo "ok   $target: ${runs:-?} runs, $(find "$corpus" -type f | wc -l) inputs in the corpus"
+  else
+    echo "FAIL $target: see $work/$target.log"
+    grep -m5 -E 'invariant failed|ERROR:|SUMMARY:|runtime error' "$work/$target.log" || true
+    find "$work/artifacts/$target" -type f -print
+    return 1
+  fi
+}
+
+failed=0
+running=0
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "fuzzing found a problem"
+  exit 1
+fi
+echo "fuzzing found nothing"
