@@ -15,14 +15,27 @@ int HexValue(char c) {
   return -1;
 }
 
-// CSI commands that cannot move the cursor: colours, modes, erase in line.
-bool KeepsCursor(uint8_t final_byte) {
-  return final_byte == 'm' || final_byte == 'h' || final_byte == 'l' || final_byte == 'K';
+// Whether a CSI sequence leaves the cursor where it was: colours, erase in line, and the mode
+// switches for line wrap (?7) and cursor visibility (?25). Other modes may move it (origin
+// mode homes the cursor, column mode clears the screen).
+bool KeepsCursor(uint8_t final_byte, std::string_view params) {
+  if (final_byte == 'm' || final_byte == 'K') return true;
+  if (final_byte != 'h' && final_byte != 'l') return false;
+  if (params.empty() || params[0] != '?') return false;
+  params.remove_prefix(1);
+  while (!params.empty()) {
+    const std::size_t end = std::min(params.find(';'), params.size());
+    const std::string_view mode = params.substr(0, end);
+    if (mode != "7" && mode != "25") return false;
+    params.remove_prefix(std::min(end + 1, params.size()));
+  }
+  return true;
 }
 
 }  // namespace
 
 void AnsiWriter::ClearScreen() {
+  CloseSequence();
   out_ += "\x1b[2J\x1b[H";
   column_ = 1;
   row_ = 1;
@@ -31,6 +44,7 @@ void AnsiWriter::ClearScreen() {
 void AnsiWriter::GotoXY(int column, int row) {
   column = std::clamp(column, 1, kScreenColumns);
   row = std::clamp(row, 1, kScreenRows);
+  CloseSequence();
   if (column_ == column && row_ == row) return;
   char buf[24];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
@@ -39,13 +53,18 @@ void AnsiWriter::GotoXY(int column, int row) {
   row_ = row;
 }
 
-void AnsiWriter::SetAttr(uint8_t attr) { out_ += SgrForAttr(sgr_, attr); }
+void AnsiWriter::SetAttr(uint8_t attr) {
+  CloseSequence();
+  out_ += SgrForAttr(sgr_, attr);
+}
 
 void AnsiWriter::SetForeground(int fg) {
+  CloseSequence();
   out_ += SgrTransition(sgr_, (fg & 0x08) != 0, kPcToAnsi[fg & 0x07], std::nullopt);
 }
 
 void AnsiWriter::SetBackground(int bg) {
+  CloseSequence();
   out_ += SgrTransition(sgr_, std::nullopt, std::nullopt, kPcToAnsi[bg & 0x07]);
 }
 
@@ -69,6 +88,7 @@ void AnsiWriter::WriteCentered(std::string_view text) {
   // Every byte counts, attribute codes included.
   const int length = static_cast<int>(std::min<std::size_t>(text.size(), 1000));
   const int column = std::max(1, (kScreenColumns - length) / 2);
+  CloseSequence();
   if (row_) {
     GotoXY(column, *row_);
   } else {
@@ -86,6 +106,7 @@ void AnsiWriter::WriteCentered(std::string_view text) {
 
 void AnsiWriter::CursorLeft(int cells) {
   if (cells <= 0) return;
+  CloseSequence();
   if (cells <= 4) {
     out_.append(static_cast<std::size_t>(cells), '\b');
   } else {
@@ -104,7 +125,7 @@ void AnsiWriter::Put(uint8_t byte) {
       if (byte == '[') {
         esc_ = EscState::Csi;
         csi_params_.clear();
-        csi_overlong_ = false;
+        csi_tainted_ = false;
         csi_intermediate_ = false;
         out_ += '[';
         return;
@@ -113,11 +134,18 @@ void AnsiWriter::Put(uint8_t byte) {
         // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
         esc_ = EscState::Ground;
         out_ += static_cast<char>(byte);
-        Forget();
-        sgr_ = SgrState{};
+        Unsure();
+        return;
+      }
+      if (byte < 0x20) {
+        // Terminals act on a control inside a sequence and go on with the sequence (or drop
+        // it, for some): either way what the screen shows is no longer known.
+        out_ += static_cast<char>(byte);
+        Unsure();
         return;
       }
       esc_ = EscState::Ground;
+      Unsure();
       break;
     case EscState::Csi:
       if (byte >= 0x40 && byte <= 0x7E) {
@@ -125,35 +153,64 @@ void AnsiWriter::Put(uint8_t byte) {
         EndCsi(byte);
         return;
       }
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (byte <= 0x2F) csi_intermediate_ = true;
+      if (byte >= 0x20 && byte <= 0x2F) {
+        csi_intermediate_ = true;
+        csi_tainted_ = true;  // not an SGR the door can follow
+        out_ += static_cast<char>(byte);
+        return;
+      }
+      // Digits, ';' and ':' anywhere among the parameters; a private marker (< = > ?) only
+      // first. Anything else is a sequence terminals parse differently.
+      const bool parameter =
+          (byte >= 0x30 && byte <= 0x3B) || (byte >= 0x3C && byte <= 0x3F && csi_params_.empty());
+      if (parameter && !csi_intermediate_) {
         if (csi_params_.size() < kMaxCsiParams) {
           csi_params_ += static_cast<char>(byte);
         } else {
-          csi_overlong_ = true;
+          csi_tainted_ = true;  // too long to follow
         }
         out_ += static_cast<char>(byte);
         return;
       }
-      // Not part of a sequence: the sequence is broken, and what it did is not known.
+      if (byte == 27) {
+        esc_ = EscState::Escape;  // a new sequence cancels this one
+        out_ += '\x1b';
+        Unsure();
+        return;
+      }
+      if (byte < 0x20) {
+        out_ += static_cast<char>(byte);
+        csi_tainted_ = true;
+        Unsure();
+        return;
+      }
+      // Not part of a sequence (or a parameter after an intermediate): the sequence is broken,
+      // and terminals differ on what they make of it.
       esc_ = EscState::Ground;
-      Forget();
-      sgr_ = SgrState{};
+      Unsure();
       break;
   }
   PutGlyph(byte);
 }
 
+void AnsiWriter::CloseSequence() {
+  // A sequence the text left open is cancelled by the ESC of the one about to be sent; what it
+  // did to the screen meanwhile is not known.
+  if (esc_ == EscState::Ground) return;
+  esc_ = EscState::Ground;
+  Unsure();
+}
+
 void AnsiWriter::EndCsi(uint8_t final_byte) {
   esc_ = EscState::Ground;
   if (final_byte == 'm') {
-    if (csi_overlong_ || csi_intermediate_) {
+    if (csi_tainted_) {
       sgr_ = SgrState{};
     } else {
       ApplySgr(sgr_, csi_params_);
     }
   }
-  if (!KeepsCursor(final_byte)) Forget();
+  if (csi_tainted_ || !KeepsCursor(final_byte, csi_params_)) Forget();
 }
 
 void AnsiWriter::PutGlyph(uint8_t byte) {

@@ -45,9 +45,14 @@ class AnsiWriter {
   void Put(uint8_t byte);
   void PutGlyph(uint8_t byte);
   void EndCsi(uint8_t final_byte);
+  void CloseSequence();
   void Forget() {
     column_.reset();
     row_.reset();
+  }
+  void Unsure() {
+    Forget();
+    sgr_ = SgrState{};
   }
 
   Encoding encoding_;
@@ -57,7 +62,7 @@ class AnsiWriter {
   std::optional<int> row_;
   EscState esc_ = EscState::Ground;
   std::string csi_params_;
-  bool csi_overlong_ = false;
+  bool csi_tainted_ = false;  // an SGR that ends this sequence cannot be followed
   bool csi_intermediate_ = false;
 };
 

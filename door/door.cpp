@@ -208,8 +208,8 @@ void Door::End(EndReason reason) {
   const char* message = TextFor(reason).message;
   if (!impl_->lost) {
     AnsiWriter& w = impl_->writer;
-    if (w.Column() != 1) w.WriteRaw("\r\n");
     w.SetAttr(0x07);
+    if (w.Column() != 1) w.WriteRaw("\r\n");
     w.WriteRaw(message);
     Flush();
   }

@@ -73,6 +73,22 @@ TEST(TerminalFixture, EscapeSequenceSplitAcrossFeeds) {
   EXPECT_EQ(t.At(3, 2).ch, U'\u2588');
 }
 
+TEST(TerminalFixture, OverlongArgumentListsAreCutNotFatal) {
+  // libvterm itself corrupts memory past 16 arguments; the fixture keeps the first 16.
+  std::string many = "\x1b[1;31";
+  for (int i = 0; i < 40; ++i) many += ";9";
+  for (bool utf8 : {false, true}) {
+    Terminal t;
+    if (utf8) {
+      t.FeedUtf8(many + "mX");
+    } else {
+      t.Feed(many + "mX");
+    }
+    EXPECT_EQ(t.At(1, 1).ch, U'X');
+    EXPECT_EQ(t.At(1, 1).fg, 12);
+  }
+}
+
 TEST(TerminalFixture, Utf8FeedAndRowText) {
   Terminal t;
   t.FeedUtf8("\x1b[2;1H\u2554\u2550ok");

@@ -29,6 +29,66 @@ struct Terminal::Impl {
   int rows = 25;
   FeedState feed_state = FeedState::Ground;
 
+  // libvterm 0.1.4 writes past its argument array on a CSI with more than 16 arguments, so
+  // the arguments past that many are left out, as a terminal ignores what it has no room for.
+  static constexpr int kMaxCsiArgs = 16;
+  int csi_args = 1;
+
+  // Passes bytes to libvterm; with `cp437`, text bytes become the code points a CP437 terminal
+  // draws, while escape sequences always go in untouched.
+  void Filter(std::string_view bytes, bool cp437) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    auto glyph = [&](char c) {
+      const auto byte = static_cast<uint8_t>(c);
+      if (!cp437 || door::IsCp437Control(byte)) {
+        out += c;
+      } else {
+        door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+      }
+    };
+    for (char c : bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      switch (feed_state) {
+        case FeedState::Ground:
+          if (byte == 27) feed_state = FeedState::Escape;
+          glyph(c);
+          break;
+        case FeedState::Escape:
+          if (byte == '[') {
+            feed_state = FeedState::Csi;
+            csi_args = 1;
+            out += c;
+          } else if (byte >= 0x20 && byte < 0x7F) {
+            feed_state = FeedState::Ground;  // a two-byte escape such as ESC 7
+            out += c;
+          } else {
+            feed_state = byte == 27 ? FeedState::Escape : FeedState::Ground;
+            glyph(c);
+          }
+          break;
+        case FeedState::Csi:
+          if (byte >= 0x40 && byte <= 0x7E) {
+            feed_state = FeedState::Ground;
+            out += c;
+          } else if (byte == 27) {
+            feed_state = FeedState::Escape;
+            out += c;
+          } else if (byte == ';' || byte == ':') {
+            if (++csi_args <= kMaxCsiArgs) out += c;
+          } else if (byte < 0x40) {
+            // Parameters, intermediates, and controls a terminal acts on mid-sequence.
+            if (csi_args <= kMaxCsiArgs || byte < 0x20) out += c;
+          } else {
+            feed_state = FeedState::Ground;
+            glyph(c);
+          }
+          break;
+      }
+    }
+    vterm_input_write(vt, out.data(), out.size());
+  }
+
   VTermScreenCell CellAt(int column, int row) const {
     VTermScreenCell cell{};
     if (column < 1 || column > columns || row < 1 || row > rows) {
@@ -55,56 +115,9 @@ Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
 
 Terminal::~Terminal() { vterm_free(impl_->vt); }
 
-void Terminal::Feed(std::string_view cp437_bytes) {
-  std::string utf8;
-  utf8.reserve(cp437_bytes.size() * 2);
-  for (char c : cp437_bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    switch (impl_->feed_state) {
-      case FeedState::Ground:
-        if (byte == 27) {
-          impl_->feed_state = FeedState::Escape;
-          utf8 += c;
-        } else if (door::IsCp437Control(byte)) {
-          utf8 += c;
-        } else {
-          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
-        }
-        break;
-      case FeedState::Escape:
-        if (byte == '[') {
-          impl_->feed_state = FeedState::Csi;
-          utf8 += c;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-          impl_->feed_state = FeedState::Ground;  // a two-byte escape such as ESC 7
-          utf8 += c;
-        } else {
-          impl_->feed_state = FeedState::Ground;
-          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
-        }
-        break;
-      case FeedState::Csi:
-        if (byte >= 0x40 && byte <= 0x7E) {
-          impl_->feed_state = FeedState::Ground;
-          utf8 += c;
-        } else if (byte == 27) {
-          impl_->feed_state = FeedState::Escape;
-          utf8 += c;
-        } else if (byte < 0x40) {
-          utf8 += c;  // parameters, intermediates, and controls a terminal acts on mid-sequence
-        } else {
-          impl_->feed_state = FeedState::Ground;
-          door::AppendUtf8(utf8, door::kCp437ToUnicode[byte]);
-        }
-        break;
-    }
-  }
-  FeedUtf8(utf8);
-}
+void Terminal::Feed(std::string_view cp437_bytes) { impl_->Filter(cp437_bytes, true); }
 
-void Terminal::FeedUtf8(std::string_view utf8_bytes) {
-  vterm_input_write(impl_->vt, utf8_bytes.data(), utf8_bytes.size());
-}
+void Terminal::FeedUtf8(std::string_view utf8_bytes) { impl_->Filter(utf8_bytes, false); }
 
 Cell Terminal::At(int column, int row) const {
   const VTermScreenCell vc = impl_->CellAt(column, row);
