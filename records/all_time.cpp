@@ -3,6 +3,7 @@
 // the records file would be lost with the file each time it is renamed over), and the file is
 // replaced whole, so a crash leaves either the old or the new records, never a torn mix.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
@@ -45,6 +46,20 @@ TAllTimeRecords rebuild_from_log(const FileHandle& log) {
 void write_records_file(const std::filesystem::path& path, const TAllTimeRecords& records) {
   const auto bytes = encode_all_time_records(records);
   replace_file(path, bytes);
+}
+
+// Whether the records file may be missing a game of the log, looked at before an append under
+// the exclusive lock. Every append is followed by a rewrite, so the records file is newer than
+// the log unless a writer died between the two. A file that is only as new as the log (both
+// changed within one tick of the file-system clock) may be whole too; it is treated as lagging,
+// which costs a rebuild and never keeps a lost game out.
+bool records_may_lag(const std::filesystem::path& path, const FileHandle& log) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) < 0) return false;  // missing: the update rebuilds it anyway
+  const struct timespec records = st.st_mtim;
+  const struct timespec logged = modified_time(log);
+  return records.tv_sec < logged.tv_sec ||
+         (records.tv_sec == logged.tv_sec && records.tv_nsec <= logged.tv_nsec);
 }
 
 // Enters one game whose record is already in the log; the caller holds the exclusive lock.
@@ -95,7 +110,17 @@ void TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDat
                                int32_t last_frame) {
   const FileHandle log = open_log_for_writing(*this);
   lock_whole_file(log, true);
+  const std::filesystem::path path = records_path(*this);
+  // Rewrites cut short by a crash left their temporary files; no one else is writing now.
+  remove_stale_temporaries(path);
+  const bool lagging = records_may_lag(path, log);
   append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
+  if (lagging) {
+    // Entering one game into a records file that misses an earlier one would make the loss
+    // permanent; the log holds every game, so the file is made again from all of it.
+    write_records_file(path, rebuild_from_log(log));
+    return;
+  }
   update_records_locked(*this, log, name, score, date);
 }
 

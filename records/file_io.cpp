@@ -1,6 +1,7 @@
 #include "records/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,32 @@ void sync_directory(const std::filesystem::path& dir) {
 }
 
 }  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  const std::filesystem::path dir =
+      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  const std::string prefix = target.filename().string() + ".tmp.";
+  // Tidying up is best effort: a directory that cannot be listed leaves the files where they are.
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // temporary_name: the prefix, the writer's process id, ".", a counter.
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot > 9 || rest.find_first_not_of("0123456789") != dot) continue;
+    const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlink(it->path().c_str());  // another cleaner may have got there first
+  }
+}
+
+struct timespec modified_time(const FileHandle& file) {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) < 0) throw_io_error(file.path(), errno);
+  return st.st_mtim;
+}
 
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset) {
   write_all_at(file.fd(), file.path(), bytes, offset);

@@ -3,6 +3,9 @@
 // failure becomes an IoError carrying the path and the system's reason.
 #pragma once
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -54,5 +57,13 @@ void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, ui
 // flushed, and renamed over target, then the directory is flushed. A crash leaves target whole
 // (old or new); on failure the temporary file is removed and IoError is thrown.
 void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+// Removes the temporary files of replace_file(target) that a process killed before its rename
+// left behind (their process no longer runs), so crashes do not pile them up beside target.
+// The caller holds a lock that keeps every other writer of target out.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
+// The time of the last change to a file's content.
+struct timespec modified_time(const FileHandle& file);
 
 }  // namespace records

@@ -1,0 +1,74 @@
+// Shared by the reliability tests: a scratch directory (on a memory file system when there is
+// one, since the records layer flushes every write and these tests write thousands), whole-file
+// reads and writes, and child processes that start together and report progress.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reliability {
+
+class ScratchDir {
+ public:
+  ScratchDir();  // throws std::runtime_error when no directory can be made
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  std::vector<std::string> Entries() const;  // sorted names
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);  // empty when missing
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+void AppendFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A gate that children wait on until the parent opens it, so they all start at once.
+class StartGate {
+ public:
+  StartGate();
+  ~StartGate();
+  void Wait();  // in a child
+  void Open();  // in the parent, after forking every child
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// A child process running `body`; its exit code is 0 when body returned true without throwing.
+// It can send progress bytes to the parent (Report in the child, AwaitReports in the parent).
+class Child {
+ public:
+  explicit Child(const std::function<bool(Child&)>& body);
+  ~Child();  // kills and reaps a child still running
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void Report();  // in the child: one more step done
+  // In the parent: waits until `count` more reports came; false when the child ended first.
+  bool AwaitReports(int count);
+  int reports() const { return reports_; }
+
+  void Kill();  // SIGKILL, then reap
+  // Reaps the child; true when it exited 0.
+  bool Succeeded();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int progress_[2] = {-1, -1};
+  int reports_ = 0;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+}  // namespace reliability
