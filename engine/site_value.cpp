@@ -1,6 +1,7 @@
 // The installation's site value in "strikes.cfg": read it, or make one and publish it so that
 // nodes starting together all settle on the same value.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,33 @@ int32_t read_back(const std::filesystem::path& file, int32_t fresh) {
   return value != 0 ? value : fresh;
 }
 
+// Puts `temp` in place of a "strikes.cfg" that exists but holds no value. Several nodes may
+// find it so at once, each with a value of its own; only one may replace it, or nodes would deal
+// the same date from different values. So each locks the file it found and, holding the lock,
+// looks again: the first to get the lock replaces the file, and every later one finds that
+// value there. The lock belongs to the old file, which the rename takes out of the directory,
+// so it is never left behind.
+int32_t replace_damaged(const std::filesystem::path& file, const std::filesystem::path& temp,
+                        int32_t fresh) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    // Without a lock (a file system that has none) the rename below still gives a whole file.
+    while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
+    }
+  }
+  int32_t result = read_site_file(file).value;
+  if (result != 0) {
+    ::unlink(temp.c_str());
+  } else if (::rename(temp.c_str(), file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    result = kFallbackSiteValue;
+  } else {
+    result = read_back(file, fresh);
+  }
+  if (fd >= 0) ::close(fd);
+  return result;
+}
+
 }  // namespace
 
 int32_t ParseSiteValue(std::string_view text) {
@@ -152,11 +180,7 @@ int32_t LoadSiteValue(const std::filesystem::path& dir, const TimeOfDay& now) {
 
   // A file holding 0 or no number is overwritten; rename() replaces it in one step, so a reader
   // sees either the old file or the complete new one.
-  if (::rename(temp->c_str(), file.c_str()) != 0) {
-    ::unlink(temp->c_str());
-    return kFallbackSiteValue;
-  }
-  return read_back(file, fresh);
+  return replace_damaged(file, *temp, fresh);
 }
 
 }  // namespace engine
