@@ -146,6 +146,9 @@ bool Door::KeyPressed() {
 }
 
 char Door::ReadKey() {
+  // Everything drawn so far reaches the caller before a key is taken, also when the caller has
+  // typed ahead: the screen is then always whole at the moment a key acts on it.
+  Flush();
   for (;;) {
     if (impl_->keys.HasKey()) {
       const Key key = impl_->keys.Pop();
