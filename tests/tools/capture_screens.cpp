@@ -1,0 +1,240 @@
+// Captures the door's screens for the screenshots in docs/: runs the built door under an 80x25
+// pty on 24 September 2025 with a small tournament already under way, types its way to the main
+// menu, the calendar and a game in progress, and dumps each screen as an ANSI file. The
+// bulletin is the pnvlwin.ans the door writes on the way out.
+//
+// Usage: capture_screens [output directory]   (default: docs/screenshots of the source tree)
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/calendar_date.h"
+#include "records/dailyplay.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/screen_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::PtyProcess;
+using Ms = PtyProcess::Ms;
+
+constexpr const char* kNow = "2025-09-24 12:00:00";
+constexpr int kYear = 2025;
+constexpr int kMonth = 9;
+constexpr int kToday = 24;
+
+// DOOR32.SYS for the caller "Marguerite" with an hour left; the caller is on the pty (-X).
+constexpr const char* kDoor32 =
+    "0\r\n-1\r\n38400\r\nPinvale BBS\r\n1\r\nMarguerite Duval\r\nMarguerite\r\n10\r\n60\r\n1\r\n"
+    "1\r\n";
+
+// Earlier games of the month, so the calendar has played days and the bulletin standings.
+struct PastGame {
+  const char* name;
+  int day;
+  int score;
+};
+constexpr PastGame kPastGames[] = {
+    {"Old Tom", 1, 98},      {"Marguerite", 2, 142}, {"Old Tom", 2, 121},
+    {"Bluebell", 2, 160},    {"Old Tom", 3, 104},    {"Marguerite", 5, 118},
+    {"Kestrel", 5, 88},      {"Marguerite", 9, 167}, {"Old Tom", 9, 133},
+    {"Bluebell", 10, 149},   {"Kestrel", 12, 176},   {"Old Tom", 15, 112},
+    {"Marguerite", 16, 131}, {"Bluebell", 17, 171},  {"Marguerite", 22, 155},
+    {"Kestrel", 22, 102},    {"Old Tom", 23, 127},   {"Bluebell", 23, 138},
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void Expect(const ::testing::AssertionResult& result) {
+  if (!result) throw std::runtime_error(result.message());
+}
+
+// Waits for `text`, then lets the rest of the screen arrive before anything looks at it.
+void Settle(PtyProcess& door, std::string_view text) {
+  Expect(door.WaitForText(text));
+  door.Pump(Ms(300));
+}
+
+// A data directory as a board has it after three weeks of play.
+void PrepareBoard(const test_support::TempDir& dir) {
+  dir.Write("door32.sys", kDoor32);
+  dir.Write("strikes.cfg", "12345\r\n");
+  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  const engine::CalendarDate today = engine::EncodeDate(kYear, kMonth, kToday);
+  records::TDailyTracker tracker([today] { return today; }, dir.path());
+  for (const PastGame& game : kPastGames)
+    tracker.RecordPlay(game.name, game.score, engine::EncodeDate(kYear, kMonth, game.day), 10);
+  tracker.RebuildRecords();
+}
+
+test_support::ProcessSpec DoorSpec(const test_support::TempDir& dir) {
+  test_support::ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = {"-X", "-D", "door32.sys"};
+  spec.cwd = dir.path();
+  spec.env = test_support::FakeTimeEnv(kNow);
+  return spec;
+}
+
+void ToMenu(PtyProcess& door) {
+  Expect(door.WaitForText("Press any key to continue"));
+  door.Type(" ");
+  Settle(door, "Your choice:");
+}
+
+// The rank of the card to play, from the current card panel: 1 to 13, 0 when none is shown.
+int ShownRank(PtyProcess& door) {
+  static const std::string kRanks = "A23456789TJQK";
+  const std::size_t at = kRanks.find(door.screen().Text(5, 9, 1));
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The pin the card goes on: the pin holding its rank if there is one (it may only cover it),
+// else the free pin that keeps the ranks rising, nearest to where its rank would sit in a full
+// rack. 0 when no pin takes it.
+int ChoosePin(const int (&rack)[11], int rank) {
+  for (int pin = 1; pin <= 10; ++pin)
+    if (rack[pin] == rank) return pin;
+  const int aim = (rank * 10 + 6) / 13;
+  int best = 0;
+  for (int pin = 1; pin <= 10; ++pin) {
+    if (rack[pin] != 0) continue;
+    bool fits = true;
+    for (int q = 1; q <= 10; ++q) {
+      if (rack[q] == 0) continue;
+      if ((q < pin && rack[q] > rank) || (q > pin && rack[q] < rank)) fits = false;
+    }
+    if (fits && (best == 0 || std::abs(pin - aim) < std::abs(best - aim))) best = pin;
+  }
+  return best;
+}
+
+// Keys that bring the cursor to a pin from anywhere: a jump, then one step where needed.
+std::string KeysTo(int pin) {
+  switch (pin) {
+    case 2:
+      return "18";
+    case 4:
+      return "72";
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return "76";
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
+// Types keys for one move and waits until the door deals the next card.
+void Move(PtyProcess& door, const std::string& keys) {
+  const std::string card = door.screen().Text(5, 9, 2);
+  door.Type(keys);
+  for (int i = 0; i < 100 && door.screen().Text(5, 9, 2) == card; ++i) door.Pump(Ms(20));
+  if (door.screen().Text(5, 9, 2) == card)
+    throw std::runtime_error("the door did not deal a new card:\n" + door.ScreenText());
+  door.Pump(Ms(200));
+}
+
+// Writes the screen as an ANSI file, after showing that file on a fresh terminal gives back
+// every cell: a glyph with no CP437 byte would otherwise turn up as '?' in the picture unseen.
+void Dump(PtyProcess& door, const fs::path& file) {
+  const std::string dump = test_support::DumpAnsi(door.screen());
+  test_support::Terminal shown;
+  shown.Feed(dump);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (!test_support::LooksAlike(shown.At(column, row), door.screen().At(column, row)))
+        throw std::runtime_error(file.filename().string() + " differs from the screen at column " +
+                                 std::to_string(column) + ", row " + std::to_string(row));
+    }
+  }
+  WriteFile(file, dump);
+  std::printf("wrote %s\n", file.string().c_str());
+}
+
+// The menu and the calendar, then Quit, which writes the bulletin.
+void CaptureMenuCalendarAndBulletin(const test_support::TempDir& dir, const fs::path& out) {
+  PtyProcess door(DoorSpec(dir));
+  ToMenu(door);
+  Dump(door, out / "main_menu.ans");
+
+  door.Type("C");
+  Settle(door, "=== September 2025 ===");
+  Expect(door.WaitForText("or 0 to return:"));
+  Dump(door, out / "calendar.ans");
+  door.Type("0\r");
+  Settle(door, "Your choice:");
+
+  door.Type("Q");
+  if (door.WaitForExit(Ms(10000)) != 0) throw std::runtime_error("the door did not quit cleanly");
+  const fs::path bulletin = dir.path() / "pnvlwin.ans";
+  WriteFile(out / "bulletin.ans", ReadFile(bulletin));
+  std::printf("wrote %s\n", (out / "bulletin.ans").string().c_str());
+}
+
+// Today's game a few cards in, with a miss taken. The caller then hangs up, which saves
+// nothing, so the tournament data stays as it was.
+void CaptureGame(const test_support::TempDir& dir, const fs::path& out) {
+  PtyProcess door(DoorSpec(dir));
+  ToMenu(door);
+  door.Type("P");
+  Settle(door, "[R]edraw  [S]cores  [H]elp  [Q]uit");
+  Expect(door.WaitForText("Frame 1/10"));
+
+  int rack[11] = {};
+  const bool miss_at[] = {false, false, false, true, false, false};
+  for (const bool miss : miss_at) {
+    const int rank = ShownRank(door);
+    if (rank == 0) throw std::runtime_error("no card to play:\n" + door.ScreenText());
+    const int pin = miss ? 0 : ChoosePin(rack, rank);
+    if (pin == 0) {
+      Move(door, " ");
+    } else {
+      rack[pin] = rank;
+      Move(door, KeysTo(pin) + "5");
+    }
+  }
+  Expect(door.WaitForText("Frame 1/10"));
+  Dump(door, out / "game.ans");
+  door.HangUp();
+  door.WaitForExit(Ms(10000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const fs::path out =
+        argc > 1 ? fs::path(argv[1]) : fs::path(PINVALE_SOURCE_DIR) / "docs" / "screenshots";
+    fs::create_directories(out);
+    test_support::TempDir dir;
+    PrepareBoard(dir);
+    CaptureMenuCalendarAndBulletin(dir, out);
+    CaptureGame(dir, out);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "capture_screens: %s\n", e.what());
+    return 1;
+  }
+}
