@@ -4,6 +4,7 @@
 #include "tests/support/pty_process.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -117,6 +118,31 @@ std::vector<std::string> FakeTimeEnv(std::string_view local_time) {
   return env;
 }
 
+// A TCP connection to ourselves on 127.0.0.1: pair[0] is the caller's end, pair[1] the end the
+// board would have accepted. Both close-on-exec.
+void PtyProcess::ConnectLoopback(int pair[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail_errno("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    fail_errno("bind/listen");
+  }
+  pair[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(listener);
+    fail_errno("connect");
+  }
+  pair[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (pair[1] < 0) fail_errno("accept");
+}
+
 PtyProcess::PtyProcess(ProcessSpec spec) : spec_(std::move(spec)) {
   std::vector<std::string> argv_strings = {spec_.program};
   argv_strings.insert(argv_strings.end(), spec_.args.begin(), spec_.args.end());
@@ -126,7 +152,9 @@ PtyProcess::PtyProcess(ProcessSpec spec) : spec_(std::move(spec)) {
   const std::string cwd = spec_.cwd.string();
 
   int pair[2] = {-1, -1};
-  if (spec_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  if (spec_.socket_fd && spec_.tcp) {
+    ConnectLoopback(pair);
+  } else if (spec_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     fail_errno("socketpair");
   }
   int err_pipe[2] = {-1, -1};

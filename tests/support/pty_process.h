@@ -50,6 +50,9 @@ struct ProcessSpec {
   // a caller (-S fd, DOOR32.SYS line 2). The screen then shows what comes over the socket and
   // Type() writes to it; the pty's bytes go to Console().
   std::optional<int> socket_fd;
+  // With socket_fd: the line is a real TCP connection over the loopback interface (the caller's
+  // end held by the test), as a board that accepted a telnet caller hands it over.
+  bool tcp = false;
 };
 
 // The child's environment for a fixed date and time through libfaketime, e.g.
@@ -89,6 +92,7 @@ class PtyProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  static void ConnectLoopback(int pair[2]);
   // One round of poll() and reads, waiting at most `wait`. False when no stream is open.
   bool ReadOnce(Ms wait);
   bool Reap(bool block);  // true once the child's status is known

@@ -1,0 +1,90 @@
+// A caller on a real TCP connection, handed to the door as a board hands over a telnet caller
+// (DOOR32.SYS comm type 2 with the socket's number). The caller's client negotiates as telnet
+// clients do; the screen must show the game and nothing of the negotiation, and arrows and
+// Enter (CR NUL) must work.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+
+constexpr int kSocketFd = 7;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every 0xFF the door sends must start a telnet command a client consumes (here only refusals
+// of what the client offered); anything else would show as a glyph on a CP437 screen.
+::testing::AssertionResult OnlyTelnetCommandsUseByte255(const std::string& sent) {
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (static_cast<unsigned char>(sent[i]) != 0xFF) continue;
+    if (i + 2 >= sent.size()) return ::testing::AssertionFailure() << "a cut IAC at " << i;
+    const auto verb = static_cast<unsigned char>(sent[i + 1]);
+    if (verb < 0xFB || verb > 0xFE) {
+      return ::testing::AssertionFailure() << "IAC " << int{verb} << " at " << i;
+    }
+    i += 2;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
+  test_support::TempDir dir;
+  dir.Write("strikes.cfg", "12345\r\n");
+  dir.Write("intro.ans",
+            ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.Write("door32.sys",
+            "2\r\n" + std::to_string(kSocketFd) +
+                "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");
+
+  test_support::ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = {"-D", (dir.path() / "door32.sys").string()};
+  spec.cwd = dir.path();
+  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  spec.stdin_dev_null = true;
+  spec.socket_fd = kSocketFd;
+  spec.tcp = true;
+  PtyProcess p(spec);
+
+  // What a telnet client sends on connecting: it offers window size and terminal type, and asks
+  // the server to echo and suppress go-ahead.
+  p.Type("\xFF\xFB\x1F\xFF\xFB\x18\xFF\xFD\x01\xFF\xFD\x03");
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type("\r\n");  // a key through the title; the LF belongs to the same Enter
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("p");
+  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  EXPECT_EQ(p.screen().Text(38, 11, 1), "\u2588");  // the cursor starts on pin 5
+
+  p.Type("\x1b[A");  // up: from pin 5 to pin 8
+  p.Pump(PtyProcess::Ms(300));
+  EXPECT_EQ(p.screen().Text(34, 7, 1), "\u2588");
+  EXPECT_NE(p.screen().Text(38, 11, 1), "\u2588");
+
+  p.Type(std::string("\r\0", 2));  // Enter as telnet sends it: a miss into slot 1
+  p.Pump(PtyProcess::Ms(300));
+  EXPECT_EQ(p.screen().At(65, 9).bg, 7);  // a card face now fills the first miss box
+  EXPECT_EQ(p.screen().At(71, 9).fg, 8);  // the second box is still empty, dark grey
+
+  p.Type("qy");
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  p.Type("q");
+  EXPECT_EQ(p.WaitForExit(), 0);
+
+  EXPECT_TRUE(OnlyTelnetCommandsUseByte255(p.Output()));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "pnvlplay.dat"), 64u);
+}
+
+}  // namespace
