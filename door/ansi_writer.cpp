@@ -137,6 +137,12 @@ void AnsiWriter::Put(uint8_t byte) {
         Unsure();
         return;
       }
+      if (byte == 0x18 || byte == 0x1A) {
+        // CAN and SUB cancel the sequence: what follows is text again.
+        esc_ = EscState::Ground;
+        Unsure();
+        break;
+      }
       if (byte < 0x20) {
         // Terminals act on a control inside a sequence and go on with the sequence (or drop
         // it, for some): either way what the screen shows is no longer known.

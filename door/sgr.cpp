@@ -34,6 +34,13 @@ std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::opti
     } else if (bright == true && state.bright != true) {
       add(1);
     }
+    if (bright.has_value() && !state.bright.has_value()) {
+      // The leftovers a reset would clear, switched off one by one since a colour cannot be
+      // set: blink, reverse video (which would show the colours swapped) and hidden text.
+      add(25);
+      add(27);
+      add(28);
+    }
     if (bright) state.bright = bright;
     if (fg && state.fg != fg) {
       add(30 + *fg);
@@ -70,10 +77,10 @@ void ApplySgr(SgrState& state, std::string_view params) {
     }
     if (n == 0) {
       state = SgrState{false, 7, 0};
-    } else if (n == 1) {
-      state.bright = true;
-    } else if (n == 22) {
-      state.bright = false;
+    } else if (n == 1 || n == 22) {
+      // A known brightness also says that nothing a reset would clear (reverse, blink) is on;
+      // from an unknown state only a reset can say that.
+      if (state.bright.has_value()) state.bright = n == 1;
     } else if (n >= 30 && n <= 37) {
       state.fg = n - 30;
     } else if (n == 39) {

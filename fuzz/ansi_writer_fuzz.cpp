@@ -124,6 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // come out in that colour.
     const auto attr = writer.Attr();
     if (attr && column && row && *column < door::kScreenColumns && !sequence.open()) {
+      // Text may have switched the terminal to reverse-screen mode (DECSCNM), which inverts
+      // every cell whatever the colour in force, or to the line-drawing character set (ESC ( 0
+      // and its kin for G1 to G3), which draws "x" as a line. Both are switched back on the
+      // terminal alone, which moves nothing and changes no colour.
+      terminal.Feed("\x1b[?5l\x1b(B\x1b)B\x1b*B\x1b+B");
       writer.WriteRaw("x");
       send();
       const test_support::Cell cell = terminal.At(*column, *row);

@@ -108,8 +108,10 @@ TEST(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
   d.WriteText("\x1b[1;32");
   d.WriteText("m|0");  // "|0" without a second digit is text
   EXPECT_EQ(Sent(fake), "\x1b[?7l\x1b[1;32m|0");
-  d.SetAttr(0x0A);  // bright green is in force; only the background was never set
-  EXPECT_EQ(Sent(fake), "\x1b[40m");
+  // Bright green was set over an unknown state, which may still hold reverse video: the
+  // attribute starts with a reset.
+  d.SetAttr(0x0A);
+  EXPECT_EQ(Sent(fake), "\x1b[0;1;32;40m");
 }
 
 TEST(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {

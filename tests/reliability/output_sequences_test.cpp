@@ -51,3 +51,56 @@ TEST(UnfinishedSequence, TheDoorsNextDrawingStillLandsWhereItShould) {
 }
 
 }  // namespace
+
+namespace {
+
+// CAN and SUB cancel a sequence in the middle (the terminal shows what follows as text), so an
+// SGR after them never took effect and the colour must still be sent.
+TEST(UnfinishedSequence, ACancelledSequenceSetsNoColour) {
+  const char* cancelled[] = {"\x1b\x1a[1;33;44m", "\x1b\x18[1;33;44m", "\x1b[1\x18;33;44m"};
+  for (const char* text : cancelled) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    door::AnsiWriter writer(door::Encoding::Cp437);
+    test_support::Terminal screen;
+    writer.ClearScreen();
+    writer.SetAttr(0x07);
+    writer.WriteText(text);
+    writer.GotoXY(10, 5);
+    writer.SetAttr(0x1E);
+    writer.WriteText("Y");
+    screen.Feed(writer.Pending());
+    EXPECT_EQ(screen.At(10, 5).ch, U'Y');
+    EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Text that turns on reverse video or blinking leaves the colour unknown. Setting the colour one
+// part at a time from there (foreground, then background) must not end with the door believing
+// in a colour the terminal shows reversed.
+TEST(UnfollowedSgr, ColoursSetPartByPartAfterReverseVideoShowAsSet) {
+  const char* left_on[] = {"\x1b[7m",        "\x1b[5m",         "\x1b[1;7;44m",     "\x1b[8m",
+                           "\x1b[7m\x1b[1m", "\x1b[7m\x1b[22m", "\x1b[7m\x1b[1;35m"};
+  for (const char* text : left_on) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    door::AnsiWriter writer(door::Encoding::Cp437);
+    test_support::Terminal screen;
+    writer.ClearScreen();
+    writer.WriteText(text);
+    writer.SetForeground(0x0E);
+    writer.SetBackground(1);
+    writer.GotoXY(10, 5);
+    writer.WriteText("Y");
+    writer.SetForeground(0x07);  // the door may now believe nothing more needs sending
+    writer.SetBackground(0);
+    writer.WriteText("Z");
+    screen.Feed(writer.Pending());
+    EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
+    EXPECT_EQ(screen.At(11, 5).attr(), 0x07);
+  }
+}
+
+}  // namespace

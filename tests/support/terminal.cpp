@@ -59,20 +59,39 @@ struct Terminal::Impl {
             feed_state = FeedState::Csi;
             csi_args = 1;
             out += c;
-          } else if (byte >= 0x20 && byte < 0x7F) {
-            feed_state = FeedState::Ground;  // a two-byte escape such as ESC 7
+          } else if (byte >= 0x20 && byte <= 0x2F) {
+            out += c;  // an intermediate: the escape goes on (ESC ( 0 and the like)
+          } else if (byte >= 0x30 && byte < 0x7F) {
+            feed_state = FeedState::Ground;  // the final byte, as in ESC 7
+            out += c;
+          } else if (byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 27) {
+            out += c;  // a control acts and the escape goes on
+          } else if (byte == 27 || byte == 0x18 || byte == 0x1A) {
+            // ESC starts a new escape; CAN and SUB cancel it.
+            feed_state = byte == 27 ? FeedState::Escape : FeedState::Ground;
             out += c;
           } else {
-            feed_state = byte == 27 ? FeedState::Escape : FeedState::Ground;
+            // Anything else (DEL, a byte above 127) is text again; libvterm would read the
+            // UTF-8 of its glyph as part of the escape, so the escape is cancelled first.
+            feed_state = FeedState::Ground;
+            out += '\x18';
             glyph(c);
           }
           break;
         case FeedState::Csi:
-          if (byte >= 0x40 && byte <= 0x7E) {
+          if (byte == 'b') {
+            // libvterm 0.1.4 loops for ever on REP (repeat the last character) when nothing
+            // has been drawn yet. The door never sends it; CAN cancels the sequence instead.
+            feed_state = FeedState::Ground;
+            out += '\x18';
+          } else if (byte >= 0x40 && byte <= 0x7E) {
             feed_state = FeedState::Ground;
             out += c;
           } else if (byte == 27) {
             feed_state = FeedState::Escape;
+            out += c;
+          } else if (byte == 0x18 || byte == 0x1A) {
+            feed_state = FeedState::Ground;  // CAN and SUB cancel the sequence
             out += c;
           } else if (byte == ';' || byte == ':') {
             if (++csi_args <= kMaxCsiArgs) out += c;
