@@ -20,8 +20,8 @@ struct Context {
   std::filesystem::path data_dir = ".";
   std::string contact;  // the about page's contact line, from --contact; empty when unset
 
-  engine::CalendarDate Today() const;    // the local date from the door's clock
-  engine::TimeOfDay TimeOfDay() const;   // the local time of day from the door's clock
+  engine::CalendarDate Today() const;      // the local date from the door's clock
+  engine::TimeOfDay TimeOfDay() const;     // the local time of day from the door's clock
   records::TDailyTracker Tracker() const;  // a fresh tracker over data_dir with today's date
   std::string Player() const { return door.PlayerName(); }
   // A data file by name: "intro.ans" itself when the data lives in the current directory (so
@@ -36,7 +36,13 @@ int Min(int a, int b);
 std::string CompiledForText();  // "Compiled for Linux (x86_64)"
 // printf-style formatting of one value, for fixed-width fields such as "%3d".
 std::string Fmt(const char* format, int value);
-// A name field of width w: the name followed by w blanks, cut to w characters.
+// A stored name as other callers may see it. A damaged log can hold any byte and a board any
+// printable one, so control bytes become '?' and every '|' becomes the box line that looks like
+// it: a name can neither send a sequence nor start one of WriteText's attribute codes (or a
+// board's pipe codes, in the bulletin).
+std::string DisplayName(std::string_view name);
+// A name field of width w: the name as DisplayName shows it followed by w blanks, cut to w
+// characters.
 std::string NameField(std::string_view name, int width);
 
 // --- start-up and menu (menu.cpp) ---

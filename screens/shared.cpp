@@ -69,8 +69,21 @@ std::string Fmt(const char* format, int value) {
   return buf;
 }
 
+std::string DisplayName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      c = '?';
+    } else if (c == '|') {
+      c = '\xB3';
+    }
+  }
+  return shown;
+}
+
 std::string NameField(std::string_view name, int width) {
-  std::string field(name);
+  std::string field = DisplayName(name);
   field.append(static_cast<std::size_t>(width), ' ');
   field.resize(static_cast<std::size_t>(width));
   return field;

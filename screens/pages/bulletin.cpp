@@ -167,7 +167,7 @@ void WritePlainLine(std::string& file, std::string_view text) {
 }
 
 std::string StandingsRow(int rank, const records::TStandingEntry& entry) {
-  return NumberField(rank, 2) + ".  " + PadRight(entry.Name, 22) + "  " +
+  return NumberField(rank, 2) + ".  " + PadRight(DisplayName(entry.Name), 22) + "  " +
          NumberField(entry.Total, 11) + "  " + NumberField(entry.Days, 12);
 }
 
