@@ -1,0 +1,239 @@
+// The session ending under every screen of the built door: the caller hangs up (the pty closes,
+// or the client closes its socket), the idle limit runs out, the time limit runs out. Each time
+// the door exits 0 within 3 s, writes nothing more to the data files, restores the terminal and
+// leaves no process behind.
+//
+// Time comes from libfaketime, read from a file the test rewrites: the door's clocks run ten
+// times fast from 13 September 2025 12:00, and a limit is reached by moving them forward.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::ProcessSpec;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+constexpr const char* kStart = "@2025-09-13 12:00:00 x10";
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of a directory with its content.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// Processes still in the session a child started (forkpty makes it the session's leader).
+std::vector<pid_t> ProcessesInSession(pid_t session) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = ::readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
+    // pid (comm) state ppid pgrp session ...; comm may hold blanks, so read after its ")".
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, group = 0, sid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &ppid, &group, &sid) ==
+            4 &&
+        sid == session && state != 'Z') {
+      found.push_back(pid);
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+enum class Fault { HangUp, SocketClosed, IdleLimit, TimeLimit };
+
+struct Screen {
+  const char* name;
+  // Keys, each followed by the text that shows the screen is there.
+  std::vector<std::pair<std::string, std::string>> steps;
+};
+
+const Screen kScreens[] = {
+    {"Title", {{"", "Press any key to continue"}}},
+    {"Menu", {{" ", "Your choice:"}}},
+    {"Game", {{" ", "Your choice:"}, {"P", "[R]edraw  [S]cores  [H]elp  [Q]uit"}}},
+    {"QuitPrompt", {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "Really quit? (Y/N)"}}},
+    {"GameOverBox",
+     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "(Y/N)"}, {"Y", "GAME COMPLETE!"}}},
+    {"GameHelp", {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"H", "HOW TO PLAY KEGMOOT PINVALE"}}},
+    {"Calendar", {{" ", "Your choice:"}, {"C", "Enter day to play (1-30) or 0 to return:"}}},
+    {"DailyWinners", {{" ", "Your choice:"}, {"D", "=== DAILY WINNERS FOR"}}},
+    {"MonthlyChampions", {{" ", "Your choice:"}, {"M", "=== MONTHLY CHAMPIONS ==="}}},
+    {"AllTime", {{" ", "Your choice:"}, {"R", "ALL-TIME KEGMOOT PINVALE CHAMPIONS"}}},
+    {"RecentChampions",
+     {{" ", "Your choice:"}, {"R", "ALL-TIME KEGMOOT"}, {" ", "RECENT MONTHLY CHAMPIONS"}}},
+    {"Help", {{" ", "Your choice:"}, {"I", "HOW TO PLAY KEGMOOT PINVALE"}}},
+    {"About", {{" ", "Your choice:"}, {"A", "ABOUT KEGMOOT PINVALE"}}},
+    {"DayPrompt", {{" ", "Your choice:"}, {"V", "Enter day to view (1-31):"}}},
+    {"DayScores", {{" ", "Your choice:"}, {"V", "(1-31):"}, {"7\r", "SCORES FOR Sep 07, 2025"}}},
+};
+
+void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
+void PrintTo(Fault fault, std::ostream* os) {
+  static const char* const kNames[] = {"HangUp", "SocketClosed", "IdleLimit", "TimeLimit"};
+  *os << kNames[static_cast<int>(fault)];
+}
+
+// One play-log record: Tester scored 150 on 7 September 2025 (so that day's scores show).
+std::string SeptemberSeventhRecord() {
+  std::string record(64, '\0');
+  const std::string name = "Tester";
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  const double date = 45907.0;
+  std::memcpy(&record[48], &date, sizeof date);  // little-endian hosts only, as the files are
+  const int32_t score = 150;
+  std::memcpy(&record[56], &score, sizeof score);
+  const int32_t frame = 10;
+  std::memcpy(&record[60], &frame, sizeof frame);
+  return record;
+}
+
+class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
+ protected:
+  SessionEnds() {
+    data_.Write("strikes.cfg", "12345\r\n");
+    data_.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
+                                      "data" / "intro.ans"));
+    data_.Write("pnvlplay.dat", SeptemberSeventhRecord());
+    control_.Write("faketime", std::string(kStart) + "\n");
+  }
+
+  ProcessSpec Spec(Fault fault) const {
+    // Line 9 is the time left in minutes: one minute for the time-limit case, an hour else.
+    const std::string minutes = fault == Fault::TimeLimit ? "1" : "60";
+    const bool socket = fault == Fault::SocketClosed;
+    control_.Write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
+                                     "38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n" +
+                                     minutes + "\r\n1\r\n1\r\n");
+    ProcessSpec spec;
+    const std::string door = PINVALE_BINARY;
+    const std::string drop = (control_.path() / "door32.sys").string();
+    if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
+      // The terminal's settings before and after the door, from the shell that started it.
+      const std::string before = (control_.path() / "stty.before").string();
+      const std::string after = (control_.path() / "stty.after").string();
+      spec.program = "/bin/sh";
+      spec.args = {
+          "-c",
+          "stty -g > '" + before + "'; \"$0\" \"$@\"; rc=$?; stty -g > '" + after + "'; exit $rc",
+          door,
+          "-X",
+          "-D",
+          drop};
+    } else {
+      spec.program = door;
+      spec.args = socket ? std::vector<std::string>{"-D", drop}
+                         : std::vector<std::string>{"-X", "-D", drop};
+      spec.stdin_dev_null = socket;
+      if (socket) spec.socket_fd = 5;
+    }
+    spec.cwd = data_.path();
+    spec.env = {std::string("LD_PRELOAD=") + kFakeTimeLibrary,
+                "FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string(),
+                "FAKETIME_NO_CACHE=1"};
+#if defined(__SANITIZE_ADDRESS__)
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
+      asan = std::string(old) + ":" + asan;
+    }
+    spec.env.push_back("ASAN_OPTIONS=" + asan);
+#endif
+    return spec;
+  }
+
+  // Moves the door's clocks on to `time` (still ten times fast).
+  void SetClock(const std::string& time) { control_.Write("faketime", "@" + time + " x10\n"); }
+
+  TempDir data_;
+  TempDir control_;
+};
+
+TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
+  const auto& [screen, fault] = GetParam();
+  PtyProcess p(Spec(fault));
+  for (const auto& [keys, shown] : screen.steps) {
+    if (!keys.empty()) p.Type(keys);
+    ASSERT_TRUE(p.WaitForText(shown, Ms(10000))) << "waiting for " << shown;
+  }
+  p.Pump(Ms(100));  // the screen is drawn whole and every write of the step is done
+  const auto files = Snapshot(data_.path());
+
+  const auto start = std::chrono::steady_clock::now();
+  switch (fault) {
+    case Fault::HangUp:
+    case Fault::SocketClosed:
+      p.HangUp();
+      break;
+    case Fault::IdleLimit:
+      SetClock("2025-09-13 12:05:30");  // more than 300 s after the last key, within the hour
+      break;
+    case Fault::TimeLimit:
+      SetClock("2025-09-13 12:01:05");  // past the minute, far from the idle limit
+      break;
+  }
+  const int code = p.WaitForExit(Ms(3000));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(seconds, 3.0);
+
+  const std::string shown = p.ScreenText();
+  if (fault == Fault::IdleLimit) {
+    EXPECT_NE(shown.find("Idle Time Limit Exceeded"), std::string::npos) << shown;
+  }
+  if (fault == Fault::TimeLimit) {
+    EXPECT_NE(shown.find("Your Time Has Expired"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(Snapshot(data_.path()), files) << "the data files changed after the session ended";
+  EXPECT_EQ(ProcessesInSession(p.pid()), std::vector<pid_t>{}) << "processes left behind";
+  if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
+    const std::string before = ReadFile(control_.path() / "stty.before");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(ReadFile(control_.path() / "stty.after"), before) << "the terminal was left raw";
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Screen, Fault>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" +
+         ::testing::PrintToString(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, SessionEnds,
+                         ::testing::Combine(::testing::ValuesIn(kScreens),
+                                            ::testing::Values(Fault::HangUp, Fault::SocketClosed,
+                                                              Fault::IdleLimit, Fault::TimeLimit)),
+                         CaseName);
+
+}  // namespace
