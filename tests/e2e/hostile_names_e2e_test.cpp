@@ -1,0 +1,130 @@
+// A caller whose name is hostile (escape sequences, an OSC title change, a bell, pipe codes,
+// CP437 letters, far too long) in each drop-file format, through the built door: the game is
+// saved under the cleaned name, the menu then finds the game ("(COMPLETED)"), and the bulletin
+// other callers read holds no byte of the name that could act on their terminals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::ProcessSpec;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kRawName =
+    "\x1b[2J\x1b]0;x\x07|0CEvil\x9b"
+    "1mCaf\x82" +
+    std::string(200, 'Z');
+// What remains: the printable bytes, cut to 40.
+const std::string kStoredName =
+    "[2J]0;x|0CEvil\x9b"
+    "1mCaf\x82" +
+    std::string(19, 'Z');
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct Format {
+  const char* file;
+  std::string text;
+};
+
+std::vector<Format> Formats() {
+  std::vector<std::string> door_sys(52, "0");
+  door_sys[0] = "COM0:";
+  door_sys[3] = "1";
+  door_sys[9] = kRawName;
+  door_sys[17] = "3600";
+  door_sys[18] = "60";
+  door_sys[35] = kRawName;
+  return {
+      {"door32.sys",
+       Lines({"0", "-1", "38400", "Test BBS", "1", "Real Name", kRawName, "10", "60", "1", "1"})},
+      {"door.sys", Lines(door_sys)},
+      {"dorinfo1.def", Lines({"Test BBS", "Sy", "Op", "COM0", "38400 BAUD,N,8,1", "0", kRawName, "",
+                              "Here", "1", "10", "60", "-1"})},
+      {"doordrop.ini", Lines({"[user]", "USER_ALIAS=" + kRawName, "TIME_LEFT=3600"})},
+      {"bbsdev.drp", Lines({"USER_ALIAS=" + kRawName, "TIME_LEFT=3600"})},
+  };
+}
+
+class HostileCaller : public ::testing::TestWithParam<Format> {};
+
+void PrintTo(const Format& format, std::ostream* os) { *os << format.file; }
+
+TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
+  TempDir data;
+  TempDir drops;
+  data.Write("strikes.cfg", "12345\r\n");
+  data.Write("intro.ans",
+             ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  drops.Write(GetParam().file, GetParam().text);
+  ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = {"-X", "-D", (drops.path() / GetParam().file).string()};
+  spec.cwd = data.path();
+  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(spec);
+
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("[Q]uit"));
+  p.Type("Q");
+  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
+  p.Type("Y");
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  p.Type(" ");
+  // The menu looks the player up again: the saved game is found under the same name.
+  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  p.Type("Q");
+  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+
+  const std::string log = ReadFile(data.path() / "pnvlplay.dat");
+  ASSERT_EQ(log.size(), 64u);
+  ASSERT_EQ(static_cast<uint8_t>(log[0]), kStoredName.size());
+  EXPECT_EQ(log.substr(1, kStoredName.size()), kStoredName);
+
+  for (const char* file : {"pnvlwin.ans", "pnvlwin.asc"}) {
+    SCOPED_TRACE(file);
+    const std::string bulletin = ReadFile(data.path() / file);
+    // The name is there, with its pipes drawn as box lines and nothing else changed.
+    std::string shown = kStoredName;
+    for (char& c : shown) {
+      if (c == '|') c = '\xB3';
+    }
+    EXPECT_NE(bulletin.find(shown.substr(0, 22)), std::string::npos);
+    EXPECT_EQ(bulletin.find('|'), std::string::npos);
+    EXPECT_EQ(bulletin.find('\x07'), std::string::npos);
+    EXPECT_EQ(bulletin.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(bulletin.find("\x1b[2J"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDropFile, HostileCaller, ::testing::ValuesIn(Formats()),
+                         [](const ::testing::TestParamInfo<Format>& row) {
+                           std::string name;
+                           for (const char* c = row.param.file; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+}  // namespace
