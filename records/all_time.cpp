@@ -7,6 +7,7 @@
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
+#include "records/date_filter.h"
 #include "records/play_log.h"
 #include "records/record_tables.h"
 
@@ -36,8 +37,9 @@ bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) 
 
 TAllTimeRecords rebuild_from_log(const FileHandle& log) {
   RecordsTally tally;
-  scan_play_log(log, [&](const PlayView& record) {
-    tally.Add(record.Name, record.Score, record.PlayDate);
+  tally.Reserve(file_size(log) / kPlayRecordSize);
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+    tally.AddRecords(records, count);
     return true;
   });
   return tally.Finish();
@@ -75,18 +77,25 @@ void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
     return;
   }
 
-  // The player's month and lifetime totals, both in one pass.
+  // The player's month and lifetime totals, both in one pass: GetMonthTotal and
+  // GetLifetimeTotals would read the log twice.
   const std::string_view wanted = cut_name(name);
+  const NameMatch is_player(wanted);
   const engine::Ymd when = engine::DecodeDate(date);
+  const DateFilter of_month = DateFilter::OfMonth(when.month, when.year);
   int32_t month_total = 0;
   int32_t life_total = 0;
   int32_t games = 0;
-  scan_play_log(log, [&](const PlayView& record) {
-    if (record.Name != wanted) return true;
-    life_total = wrap_add(life_total, record.Score);
-    games = wrap_add(games, 1);
-    if (in_month(engine::DecodeDate(record.PlayDate), when.month, when.year)) {
-      month_total = wrap_add(month_total, record.Score);
+  scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
+    const uint8_t* const end = block + count * kPlayRecordSize;
+    for (const uint8_t* record = block; record != end; record += kPlayRecordSize) {
+      if (!is_player.Matches(record)) continue;
+      const int32_t score_of_game = raw_score(record);
+      life_total = wrap_add(life_total, score_of_game);
+      games = wrap_add(games, 1);
+      if (of_month.Matches(raw_play_date(record))) {
+        month_total = wrap_add(month_total, score_of_game);
+      }
     }
     return true;
   });

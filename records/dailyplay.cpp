@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include <new>
 #include <utility>
 
 #include "records/byte_order.h"
+#include "records/date_filter.h"
 #include "records/play_log.h"
 
 namespace records {
@@ -19,6 +21,43 @@ FileHandle open_log_for_reading(const TDailyTracker& tracker) {
 
 FileHandle open_log_for_writing(const TDailyTracker& tracker) {
   return open_file(play_log_path(tracker), O_RDWR | O_CREAT, false);
+}
+
+namespace {
+
+// The block each thread lends to its scans (see ScanBuffer).
+struct LentBlock {
+  uint8_t* data = nullptr;
+  bool lent = false;
+  ~LentBlock() {
+    if (data != nullptr) ::operator delete[](data, std::align_val_t{kScanBufferAlign});
+  }
+};
+thread_local LentBlock lent_block;
+
+uint8_t* new_block() {
+  return static_cast<uint8_t*>(
+      ::operator new[](kScanBlockRecords* kPlayRecordSize, std::align_val_t{kScanBufferAlign}));
+}
+
+}  // namespace
+
+ScanBuffer::ScanBuffer() : data_(nullptr), own_(lent_block.lent) {
+  if (own_) {
+    data_ = new_block();
+    return;
+  }
+  if (lent_block.data == nullptr) lent_block.data = new_block();
+  lent_block.lent = true;
+  data_ = lent_block.data;
+}
+
+ScanBuffer::~ScanBuffer() {
+  if (own_) {
+    ::operator delete[](data_, std::align_val_t{kScanBufferAlign});
+  } else {
+    lent_block.lent = false;
+  }
 }
 
 void append_play_record(const FileHandle& log, const TPlayRecord& record) {
@@ -40,12 +79,20 @@ void TDailyTracker::RecordPlay(std::string_view name, int32_t score, CalendarDat
 bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return false;
-  const std::string_view wanted = cut_name(name);
-  const engine::Ymd day = engine::DecodeDate(date);
+  // From the last game back: a date being asked about is nearly always a recent one, so a game
+  // that is there is found among the latest blocks, and one that is not costs a full read.
+  const NameMatch wanted(name);
+  const DateFilter day = DateFilter::OfDay(date);
   bool found = false;
-  scan_play_log(log, [&](const PlayView& record) {
-    found = record.Name == wanted && same_day(engine::DecodeDate(record.PlayDate), day);
-    return !found;
+  scan_play_log_backward(log, [&](const uint8_t* records, std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+      const uint8_t* record = records + i * kPlayRecordSize;
+      if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+        found = true;
+        return false;
+      }
+    }
+    return true;
   });
   return found;
 }
@@ -53,11 +100,15 @@ bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
 int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year) const {
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return 0;
-  const std::string_view wanted = cut_name(name);
+  const NameMatch wanted(name);
+  const DateFilter of_month = DateFilter::OfMonth(month, year);
   int32_t total = 0;
-  scan_play_log(log, [&](const PlayView& record) {
-    if (record.Name == wanted && in_month(engine::DecodeDate(record.PlayDate), month, year)) {
-      total = wrap_add(total, record.Score);
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+    for (const uint8_t* record = records; record != records + count * kPlayRecordSize;
+         record += kPlayRecordSize) {
+      if (of_month.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+        total = wrap_add(total, raw_score(record));
+      }
     }
     return true;
   });
@@ -69,13 +120,16 @@ void TDailyTracker::GetLifetimeTotals(std::string_view name, int32_t& total, int
   games = 0;
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
-  const std::string_view wanted = cut_name(name);
+  const NameMatch wanted(name);
   int32_t sum = 0;
   int32_t count = 0;
-  scan_play_log(log, [&](const PlayView& record) {
-    if (record.Name == wanted) {
-      sum = wrap_add(sum, record.Score);
-      count = wrap_add(count, 1);
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t n) {
+    for (const uint8_t* record = records; record != records + n * kPlayRecordSize;
+         record += kPlayRecordSize) {
+      if (wanted.Matches(record)) {
+        sum = wrap_add(sum, raw_score(record));
+        count = wrap_add(count, 1);
+      }
     }
     return true;
   });

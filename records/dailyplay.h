@@ -86,6 +86,20 @@ struct DayResult {
   friend bool operator==(const DayResult&, const DayResult&) = default;
 };
 
+// One month's standings, for GetMonthlyStandingsOfMonths.
+struct MonthStandings {
+  int Month = 0;  // 1 to 12
+  int Year = 0;
+  std::vector<TStandingEntry> Entries;  // its size is the capacity, as for GetMonthlyStandings
+  int32_t Count = 0;
+};
+
+// A calendar page's answers, for PlayedDaysAndWinnersOfMonth.
+struct MonthDays {
+  std::array<bool, 32> Played{};          // as PlayedDaysOfMonth
+  std::array<DailyWinner, 32> Winners{};  // as DailyWinnersOfMonth
+};
+
 // Today's date, from the door's clock (injected so tests run at any date).
 using TodayFn = std::function<CalendarDate()>;
 
@@ -129,6 +143,11 @@ class TDailyTracker {
   std::array<DailyWinner, 32> DailyWinnersOfMonth(int month, int year) const;
   // The first `limit` results of a calendar day, in file order.
   std::vector<DayResult> DayResults(CalendarDate date, std::size_t limit) const;
+  // PlayedDaysOfMonth and DailyWinnersOfMonth together, from one pass instead of two.
+  MonthDays PlayedDaysAndWinnersOfMonth(std::string_view name, int month, int year) const;
+  // GetMonthlyStandings for each element (its Month, Year and Entries, whose size is the
+  // capacity), all from one pass over the log; each gets exactly what a call of its own gives.
+  void GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& months) const;
 
   const std::filesystem::path& dir() const { return dir_; }
 

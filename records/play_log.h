@@ -1,38 +1,121 @@
 // Reading and appending the play log. A scan streams the file in large blocks of whole records,
 // so memory stays the same however long the log grows; a partial record at the end (a write cut
-// short by a crash) is not a record and is skipped.
+// short by a crash) is not a record and is skipped. The scans behind every screen work on the
+// raw bytes of a block: they test the date field first (DateFilter) and look at the name only
+// for the records that pass, so a year-long log costs little more than reading it.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <string_view>
 
 #include "engine/calendar_date.h"
+#include "records/byte_order.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/record_codec.h"
 
 namespace records {
 
-inline constexpr std::size_t kScanBlockRecords = 1024;  // 64 KiB per read
+inline constexpr std::size_t kScanBlockRecords = 4096;  // 256 KiB per read
+inline constexpr std::size_t kScanBufferAlign = 4096;
+
+// A scan's read buffer of kScanBlockRecords records, aligned to a page: the kernel copies out of
+// the page cache several times faster into a destination that lines up with its pages than into
+// one a few bytes off, as plain heap blocks of this size are. Each thread keeps one block and
+// lends it to its scans: a fresh block of this size comes from the system each time, mapped and
+// faulted in page by page, which costs more than reading a small log. A scan that begins while
+// another one holds the block gets a block of its own.
+class ScanBuffer {
+ public:
+  ScanBuffer();
+  ~ScanBuffer();
+  ScanBuffer(const ScanBuffer&) = delete;
+  ScanBuffer& operator=(const ScanBuffer&) = delete;
+  uint8_t* get() const { return data_; }
+
+ private:
+  uint8_t* data_;
+  bool own_;  // allocated for this scan, not lent
+};
+
+// Calls on_block(const uint8_t* records, std::size_t count) with the log's whole records in file
+// order, a block at a time, until it returns false. The bytes are reused for the next block. A
+// scan reads until the file ends, so records appended meanwhile are seen too.
+template <class OnBlock>
+void scan_play_log_blocks(const FileHandle& log, OnBlock&& on_block) {
+  const ScanBuffer buffer;
+  constexpr std::size_t block = kScanBlockRecords * kPlayRecordSize;
+  for (uint64_t offset = 0;; offset += block) {
+    // read_at stops short only at the end of the file.
+    const std::size_t got = read_at(log, buffer.get(), block, offset);
+    const std::size_t whole = got / kPlayRecordSize;
+    if (whole > 0 && !on_block(static_cast<const uint8_t*>(buffer.get()), whole)) return;
+    if (got < block) return;  // end of file; any remainder is a torn tail
+  }
+}
+
+// The same from the last whole record back to the first, each block's records still in file
+// order, for the questions whose answer does not depend on the order and is found soonest among
+// the latest games. The first blocks are small and each is twice the one before, up to the
+// usual size, so a game of the last few days is found after reading little. Records appended
+// after the scan began are not seen.
+template <class OnBlock>
+void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
+  const ScanBuffer buffer;
+  constexpr std::size_t block_records = kScanBlockRecords;
+  uint64_t end = file_size(log) / kPlayRecordSize;
+  std::size_t step = 128;
+  while (end > 0) {
+    const uint64_t count = end < step ? end : step;
+    step = 2 * step < block_records ? 2 * step : block_records;
+    const uint64_t start = end - count;
+    const std::size_t wanted = static_cast<std::size_t>(count) * kPlayRecordSize;
+    const std::size_t got = read_at(log, buffer.get(), wanted, start * kPlayRecordSize);
+    if (got < wanted) {
+      // The file shrank under us, which an append-only log never does; what was read counts.
+      const std::size_t whole = got / kPlayRecordSize;
+      if (whole > 0) on_block(static_cast<const uint8_t*>(buffer.get()), whole);
+      return;
+    }
+    if (!on_block(static_cast<const uint8_t*>(buffer.get()), static_cast<std::size_t>(count))) {
+      return;
+    }
+    end = start;
+  }
+}
 
 // Calls on_record(const PlayView&) for every whole record in file order until it returns false.
 // The views point into a buffer that is reused for the next block.
 template <class OnRecord>
 void scan_play_log(const FileHandle& log, OnRecord&& on_record) {
-  constexpr std::size_t kBlock = kScanBlockRecords * kPlayRecordSize;
-  const auto buffer = std::make_unique<uint8_t[]>(kBlock);
-  uint64_t offset = 0;
-  for (;;) {
-    const std::size_t got = read_at(log, buffer.get(), kBlock, offset);
-    const std::size_t whole = got / kPlayRecordSize;
-    for (std::size_t i = 0; i < whole; ++i) {
-      if (!on_record(view_play_record(buffer.get() + i * kPlayRecordSize))) return;
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!on_record(view_play_record(records + i * kPlayRecordSize))) return false;
     }
-    if (got < kBlock) return;  // end of file; any remainder is a torn tail
-    offset += kBlock;
-  }
+    return true;
+  });
 }
+
+// The fields of one record in a read buffer, for the scans that test millions of records: the
+// date is tested first, and the name only for the few records that pass.
+inline double raw_play_date(const uint8_t* record) { return get_f64_le(record + kPlayDateAt); }
+inline int32_t raw_score(const uint8_t* record) { return get_i32_le(record + kPlayScoreAt); }
+
+// A name compared with stored names by length byte and bytes, with no string built.
+class NameMatch {
+ public:
+  explicit NameMatch(std::string_view name) : name_(cut_name(name)) {}
+  bool Matches(const uint8_t* record) const {
+    const std::size_t length = record[kPlayNameAt] < 41 ? record[kPlayNameAt] : 40;
+    return length == name_.size() &&
+           std::memcmp(record + kPlayNameAt + 1, name_.data(), name_.size()) == 0;
+  }
+
+ private:
+  std::string_view name_;
+};
 
 // Appends one record after the last whole record, over any torn tail, and flushes it. The caller
 // holds the exclusive lock on the log.

@@ -1,7 +1,9 @@
 #include "records/record_tables.h"
 
-#include <functional>
+#include <algorithm>
+#include <bit>
 #include <utility>
+#include <vector>
 
 #include "engine/calendar_date.h"
 #include "records/byte_order.h"
@@ -57,16 +59,17 @@ CalendarDate first_day_of_month(int month, int year) {
 void enter_best_day(TAllTimeRecords& records, std::string_view name, int32_t score,
                     CalendarDate date) {
   auto& best = records.BestDays;
-  const TBestDay entry{std::string(cut_name(name)), score, date};
+  // The entry is made only when the score enters, which a rebuild's games seldom do.
+  auto entry = [&] { return TBestDay{std::string(cut_name(name)), score, date}; };
   if (score > best[0].Score) {
     best[2] = std::move(best[1]);
     best[1] = std::move(best[0]);
-    best[0] = entry;
+    best[0] = entry();
   } else if (score > best[1].Score) {
     best[2] = std::move(best[1]);
-    best[1] = entry;
+    best[1] = entry();
   } else if (score > best[2].Score) {
-    best[2] = entry;
+    best[2] = entry();
   }
 }
 
@@ -113,53 +116,155 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
   records.LifeGames[k] = games;
 }
 
-std::size_t RecordsTally::MonthKeyHash::operator()(const MonthKey& key) const {
-  const std::size_t h = std::hash<std::string_view>{}(key.name);
-  const auto when = static_cast<std::size_t>(static_cast<uint32_t>(key.year) * 16u +
-                                             static_cast<uint32_t>(key.month));
-  return h ^ (when + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
-}
-
 void RecordsTally::Add(std::string_view name, int32_t score, CalendarDate date) {
   const std::string_view kept = cut_name(name);
-  enter_best_day(records_, kept, score, date);
+  const NameKey key = name_key_of(kept);
+  add(key, hash_name_key(key), kept, score, date);
+}
 
-  if (const auto found = life_index_.find(kept); found != life_index_.end()) {
-    LifeTally& tally = life_[found->second];
-    tally.Total = wrap_add(tally.Total, score);
-    tally.Games = wrap_add(tally.Games, 1);
-  } else {
-    life_.push_back(LifeTally{std::string(kept), score, 1});
-    life_index_.emplace(life_.back().Name, life_.size() - 1);
-  }
+void RecordsTally::Reserve(uint64_t records) {
+  // A log has at most as many player-months as games.
+  months_.reserve(static_cast<std::size_t>(std::min<uint64_t>(records, uint64_t{1} << 26)));
+}
 
-  const engine::Ymd ymd = engine::DecodeDate(date);
-  if (const auto found = month_index_.find(MonthKey{kept, ymd.month, ymd.year});
-      found != month_index_.end()) {
-    MonthTally& tally = months_[found->second];
-    tally.Total = wrap_add(tally.Total, score);
-  } else {
-    months_.push_back(MonthTally{std::string(kept), ymd.month, ymd.year, score});
-    month_index_.emplace(MonthKey{months_.back().Name, ymd.month, ymd.year}, months_.size() - 1);
+void RecordsTally::AddRecord(const uint8_t* record) {
+  const NameKey key = name_key_of_field(record + kPlayNameAt);
+  add(key, hash_name_key(key), get_name_view(record + kPlayNameAt),
+      get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
+}
+
+void RecordsTally::AddRecords(const uint8_t* records, std::size_t count) {
+  // A software pipeline: the name of the record kAhead places on is hashed and its home slot
+  // asked for; the entry named by the slot of the record kAhead / 2 places on is asked for; the
+  // month tally of the record kAhead / 4 places on, as its entry says, is asked for; and the
+  // current record, whose slot, entry and tally have arrived meanwhile, is entered.
+  constexpr std::size_t kAhead = 32;
+  constexpr std::size_t kRing = 2 * kAhead;  // a power of two above kAhead
+  NameKey keys[kRing];
+  uint64_t hashes[kRing];
+  auto stage = [&](std::size_t i) {
+    keys[i % kRing] = name_key_of_field(records + i * kPlayRecordSize + kPlayNameAt);
+    hashes[i % kRing] = hash_name_key(keys[i % kRing]);
+    players_.PrefetchSlot(hashes[i % kRing]);
+  };
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) stage(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) stage(i + kAhead);
+    if (i + kAhead / 2 < count) players_.PrefetchEntry(hashes[(i + kAhead / 2) % kRing]);
+    const uint8_t* const record = records + i * kPlayRecordSize;
+    add(keys[i % kRing], hashes[i % kRing], get_name_view(record + kPlayNameAt),
+        get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
   }
 }
 
-TAllTimeRecords RecordsTally::Finish() {
-  // Sorting moves the names the indexes view; they are not needed any more.
-  life_index_.clear();
-  month_index_.clear();
+namespace {
 
-  exchange_sort_by_total(months_, kTablePlaces);
-  for (std::size_t k = 0; k < kTablePlaces && k < months_.size(); ++k) {
-    records_.MonthNames[k] = months_[k].Name;
-    records_.MonthTotals[k] = months_[k].Total;
-    records_.MonthDates[k] = first_day_of_month(months_[k].Month, months_[k].Year);
+// Distinct for distinct (month, year), 0 for a value that is no date, never negative.
+int32_t month_code(const engine::Ymd& ymd) { return ymd.year * 16 + ymd.month; }
+
+uint64_t month_key(uint32_t player, int32_t code) {
+  return uint64_t{player} << 32 | static_cast<uint32_t>(code);
+}
+
+}  // namespace
+
+uint32_t RecordsTally::new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key) {
+  const auto index = static_cast<uint32_t>(months_.size());
+  months_.push_back(MonthTally{player, month_code(ymd), 0});
+  if (month_index_made_) month_index_.emplace(key, index);
+  return index;
+}
+
+uint32_t RecordsTally::month_tally_of(uint32_t player, const engine::Ymd& ymd, int32_t code) {
+  Player& p = players_.value(player);
+  if (code == p.NewestCode) return p.NewestIndex;
+  const uint64_t key = month_key(player, code);
+  if (code > p.NewestCode) {
+    // A month later than any of the player's: it has no tally yet.
+    p.NewestCode = code;
+    p.NewestIndex = new_month_tally(player, ymd, key);
+    return p.NewestIndex;
   }
-  exchange_sort_by_total(life_, kTablePlaces);
-  for (std::size_t k = 0; k < kTablePlaces && k < life_.size(); ++k) {
-    records_.LifeNames[k] = life_[k].Name;
-    records_.LifeTotals[k] = life_[k].Total;
-    records_.LifeGames[k] = life_[k].Games;
+  if (!month_index_made_) {
+    month_index_.reserve(2 * months_.size());
+    for (uint32_t i = 0; i < months_.size(); ++i) {
+      const MonthTally& m = months_[i];
+      month_index_.emplace(month_key(m.Player, m.Code), i);
+    }
+    month_index_made_ = true;
+  }
+  const auto found = month_index_.find(key);
+  return found != month_index_.end() ? found->second : new_month_tally(player, ymd, key);
+}
+
+const RecordsTally::DateSlot& RecordsTally::date_slot(CalendarDate date) {
+  const uint64_t bits = std::bit_cast<uint64_t>(date);
+  // For the dates of these centuries (2^15 to 2^16 days) one day is 2^37 units of the bits, so
+  // the days of two months fall in different slots.
+  DateSlot& slot = dates_[(bits >> 37) % dates_.size()];
+  if (!slot.Used || slot.Bits != bits) {
+    const engine::Ymd ymd = engine::DecodeDate(date);
+    slot = DateSlot{bits, ymd, month_code(ymd), true};
+  }
+  return slot;
+}
+
+void RecordsTally::add(const NameKey& key, uint64_t hash, std::string_view name, int32_t score,
+                       CalendarDate date) {
+  // BestDays starts empty and only enter_best_day changes it, so it stays in descending order
+  // and a score not above the third cannot enter.
+  if (score > records_.BestDays[2].Score) enter_best_day(records_, name, score, date);
+
+  uint32_t player = players_.Find(key, hash);
+  if (player == NameMap<Player>::kAbsent) player = players_.Add(key, hash);
+  Player& p = players_.value(player);
+  p.Total = wrap_add(p.Total, score);
+  p.Games = wrap_add(p.Games, 1);
+
+  const DateSlot& when = date_slot(date);
+  const uint32_t index =
+      when.Code == p.NewestCode ? p.NewestIndex : month_tally_of(player, when.Ymd, when.Code);
+  months_[index].Total = wrap_add(months_[index].Total, score);
+}
+
+namespace {
+
+// The first ten places of the exchange sort of tallies by Total, as the indexes of the tallies.
+template <class Tallies>
+std::vector<uint32_t> first_places(const Tallies& tallies) {
+  std::vector<int32_t> totals(tallies.size());
+  std::vector<uint32_t> ids(tallies.size());
+  for (std::size_t i = 0; i < tallies.size(); ++i) {
+    totals[i] = tallies[i].Total;
+    ids[i] = static_cast<uint32_t>(i);
+  }
+  exchange_sort_totals(totals, ids, kTablePlaces);
+  ids.resize(std::min(ids.size(), kTablePlaces));
+  return ids;
+}
+
+struct LifeTally {
+  int32_t Total;
+};
+
+}  // namespace
+
+TAllTimeRecords RecordsTally::Finish() {
+  const std::vector<uint32_t> months = first_places(months_);
+  for (std::size_t k = 0; k < months.size(); ++k) {
+    const MonthTally& m = months_[months[k]];
+    records_.MonthNames[k] = name_of(players_.key(m.Player));
+    records_.MonthTotals[k] = m.Total;
+    records_.MonthDates[k] = first_day_of_month(m.Code % 16, m.Code / 16);
+  }
+  // Players are numbered in order of first appearance, the order the lifetime tally grows in.
+  std::vector<LifeTally> life(players_.size());
+  for (uint32_t i = 0; i < players_.size(); ++i) life[i].Total = players_.value(i).Total;
+  const std::vector<uint32_t> lives = first_places(life);
+  for (std::size_t k = 0; k < lives.size(); ++k) {
+    records_.LifeNames[k] = name_of(players_.key(lives[k]));
+    records_.LifeTotals[k] = players_.value(lives[k]).Total;
+    records_.LifeGames[k] = players_.value(lives[k]).Games;
   }
   return records_;
 }

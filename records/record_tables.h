@@ -2,13 +2,15 @@
 // from the whole log. Pure: no files here.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/calendar_date.h"
 #include "records/dailyplay.h"
+#include "records/name_key.h"
 #include "records/record_codec.h"
 
 namespace records {
@@ -34,40 +36,58 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
 // A rebuild: every record of the log, in file order, goes through Add; Finish gives the tables.
 // Tallies are looked up by hash but kept in first-appearance order, which the tie order of the
 // sort depends on; only the first ten passes of that sort are run, since they alone decide the
-// ten places kept.
+// ten places kept. A player's name, lifetime tally and newest month share one cache line, and a
+// game of that month or a later one finds or makes its month tally from there, so a log in
+// playing order costs one table lookup per record. Only a game older than its player's newest
+// month needs a (player, month) index, which is then made once and kept up.
 class RecordsTally {
  public:
   void Add(std::string_view name, int32_t score, CalendarDate date);
+  // The same for one 64-byte play-log record as it lies in a read buffer.
+  void AddRecord(const uint8_t* record);
+  // The same for `count` records one after another in a read buffer; the players of a few
+  // records at a time are looked up together, so their cache misses overlap.
+  void AddRecords(const uint8_t* records, std::size_t count);
+  // Room for the tallies of a log of `records` games, so that growing them never copies them:
+  // address space only, as memory is taken when a tally is first written.
+  void Reserve(uint64_t records);
   TAllTimeRecords Finish();
 
  private:
-  struct LifeTally {
-    std::string Name;
+  struct Player {
     int32_t Total = 0;
     int32_t Games = 0;
+    int32_t NewestCode = -1;   // the latest month the player has a tally for, -1 before any
+    uint32_t NewestIndex = 0;  // that tally in months_
   };
   struct MonthTally {
-    std::string Name;
-    int32_t Month = 0;
-    int32_t Year = 0;
+    uint32_t Player = 0;
+    int32_t Code = 0;  // the month, as month_code gives it
     int32_t Total = 0;
   };
-  struct MonthKey {
-    std::string_view name;
-    int32_t month;
-    int32_t year;
-    bool operator==(const MonthKey&) const = default;
-  };
-  struct MonthKeyHash {
-    std::size_t operator()(const MonthKey& key) const;
-  };
+
+  void add(const NameKey& key, uint64_t hash, std::string_view name, int32_t score,
+           CalendarDate date);
+  uint32_t month_tally_of(uint32_t player, const engine::Ymd& ymd, int32_t code);
+  uint32_t new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key);
 
   TAllTimeRecords records_;
-  // Deques keep their elements in place as they grow, so the keys can view the names they hold.
-  std::deque<LifeTally> life_;
-  std::deque<MonthTally> months_;
-  std::unordered_map<std::string_view, std::size_t> life_index_;
-  std::unordered_map<MonthKey, std::size_t, MonthKeyHash> month_index_;
+  NameMap<Player> players_{1024};
+  std::vector<MonthTally> months_;  // in first-appearance order
+  // (player, month) to tally, made only when a game comes before the player's newest month: a
+  // log in playing order never needs it.
+  std::unordered_map<uint64_t, uint32_t> month_index_;
+  bool month_index_made_ = false;
+  // Dates met lately and their day, month and year: a log in playing order has the same few
+  // dates many times over.
+  struct DateSlot {
+    uint64_t Bits = 0;
+    engine::Ymd Ymd{};
+    int32_t Code = 0;  // see month_code
+    bool Used = false;
+  };
+  const DateSlot& date_slot(CalendarDate date);
+  std::array<DateSlot, 64> dates_{};
 };
 
 }  // namespace records

@@ -1,42 +1,121 @@
 // Daily winners, monthly standings, the play-ahead rule, and the month-at-a-time forms that
-// answer a whole calendar page from one pass over the log.
+// answer a whole calendar page from one pass over the log. Every scan tests the raw date field
+// of a record first; names are compared or copied only for the records of the day or month asked
+// about, and no memory is allocated per record.
+#include <algorithm>
 #include <cmath>
-#include <span>
 #include <string>
-#include <unordered_map>
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
+#include "records/date_filter.h"
 #include "records/exchange_sort.h"
+#include "records/name_key.h"
 #include "records/play_log.h"
 
 namespace records {
 namespace {
 
 // The winner of one date as its records arrive in file order: a higher score takes over, an
-// equal one makes (or grows) a tie, a lower one changes nothing.
+// equal one makes (or grows) a tie, a lower one changes nothing. The leader's name is kept as
+// its bytes, so following a date's records allocates nothing.
 class WinnerTally {
  public:
-  void Add(std::string_view name, int32_t score) {
-    if (!seen_ || score > winner_.Score) {
+  void Add(const uint8_t* record) {
+    const int32_t score = raw_score(record);
+    if (!seen_ || score > score_) {
       seen_ = true;
-      winner_.Score = score;
-      winner_.Text = std::string(name);
+      score_ = score;
+      std::memcpy(leader_, record + kPlayNameAt, kNameFieldSize);
       ties_ = 1;
-    } else if (score == winner_.Score) {
+    } else if (score == score_) {
       ++ties_;
-      winner_.Text = std::to_string(ties_) + " players tied";
     }
   }
-  const DailyWinner& winner() const { return winner_; }
+
+  DailyWinner winner() const {
+    DailyWinner winner;  // "Nobody", 0
+    if (!seen_) return winner;
+    winner.Score = score_;
+    winner.Text =
+        ties_ == 1 ? std::string(get_name_view(leader_)) : std::to_string(ties_) + " players tied";
+    return winner;
+  }
 
  private:
-  DailyWinner winner_;
   bool seen_ = false;
-  int64_t ties_ = 0;
+  int32_t score_ = 0;
+  int64_t ties_ = 0;  // the players on score_ since the last higher score
+  uint8_t leader_[kNameFieldSize] = {};
+};
+
+// One month's standings as its records arrive in file order: players are found by name key and
+// keep their first-appearance places in the caller's array; a new player is dropped once the
+// array is full. Memory grows with the players of the month, not with the log.
+class StandingsTally {
+ public:
+  explicit StandingsTally(std::vector<TStandingEntry>& entries)
+      : entries_(entries), names_(std::min<std::size_t>(entries.size(), 128)) {
+    for (TStandingEntry& entry : entries_) entry = TStandingEntry{};
+  }
+
+  void Add(const uint8_t* record) {
+    const NameKey key = name_key_of_field(record + kPlayNameAt);
+    const uint64_t hash = hash_name_key(key);
+    const uint32_t at = names_.Find(key, hash);
+    if (at != NameTable::kAbsent) {
+      TStandingEntry& entry = entries_[at];
+      entry.Total = wrap_add(entry.Total, raw_score(record));
+      entry.Days = wrap_add(entry.Days, 1);
+    } else if (names_.size() < entries_.size()) {
+      entries_[names_.Add(key, hash)] =
+          TStandingEntry{std::string(get_name_view(record + kPlayNameAt)), raw_score(record), 1};
+    }
+  }
+
+  // Sorts the entries found with the exchange sort, whose tie order is part of the result. The
+  // sort looks at totals only and exchanges whole entries, so it runs over the totals and the
+  // entries' places, and each entry is then moved once to where the places say.
+  int32_t Finish() {
+    const std::size_t n = names_.size();
+    std::vector<int32_t> totals(n);
+    std::vector<uint32_t> places(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      totals[i] = entries_[i].Total;
+      places[i] = static_cast<uint32_t>(i);
+    }
+    exchange_sort_totals(totals, places, n);
+    std::vector<TStandingEntry> sorted;
+    sorted.reserve(n);
+    for (const uint32_t place : places) sorted.push_back(std::move(entries_[place]));
+    std::move(sorted.begin(), sorted.end(), entries_.begin());
+    return static_cast<int32_t>(n);
+  }
+
+ private:
+  std::vector<TStandingEntry>& entries_;
+  NameTable names_;
 };
 
 bool is_month(int month, int year) { return month >= 1 && month <= 12 && year >= 1; }
+
+// Calls on_record(record) for every record of the log that the filter lets through.
+template <class OnRecord>
+void each_record_of(const FileHandle& log, const DateFilter& filter, OnRecord&& on_record) {
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+    const uint8_t* const end = records + count * kPlayRecordSize;
+    for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
+      if (filter.Matches(raw_play_date(record))) on_record(record);
+    }
+    return true;
+  });
+}
+
+// The day of the month (1 to 31) of a record that passed a month's filter.
+std::size_t day_in_month(const uint8_t* record, const DateFilter& month) {
+  return static_cast<std::size_t>(static_cast<int64_t>(raw_play_date(record)) - month.first_day() +
+                                  1);
+}
 
 }  // namespace
 
@@ -44,44 +123,69 @@ std::string TDailyTracker::GetDailyWinner(CalendarDate date, int32_t& score) con
   WinnerTally tally;
   const FileHandle log = open_log_for_reading(*this);
   if (log.is_open()) {
-    const engine::Ymd day = engine::DecodeDate(date);
-    scan_play_log(log, [&](const PlayView& record) {
-      if (same_day(engine::DecodeDate(record.PlayDate), day)) tally.Add(record.Name, record.Score);
-      return true;
-    });
+    each_record_of(log, DateFilter::OfDay(date), [&](const uint8_t* record) { tally.Add(record); });
   }
-  score = tally.winner().Score;
-  return tally.winner().Text;
+  const DailyWinner winner = tally.winner();
+  score = winner.Score;
+  return winner.Text;
 }
 
 void TDailyTracker::GetMonthlyStandings(int month, int year, std::vector<TStandingEntry>& entries,
                                         int32_t& count) const {
   count = 0;
-  for (TStandingEntry& entry : entries) entry = TStandingEntry{};
+  StandingsTally tally(entries);
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
+  const DateFilter of_month = DateFilter::OfMonth(month, year);
+  if (!of_month.MatchesNothing()) {
+    each_record_of(log, of_month, [&](const uint8_t* record) { tally.Add(record); });
+  }
+  count = tally.Finish();
+}
 
-  // Name to place among the entries found so far; the entries keep first-appearance order.
-  std::unordered_map<std::string, std::size_t> place;
-  std::size_t used = 0;
-  scan_play_log(log, [&](const PlayView& record) {
-    if (!in_month(engine::DecodeDate(record.PlayDate), month, year)) return true;
-    std::string name(record.Name);
-    if (const auto found = place.find(name); found != place.end()) {
-      TStandingEntry& entry = entries[found->second];
-      entry.Total = wrap_add(entry.Total, record.Score);
-      entry.Days = wrap_add(entry.Days, 1);
-    } else if (used < entries.size()) {
-      entries[used] = TStandingEntry{name, record.Score, 1};
-      place.emplace(std::move(name), used);
-      ++used;
+void TDailyTracker::GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& months) const {
+  std::vector<StandingsTally> tallies;
+  std::vector<DateFilter> filters;
+  tallies.reserve(months.size());
+  filters.reserve(months.size());
+  for (MonthStandings& m : months) {
+    m.Count = 0;
+    tallies.emplace_back(m.Entries);
+    filters.push_back(DateFilter::OfMonth(m.Month, m.Year));
+  }
+  const FileHandle log = open_log_for_reading(*this);
+  if (!log.is_open()) return;
+  // The days from the earliest month's first to the latest month's last, tested before the
+  // months one by one; a month that is no month at all (whose records are those that are no
+  // date) sends every record to the months' own tests.
+  bool scan = false, all_runs = true, have_span = false;
+  int64_t first = 0, last = 0;
+  for (const DateFilter& f : filters) {
+    if (f.MatchesNothing()) continue;
+    scan = true;
+    if (!f.IsDayRun()) {
+      all_runs = false;
+      continue;
     }
-    return true;
-  });
-
-  std::span<TStandingEntry> found(entries.data(), used);
-  exchange_sort_by_total(found, used);
-  count = static_cast<int32_t>(used);
+    first = have_span ? std::min(first, f.first_day()) : f.first_day();
+    last = have_span ? std::max(last, f.last_day()) : f.last_day();
+    have_span = true;
+  }
+  if (scan) {
+    const DateFilter span = all_runs ? DateFilter::Days(first, last) : DateFilter::OfMonth(0, 0);
+    scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+      const uint8_t* const end = records + count * kPlayRecordSize;
+      for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
+        const double when = raw_play_date(record);
+        if (all_runs && !span.Matches(when)) continue;
+        for (std::size_t k = 0; k < filters.size(); ++k) {
+          if (filters[k].Matches(when)) tallies[k].Add(record);
+        }
+      }
+      return true;
+    });
+  }
+  for (std::size_t k = 0; k < months.size(); ++k) months[k].Count = tallies[k].Finish();
 }
 
 bool TDailyTracker::CanPlayAhead(CalendarDate date) const {
@@ -97,29 +201,25 @@ std::array<bool, 32> TDailyTracker::PlayedDaysOfMonth(std::string_view name, int
                                                       int year) const {
   std::array<bool, 32> played{};
   if (!is_month(month, year)) return played;
+  const DateFilter of_month = DateFilter::OfMonth(month, year);
+  if (of_month.MatchesNothing()) return played;
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return played;
-  const std::string_view wanted = cut_name(name);
-  scan_play_log(log, [&](const PlayView& record) {
-    if (record.Name != wanted) return true;
-    const engine::Ymd ymd = engine::DecodeDate(record.PlayDate);
-    if (in_month(ymd, month, year)) played[static_cast<std::size_t>(ymd.day)] = true;
-    return true;
+  const NameMatch wanted(name);
+  each_record_of(log, of_month, [&](const uint8_t* record) {
+    if (wanted.Matches(record)) played[day_in_month(record, of_month)] = true;
   });
   return played;
 }
 
 std::array<DailyWinner, 32> TDailyTracker::DailyWinnersOfMonth(int month, int year) const {
   std::array<WinnerTally, 32> tallies{};
-  if (is_month(month, year)) {
+  const DateFilter of_month = DateFilter::OfMonth(month, year);
+  if (is_month(month, year) && !of_month.MatchesNothing()) {
     const FileHandle log = open_log_for_reading(*this);
     if (log.is_open()) {
-      scan_play_log(log, [&](const PlayView& record) {
-        const engine::Ymd ymd = engine::DecodeDate(record.PlayDate);
-        if (in_month(ymd, month, year)) {
-          tallies[static_cast<std::size_t>(ymd.day)].Add(record.Name, record.Score);
-        }
-        return true;
+      each_record_of(log, of_month, [&](const uint8_t* record) {
+        tallies[day_in_month(record, of_month)].Add(record);
       });
     }
   }
@@ -128,17 +228,41 @@ std::array<DailyWinner, 32> TDailyTracker::DailyWinnersOfMonth(int month, int ye
   return winners;
 }
 
+MonthDays TDailyTracker::PlayedDaysAndWinnersOfMonth(std::string_view name, int month,
+                                                     int year) const {
+  MonthDays days;
+  std::array<WinnerTally, 32> tallies{};
+  const DateFilter of_month = DateFilter::OfMonth(month, year);
+  if (is_month(month, year) && !of_month.MatchesNothing()) {
+    const FileHandle log = open_log_for_reading(*this);
+    if (log.is_open()) {
+      const NameMatch wanted(name);
+      each_record_of(log, of_month, [&](const uint8_t* record) {
+        const std::size_t d = day_in_month(record, of_month);
+        tallies[d].Add(record);
+        if (wanted.Matches(record)) days.Played[d] = true;
+      });
+    }
+  }
+  for (std::size_t d = 0; d < days.Winners.size(); ++d) days.Winners[d] = tallies[d].winner();
+  return days;
+}
+
 std::vector<DayResult> TDailyTracker::DayResults(CalendarDate date, std::size_t limit) const {
   std::vector<DayResult> results;
   if (limit == 0) return results;
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return results;
-  const engine::Ymd day = engine::DecodeDate(date);
-  scan_play_log(log, [&](const PlayView& record) {
-    if (same_day(engine::DecodeDate(record.PlayDate), day)) {
-      results.push_back(DayResult{std::string(record.Name), record.Score});
+  const DateFilter day = DateFilter::OfDay(date);
+  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
+    const uint8_t* const end = records + count * kPlayRecordSize;
+    for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
+      if (!day.Matches(raw_play_date(record))) continue;
+      results.push_back(
+          DayResult{std::string(get_name_view(record + kPlayNameAt)), raw_score(record)});
+      if (results.size() >= limit) return false;
     }
-    return results.size() < limit;
+    return true;
   });
   return results;
 }
