@@ -108,8 +108,9 @@ TEST_F(BulletinTest, HtmlPageHoldsThePlainBulletinEscaped) {
     want.replace(want.find(from), from.size(), to);
   };
   replace("<b>Ann&Co", "&lt;b&gt;Ann&amp;Co");
-  replace("\x81", "\xC3\xBC");      // u with diaeresis
-  replace("\x01", "\xE2\x98\xBA");  // the smiling face CP437 draws for 0x01
+  replace("\x81", "\xC3\xBC");  // u with diaeresis
+  // The control byte in the stored name never reaches a bulletin: it is shown as "?".
+  EXPECT_TRUE(contains(want, "ber ?"));
   EXPECT_EQ(body, want);
   for (const char c : page) {
     EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n');
