@@ -223,6 +223,23 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
   EXPECT_TRUE(reader.Succeeded()) << "the reader saw a torn records file";
 }
 
+// The window a kill can hit, made by hand: a game appended whose records rewrite never came
+// (RecordPlay alone). The next game anywhere brings the records file back to what the log says,
+// the lost game included.
+TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
+  ScratchDir dir;
+  records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
+  tracker.RecordGame("P1", crash_score(1, 0), date_of(0), 10);
+  tracker.RecordPlay("P2", 9999, date_of(0), 10);  // the best game yet, never entered
+  tracker.RecordGame("P3", crash_score(3, 0), date_of(0), 10);
+  const std::string log = ReadFile(dir / records::kPlayLogName);
+  const std::string records_file = ReadFile(dir / records::kRecordsName);
+  EXPECT_EQ(records_file, rebuilt_records(log));
+  const auto decoded =
+      records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
+  EXPECT_EQ(decoded.BestDays[0].Name, "P2");
+}
+
 // A crash in the middle of an append (power lost, the disk full) leaves part of a record at the
 // end of the log. Readers skip it, and the next game's record goes where it starts.
 TEST(TornTail, APartialRecordIsIgnoredAndOverwrittenByTheNextGame) {
