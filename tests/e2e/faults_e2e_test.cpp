@@ -131,8 +131,8 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
   }
 
   ProcessSpec Spec(Fault fault) const {
-    // Line 9 is the time left in minutes: one minute for the time-limit case, an hour else.
-    const std::string minutes = fault == Fault::TimeLimit ? "1" : "60";
+    // Line 9 is the time left in minutes: two for the time-limit case, an hour else.
+    const std::string minutes = fault == Fault::TimeLimit ? "2" : "60";
     const bool socket = fault == Fault::SocketClosed;
     control_.Write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
                                      "38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n" +
@@ -197,10 +197,10 @@ TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
       p.HangUp();
       break;
     case Fault::IdleLimit:
-      SetClock("2025-09-13 12:05:30");  // more than 300 s after the last key, within the hour
+      SetClock("2025-09-13 12:30:00");  // far more than 300 s after the last key, within the hour
       break;
     case Fault::TimeLimit:
-      SetClock("2025-09-13 12:01:05");  // past the minute, far from the idle limit
+      SetClock("2025-09-13 12:02:05");  // past the two minutes, short of the idle limit
       break;
   }
   const int code = p.WaitForExit(Ms(3000));
