@@ -52,9 +52,10 @@ void ShowDailyWinners(Context& ctx) {
           " Day   Winner              Score      Day   Winner              Score");
   WriteAt(door, 5, 5, 0x07, std::string(74, kSingleHorizontal));
 
-  // One pass each for the caller's played dates and for the winners of the whole month.
-  const std::array<bool, 32> played = tracker.PlayedDaysOfMonth(player, m.month, m.year);
-  const std::array<records::DailyWinner, 32> winners = tracker.DailyWinnersOfMonth(m.month, m.year);
+  // One pass over the log gives the caller's played dates and the winners of the whole month.
+  const records::MonthDays month = tracker.PlayedDaysAndWinnersOfMonth(player, m.month, m.year);
+  const std::array<bool, 32>& played = month.Played;
+  const std::array<records::DailyWinner, 32>& winners = month.Winners;
 
   for (int d = 1; d <= days; ++d) {
     const std::size_t i = static_cast<std::size_t>(d);
@@ -108,12 +109,22 @@ void ShowRecentChampions(Context& ctx) {
   door.ClearScreen();
   DrawHeader(door);
   WriteAt(door, 20, 2, 0x1F, "     === RECENT MONTHLY CHAMPIONS ===      ");
+  // The three months before this one, newest first, from one pass over the log.
+  std::vector<records::MonthStandings> months(3);
   for (int back = 1; back <= 3; ++back) {
     const MonthOfYear m = months_before(now, back);
+    records::MonthStandings& month = months[static_cast<std::size_t>(back - 1)];
+    month.Month = m.month;
+    month.Year = m.year;
+    month.Entries.resize(kStandingsCapacity);
+  }
+  tracker.GetMonthlyStandingsOfMonths(months);
+  for (int back = 1; back <= 3; ++back) {
+    const records::MonthStandings& month = months[static_cast<std::size_t>(back - 1)];
     const int heading_row = 6 + 5 * (back - 1);
-    WriteAt(door, 25, heading_row, 0x0E, engine::FormatMonthYear(m.year, m.month));
-    int count = 0;
-    const std::vector<records::TStandingEntry> entries = standings_of(tracker, m, count);
+    WriteAt(door, 25, heading_row, 0x0E, engine::FormatMonthYear(month.Year, month.Month));
+    const std::vector<records::TStandingEntry>& entries = month.Entries;
+    const int count = Min(month.Count, static_cast<int>(entries.size()));
     for (int p = 1; p <= 3 && p <= count; ++p) {
       const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
       if (entry.Name.empty()) continue;
