@@ -151,7 +151,7 @@ struct Screen {
   const char* name;
   Work fast;
   Work literal;
-  Work screen_now = nullptr;  // the calls the screen makes today, where they differ from fast
+  Work per_call = nullptr;  // the same answers from the per-question calls, one pass each
 };
 
 void calendar_fast(Board& b) {
@@ -178,7 +178,7 @@ void daily_winners_fast(Board& b) {
   benchmark::DoNotOptimize(days);
 }
 
-// What the daily winners screen calls today: two passes.
+// The same from the two month-at-a-time calls: two passes.
 void daily_winners_two_calls(Board& b) {
   auto played = b.tracker.PlayedDaysOfMonth(b.player, b.current.month, b.current.year);
   auto winners = b.tracker.DailyWinnersOfMonth(b.current.month, b.current.year);
@@ -224,7 +224,7 @@ void recent_fast(Board& b) {
   benchmark::DoNotOptimize(months.data());
 }
 
-// What the recent champions screen calls today: a pass per month.
+// The same from a call per month: three passes.
 void recent_per_month(Board& b) {
   for (int back = 1; back <= 3; ++back) {
     const Month m = month_before(b.current, back);
@@ -384,9 +384,9 @@ void register_all(const Options& options) {
                                    })
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
-      if (screen.screen_now) {
-        benchmark::RegisterBenchmark((name + "/screen_now" + size).c_str(),
-                                     [n, work = screen.screen_now](benchmark::State& state) {
+      if (screen.per_call) {
+        benchmark::RegisterBenchmark((name + "/per_call" + size).c_str(),
+                                     [n, work = screen.per_call](benchmark::State& state) {
                                        run_against_read(state, board_of(n), work);
                                      })
             ->UseManualTime()

@@ -65,10 +65,14 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
                "of the whole log\ninto a buffer of its size, measured interleaved with the work; "
                "x stream: the same over a read\nin 256 KiB blocks into one small buffer. literal "
                "/ fast: how many times longer the plain\nper-question full scans take. "
-               "(screen_now): the calls the screen makes today.\n");
+               "(per_call): the same answers from a call per question, a pass each.\n");
   for (const std::string& size : sizes) {
     const double read = seconds("read/" + size);
-    std::fprintf(out, "\n%s records (sequential read %.3f ms)\n", size.c_str(), read * 1e3);
+    if (read >= 0) {
+      std::fprintf(out, "\n%s records (sequential read %.3f ms)\n", size.c_str(), read * 1e3);
+    } else {
+      std::fprintf(out, "\n%s records\n", size.c_str());
+    }
     std::fprintf(out, "  %-30s %10s %7s %9s %11s %13s %9s %7s\n", "work", "fast ms", "x read",
                  "x stream", "literal ms", "literal/fast", "peak KiB", "allocs");
     std::set<std::string> done;
