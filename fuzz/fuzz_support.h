@@ -3,7 +3,11 @@
 // and clock that deliver input in fuzzer-chosen pieces after fuzzer-chosen pauses.
 #pragma once
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,18 +125,33 @@ class ScriptConnection : public door::Connection {
 };
 
 // A private scratch directory for targets that work on files, made once per process on a
-// memory file system when there is one (the records layer flushes every write).
+// memory file system when there is one (the records layer flushes every write). libFuzzer ends
+// some runs with _Exit, which skips any clean-up, so each process names its directory after its
+// id and first removes those of processes that are gone.
 inline const std::filesystem::path& scratch_directory() {
   static const std::filesystem::path dir = [] {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    namespace fs = std::filesystem;
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     if (const char* tmp = std::getenv("PINVALE_FUZZ_TMP")) base = tmp;
-    std::string pattern = base + "/pinvale-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::string prefix = "pinvale-fuzz-";
+    std::error_code error;
+    for (fs::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+      }
+    }
+    const fs::path made = base / (prefix + std::to_string(::getpid()));
+    fs::remove_all(made, error);
+    if (!fs::create_directories(made, error)) std::abort();
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_directory(), ignored);
     });
-    return std::filesystem::path(pattern);
+    return made;
   }();
   return dir;
 }

@@ -31,6 +31,12 @@ fi
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$work/artifacts"
+# Targets that work on files do so here (a memory file system when there is one); libFuzzer's
+# way out skips their own clean-up.
+shm=/dev/shm
+[ -d "$shm" ] || shm="${TMPDIR:-/tmp}"
+export PINVALE_FUZZ_TMP="$(mktemp -d "$shm/pinvale-fuzz-scratch.XXXXXX")"
+trap 'rm -rf "$PINVALE_FUZZ_TMP"' EXIT
 echo "fuzzing ${targets[*]} for ${seconds}s each in $work"
 
 run_one() {

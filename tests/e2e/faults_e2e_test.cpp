@@ -140,29 +140,31 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
     ProcessSpec spec;
     const std::string door = PINVALE_BINARY;
     const std::string drop = (control_.path() / "door32.sys").string();
+    const std::string preload = std::string("LD_PRELOAD=") + kFakeTimeLibrary;
     if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
-      // The terminal's settings before and after the door, from the shell that started it.
+      // The terminal's settings before and after the door, from the shell that started it. Only
+      // the door runs under libfaketime, which leaves shared memory behind after a shell.
       const std::string before = (control_.path() / "stty.before").string();
       const std::string after = (control_.path() / "stty.after").string();
       spec.program = "/bin/sh";
-      spec.args = {
-          "-c",
-          "stty -g > '" + before + "'; \"$0\" \"$@\"; rc=$?; stty -g > '" + after + "'; exit $rc",
-          door,
-          "-X",
-          "-D",
-          drop};
+      spec.args = {"-c",
+                   "stty -g > '" + before + "'; " + preload + " \"$0\" \"$@\"; rc=$?; stty -g > '" +
+                       after + "'; exit $rc",
+                   door,
+                   "-X",
+                   "-D",
+                   drop};
     } else {
       spec.program = door;
       spec.args = socket ? std::vector<std::string>{"-D", drop}
                          : std::vector<std::string>{"-X", "-D", drop};
       spec.stdin_dev_null = socket;
       if (socket) spec.socket_fd = 5;
+      spec.env.push_back(preload);
     }
     spec.cwd = data_.path();
-    spec.env = {std::string("LD_PRELOAD=") + kFakeTimeLibrary,
-                "FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string(),
-                "FAKETIME_NO_CACHE=1"};
+    spec.env.push_back("FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string());
+    spec.env.push_back("FAKETIME_NO_CACHE=1");
 #if defined(__SANITIZE_ADDRESS__)
     std::string asan = "verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
