@@ -1,0 +1,106 @@
+// Start-up's records repair: the records file is rebuilt from the play log before the title
+// screen when it is missing or older than the log, and left alone otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::PtyProcess;
+
+constexpr const char* kMessage = "Building all-time records from history...";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One play-log record, laid out by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
+std::string AnnsGame() {
+  std::string record(64, '\0');
+  record[0] = 3;
+  std::memcpy(&record[1], "Ann", 3);
+  const double date = 45913.0;
+  std::memcpy(&record[48], &date, sizeof date);  // little-endian, as on every Linux target
+  const int32_t score = 120, frame = 10;
+  std::memcpy(&record[56], &score, sizeof score);
+  std::memcpy(&record[60], &frame, sizeof frame);
+  return record;
+}
+
+enum class Records { Missing, Older, Newer };
+
+struct Case {
+  const char* name;
+  bool log;
+  Records records;
+  bool rebuilt;
+};
+
+class StartupRebuild : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
+  const Case& c = GetParam();
+  test_support::TempDir dir;
+  dir.Write("strikes.cfg", "12345\r\n");
+  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.Write("door32.sys",
+            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  const fs::path log = dir.path() / "pnvlplay.dat";
+  const fs::path records = dir.path() / "pnvlrec.dat";
+  if (c.log) dir.Write("pnvlplay.dat", AnnsGame());
+  if (c.records != Records::Missing) {
+    dir.Write("pnvlrec.dat", std::string(1200, '\0'));  // all zeros: Ann's game is not in it
+    const fs::file_time_type base = fs::last_write_time(log);
+    fs::last_write_time(records, c.records == Records::Older ? base - std::chrono::seconds(60)
+                                                             : base + std::chrono::seconds(60));
+  }
+
+  test_support::ProcessSpec spec;
+  spec.program = PINVALE_BINARY;
+  spec.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  spec.cwd = dir.path();
+  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(spec);
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+
+  EXPECT_EQ(p.Output().find(kMessage) != std::string::npos, c.rebuilt);
+  if (c.rebuilt) {
+    // The message stood at column 20 of row 12, in yellow, before the title screen.
+    const std::size_t at = p.Output().find(kMessage);
+    EXPECT_NE(p.Output().rfind("\x1b[12;20H", at), std::string::npos);
+    EXPECT_LT(at, p.Output().find("Quillmore Presents"));
+    const std::string rebuilt = ReadFile(records);
+    ASSERT_EQ(rebuilt.size(), 1200u);
+    EXPECT_EQ(rebuilt.substr(0, 4), std::string("\x03"
+                                                "Ann",
+                                                4));  // best day 1 is Ann's game
+  } else if (c.records == Records::Missing) {
+    EXPECT_FALSE(fs::exists(records));
+  } else {
+    EXPECT_EQ(ReadFile(records), std::string(1200, '\0'));
+  }
+
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("q");
+  EXPECT_EQ(p.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupRebuild,
+    ::testing::Values(Case{"NoFiles", false, Records::Missing, false},
+                      Case{"LogWithoutRecords", true, Records::Missing, true},
+                      Case{"RecordsOlderThanLog", true, Records::Older, true},
+                      Case{"RecordsNewerThanLog", true, Records::Newer, false}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
