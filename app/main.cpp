@@ -16,20 +16,10 @@ namespace {
 
 constexpr const char* kProgramName = "Pinvale v2025.9.13";
 
-// The records file must be rebuilt when it is missing, or when it is older than the play log:
-// every game rewrites it right after appending to the log, so it is older only when a node died
-// between the two and the file misses that game. Two stats; the log is not read.
-bool RecordsNeedRebuild() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_time_type logged = fs::last_write_time(records::kPlayLogName, error);
-  if (error) return false;  // no play log: nothing to rebuild from
-  const fs::file_time_type recorded = fs::last_write_time(records::kRecordsName, error);
-  return error || recorded < logged;
-}
-
+// A missing records file, or one that may miss a game because a node died while saving it, is
+// made again from the play log before the title screen. The check reads no log.
 void RebuildMissingRecords(screens::Context& ctx) {
-  if (!RecordsNeedRebuild()) return;
+  if (!ctx.Tracker().RecordsMayLag()) return;
   door::Door& door = ctx.door;
   door.ClearScreen();
   door.GotoXY(20, 12);

@@ -3,7 +3,6 @@
 // the records file would be lost with the file each time it is renamed over), and the file is
 // replaced whole, so a crash leaves either the old or the new records, never a torn mix.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
@@ -50,18 +49,12 @@ void write_records_file(const std::filesystem::path& path, const TAllTimeRecords
   replace_file(path, bytes);
 }
 
-// Whether the records file may be missing a game of the log, looked at before an append under
-// the exclusive lock. Every append is followed by a rewrite, so the records file is newer than
-// the log unless a writer died between the two. A file that is only as new as the log (both
-// changed within one tick of the file-system clock) may be whole too; it is treated as lagging,
-// which costs a rebuild and never keeps a lost game out.
-bool records_may_lag(const std::filesystem::path& path, const FileHandle& log) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) < 0) return false;  // missing: the update rebuilds it anyway
-  const struct timespec records = st.st_mtim;
-  const struct timespec logged = modified_time(log);
-  return records.tv_sec < logged.tv_sec ||
-         (records.tv_sec == logged.tv_sec && records.tv_nsec <= logged.tv_nsec);
+// A game is saved in two steps, the append to the log and the rewrite of the records file. This
+// mark is made (and on the disk) before the append and removed after the rewrite, so a mark
+// found under the lock means a node died between the two and the records file may be missing a
+// game of the log. A mark left by a node that died before its append only costs a rebuild.
+std::filesystem::path pending_mark_path(const TDailyTracker& tracker) {
+  return tracker.dir() / (std::string(kRecordsName) + ".pending");
 }
 
 // Enters one game whose record is already in the log; the caller holds the exclusive lock.
@@ -122,15 +115,28 @@ void TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDat
   const std::filesystem::path path = records_path(*this);
   // Rewrites cut short by a crash left their temporary files; no one else is writing now.
   remove_stale_temporaries(path);
-  const bool lagging = records_may_lag(path, log);
+  const std::filesystem::path mark = pending_mark_path(*this);
+  std::error_code error;
+  const bool lagging = std::filesystem::exists(mark, error) || error;
+  create_durably(mark);
   append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
   if (lagging) {
     // Entering one game into a records file that misses an earlier one would make the loss
     // permanent; the log holds every game, so the file is made again from all of it.
     write_records_file(path, rebuild_from_log(log));
-    return;
+  } else {
+    update_records_locked(*this, log, name, score, date);
   }
-  update_records_locked(*this, log, name, score, date);
+  // Both steps are done. Should this removal itself be lost, the next game merely rebuilds.
+  std::filesystem::remove(mark, error);
+}
+
+bool TDailyTracker::RecordsMayLag() const {
+  std::error_code error;
+  const bool logged = std::filesystem::exists(dir() / FileName, error);
+  if (!logged) return false;  // no play log: nothing to rebuild from
+  return !std::filesystem::exists(records_path(*this), error) ||
+         std::filesystem::exists(pending_mark_path(*this), error);
 }
 
 void TDailyTracker::RebuildRecords() {
@@ -140,6 +146,10 @@ void TDailyTracker::RebuildRecords() {
   // they read the same log and write the same bytes.
   lock_whole_file(log, false);
   write_records_file(records_path(*this), rebuild_from_log(log));
+  // No game can be half saved while this shared lock is held, so a mark of one is stale and
+  // the file just written holds every game.
+  std::error_code error;
+  std::filesystem::remove(pending_mark_path(*this), error);
 }
 
 void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {

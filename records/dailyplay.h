@@ -133,6 +133,10 @@ class TDailyTracker {
   // session saves a result with this.
   void RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();  // does nothing without a play log
+  // Whether start-up must rebuild the records file: the play log exists and the records file is
+  // missing, or a node died between a game's append and its records rewrite (a cheap check: the
+  // log is not read).
+  bool RecordsMayLag() const;
   // Never throws: out is all zeros unless a whole record could be read.
   void LoadRecords(TAllTimeRecords& out) const;
 

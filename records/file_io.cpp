@@ -140,10 +140,10 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
   }
 }
 
-struct timespec modified_time(const FileHandle& file) {
-  struct stat st {};
-  if (::fstat(file.fd(), &st) < 0) throw_io_error(file.path(), errno);
-  return st.st_mtim;
+void create_durably(const std::filesystem::path& path) {
+  const FileHandle file = open_file(path, O_WRONLY | O_CREAT, false);
+  const std::filesystem::path dir = path.parent_path();
+  sync_directory(dir.empty() ? std::filesystem::path(".") : dir);
 }
 
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset) {

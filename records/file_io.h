@@ -3,9 +3,6 @@
 // failure becomes an IoError carrying the path and the system's reason.
 #pragma once
 
-#include <sys/types.h>
-#include <time.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -63,7 +60,8 @@ void replace_file(const std::filesystem::path& target, std::span<const uint8_t> 
 // The caller holds a lock that keeps every other writer of target out.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
-// The time of the last change to a file's content.
-struct timespec modified_time(const FileHandle& file);
+// Creates an empty file at path (kept if it is there already) and flushes its directory, so the
+// file is known to be on the disk before anything that follows it.
+void create_durably(const std::filesystem::path& path);
 
 }  // namespace records

@@ -1,5 +1,6 @@
 // Start-up's records repair: the records file is rebuilt from the play log before the title
-// screen when it is missing or older than the log, and left alone otherwise.
+// screen when it is missing or a save was cut short between the log and the records file (its
+// mark is left), and left alone otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ std::string AnnsGame() {
   return record;
 }
 
-enum class Records { Missing, Older, Newer };
+enum class Records { Missing, CutShort, Whole };
 
 struct Case {
   const char* name;
@@ -54,15 +55,12 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   dir.Write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  const fs::path log = dir.path() / "pnvlplay.dat";
   const fs::path records = dir.path() / "pnvlrec.dat";
   if (c.log) dir.Write("pnvlplay.dat", AnnsGame());
   if (c.records != Records::Missing) {
     dir.Write("pnvlrec.dat", std::string(1200, '\0'));  // all zeros: Ann's game is not in it
-    const fs::file_time_type base = fs::last_write_time(log);
-    fs::last_write_time(records, c.records == Records::Older ? base - std::chrono::seconds(60)
-                                                             : base + std::chrono::seconds(60));
   }
+  if (c.records == Records::CutShort) dir.Write("pnvlrec.dat.pending", "");
 
   test_support::ProcessSpec spec;
   spec.program = PINVALE_BINARY;
@@ -80,9 +78,8 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
     EXPECT_LT(at, p.Output().find("Quillmore Presents"));
     const std::string rebuilt = ReadFile(records);
     ASSERT_EQ(rebuilt.size(), 1200u);
-    EXPECT_EQ(rebuilt.substr(0, 4), std::string("\x03"
-                                                "Ann",
-                                                4));  // best day 1 is Ann's game
+    EXPECT_EQ(rebuilt.substr(1, 3), "Ann");  // best day 1 is Ann's game
+    EXPECT_FALSE(fs::exists(dir.path() / "pnvlrec.dat.pending"));
   } else if (c.records == Records::Missing) {
     EXPECT_FALSE(fs::exists(records));
   } else {
@@ -95,12 +92,13 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   EXPECT_EQ(p.WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StartupRebuild,
-    ::testing::Values(Case{"NoFiles", false, Records::Missing, false},
-                      Case{"LogWithoutRecords", true, Records::Missing, true},
-                      Case{"RecordsOlderThanLog", true, Records::Older, true},
-                      Case{"RecordsNewerThanLog", true, Records::Newer, false}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StartupRebuild,
+                         ::testing::Values(Case{"NoFiles", false, Records::Missing, false},
+                                           Case{"LogWithoutRecords", true, Records::Missing, true},
+                                           Case{"SaveCutShort", true, Records::CutShort, true},
+                                           Case{"WholeRecords", true, Records::Whole, false}),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -111,8 +111,9 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
                                   "pnvlplay.dat");
   }));
 
-  // A writable log in a directory that takes no new files: the append works, the records file
-  // cannot be replaced, and no temporary file is left behind.
+  // A writable log in a directory that takes no new files: the save cannot finish (the records
+  // file could not be replaced), so it is refused before the game reaches the log, and no
+  // temporary file is left behind.
   write_file(log_path(), {});
   ::chmod(log_path().c_str(), 0666);
   EXPECT_TRUE(run_unprivileged([&] {
@@ -120,7 +121,7 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
     return throws_io_error_naming([&] { tracker.RecordGame("Ann", 120, date(2025, 9, 13), 10); },
                                   "pnvlrec.dat");
   }));
-  EXPECT_EQ(read_file(log_path()), raw_play_record("Ann", date(2025, 9, 13), 120, 10));
+  EXPECT_TRUE(read_file(log_path()).empty());
   EXPECT_FALSE(std::filesystem::exists(records_path()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),

@@ -224,13 +224,16 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
 }
 
 // The window a kill can hit, made by hand: a game appended whose records rewrite never came
-// (RecordPlay alone). The next game anywhere brings the records file back to what the log says,
-// the lost game included.
+// (the save's mark made, RecordPlay alone). The next game anywhere brings the records file back
+// to what the log says, the lost game included, and clears the mark.
 TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
   ScratchDir dir;
   records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
   tracker.RecordGame("P1", crash_score(1, 0), date_of(0), 10);
+  EXPECT_FALSE(tracker.RecordsMayLag());
+  WriteFile(dir / "pnvlrec.dat.pending", "");
   tracker.RecordPlay("P2", 9999, date_of(0), 10);  // the best game yet, never entered
+  EXPECT_TRUE(tracker.RecordsMayLag());
   tracker.RecordGame("P3", crash_score(3, 0), date_of(0), 10);
   const std::string log = ReadFile(dir / records::kPlayLogName);
   const std::string records_file = ReadFile(dir / records::kRecordsName);
@@ -238,6 +241,26 @@ TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
   const auto decoded =
       records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
   EXPECT_EQ(decoded.BestDays[0].Name, "P2");
+  EXPECT_FALSE(tracker.RecordsMayLag());
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{records::kPlayLogName, records::kRecordsName}));
+}
+
+// A records file whose last rewrite completed is entered into game by game, never rebuilt: the
+// cost of a save stays one read of the log however the file-system clock ticks.
+TEST(LaggingRecords, CompletedSavesAreNotTakenForLagging) {
+  ScratchDir dir;
+  records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
+  // A 20, B 10, C 20, D 30 as first appearances: entered game by game the two players on 20
+  // keep the order they were entered in (A above C); a rebuild's exchange sort swaps them.
+  const std::pair<const char*, int32_t> games[] = {{"A", 20}, {"B", 10}, {"C", 20}, {"D", 30}};
+  for (const auto& [name, score] : games) tracker.RecordGame(name, score, date_of(0), 10);
+  const std::string records_file = ReadFile(dir / records::kRecordsName);
+  const auto decoded =
+      records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
+  EXPECT_EQ(decoded.LifeNames[1], "A");
+  EXPECT_EQ(decoded.LifeNames[2], "C");
+  EXPECT_NE(records_file, rebuilt_records(ReadFile(dir / records::kPlayLogName)));
 }
 
 // A crash in the middle of an append (power lost, the disk full) leaves part of a record at the
