@@ -10,10 +10,20 @@
 #   FUZZ_TARGETS="keys dropfile" scripts/fuzz.sh
 #   FUZZ_BUILD_DIR=build/rel-fuzz               # a build directory other than the preset's
 #   FUZZ_WORK=/tmp/pinvale-fuzz                 # where corpora, logs and artifacts go
+#   FUZZ_FIXED=1 scripts/fuzz.sh                 # the same inputs on every run (CI does this)
+#
+# With FUZZ_FIXED=1 (the default when CI is set) each target starts from a fixed random seed
+# and runs a fixed number of inputs, about 20 seconds' worth on a 15-core machine, so a run
+# fails only when the code changed and a regression shows, never by the luck of the draw;
+# FUZZ_SECONDS then only caps the time. Long local runs leave it unset and explore anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-20}"
+fixed="${FUZZ_FIXED:-}"
+[ -n "$fixed" ] || { [ -n "${CI:-}" ] && fixed=1; } || true
+declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_writer]=150000
+                       [record_decode]=300000 [tracker]=5000 [site_value]=100000)
 jobs="${FUZZ_JOBS:-4}"
 work="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pinvale-fuzz.XXXXXX")}"
 all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value)
@@ -44,8 +54,12 @@ run_one() {
   local corpus="$work/corpus/$target"
   mkdir -p "$corpus" "$work/artifacts/$target"
   cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+  local limits=(-max_total_time="$seconds")
+  if [ "$fixed" = 1 ]; then
+    limits=(-seed=20250913 -runs="${fixed_runs[$target]}" -max_total_time=$((seconds * 3)))
+  fi
   # A hang is an input that takes longer than 10 s; -rss_limit_mb stops unbounded growth.
-  if "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 \
+  if "$build/fuzz/fuzz_$target" "$corpus" "${limits[@]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target/" \
     >"$work/$target.log" 2>&1; then
     local runs

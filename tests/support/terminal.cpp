@@ -28,6 +28,7 @@ struct Terminal::Impl {
   int columns = 80;
   int rows = 25;
   FeedState feed_state = FeedState::Ground;
+  bool escape_intermediate = false;  // the escape being fed has an intermediate byte
 
   // libvterm 0.1.4 writes past its argument array on a CSI with more than 16 arguments, so
   // the arguments past that many are left out, as a terminal ignores what it has no room for.
@@ -58,22 +59,31 @@ struct Terminal::Impl {
           if (byte == '[') {
             feed_state = FeedState::Csi;
             csi_args = 1;
+            escape_intermediate = false;
             out += c;
           } else if (byte >= 0x20 && byte <= 0x2F) {
+            escape_intermediate = true;
             out += c;  // an intermediate: the escape goes on (ESC ( 0 and the like)
           } else if (byte >= 0x30 && byte < 0x7F) {
             feed_state = FeedState::Ground;  // the final byte, as in ESC 7
-            out += c;
+            // The single shifts ESC N and ESC O mean nothing to a CP437 or UTF-8 terminal, but
+            // libvterm applies them to the next character, splitting its UTF-8 bytes into
+            // several cells; CAN cancels them instead.
+            const bool single_shift = !escape_intermediate && (byte == 'N' || byte == 'O');
+            out += single_shift ? '\x18' : c;
+            escape_intermediate = false;
           } else if (byte < 0x20 && byte != 0x18 && byte != 0x1A && byte != 27) {
             out += c;  // a control acts and the escape goes on
           } else if (byte == 27 || byte == 0x18 || byte == 0x1A) {
             // ESC starts a new escape; CAN and SUB cancel it.
             feed_state = byte == 27 ? FeedState::Escape : FeedState::Ground;
+            escape_intermediate = false;
             out += c;
           } else {
             // Anything else (DEL, a byte above 127) is text again; libvterm would read the
             // UTF-8 of its glyph as part of the escape, so the escape is cancelled first.
             feed_state = FeedState::Ground;
+            escape_intermediate = false;
             out += '\x18';
             glyph(c);
           }
