@@ -163,6 +163,9 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 void CloseDoor(DoorSession& session) {
   if (session.door) {
     session.door->WriteText("\x1b[0m\x1b[?25h");
+    // On the console the shell's prompt comes next: give it a line of its own below the last
+    // screen rather than the middle of the menu. A board redraws its own screen after a door.
+    if (session.options.local) session.door->WriteText("\x1b[25;1H\r\n");
     session.door->Flush();
   }
   if (session.terminal) session.terminal->Restore();
