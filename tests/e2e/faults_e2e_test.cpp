@@ -25,7 +25,7 @@
 
 namespace {
 
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -130,14 +130,14 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
     control_.Write("faketime", std::string(kStart) + "\n");
   }
 
-  ProcessSpec Spec(Fault fault) const {
+  ProcessSetup Setup(Fault fault) const {
     // Line 9 is the time left in minutes: two for the time-limit case, an hour else.
     const std::string minutes = fault == Fault::TimeLimit ? "2" : "60";
     const bool socket = fault == Fault::SocketClosed;
     control_.Write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
                                      "38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n" +
                                      minutes + "\r\n1\r\n1\r\n");
-    ProcessSpec spec;
+    ProcessSetup setup;
     const std::string door = PINVALE_BINARY;
     const std::string drop = (control_.path() / "door32.sys").string();
     const std::string preload = std::string("LD_PRELOAD=") + kFakeTimeLibrary;
@@ -146,33 +146,33 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
       // the door runs under libfaketime, which leaves shared memory behind after a shell.
       const std::string before = (control_.path() / "stty.before").string();
       const std::string after = (control_.path() / "stty.after").string();
-      spec.program = "/bin/sh";
-      spec.args = {"-c",
-                   "stty -g > '" + before + "'; " + preload + " \"$0\" \"$@\"; rc=$?; stty -g > '" +
-                       after + "'; exit $rc",
-                   door,
-                   "-X",
-                   "-D",
-                   drop};
+      setup.program = "/bin/sh";
+      setup.args = {"-c",
+                    "stty -g > '" + before + "'; " + preload +
+                        " \"$0\" \"$@\"; rc=$?; stty -g > '" + after + "'; exit $rc",
+                    door,
+                    "-X",
+                    "-D",
+                    drop};
     } else {
-      spec.program = door;
-      spec.args = socket ? std::vector<std::string>{"-D", drop}
-                         : std::vector<std::string>{"-X", "-D", drop};
-      spec.stdin_dev_null = socket;
-      if (socket) spec.socket_fd = 5;
-      spec.env.push_back(preload);
+      setup.program = door;
+      setup.args = socket ? std::vector<std::string>{"-D", drop}
+                          : std::vector<std::string>{"-X", "-D", drop};
+      setup.stdin_dev_null = socket;
+      if (socket) setup.socket_fd = 5;
+      setup.env.push_back(preload);
     }
-    spec.cwd = data_.path();
-    spec.env.push_back("FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string());
-    spec.env.push_back("FAKETIME_NO_CACHE=1");
+    setup.cwd = data_.path();
+    setup.env.push_back("FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string());
+    setup.env.push_back("FAKETIME_NO_CACHE=1");
 #if defined(__SANITIZE_ADDRESS__)
     std::string asan = "verify_asan_link_order=0";
     if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
       asan = std::string(old) + ":" + asan;
     }
-    spec.env.push_back("ASAN_OPTIONS=" + asan);
+    setup.env.push_back("ASAN_OPTIONS=" + asan);
 #endif
-    return spec;
+    return setup;
   }
 
   // Moves the door's clocks on to `time` (still ten times fast).
@@ -184,7 +184,7 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
 
 TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
   const auto& [screen, fault] = GetParam();
-  PtyProcess p(Spec(fault));
+  PtyProcess p(Setup(fault));
   for (const auto& [keys, shown] : screen.steps) {
     if (!keys.empty()) p.Type(keys);
     ASSERT_TRUE(p.WaitForText(shown, Ms(10000))) << "waiting for " << shown;

@@ -56,13 +56,13 @@ struct Board {
     dir.Write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
-  test_support::ProcessSpec Spec() const {
-    test_support::ProcessSpec spec;
-    spec.program = PINVALE_BINARY;
-    spec.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-    spec.cwd = dir.path();
-    spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-    return spec;
+  test_support::ProcessSetup Setup() const {
+    test_support::ProcessSetup setup;
+    setup.program = PINVALE_BINARY;
+    setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+    setup.cwd = dir.path();
+    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    return setup;
   }
   std::filesystem::path PlayLog() const { return dir.path() / "pnvlplay.dat"; }
 };
@@ -135,7 +135,7 @@ std::string KeysTo(int pin) {
 
 TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   Board board;
-  PtyProcess p(board.Spec());
+  PtyProcess p(board.Setup());
   StartGame(p);
   ASSERT_TRUE(p.WaitForText("Frame 1/10"));
 
@@ -213,7 +213,7 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
 
 TEST(GameEndToEnd, HangUpMidGameSavesNothing) {
   Board board;
-  PtyProcess p(board.Spec());
+  PtyProcess p(board.Setup());
   StartGame(p);
   const std::string card = ShownCard(p);
   p.Type("5");

@@ -8,26 +8,26 @@
 
 namespace {
 
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-ProcessSpec shell(const std::string& script) {
-  ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  return spec;
+ProcessSetup shell(const std::string& script) {
+  ProcessSetup setup;
+  setup.program = "/bin/sh";
+  setup.args = {"-c", script};
+  return setup;
 }
 
 TEST(PtyHarness, RunsUnderAnEightyByTwentyFivePtyWithTypedInput) {
   TempDir dir;
-  ProcessSpec spec = shell(
+  ProcessSetup setup = shell(
       "stty size; pwd; echo \"var=$PINVALE_HARNESS_VAR\"; read line; echo \"got $line\"; "
       "exit 3");
-  spec.cwd = dir.path();
-  spec.env = {"PINVALE_HARNESS_VAR=set here"};
-  PtyProcess p(spec);
+  setup.cwd = dir.path();
+  setup.env = {"PINVALE_HARNESS_VAR=set here"};
+  PtyProcess p(setup);
   EXPECT_TRUE(p.WaitForText("25 80"));
   EXPECT_TRUE(p.WaitForText(dir.path().string()));
   EXPECT_TRUE(p.WaitForText("var=set here"));
@@ -38,13 +38,13 @@ TEST(PtyHarness, RunsUnderAnEightyByTwentyFivePtyWithTypedInput) {
 }
 
 TEST(PtyHarness, HandsOverASocketWithStdinFromDevNull) {
-  ProcessSpec spec = shell(
+  ProcessSetup setup = shell(
       "test -t 0 || echo 'stdin is no terminal' >&2; echo on-the-console; "
       "echo over-the-socket >&5; read line <&5; echo \"got $line\" >&5");
-  spec.stdin_dev_null = true;
-  spec.separate_stderr = true;
-  spec.socket_fd = 5;
-  PtyProcess p(spec);
+  setup.stdin_dev_null = true;
+  setup.separate_stderr = true;
+  setup.socket_fd = 5;
+  PtyProcess p(setup);
   EXPECT_TRUE(p.WaitForText("over-the-socket"));
   p.Type("hi\n");
   EXPECT_TRUE(p.WaitForText("got hi"));
@@ -55,10 +55,10 @@ TEST(PtyHarness, HandsOverASocketWithStdinFromDevNull) {
 }
 
 TEST(PtyHarness, HangingUpTheSocketEndsTheReader) {
-  ProcessSpec spec = shell("echo ready >&5; cat <&5 >/dev/null; echo 'carrier gone' >&2");
-  spec.separate_stderr = true;
-  spec.socket_fd = 5;
-  PtyProcess p(spec);
+  ProcessSetup setup = shell("echo ready >&5; cat <&5 >/dev/null; echo 'carrier gone' >&2");
+  setup.separate_stderr = true;
+  setup.socket_fd = 5;
+  PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("ready"));
   p.HangUp();
   EXPECT_EQ(p.WaitForExit(), 0);
@@ -69,18 +69,18 @@ TEST(PtyHarness, DecodesCp437OrUtf8AsAsked) {
   // "╔" is byte 0xC9 in CP437 and E2 95 94 in UTF-8.
   for (const bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "CP437");
-    ProcessSpec spec = shell(utf8 ? "printf '\\342\\225\\224ok'" : "printf '\\311ok'");
-    spec.utf8 = utf8;
-    PtyProcess p(spec);
+    ProcessSetup setup = shell(utf8 ? "printf '\\342\\225\\224ok'" : "printf '\\311ok'");
+    setup.utf8 = utf8;
+    PtyProcess p(setup);
     EXPECT_EQ(p.WaitForExit(), 0);
     EXPECT_EQ(p.screen().Text(1, 1, 3), "╔ok");
   }
 }
 
 TEST(PtyHarness, FakeTimeFixesTheDate) {
-  ProcessSpec spec = shell("date +%Y-%m-%d");
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  PtyProcess p(spec);
+  ProcessSetup setup = shell("date +%Y-%m-%d");
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(setup);
   EXPECT_EQ(p.WaitForExit(), 0);
   EXPECT_TRUE(p.WaitForText("2025-09-13"));
 }

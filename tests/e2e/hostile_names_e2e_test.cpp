@@ -14,7 +14,7 @@
 
 namespace {
 
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -75,12 +75,12 @@ TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   data.Write("intro.ans",
              ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   drops.Write(GetParam().file, GetParam().text);
-  ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = {"-X", "-D", (drops.path() / GetParam().file).string()};
-  spec.cwd = data.path();
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  PtyProcess p(spec);
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (drops.path() / GetParam().file).string()};
+  setup.cwd = data.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(setup);
 
   ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
   p.Type(" ");

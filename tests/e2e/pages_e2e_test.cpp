@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 
@@ -27,15 +27,15 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ProcessSpec DoorAt(const TempDir& dir, const char* local_time) {
+ProcessSetup DoorAt(const TempDir& dir, const char* local_time) {
   dir.Write("door32.sys", kDoor32);
   dir.Write("intro.ans", "INTRO\r\n");
-  ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = {"-X", "-D", "door32.sys"};
-  spec.cwd = dir.path();
-  spec.env = test_support::FakeTimeEnv(local_time);
-  return spec;
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", "door32.sys"};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv(local_time);
+  return setup;
 }
 
 // Past the title screen to the menu.

@@ -17,7 +17,7 @@
 
 namespace {
 
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -161,27 +161,27 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
         "{board}", board.path().string());
   };
 
-  ProcessSpec spec;
+  ProcessSetup setup;
   if (recipe.script.empty()) {
-    spec.program = PINVALE_BINARY;
-    for (const std::string& arg : recipe.args) spec.args.push_back(fill(arg));
+    setup.program = PINVALE_BINARY;
+    for (const std::string& arg : recipe.args) setup.args.push_back(fill(arg));
   } else {
     std::string script = "#!/bin/sh\n";
     for (const std::string& line : recipe.script) script += fill(line) + "\n";
-    spec.program = "/bin/sh";
-    spec.args = {board.Write("pinvale.sh", script).string()};
-    spec.args.insert(spec.args.end(), recipe.script_args.begin(), recipe.script_args.end());
+    setup.program = "/bin/sh";
+    setup.args = {board.Write("pinvale.sh", script).string()};
+    setup.args.insert(setup.args.end(), recipe.script_args.begin(), recipe.script_args.end());
   }
-  spec.cwd = board.path();
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  spec.separate_stderr = true;
+  setup.cwd = board.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.separate_stderr = true;
   if (recipe.handover == Handover::InheritedSocket) {
-    spec.socket_fd = kSocketFd;
-    spec.stdin_dev_null = true;
+    setup.socket_fd = kSocketFd;
+    setup.stdin_dev_null = true;
   }
   const std::vector<std::string> board_files = tree(board.path());
 
-  PtyProcess p(spec);
+  PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("Press any key to continue", kStart)) << p.Stderr();
   // On a socket the board has done its telnet work; a stray command from the caller's client
   // (IAC NOP) must be filtered, not taken as a key or shown.

@@ -9,7 +9,7 @@
 
 namespace {
 
-using test_support::ProcessSpec;
+using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -20,14 +20,14 @@ constexpr Ms kQuickExit(3000);
 const char kDoor32[] =
     "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nReal Name\r\nSocketCaller\r\n10\r\n30\r\n1\r\n1\r\n";
 
-ProcessSpec door_in(const TempDir& data, std::vector<std::string> args) {
-  ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = std::move(args);
-  spec.cwd = data.path();
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  spec.separate_stderr = true;
-  return spec;
+ProcessSetup door_in(const TempDir& data, std::vector<std::string> args) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = std::move(args);
+  setup.cwd = data.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.separate_stderr = true;
+  return setup;
 }
 
 TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
@@ -97,9 +97,9 @@ TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
     for (const auto& [name, text] : c.drop_files) drops.Write(name, text);
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(with_dir(arg, drops));
-    ProcessSpec spec = door_in(data, args);
-    spec.stdin_dev_null = c.stdin_dev_null;
-    PtyProcess p(spec);
+    ProcessSetup setup = door_in(data, args);
+    setup.stdin_dev_null = c.stdin_dev_null;
+    PtyProcess p(setup);
 
     EXPECT_EQ(p.WaitForExit(kQuickExit), 2);
     const std::string expected = with_dir(c.expected_in_stderr, drops);
@@ -129,10 +129,10 @@ TEST(StartupE2E, CallerOnAnInheritedSocketSeesTheTitleAndHangingUpEndsTheDoor) {
   TempDir data;
   TempDir drops;
   drops.Write("door32.sys", kDoor32);
-  ProcessSpec spec = door_in(data, {"-D", (drops.path() / "door32.sys").string()});
-  spec.stdin_dev_null = true;
-  spec.socket_fd = 5;
-  PtyProcess p(spec);
+  ProcessSetup setup = door_in(data, {"-D", (drops.path() / "door32.sys").string()});
+  setup.stdin_dev_null = true;
+  setup.socket_fd = 5;
+  PtyProcess p(setup);
   EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
   EXPECT_TRUE(p.WaitForText("Pinvale v2025.9.13"));
   p.HangUp();
@@ -143,9 +143,9 @@ TEST(StartupE2E, CallerOnAnInheritedSocketSeesTheTitleAndHangingUpEndsTheDoor) {
 // console is written in UTF-8).
 TEST(StartupE2E, LocalModeAsksForANameThenShowsTheTitle) {
   TempDir data;
-  ProcessSpec spec = door_in(data, {"-L"});
-  spec.utf8 = true;
-  PtyProcess p(spec);
+  ProcessSetup setup = door_in(data, {"-L"});
+  setup.utf8 = true;
+  PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("Name or handle", Ms(10000)));
   p.Type("Local Tester\r");
   EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));

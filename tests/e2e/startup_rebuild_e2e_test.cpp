@@ -62,12 +62,12 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   }
   if (c.records == Records::CutShort) dir.Write("pnvlrec.dat.pending", "");
 
-  test_support::ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  spec.cwd = dir.path();
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  PtyProcess p(spec);
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
 
   EXPECT_EQ(p.Output().find(kMessage) != std::string::npos, c.rebuilt);

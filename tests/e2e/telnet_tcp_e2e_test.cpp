@@ -46,15 +46,15 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
             "2\r\n" + std::to_string(kSocketFd) +
                 "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");
 
-  test_support::ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = {"-D", (dir.path() / "door32.sys").string()};
-  spec.cwd = dir.path();
-  spec.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  spec.stdin_dev_null = true;
-  spec.socket_fd = kSocketFd;
-  spec.tcp = true;
-  PtyProcess p(spec);
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.stdin_dev_null = true;
+  setup.socket_fd = kSocketFd;
+  setup.tcp = true;
+  PtyProcess p(setup);
 
   // What a telnet client sends on connecting: it offers window size and terminal type, and asks
   // the server to echo and suppress go-ahead.

@@ -281,7 +281,7 @@ void literal_update(TAllTimeRecords& r, const std::vector<Play>& log, const std:
 
 // --- generated logs ---
 
-struct LogSpec {
+struct LogShape {
   uint32_t seed;
   std::size_t length;
   bool hostile;  // damaged length bytes, garbage after names, values that are no date, torn tail
@@ -320,20 +320,20 @@ double pick_date(std::mt19937& gen, bool hostile) {
   }
 }
 
-Bytes make_log(const LogSpec& spec) {
-  std::mt19937 gen(spec.seed);
+Bytes make_log(const LogShape& setup) {
+  std::mt19937 gen(setup.seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
   static const int32_t kScores[] = {0, 90, 90, 150, 150, 150, 180, 300};
   Bytes log;
-  for (std::size_t i = 0; i < spec.length; ++i) {
+  for (std::size_t i = 0; i < setup.length; ++i) {
     const std::string& name = pool()[static_cast<std::size_t>(pick(0, 11))];
     int32_t score = kScores[pick(0, 7)];
-    if (spec.hostile && pick(0, 30) == 0) {
+    if (setup.hostile && pick(0, 30) == 0) {
       static const int32_t kOddScores[] = {-5, INT32_MAX, INT32_MIN, 1};
       score = kOddScores[pick(0, 3)];
     }
-    Bytes record = raw_play_record(name, pick_date(gen, spec.hostile), score, pick(1, 10));
-    if (spec.hostile) {
+    Bytes record = raw_play_record(name, pick_date(gen, setup.hostile), score, pick(1, 10));
+    if (setup.hostile) {
       // Bytes after the name and in the padding carry no meaning.
       for (std::size_t b = 1 + name.size(); b < 48; ++b) {
         if (pick(0, 3) == 0) record[b] = static_cast<uint8_t>(pick(0, 255));
@@ -343,11 +343,11 @@ Bytes make_log(const LogSpec& spec) {
     }
     log.insert(log.end(), record.begin(), record.end());
   }
-  if (spec.hostile) log.insert(log.end(), 37, 0x5A);  // a torn last record
+  if (setup.hostile) log.insert(log.end(), 37, 0x5A);  // a torn last record
   return log;
 }
 
-const LogSpec kLogs[] = {
+const LogShape kLogs[] = {
     {1, 0, false}, {2, 1, false}, {3, 60, false}, {4, 700, true}, {5, 9000, false}, {6, 9000, true},
 };
 
@@ -469,9 +469,9 @@ TEST(ExchangeSort, PassesOverTotalsPlaceTheFirstTenAsTheWholeSortDoes) {
 }
 
 TEST_F(Equivalence, DayAndMonthQuestionsGiveTheLiteralAnswers) {
-  for (const LogSpec& spec : kLogs) {
-    SCOPED_TRACE("log seed " + std::to_string(spec.seed));
-    const Bytes bytes = make_log(spec);
+  for (const LogShape& setup : kLogs) {
+    SCOPED_TRACE("log seed " + std::to_string(setup.seed));
+    const Bytes bytes = make_log(setup);
     write_file(log_path(), bytes);
     const std::vector<Play> log = decode_all(bytes);
 
@@ -520,9 +520,9 @@ TEST_F(Equivalence, DayAndMonthQuestionsGiveTheLiteralAnswers) {
 }
 
 TEST_F(Equivalence, StandingsGiveTheLiteralTieOrderAndCapacity) {
-  for (const LogSpec& spec : kLogs) {
-    SCOPED_TRACE("log seed " + std::to_string(spec.seed));
-    const Bytes bytes = make_log(spec);
+  for (const LogShape& setup : kLogs) {
+    SCOPED_TRACE("log seed " + std::to_string(setup.seed));
+    const Bytes bytes = make_log(setup);
     write_file(log_path(), bytes);
     const std::vector<Play> log = decode_all(bytes);
 
@@ -558,9 +558,9 @@ TEST_F(Equivalence, StandingsGiveTheLiteralTieOrderAndCapacity) {
 }
 
 TEST_F(Equivalence, RebuildWritesTheLiteralRecordsFile) {
-  for (const LogSpec& spec : kLogs) {
-    SCOPED_TRACE("log seed " + std::to_string(spec.seed));
-    const Bytes bytes = make_log(spec);
+  for (const LogShape& setup : kLogs) {
+    SCOPED_TRACE("log seed " + std::to_string(setup.seed));
+    const Bytes bytes = make_log(setup);
     write_file(log_path(), bytes);
     const std::vector<Play> log = decode_all(bytes);
     const TAllTimeRecords literal = literal_rebuild(log);

@@ -143,22 +143,22 @@ void PtyProcess::ConnectLoopback(int pair[2]) {
   if (pair[1] < 0) fail_errno("accept");
 }
 
-PtyProcess::PtyProcess(ProcessSpec spec) : spec_(std::move(spec)) {
-  std::vector<std::string> argv_strings = {spec_.program};
-  argv_strings.insert(argv_strings.end(), spec_.args.begin(), spec_.args.end());
-  std::vector<std::string> env_strings = merged_environment(spec_.env);
+PtyProcess::PtyProcess(ProcessSetup setup) : setup_(std::move(setup)) {
+  std::vector<std::string> argv_strings = {setup_.program};
+  argv_strings.insert(argv_strings.end(), setup_.args.begin(), setup_.args.end());
+  std::vector<std::string> env_strings = merged_environment(setup_.env);
   std::vector<char*> argv = c_strings(argv_strings);
   std::vector<char*> envp = c_strings(env_strings);
-  const std::string cwd = spec_.cwd.string();
+  const std::string cwd = setup_.cwd.string();
 
   int pair[2] = {-1, -1};
-  if (spec_.socket_fd && spec_.tcp) {
+  if (setup_.socket_fd && setup_.tcp) {
     ConnectLoopback(pair);
-  } else if (spec_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  } else if (setup_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     fail_errno("socketpair");
   }
   int err_pipe[2] = {-1, -1};
-  if (spec_.separate_stderr && pipe2(err_pipe, O_CLOEXEC) != 0) fail_errno("pipe2");
+  if (setup_.separate_stderr && pipe2(err_pipe, O_CLOEXEC) != 0) fail_errno("pipe2");
 
   winsize size{};
   size.ws_row = 25;
@@ -167,17 +167,17 @@ PtyProcess::PtyProcess(ProcessSpec spec) : spec_(std::move(spec)) {
   if (pid_ < 0) fail_errno("forkpty");
   if (pid_ == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    if (spec_.stdin_dev_null) {
+    if (setup_.stdin_dev_null) {
       const int null_fd = open("/dev/null", O_RDONLY);
       if (null_fd < 0 || dup2(null_fd, 0) < 0) _exit(127);
       close(null_fd);
     }
     if (err_pipe[1] >= 0 && dup2(err_pipe[1], 2) < 0) _exit(127);
-    if (spec_.socket_fd) {
+    if (setup_.socket_fd) {
       // dup2 onto the same number would leave close-on-exec set.
-      if (pair[1] == *spec_.socket_fd) {
+      if (pair[1] == *setup_.socket_fd) {
         fcntl(pair[1], F_SETFD, 0);
-      } else if (dup2(pair[1], *spec_.socket_fd) < 0) {
+      } else if (dup2(pair[1], *setup_.socket_fd) < 0) {
         _exit(127);
       }
     }
@@ -204,10 +204,10 @@ PtyProcess::~PtyProcess() {
 }
 
 void PtyProcess::Type(std::string_view bytes) {
-  const int fd = spec_.socket_fd ? socket_ : pty_;
+  const int fd = setup_.socket_fd ? socket_ : pty_;
   while (fd >= 0 && !bytes.empty()) {
-    const ssize_t n = spec_.socket_fd ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                                      : write(fd, bytes.data(), bytes.size());
+    const ssize_t n = setup_.socket_fd ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                       : write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
@@ -222,7 +222,7 @@ void PtyProcess::Type(std::string_view bytes) {
 }
 
 void PtyProcess::HangUp() {
-  if (spec_.socket_fd) {
+  if (setup_.socket_fd) {
     if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
   } else {
     close_fd(pty_);  // the last close of the master hangs up the child's terminal
@@ -264,11 +264,11 @@ bool PtyProcess::ReadOnce(Ms wait) {
         const std::string_view bytes(buffer, static_cast<std::size_t>(n));
         if (&fd == &stderr_pipe_) {
           stderr_.append(bytes);
-        } else if (&fd == &pty_ && spec_.socket_fd) {
+        } else if (&fd == &pty_ && setup_.socket_fd) {
           console_.append(bytes);
         } else {
           output_.append(bytes);
-          if (spec_.utf8) {
+          if (setup_.utf8) {
             screen_.FeedUtf8(bytes);
           } else {
             screen_.Feed(bytes);
@@ -324,7 +324,7 @@ int PtyProcess::WaitForExit(Ms timeout) {
     if (Clock::now() >= deadline) {
       kill(pid_, SIGKILL);
       Reap(true);
-      ADD_FAILURE() << spec_.program << " did not exit within " << timeout.count()
+      ADD_FAILURE() << setup_.program << " did not exit within " << timeout.count()
                     << " ms; killed. The screen:\n"
                     << ScreenText();
       return -1;

@@ -37,7 +37,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-struct ProcessSpec {
+struct ProcessSetup {
   std::string program;            // path of the executable
   std::vector<std::string> args;  // argv[1..]
   std::filesystem::path cwd;      // working directory; empty: this process's own
@@ -64,8 +64,8 @@ class PtyProcess {
  public:
   using Ms = std::chrono::milliseconds;
 
-  explicit PtyProcess(ProcessSpec spec);  // starts the child; throws std::runtime_error
-  ~PtyProcess();                          // kills and reaps a child still running
+  explicit PtyProcess(ProcessSetup setup);  // starts the child; throws std::runtime_error
+  ~PtyProcess();                            // kills and reaps a child still running
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
 
@@ -97,7 +97,7 @@ class PtyProcess {
   bool ReadOnce(Ms wait);
   bool Reap(bool block);  // true once the child's status is known
 
-  ProcessSpec spec_;
+  ProcessSetup setup_;
   Terminal screen_;
   pid_t pid_ = -1;
   int pty_ = -1;

@@ -84,13 +84,13 @@ void PrepareBoard(const test_support::TempDir& dir) {
   tracker.RebuildRecords();
 }
 
-test_support::ProcessSpec DoorSpec(const test_support::TempDir& dir) {
-  test_support::ProcessSpec spec;
-  spec.program = PINVALE_BINARY;
-  spec.args = {"-X", "-D", "door32.sys"};
-  spec.cwd = dir.path();
-  spec.env = test_support::FakeTimeEnv(kNow);
-  return spec;
+test_support::ProcessSetup DoorSpec(const test_support::TempDir& dir) {
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", "door32.sys"};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv(kNow);
+  return setup;
 }
 
 void ToMenu(PtyProcess& door) {
