@@ -2,18 +2,11 @@
 #include <cstdio>
 #include <string>
 
+#include "screens/box_chars.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
-
-// CP437 box-drawing bytes.
-constexpr char kDoubleTopLeft = '\xC9';
-constexpr char kDoubleTopRight = '\xBB';
-constexpr char kDoubleBottomLeft = '\xC8';
-constexpr char kDoubleBottomRight = '\xBC';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDoubleVertical = '\xBA';
 
 // The operating-system and platform texts of the build, fixed when the program is compiled.
 #if defined(__linux__)

@@ -69,7 +69,7 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
   DrawHeader(door);
   WriteAt(door, 25, 2, 0x1F, "=== SCORES FOR " + engine::FormatMmmDdYyyy(date) + " ===        ");
   WriteAt(door, 25, 7, 0x0F, "Rank   Player              Score");
-  WriteAt(door, 25, 8, 0x07, std::string(32, kSingleHorizontal));
+  WriteAt(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
   for (int i = 1; i <= Min(n, kShownResults); ++i) {
     const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
     WriteAt(door, 25, i + 8, place_attr(i, result.Name == player),
@@ -103,7 +103,7 @@ void ShowAllTimeChampions(Context& ctx) {
     draw_best_day(door, place, kPodiumColumns[place - 1],
                   rec.BestDays[static_cast<std::size_t>(place - 1)]);
   }
-  WriteAt(door, 7, 8, 0x07, std::string(68, kSingleHorizontal));
+  WriteAt(door, 7, 8, 0x07, std::string(68, kThinHorizontal));
   WriteAt(door, 13, 10, 0x0E, "TOP MONTHLY TOTALS");
   WriteAt(door, 47, 10, 0x0E, "TOP LIFETIME TOTALS");
   for (int i = 1; i <= 10; ++i) {

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "screens/box_chars.h"
 
 namespace screens {
-
-// CP437 single horizontal line, for the rules under table headings.
-inline constexpr char kSingleHorizontal = '\xC4';
 
 inline void WriteAt(door::Door& door, int column, int row, uint8_t attr, std::string_view text) {
   door.GotoXY(column, row);

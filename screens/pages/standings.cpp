@@ -50,7 +50,7 @@ void ShowDailyWinners(Context& ctx) {
            "=== DAILY WINNERS FOR " + engine::FormatMonthYear(m.year, m.month) + " ===");
   WriteAt(door, 5, 4, 0x0F,
           " Day   Winner              Score      Day   Winner              Score");
-  WriteAt(door, 5, 5, 0x07, std::string(74, kSingleHorizontal));
+  WriteAt(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
 
   // One pass over the log gives the caller's played dates and the winners of the whole month.
   const records::MonthDays month = tracker.PlayedDaysAndWinnersOfMonth(player, m.month, m.year);

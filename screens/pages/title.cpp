@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/cardgame.h"
+#include "screens/box_chars.h"
 #include "screens/pages/page_text.h"
 #include "screens/screens.h"
 
@@ -18,12 +19,6 @@ constexpr int kPauseMs = 200;
 constexpr int kRedrawEvery = 5;
 
 // CP437 double-line frame.
-constexpr char kTopLeft = '\xC9';
-constexpr char kTopRight = '\xBB';
-constexpr char kBottomLeft = '\xC8';
-constexpr char kBottomRight = '\xBC';
-constexpr char kHorizontal = '\xCD';
-constexpr char kVertical = '\xBA';
 
 bool overlaps(CardSpot s, int left, int right, int top, int bottom) {
   return s.x + 4 >= left && s.x <= right && s.y + 2 >= top && s.y <= bottom;
@@ -45,20 +40,21 @@ CardSpot PickCardSpot(const std::function<int32_t(int32_t)>& random) {
 }
 
 void DrawTitleBox(door::Door& door) {
-  const std::string rule(38, kHorizontal);
-  WriteAt(door, 20, 10, 0x1F, std::string(1, kTopLeft) + rule + kTopRight);
+  const std::string rule(38, kDoubleHorizontal);
+  WriteAt(door, 20, 10, 0x1F, std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
   door.GotoXY(28, 9);
   door.SetForeground(15);
   door.SetBackground(0);
   door.WriteText("Quillmore Presents");
-  WriteAt(door, 20, 11, 0x1F, std::string(1, kVertical));
+  WriteAt(door, 20, 11, 0x1F, std::string(1, kDoubleVertical));
   door.SetAttr(0x1E);
   door.WriteText("               KEGMOOT                ");
   door.SetAttr(0x1F);
-  door.WriteText(std::string(1, kVertical));
-  WriteAt(door, 20, 12, 0x1F,
-          std::string(1, kVertical) + "          Pinvale v2025.9.13          " + kVertical);
-  WriteAt(door, 20, 13, 0x1F, std::string(1, kBottomLeft) + rule + kBottomRight);
+  door.WriteText(std::string(1, kDoubleVertical));
+  WriteAt(
+      door, 20, 12, 0x1F,
+      std::string(1, kDoubleVertical) + "          Pinvale v2025.9.13          " + kDoubleVertical);
+  WriteAt(door, 20, 13, 0x1F, std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
   WriteAt(door, 28, 14, 0x0F, "Inspired By Fennick");
   WriteAt(door, 25, 15, 0x0E, "...Press any key to continue...");
 }

@@ -4,25 +4,11 @@
 #include <array>
 #include <string>
 
+#include "screens/box_chars.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
-
-// CP437 box-drawing bytes.
-constexpr char kThinTopLeft = '\xDA';
-constexpr char kThinTopRight = '\xBF';
-constexpr char kThinBottomLeft = '\xC0';
-constexpr char kThinBottomRight = '\xD9';
-constexpr char kThinHorizontal = '\xC4';
-constexpr char kThinVertical = '\xB3';
-constexpr char kDoubleTopLeft = '\xC9';
-constexpr char kDoubleTopRight = '\xBB';
-constexpr char kDoubleBottomLeft = '\xC8';
-constexpr char kDoubleBottomRight = '\xBC';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kDoubleVertical = '\xBA';
-constexpr char kFullBlock = '\xDB';
 
 constexpr uint8_t kPinBoxAttr = 0x1E;
 constexpr uint8_t kBoardAttr = 0x17;

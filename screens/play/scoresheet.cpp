@@ -2,13 +2,12 @@
 #include <cstddef>
 #include <string>
 
+#include "screens/box_chars.h"
 #include "screens/play/board.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
-
-constexpr char kThinVertical = '\xB3';  // CP437 │
 
 constexpr uint8_t kLabelAttr = 0x1F;
 constexpr uint8_t kNumberAttr = 0x1E;
