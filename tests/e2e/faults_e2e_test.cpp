@@ -6,8 +6,10 @@
 // Time comes from libfaketime, read from a file the test rewrites: the door's clocks run ten
 // times fast from 13 September 2025 12:00, and a limit is reached by moving them forward.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,20 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
   return files;
 }
 
+// A /proc file, or "" when its process went away meanwhile (reading it then fails with ESRCH,
+// which a stream would throw).
+std::string ReadProcFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string content;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    content.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return n < 0 ? "" : content;
+}
+
 // Processes still in the session a child started (forkpty makes it the session's leader).
 std::vector<pid_t> ProcessesInSession(pid_t session) {
   std::vector<pid_t> found;
@@ -55,7 +71,7 @@ std::vector<pid_t> ProcessesInSession(pid_t session) {
   while (const dirent* entry = ::readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
     if (pid <= 0) continue;
-    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
+    const std::string stat = ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
     // pid (comm) state ppid pgrp session ...; comm may hold blanks, so read after its ")".
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
