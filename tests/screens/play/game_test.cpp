@@ -409,6 +409,32 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 2/10", 0x07));
 }
 
+TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
+  DayFixture f;
+  engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
+  std::string keys = PlayUntilFrame(shadow, 11);  // every frame, the tenth's bonus balls too
+  ASSERT_TRUE(shadow.GameOver);
+  f.fake.Type(keys + "x");
+
+  screens::PlayDay(f.ctx, kToday);
+
+  const std::string log = ReadFile(f.PlayLog());
+  ASSERT_EQ(log.size(), records::kPlayRecordSize);
+  const records::TPlayRecord saved =
+      records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
+  EXPECT_EQ(saved.Score, shadow.TotalScore);
+  EXPECT_EQ(saved.LastFrame, 10);
+  EXPECT_EQ(shadow.GetFrame(10).RunningTotal, shadow.TotalScore);
+
+  f.Flush();
+  // The score sheet's last running total, in the tenth frame's six-cell box, is the final score.
+  const int total = shadow.TotalScore;
+  const std::string box = total < 100 ? "  " + std::to_string(total) : " " + std::to_string(total);
+  EXPECT_TRUE(CellsAre(f.screen(), 74, 3, box + std::string(6 - box.size(), ' '), 0x70));
+  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::Fmt("%3d", total), 0x0E));
+  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10", 0x07));
+}
+
 TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   DayFixture f;
   f.fake.Type("qyx");
