@@ -61,14 +61,10 @@ TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
     const char* text;
   };
   const Row rows[] = {
-      {13, "[P]lay Today's Game              "},
-      {14, "[C]alendar - View/Play Other Days"},
-      {15, "[D]aily Winners This Month       "},
-      {16, "[M]onthly Champions              "},
-      {17, "[R]ecent & All-Time Champions    "},
-      {18, "[I]nstructions  [V]iew Single Day"},
-      {19, "[Q]uit to BBS   [A]bout          "},
-      {20, "Your choice:                     "},
+      {13, "[P]lay Today's Game              "}, {14, "[C]alendar - View/Play Other Days"},
+      {15, "[D]aily Winners This Month       "}, {16, "[M]onthly Champions              "},
+      {17, "[R]ecent & All-Time Champions    "}, {18, "[I]nstructions  [V]iew Single Day"},
+      {19, "[Q]uit to BBS   [A]bout          "}, {20, "Your choice:                     "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.row);
