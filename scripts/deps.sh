@@ -17,4 +17,4 @@ install_missing() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-14
-               libclang-rt-14-dev)
+               libclang-rt-14-dev clang-format)

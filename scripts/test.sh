@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds every target and runs every test: the sanitizer build and the release build, then
-# each fuzz target briefly. Installs what is missing first.
+# Checks the formatting, builds every target and runs every test: the sanitizer build and the
+# release build, then each fuzz target briefly. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+echo "=== format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
 for preset in asan release; do
