@@ -36,6 +36,7 @@ bool KeepsCursor(uint8_t final_byte, std::string_view params) {
 
 void AnsiWriter::ClearScreen() {
   CloseSequence();
+  FlushColour();  // the screen is cleared to the background in force
   out_ += "\x1b[2J\x1b[H";
   column_ = 1;
   row_ = 1;
@@ -53,19 +54,36 @@ void AnsiWriter::GotoXY(int column, int row) {
   row_ = row;
 }
 
+// Colour changes wait for the next cell drawn (or the next clear): a change that is changed
+// again before anything shows it costs no bytes, and two changes in a row go out as one SGR.
 void AnsiWriter::SetAttr(uint8_t attr) {
   CloseSequence();
-  out_ += SgrForAttr(sgr_, attr);
+  pending_.bright = (attr & 0x08) != 0;
+  pending_.fg = kPcToAnsi[attr & 0x07];
+  pending_.bg = kPcToAnsi[(attr >> 4) & 0x07];
 }
 
 void AnsiWriter::SetForeground(int fg) {
   CloseSequence();
-  out_ += SgrTransition(sgr_, (fg & 0x08) != 0, kPcToAnsi[fg & 0x07], std::nullopt);
+  pending_.bright = (fg & 0x08) != 0;
+  pending_.fg = kPcToAnsi[fg & 0x07];
 }
 
 void AnsiWriter::SetBackground(int bg) {
   CloseSequence();
-  out_ += SgrTransition(sgr_, std::nullopt, std::nullopt, kPcToAnsi[bg & 0x07]);
+  pending_.bg = kPcToAnsi[bg & 0x07];
+}
+
+void AnsiWriter::FlushColour() {
+  if (!pending_.bright && !pending_.fg && !pending_.bg) return;
+  out_ += SgrTransition(sgr_, pending_.bright, pending_.fg, pending_.bg);
+  pending_ = SgrState{};
+}
+
+std::optional<uint8_t> AnsiWriter::Attr() const {
+  SgrState shown = sgr_;
+  SgrTransition(shown, pending_.bright, pending_.fg, pending_.bg);
+  return shown.Attr();
 }
 
 void AnsiWriter::WriteText(std::string_view text) {
@@ -118,6 +136,7 @@ void AnsiWriter::CursorLeft(int cells) {
 }
 
 void AnsiWriter::Put(uint8_t byte) {
+  FlushColour();  // set only between sequences, so this never lands inside one
   switch (esc_) {
     case EscState::Ground:
       break;

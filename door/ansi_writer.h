@@ -34,7 +34,8 @@ class AnsiWriter {
   void CursorLeft(int cells);
 
   std::string& Pending() { return out_; }
-  std::optional<uint8_t> Attr() const { return sgr_.Attr(); }
+  // The attribute the next cell drawn will have, when it is known.
+  std::optional<uint8_t> Attr() const;
   std::optional<int> Column() const { return column_; }
   std::optional<int> Row() const { return row_; }
 
@@ -46,6 +47,7 @@ class AnsiWriter {
   void PutGlyph(uint8_t byte);
   void EndCsi(uint8_t final_byte);
   void CloseSequence();
+  void FlushColour();  // sends the colour change asked for since the last cell drawn
   void Forget() {
     column_.reset();
     row_.reset();
@@ -58,6 +60,7 @@ class AnsiWriter {
   Encoding encoding_;
   std::string out_;
   SgrState sgr_;
+  SgrState pending_;  // the parts SetAttr and friends asked for, not sent yet
   std::optional<int> column_;
   std::optional<int> row_;
   EscState esc_ = EscState::Ground;

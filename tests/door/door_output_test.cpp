@@ -96,7 +96,8 @@ TEST(DoorOutputTest, EmbeddedSgrIsFollowed) {
   // Something the door cannot follow (blink): the next colour starts from a reset.
   d.WriteText("\x1b[5m");
   d.SetAttr(0x07);
-  EXPECT_EQ(Sent(fake), "\x1b[5m\x1b[0;37;40m");
+  d.WriteText("B");
+  EXPECT_EQ(Sent(fake), "\x1b[5m\x1b[0;37;40mB");
   EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x74);
 }
 
@@ -111,7 +112,31 @@ TEST(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
   // Bright green was set over an unknown state, which may still hold reverse video: the
   // attribute starts with a reset.
   d.SetAttr(0x0A);
-  EXPECT_EQ(Sent(fake), "\x1b[0;1;32;40m");
+  d.WriteText("x");
+  EXPECT_EQ(Sent(fake), "\x1b[0;1;32;40mx");
+}
+
+// A colour change waits for the next cell drawn or the next clear: changes that nothing shows
+// cost no bytes, and changes in a row go out as one.
+TEST(DoorOutputTest, ColourChangesWaitForWhatShowsThem) {
+  FakeDoor fake;
+  door::Door& d = fake.door();
+  d.SetAttr(0x1E);
+  d.GotoXY(3, 2);
+  d.SetBackground(0);
+  d.SetAttr(0x07);
+  EXPECT_EQ(Sent(fake), "\x1b[2;3H");
+  d.WriteText("a");
+  EXPECT_EQ(Sent(fake), "\x1b[0;37;40ma");
+  d.SetForeground(14);
+  d.SetBackground(1);
+  d.ClearScreen();  // the clear takes the background in force
+  EXPECT_EQ(Sent(fake), "\x1b[1;33;44m\x1b[2J\x1b[H");
+  d.SetAttr(0x0C);
+  d.SetAttr(0x1E);  // back to what is in force: nothing to send
+  d.WriteText("b");
+  EXPECT_EQ(Sent(fake), "b");
+  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x1E);
 }
 
 TEST(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
