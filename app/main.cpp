@@ -19,14 +19,15 @@ constexpr const char* kProgramName = "Pinvale v2025.9.13";
 // A missing records file, or one that may miss a game because a node died while saving it, is
 // made again from the play log before the title screen. The check reads no log.
 void RebuildMissingRecords(screens::Context& ctx) {
-  if (!ctx.Tracker().RecordsMayLag()) return;
+  records::TDailyTracker tracker = ctx.Tracker();
+  if (!tracker.RecordsMayLag()) return;
   door::Door& door = ctx.door;
   door.ClearScreen();
   door.GotoXY(20, 12);
   door.SetAttr(0x0E);
   door.WriteText("Building all-time records from history...");
   door.Flush();
-  ctx.Tracker().RebuildRecords();
+  tracker.RebuildRecords();
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself

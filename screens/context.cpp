@@ -1,11 +1,16 @@
 #include "screens/screens.h"
 
 namespace screens {
+namespace {
 
-engine::CalendarDate Context::Today() const {
+engine::CalendarDate today_of(door::Door& door) {
   const door::LocalTime now = door.Now();
   return engine::EncodeDate(now.year, now.month, now.day);
 }
+
+}  // namespace
+
+engine::CalendarDate Context::Today() const { return today_of(door); }
 
 engine::TimeOfDay Context::TimeOfDay() const {
   const door::LocalTime now = door.Now();
@@ -13,13 +18,8 @@ engine::TimeOfDay Context::TimeOfDay() const {
 }
 
 records::TDailyTracker Context::Tracker() const {
-  door::Door* d = &door;
-  return records::TDailyTracker(
-      [d] {
-        const door::LocalTime now = d->Now();
-        return engine::EncodeDate(now.year, now.month, now.day);
-      },
-      data_dir);
+  door::Door* d = &door;  // the tracker may outlive this context, never the door
+  return records::TDailyTracker([d] { return today_of(*d); }, data_dir);
 }
 
 std::filesystem::path Context::DataFile(const char* name) const {

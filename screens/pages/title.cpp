@@ -18,8 +18,6 @@ constexpr int kPauseMs = 200;
 // drawn again.
 constexpr int kRedrawEvery = 5;
 
-// CP437 double-line frame.
-
 bool overlaps(CardSpot s, int left, int right, int top, int bottom) {
   return s.x + 4 >= left && s.x <= right && s.y + 2 >= top && s.y <= bottom;
 }
