@@ -103,8 +103,9 @@ class Door {
   // Edits a field of `width` cells at the cursor in `attr`, holding `default_text` at first.
   // Keys in `allowed` (any printable key when it is empty) are added while shorter than
   // `maximum` and echoed (as `mask` unless 0);
-  // Backspace erases; Ctrl-Y clears; Enter gives the text, Esc the default. Then restores the
-  // colour and writes CR LF.
+  // Backspace erases; Ctrl-Y clears; Enter gives the text, Esc the default. The first allowed
+  // key typed over an untouched default replaces it; Backspace, Ctrl-Y or an arrow first edit
+  // it instead. Then restores the colour and writes CR LF.
   void ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
                  int maximum, uint8_t attr, std::string& result);
   // Each line through WriteText, CR LF between lines. An unreadable file writes

@@ -1,13 +1,15 @@
 #include "door/line_editor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace door {
 
 LineEditor::LineEditor(std::string_view default_text, std::string_view allowed, int maximum)
     : allowed_(allowed),
       maximum_(static_cast<std::size_t>(std::max(maximum, 0))),
-      text_(default_text.substr(0, std::min(default_text.size(), maximum_))) {}
+      text_(default_text.substr(0, std::min(default_text.size(), maximum_))),
+      untouched_default_(!text_.empty()) {}
 
 bool LineEditor::Allowed(char key) const {
   const auto byte = static_cast<uint8_t>(key);
@@ -18,6 +20,7 @@ bool LineEditor::Allowed(char key) const {
 }
 
 LineEditor::Outcome LineEditor::Apply(char key, bool extended) {
+  const bool untouched = std::exchange(untouched_default_, false);
   if (extended) return Outcome::Editing;
   switch (key) {
     case 13:
@@ -31,7 +34,12 @@ LineEditor::Outcome LineEditor::Apply(char key, bool extended) {
       text_.clear();
       return Outcome::Editing;
     default:
-      if (Allowed(key) && text_.size() < maximum_) text_ += key;
+      if (!Allowed(key)) {
+        untouched_default_ = untouched;  // a key that does nothing leaves the default as it was
+        return Outcome::Editing;
+      }
+      if (untouched) text_.clear();
+      if (text_.size() < maximum_) text_ += key;
       return Outcome::Editing;
   }
 }

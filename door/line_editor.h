@@ -17,6 +17,9 @@ class LineEditor {
   // One key as ReadKey gives it: Enter (13) accepts, Esc (27) cancels, Backspace (8) erases the
   // last character, Ctrl-Y (25) clears; an allowed character is added while the text is
   // shorter than the maximum. Extended keys (arrows) change nothing.
+  // While the default is untouched, the first allowed character replaces it rather than
+  // extending it: typing a new name over "SYSOP" gives the new name. Backspace, Ctrl-Y or an
+  // arrow first mean the default is being edited, and later characters are added to it.
   Outcome Apply(char key, bool extended);
   const std::string& Text() const { return text_; }
 
@@ -26,6 +29,7 @@ class LineEditor {
   std::string allowed_;
   std::size_t maximum_;
   std::string text_;
+  bool untouched_default_;
 };
 
 }  // namespace door

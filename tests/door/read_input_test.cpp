@@ -59,6 +59,22 @@ TEST(ReadInputTest, EditingTable) {
       {"empty allowed takes any printable key", "", "", 0, 6, 6, "A b\x01|\r", "A b|", "A b|  "},
       {"CR LF is one Enter", "", digits, 0, 2, 2, "3\r\n", "3", "3 "},
       {"default cut to the maximum", "SYSOPS", "", 0, 5, 5, "\r", "SYSOP", "SYSOP"},
+      // A name typed over the default replaces it; editing keys first edit the default.
+      {"first key replaces the default", "SYSOP", "", 0, 8, 8, "Ann\r", "Ann", "Ann     "},
+      {"Backspace then keys edit the default", "SYSOP", "", 0, 8, 8, "\x08X\r", "SYSOX",
+       "SYSOX   "},
+      {"Ctrl-Y then keys", "SYSOP", "", 0, 8, 8,
+       "\x19"
+       "Bo\r",
+       "Bo", "Bo      "},
+      {"an arrow first keeps the default to add to", "SYSOP", "", 0, 8, 8,
+       "\x1b[C"
+       "2\r",
+       "SYSOP2", "SYSOP2  "},
+      {"a refused key leaves the default untouched", "12", digits, 0, 2, 2, "x3\r", "3", "3 "},
+      {"the replacing key alone at the maximum", "12", digits, 0, 2, 2, "345\r", "34", "34"},
+      {"Esc after replacing gives the default", "SYSOP", "", 0, 8, 8, "Ann\x1b", "SYSOP",
+       "Ann     "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // malformed drop files, no caller at all, and a caller handed over as a socket.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,37 @@ TEST(StartupE2E, LocalModeAsksForANameThenShowsTheTitle) {
   p.Type("Local Tester\r");
   EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
   EXPECT_TRUE(p.WaitForText("╔══════"));
+}
+
+// With a drop file the local prompt offers the board's name for the caller; a name typed over
+// it replaces it, so the game goes into the play log under the typed name alone.
+TEST(StartupE2E, LocalNameTypedOverTheDefaultReplacesIt) {
+  TempDir data;
+  data.Write("intro.ans", "");
+  data.Write("door32.sys",
+             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nSYSOP\r\nSYSOP\r\n10\r\n30\r\n1\r\n1\r\n");
+  ProcessSetup setup = door_in(data, {"-L", "-D", (data.path() / "door32.sys").string()});
+  setup.utf8 = true;
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Name or handle: SYSOP", Ms(10000)));
+  p.Type("Ann\r");
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("[Q]uit", Ms(10000)));
+  p.Type("QY");
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", Ms(10000)));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
+  p.Type("Q");
+  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+
+  std::ifstream log(data.path() / "pnvlplay.dat", std::ios::binary);
+  const std::string record(std::istreambuf_iterator<char>(log), {});
+  ASSERT_EQ(record.size(), 64u) << "one game in the play log";
+  EXPECT_EQ(record.substr(0, 4), std::string("\x03"
+                                             "Ann"));
 }
 
 }  // namespace
