@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "screens/box_chars.h"
 #include "screens/screens.h"
@@ -14,6 +15,8 @@ constexpr uint8_t kPinBoxAttr = 0x1E;
 constexpr uint8_t kBoardAttr = 0x17;
 constexpr uint8_t kCursorAttr = 0x8F;
 constexpr uint8_t kEmptyMissAttr = 0x08;
+constexpr const char* kBonusBanner = "BONUS ROLL!";
+constexpr const char* kBonusBallLabel = "Bonus Ball";  // the longest ball label
 
 // Indexed by pin - 1. Rows of pins are 4 screen rows apart, neighbours 8 columns apart.
 constexpr std::array<ScreenPos, 10> kPinPositions{{{37, 18},
@@ -163,10 +166,16 @@ void DrawMisses(door::Door& door, const engine::TPinvale& game) {
   door.GotoXY(65, 7);
   door.SetAttr(0x0F);
   door.WriteText("Misses:");
+  // The panel shows the frame as it stands: the bonus banner and the longer "Bonus Ball" label
+  // from a bonus ball just played are covered once the bonus balls are over (the last move of
+  // a game redraws only this panel, and the game-over box is drawn over that screen).
+  door.GotoXY(65, 6);
   if (bonus) {
-    door.GotoXY(65, 6);
     door.SetAttr(0x1E);
-    door.WriteText("BONUS ROLL!");
+    door.WriteText(kBonusBanner);
+  } else {
+    door.SetAttr(0x07);
+    door.WriteText(std::string(std::string_view(kBonusBanner).size(), ' '));
   }
   for (std::size_t m = 0; m < 4; ++m) {
     const ScreenPos pos = kMissPositions[m];
@@ -178,11 +187,9 @@ void DrawMisses(door::Door& door, const engine::TPinvale& game) {
   }
   door.GotoXY(65, 17);
   door.SetAttr(0x07);
-  if (bonus) {
-    door.WriteText("Bonus Ball");
-  } else {
-    door.WriteText(frame.MissTaken[1] ? "Ball 2" : "Ball 1");
-  }
+  std::string label = bonus ? kBonusBallLabel : frame.MissTaken[1] ? "Ball 2" : "Ball 1";
+  label.resize(std::string_view(kBonusBallLabel).size(), ' ');
+  door.WriteText(label);
 }
 
 }  // namespace screens

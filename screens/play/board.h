@@ -36,7 +36,9 @@ void DrawCurrentCard(door::Door& door, const engine::TPinvale& game);
 // Blanks the current card panel first, so a shorter rank text leaves no remnant.
 void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game);
 
-// The misses panel of the current frame (rows 6 to 17, columns 65 to 75).
+// The misses panel of the current frame (rows 6 to 17, columns 65 to 75). The bonus banner on
+// row 6 and the ball label on row 17 are written over their whole width, so no text of an
+// earlier ball is left beside them.
 void DrawMisses(door::Door& door, const engine::TPinvale& game);
 inline void RefreshMisses(door::Door& door, const engine::TPinvale& game) {
   DrawMisses(door, game);

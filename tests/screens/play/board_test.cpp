@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/play/game.h"
 #include "tests/screens/play/play_fixture.h"
 
 namespace {
@@ -166,6 +167,45 @@ TEST(DrawMisses, EachBallState) {
         EXPECT_TRUE(CellsAre(s, p.column, p.row + 2, kBoxBottom, 0x08));
       }
     }
+  }
+}
+
+// The last ball of a game redraws only the misses panel before the game-over box goes over the
+// board: what the bonus balls wrote beside it must not stay on the final screen.
+TEST(DrawMisses, GameOverAfterTenthFrameBonusLeavesNoStaleLabels) {
+  struct Case {
+    const char* what;
+    int kind;
+    int bonus_balls;
+    int misses_to_end;  // misses that play out the bonus balls
+  };
+  const Case cases[] = {
+      {"spare", engine::KindSpare, 1, 2},
+      {"strike", engine::KindStrike, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayFixture f;
+    engine::TPinvale game(engine::TDeck(42), play_test::Dealing(play_test::RisingCards()));
+    game.CurrentFrame = 10;
+    game.Frames[9].Kind = c.kind;
+    game.BonusBalls = c.bonus_balls;
+    screens::GameSession session{f.ctx, game, 5};
+    screens::RedrawGame(session);
+    f.Flush();
+    ASSERT_TRUE(CellsAre(f.screen(), 65, 6, "BONUS ROLL!", 0x1E));
+    ASSERT_TRUE(CellsAre(f.screen(), 65, 17, "Bonus Ball", 0x07));
+    for (int m = 0; m < c.misses_to_end; ++m) {
+      f.fake.Type(" ");
+      screens::HandleGameKey(session);
+    }
+    ASSERT_TRUE(game.GameOver);
+    screens::DrawGameOverBox(f.door(), game.TotalScore);
+    f.Flush();
+    const auto& s = f.screen();
+    EXPECT_TRUE(CellsAre(s, 65, 6, std::string(11, ' '), 0x07));
+    EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 2    ", 0x07));
+    EXPECT_TRUE(CellsAre(s, 25, 11, "\xBA       GAME COMPLETE!       \xBA"));
   }
 }
 
