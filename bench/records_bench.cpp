@@ -1,11 +1,12 @@
 // The tournament's data work at board scale. For logs of 10^4, 10^5 and 10^6 games, each screen's
-// questions are timed three ways in one run: as the records layer answers them, as the plain
-// per-question full scans would (LiteralTracker), and against one sequential read of the same
+// questions are timed three ways in one run: as the records layer answers them, as the reference
+// procedures' per-question full scans would (reference::ReferenceTracker, tests/support/records),
+// and against one sequential read of the same
 // file into a buffer, the physical limit. The read is interleaved with the work being measured,
 // iteration by iteration, so the ratio holds however the shared machine's speed drifts. Peak heap
 // use of each screen's work is counted through the replaced operator new.
 //
-//   pinvale_bench [--sizes=10000,100000,1000000] [--no-literal] [google benchmark flags]
+//   pinvale_bench [--sizes=10000,100000,1000000] [--no-reference] [google benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,12 +24,12 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
-#include "bench/literal_procedures.h"
 #include "bench/log_generator.h"
 #include "bench/summary.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/play_log.h"
+#include "tests/support/records/reference_tracker.h"
 
 namespace bench {
 namespace {
@@ -72,7 +73,7 @@ struct Board {
         log(WriteLog(dir.path() / records::kPlayLogName, ShapeFor(records))),
         today(log.shape.last_day),
         tracker([this] { return today; }, dir.path()),
-        literal(dir.path()) {
+        reference(dir.path() / records::kPlayLogName) {
     const engine::Ymd ymd = engine::DecodeDate(today);
     current = Month{ymd.month, ymd.year};
     player = log.names[0];
@@ -125,7 +126,7 @@ struct Board {
   GeneratedLog log;
   double today;
   records::TDailyTracker tracker;
-  LiteralTracker literal;
+  reference::ReferenceTracker reference;
   Month current{};
   std::string player;
   double day_played = 0;
@@ -143,14 +144,14 @@ Board& board_of(std::size_t records) {
 double date_of(Month m, int day) { return engine::EncodeDate(m.year, m.month, day); }
 int days_in(Month m) { return engine::DaysInMonth(m.year, m.month); }
 
-// --- each screen's data work, as the screens do it, and literally ---
+// --- each screen's data work, as the screens do it, and by the reference procedures ---
 
 using Work = std::function<void(Board&)>;
 
 struct Screen {
   const char* name;
   Work fast;
-  Work literal;
+  Work reference;
   Work per_call = nullptr;  // the same answers from the per-question calls, one pass each
 };
 
@@ -163,10 +164,10 @@ void calendar_fast(Board& b) {
   benchmark::DoNotOptimize(open);
 }
 
-void calendar_literal(Board& b) {
+void calendar_reference(Board& b) {
   int played = 0, open = 0;
   for (int d = 1; d <= days_in(b.current); ++d) {
-    played += b.literal.HasPlayed(b.player, date_of(b.current, d));
+    played += b.reference.HasPlayed(b.player, date_of(b.current, d));
     open += b.tracker.CanPlayAhead(date_of(b.current, d));
   }
   benchmark::DoNotOptimize(played);
@@ -186,15 +187,14 @@ void daily_winners_two_calls(Board& b) {
   benchmark::DoNotOptimize(winners);
 }
 
-void daily_winners_literal(Board& b) {
+void daily_winners_reference(Board& b) {
   int played = 0;
   std::string text;
-  int32_t score = 0;
   for (int d = 1; d <= days_in(b.current); ++d) {
-    played += b.literal.HasPlayed(b.player, date_of(b.current, d));
+    played += b.reference.HasPlayed(b.player, date_of(b.current, d));
   }
   for (int d = 1; d <= days_in(b.current); ++d) {
-    text = b.literal.GetDailyWinner(date_of(b.current, d), score);
+    text = b.reference.Winner(date_of(b.current, d)).Text;
   }
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(text);
@@ -207,10 +207,9 @@ void standings_fast(Board& b) {
   benchmark::DoNotOptimize(entries.data());
 }
 
-void standings_literal(Board& b) {
-  std::vector<records::TStandingEntry> entries(kCapacity);
+void standings_reference(Board& b) {
   int32_t count = 0;
-  b.literal.GetMonthlyStandings(b.current.month, b.current.year, entries, count);
+  auto entries = b.reference.Standings(b.current.month, b.current.year, kCapacity, count);
   benchmark::DoNotOptimize(entries.data());
 }
 
@@ -235,12 +234,11 @@ void recent_per_month(Board& b) {
   }
 }
 
-void recent_literal(Board& b) {
+void recent_reference(Board& b) {
   for (int back = 1; back <= 3; ++back) {
     const Month m = month_before(b.current, back);
-    std::vector<records::TStandingEntry> entries(kCapacity);
     int32_t count = 0;
-    b.literal.GetMonthlyStandings(m.month, m.year, entries, count);
+    auto entries = b.reference.Standings(m.month, m.year, kCapacity, count);
     benchmark::DoNotOptimize(entries.data());
   }
 }
@@ -252,9 +250,9 @@ void day_scores_fast(Board& b) {
   benchmark::DoNotOptimize(results);
 }
 
-void day_scores_literal(Board& b) {
-  bool played = b.literal.HasPlayed(b.player, b.day_played);
-  auto results = b.literal.DayResults(b.day_played, 50);
+void day_scores_reference(Board& b) {
+  bool played = b.reference.HasPlayed(b.player, b.day_played);
+  auto results = b.reference.DayResults(b.day_played, 50);
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(results);
 }
@@ -270,21 +268,21 @@ void menu_fast(Board& b) {
   benchmark::DoNotOptimize(completed);
 }
 
-void menu_literal(Board& b) {
-  bool completed = b.literal.HasPlayed(b.player, b.today);
+void menu_reference(Board& b) {
+  bool completed = b.reference.HasPlayed(b.player, b.today);
   benchmark::DoNotOptimize(completed);
 }
 
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> list = {
-      {"calendar", calendar_fast, calendar_literal},
-      {"daily_winners", daily_winners_fast, daily_winners_literal, daily_winners_two_calls},
-      {"monthly_champions", standings_fast, standings_literal},
-      {"recent_champions", recent_fast, recent_literal, recent_per_month},
-      {"day_scores", day_scores_fast, day_scores_literal},
+      {"calendar", calendar_fast, calendar_reference},
+      {"daily_winners", daily_winners_fast, daily_winners_reference, daily_winners_two_calls},
+      {"monthly_champions", standings_fast, standings_reference},
+      {"recent_champions", recent_fast, recent_reference, recent_per_month},
+      {"day_scores", day_scores_fast, day_scores_reference},
       {"all_time", all_time, all_time},
-      {"bulletin", standings_fast, standings_literal},
-      {"menu_completed", menu_fast, menu_literal},
+      {"bulletin", standings_fast, standings_reference},
+      {"menu_completed", menu_fast, menu_reference},
   };
   return list;
 }
@@ -341,7 +339,7 @@ void run_plain(benchmark::State& state, Board& b, const Work& work) {
 
 struct Options {
   std::vector<std::size_t> sizes{10'000, 100'000, 1'000'000};
-  bool literal = true;
+  bool reference = true;
 };
 
 Options take_options(int& argc, char** argv) {
@@ -357,8 +355,8 @@ Options take_options(int& argc, char** argv) {
         options.sizes.push_back(std::stoul(arg.substr(at, comma - at)));
         at = comma == std::string::npos ? arg.size() : comma + 1;
       }
-    } else if (arg == "--no-literal") {
-      options.literal = false;
+    } else if (arg == "--no-reference") {
+      options.reference = false;
     } else {
       argv[kept++] = argv[i];
     }
@@ -392,14 +390,14 @@ void register_all(const Options& options) {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
       }
-      if (options.literal) {
-        auto* literal =
-            benchmark::RegisterBenchmark((name + "/literal" + size).c_str(),
-                                         [n, work = screen.literal](benchmark::State& state) {
+      if (options.reference) {
+        auto* reference =
+            benchmark::RegisterBenchmark((name + "/reference" + size).c_str(),
+                                         [n, work = screen.reference](benchmark::State& state) {
                                            run_plain(state, board_of(n), work);
                                          });
-        literal->Unit(benchmark::kMillisecond);
-        if (n >= 1'000'000) literal->Iterations(1)->Repetitions(1);
+        reference->Unit(benchmark::kMillisecond);
+        if (n >= 1'000'000) reference->Iterations(1)->Repetitions(1);
       }
     }
 
@@ -411,12 +409,12 @@ void register_all(const Options& options) {
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    if (options.literal && n <= 10'000) {
-      benchmark::RegisterBenchmark(("rebuild/literal" + size).c_str(),
+    if (options.reference && n <= 10'000) {
+      benchmark::RegisterBenchmark(("rebuild/reference" + size).c_str(),
                                    [n](benchmark::State& state) {
                                      Board& b = board_of(n);
                                      for (auto _ : state) {
-                                       auto r = b.literal.Rebuild();
+                                       auto r = b.reference.Rebuild();
                                        benchmark::DoNotOptimize(r);
                                      }
                                    })
@@ -433,14 +431,15 @@ void register_all(const Options& options) {
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    if (options.literal) {
-      auto* literal = benchmark::RegisterBenchmark(
-          ("update/literal" + size).c_str(), [n](benchmark::State& state) {
+    if (options.reference) {
+      auto* reference = benchmark::RegisterBenchmark(
+          ("update/reference" + size).c_str(), [n](benchmark::State& state) {
             Board& b = board_of(n);
-            for (auto _ : state) b.literal.UpdateRecords(b.player, 150, b.today);
+            for (auto _ : state)
+              b.reference.UpdateFile(b.dir.path() / records::kRecordsName, b.player, 150, b.today);
           });
-      literal->Unit(benchmark::kMillisecond);
-      if (n >= 1'000'000) literal->Iterations(1)->Repetitions(1);
+      reference->Unit(benchmark::kMillisecond);
+      if (n >= 1'000'000) reference->Iterations(1)->Repetitions(1);
     }
   }
 

@@ -60,12 +60,13 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
       sizes.push_back(n.size);
     }
   }
-  std::fprintf(out,
-               "\nMedians over the repetitions. x read: the work's time over one sequential read "
-               "of the whole log\ninto a buffer of its size, measured interleaved with the work; "
-               "x stream: the same over a read\nin 256 KiB blocks into one small buffer. literal "
-               "/ fast: how many times longer the plain\nper-question full scans take. "
-               "(per_call): the same answers from a call per question, a pass each.\n");
+  std::fprintf(
+      out,
+      "\nMedians over the repetitions. x read: the work's time over one sequential read "
+      "of the whole log\ninto a buffer of its size, measured interleaved with the work; "
+      "x stream: the same over a read\nin 256 KiB blocks into one small buffer. reference "
+      "/ fast: how many times longer the reference\nprocedures' per-question full scans take. "
+      "(per_call): the same answers from a call per question, a pass each.\n");
   for (const std::string& size : sizes) {
     const double read = seconds("read/" + size);
     if (read >= 0) {
@@ -74,22 +75,22 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
       std::fprintf(out, "\n%s records\n", size.c_str());
     }
     std::fprintf(out, "  %-30s %10s %7s %9s %11s %13s %9s %7s\n", "work", "fast ms", "x read",
-                 "x stream", "literal ms", "literal/fast", "peak KiB", "allocs");
+                 "x stream", "reference ms", "ref/fast", "peak KiB", "allocs");
     std::set<std::string> done;
     for (const std::string& name : order_) {
       const Name n = split(name);
-      if (n.size != size || n.variant == "literal" || n.variant.empty()) continue;
+      if (n.size != size || n.variant == "reference" || n.variant.empty()) continue;
       const std::string row = n.work + (n.variant == "fast" ? "" : " (" + n.variant + ")");
       if (!done.insert(row).second) continue;
       const double fast = seconds(name);
-      const double literal = seconds(n.work + "/literal/" + size);
-      char literal_text[32] = "-", ratio_text[32] = "-";
-      if (literal >= 0) {
-        std::snprintf(literal_text, sizeof literal_text, "%.2f", literal * 1e3);
-        std::snprintf(ratio_text, sizeof ratio_text, "%.0f", literal / fast);
+      const double reference = seconds(n.work + "/reference/" + size);
+      char reference_text[32] = "-", ratio_text[32] = "-";
+      if (reference >= 0) {
+        std::snprintf(reference_text, sizeof reference_text, "%.2f", reference * 1e3);
+        std::snprintf(ratio_text, sizeof ratio_text, "%.0f", reference / fast);
       }
       std::fprintf(out, "  %-30s %10.3f %7.2f %9.2f %11s %13s %9.1f %7.0f\n", row.c_str(),
-                   fast * 1e3, counter(name, "x_read"), counter(name, "x_stream"), literal_text,
+                   fast * 1e3, counter(name, "x_read"), counter(name, "x_stream"), reference_text,
                    ratio_text, counter(name, "peak_KiB"), counter(name, "allocs"));
     }
   }

@@ -1,6 +1,6 @@
 // A console reporter that also keeps every run, and at the end prints one table per log size:
 // each piece of work's median time, its ratio to the sequential read measured alongside it, the
-// literal baseline's time and how many times faster the work is, and its peak heap use.
+// reference procedures''s time and how many times faster the work is, and its peak heap use.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 
 #include "records/dailyplay.h"
 #include "tests/records/records_fixture.h"
+#include "tests/support/records/reference_tracker.h"
 
 namespace records_test {
 namespace {
@@ -121,33 +122,7 @@ TEST_F(Standings, CanPlayAheadOpensTheRestOfTheMonthFromTheTwentyFirst) {
   }
 }
 
-// The standings exactly as described: a linear search in first-appearance order, then the full
-// exchange sort.
-std::vector<TStandingEntry> literal_standings(const std::vector<RawPlay>& plays, int month,
-                                              int year, std::size_t capacity) {
-  std::vector<TStandingEntry> entries;
-  for (const RawPlay& play : plays) {
-    const engine::Ymd ymd = engine::DecodeDate(play.when);
-    if (ymd.month != month || ymd.year != year) continue;
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const TStandingEntry& e) { return e.Name == play.name; });
-    if (it != entries.end()) {
-      it->Total += play.score;
-      it->Days += 1;
-    } else if (entries.size() < capacity) {
-      entries.push_back({play.name, play.score, 1});
-    }
-  }
-  for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
-    for (std::size_t j = i + 1; j < entries.size(); ++j) {
-      if (entries[i].Total < entries[j].Total) std::swap(entries[i], entries[j]);
-    }
-  }
-  entries.resize(capacity);
-  return entries;
-}
-
-TEST_F(Standings, GeneratedLogsGiveTheLiteralStandings) {
+TEST_F(Standings, GeneratedLogsGiveTheReferenceStandings) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const auto plays = random_log(seed, 600, seed % 2 ? 150 : 12, 9, 2025);
@@ -156,7 +131,11 @@ TEST_F(Standings, GeneratedLogsGiveTheLiteralStandings) {
       std::vector<TStandingEntry> entries(capacity);
       int32_t count = 0;
       tracker_.GetMonthlyStandings(9, 2025, entries, count);
-      EXPECT_EQ(entries, literal_standings(plays, 9, 2025, capacity));
+      int32_t reference_count = 0;
+      EXPECT_EQ(
+          entries,
+          reference::ReferenceTracker(log_path()).Standings(9, 2025, capacity, reference_count));
+      EXPECT_EQ(count, reference_count);
     }
   }
 }
