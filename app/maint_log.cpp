@@ -59,39 +59,15 @@ std::vector<std::string> date_problems(double date, engine::CalendarDate latest)
   return problems;
 }
 
-void write_all(int fd, const std::string& path, const uint8_t* bytes, std::size_t size,
-               uint64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      records::throw_io_error(path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void sync_directory(const fs::path& dir) {
-  const records::FileHandle handle =
-      records::open_file(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY, false);
-  // Some file systems cannot flush a directory; the file itself is already on the disk.
-  if (::fsync(handle.fd()) < 0 && errno != EINVAL) records::throw_io_error(handle.path(), errno);
-}
-
 records::FileHandle create_backup(const fs::path& dir, const std::string& name,
                                   const std::string& stamp, mode_t mode, fs::path& chosen) {
   constexpr int kMaxTries = 100;
   for (int n = 1; n <= kMaxTries; ++n) {
     chosen = name + ".bak-" + stamp;
     if (n > 1) chosen += "-" + std::to_string(n);
-    const fs::path path = dir / chosen;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return records::FileHandle(fd, path.string());
-    if (errno != EEXIST) records::throw_io_error(path.string(), errno);
+    // Whatever is at a taken name (an older backup, or a link someone planted) is left alone.
+    records::FileHandle backup = records::create_new_file(dir / chosen, mode);
+    if (backup.is_open()) return backup;
   }
   throw records::IoError((dir / (name + ".bak-" + stamp)).string(),
                          "too many backups with this time stamp");
@@ -197,11 +173,11 @@ fs::path BackUpFile(const records::FileHandle& source, const fs::path& dir, cons
     const auto buffer = std::make_unique<uint8_t[]>(kBlock);
     for (uint64_t offset = 0;; offset += kBlock) {
       const std::size_t got = records::read_at(source, buffer.get(), kBlock, offset);
-      write_all(backup.fd(), backup.path(), buffer.get(), got, offset);
+      records::write_all_at(backup, std::span<const uint8_t>(buffer.get(), got), offset);
       if (got < kBlock) break;
     }
     if (::fsync(backup.fd()) < 0) records::throw_io_error(backup.path(), errno);
-    sync_directory(dir);
+    records::sync_directory(dir.empty() ? fs::path(".") : dir);
   } catch (...) {
     // A half-made copy would pass for a good backup later.
     ::unlink(backup.path().c_str());

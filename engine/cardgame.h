@@ -1,12 +1,11 @@
-// Cards, the seeded 52-card deck, the process-wide random generator, the installation's site
-// value ("strikes.cfg") and the seed of a tournament date. Every caller of one installation who
+// Cards, the seeded 52-card deck, the process-wide random generator, the text of the
+// installation's site value and the seed of a tournament date. Every caller of one installation who
 // plays a date must get the same cards, so the generator's exact output sequence matters.
 // No clock is read here: the time of day comes in from the caller.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
 #include "engine/calendar_date.h"
@@ -55,10 +54,6 @@ struct TimeOfDay {
 // seed variable := (seconds * 256 + hundredths) * 65536 + (hours * 256 + minutes).
 void RandomizeSeed(const TimeOfDay& now);
 
-// Reads "strikes.cfg" in dir, or makes a new value (10000 to 99998) and writes it so that when
-// several nodes start at once only one value ever lands; 12345 when the file cannot be written.
-// `now` seeds the generator when a new value must be made.
-int32_t LoadSiteValue(const std::filesystem::path& dir, const TimeOfDay& now);
 // The decimal integer of a "strikes.cfg" text (leading blanks and line ends skipped, optional
 // sign, digits ending at a blank, a line end or the end of the text); 0 when the text holds no
 // integer in range ("12abc" is no integer).

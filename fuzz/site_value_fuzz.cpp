@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "engine/cardgame.h"
 #include "fuzz/fuzz_support.h"
+#include "records/site_value.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ofstream out(dir / "strikes.cfg", std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  const int32_t loaded = engine::LoadSiteValue(dir, engine::TimeOfDay{1, 2, 3, 4});
+  const int32_t loaded = records::LoadSiteValue(dir, engine::TimeOfDay{1, 2, 3, 4});
   if (value != 0) {
     FUZZ_CHECK(loaded == value);
     FUZZ_CHECK(read_all(dir / "strikes.cfg") == text);  // a good file is never touched

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string_view>
 
 #include "records/dailyplay.h"
 
@@ -91,25 +94,52 @@ std::size_t read_at(const FileHandle& file, uint8_t* out, std::size_t size, uint
 
 namespace {
 
-void write_all_at(int fd, const std::string& path, std::span<const uint8_t> bytes,
-                  uint64_t offset) {
+std::filesystem::path directory_of(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+constexpr const char* kTemporaryMark = ".tmp.";
+constexpr std::size_t kRandomDigits = 16;
+
+// 64 bits from the kernel as hex digits. random_device covers a kernel without getrandom(2).
+std::string random_part() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+    std::random_device device;
+    bits = static_cast<uint64_t>(device()) << 32 ^ device();
+  }
+  char text[kRandomDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+// The temporary-name form: prefix, decimal process id, ".", 1 to 16 lowercase hex digits (older
+// versions put a decimal counter there). Gives the process id, or 0 for any other name.
+pid_t temporary_owner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  const std::string_view rest = name.substr(prefix.size());
+  const std::size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 9) return 0;
+  if (rest.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  const std::string_view tail = rest.substr(dot + 1);
+  if (tail.empty() || tail.size() > kRandomDigits) return 0;
+  if (tail.find_first_not_of("0123456789abcdef") != std::string_view::npos) return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
+}  // namespace
+
+void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pwrite(file.fd(), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw_io_error(path, errno);
+      throw_io_error(file.path(), errno);
     }
     done += static_cast<std::size_t>(n);
   }
-}
-
-// A temporary name unique among the processes and calls sharing the directory.
-std::string temporary_name(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
-  return target.string() + ".tmp." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1));
 }
 
 void sync_directory(const std::filesystem::path& dir) {
@@ -118,67 +148,95 @@ void sync_directory(const std::filesystem::path& dir) {
   if (::fsync(handle.fd()) < 0 && errno != EINVAL) throw_io_error(handle.path(), errno);
 }
 
-}  // namespace
+FileHandle create_new_file(const std::filesystem::path& path, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) return FileHandle();
+    throw_io_error(path.string(), errno);
+  }
+  return FileHandle(fd, path.string());
+}
+
+FileHandle create_temporary_beside(const std::filesystem::path& target) {
+  const std::string prefix = target.string() + kTemporaryMark + std::to_string(::getpid()) + ".";
+  // A clash of 64 random bits means something is wrong with the random source: give up soon.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temp = prefix + random_part();
+    int fd;
+    do {
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return FileHandle(fd, temp);
+    if (errno != EEXIST) throw_io_error(target.string(), errno);
+  }
+  throw IoError(target.string(), "no free name for a temporary file beside it");
+}
 
 void remove_stale_temporaries(const std::filesystem::path& target) {
-  const std::filesystem::path dir =
-      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  const std::string prefix = target.filename().string() + ".tmp.";
+  const std::string prefix = target.filename().string() + kTemporaryMark;
   // Tidying up is best effort: a directory that cannot be listed leaves the files where they are.
   std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // temporary_name: the prefix, the writer's process id, ".", a counter.
-    const std::string rest = name.substr(prefix.size());
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot > 9 || rest.find_first_not_of("0123456789") != dot) continue;
-    const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+  for (std::filesystem::directory_iterator it(directory_of(target), error), end;
+       !error && it != end; it.increment(error)) {
+    const pid_t pid = temporary_owner(it->path().filename().string(), prefix);
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     ::unlink(it->path().c_str());  // another cleaner may have got there first
   }
 }
 
 void create_durably(const std::filesystem::path& path) {
-  const FileHandle file = open_file(path, O_WRONLY | O_CREAT, false);
-  const std::filesystem::path dir = path.parent_path();
-  sync_directory(dir.empty() ? std::filesystem::path(".") : dir);
+  const FileHandle file = create_new_file(path);
+  sync_directory(directory_of(path));
 }
 
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset) {
-  write_all_at(file.fd(), file.path(), bytes, offset);
+  write_all_at(file, bytes, offset);
   if (::fdatasync(file.fd()) < 0) throw_io_error(file.path(), errno);
 }
 
 void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-  std::string temp;
-  int fd = -1;
-  do {
-    temp = temporary_name(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && (errno == EEXIST || errno == EINTR));
-  if (fd < 0) throw_io_error(temp, errno);
-
+  const std::string name = target.string();
+  FileHandle temp = create_temporary_beside(target);
+  const std::string temp_path = temp.path();
   try {
-    // Keep the permissions the sysop gave the file being replaced.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) < 0) {
-      throw_io_error(temp, errno);
+    // Every failure is reported under the name of the file being replaced: the temporary name
+    // means nothing to a sysop. Keep the permissions the sysop gave the file being replaced; a
+    // link's target is not looked at, since the link itself is what gets replaced.
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(temp.fd(), old.st_mode & 07777) < 0) {
+      throw_io_error(name, errno);
     }
-    write_all_at(fd, temp, bytes, 0);
-    if (::fsync(fd) < 0) throw_io_error(temp, errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed < 0) throw_io_error(temp, errno);
-    if (::rename(temp.c_str(), target.c_str()) < 0) throw_io_error(target.string(), errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(temp.fd(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw_io_error(name, errno);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(temp.fd()) < 0) throw_io_error(name, errno);
+    // Someone able to write the directory could have put something else at the temporary name
+    // since it was created; only the regular file made here may take the target's place.
+    struct stat made {};
+    struct stat now {};
+    if (::fstat(temp.fd(), &made) < 0) throw_io_error(name, errno);
+    if (::lstat(temp_path.c_str(), &now) < 0 || !S_ISREG(now.st_mode) ||
+        now.st_dev != made.st_dev || now.st_ino != made.st_ino) {
+      throw IoError(name, "its temporary file was replaced by someone else");
+    }
+    if (::rename(temp_path.c_str(), target.c_str()) < 0) throw_io_error(name, errno);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(temp_path.c_str());
     throw;
   }
-  const std::filesystem::path dir = target.parent_path();
-  sync_directory(dir.empty() ? std::filesystem::path(".") : dir);
+  sync_directory(directory_of(target));
+}
+
+void replace_file(const std::filesystem::path& target, std::string_view text) {
+  replace_file(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace records

@@ -1,12 +1,16 @@
-// The few system calls behind the tournament files: opening, whole-file locks, positioned reads
-// and writes, and replacing a file so that it is always either the old or the new one. Every
-// failure becomes an IoError carrying the path and the system's reason.
+// The few system calls behind every file the program keeps: opening, whole-file locks, positioned
+// reads and writes, creating new files without ever writing through something planted at their
+// name, and replacing a file so that it is always either the old or the new one. Every failure
+// becomes an IoError carrying the path and the system's reason.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace records {
 
@@ -50,18 +54,42 @@ std::size_t read_at(const FileHandle& file, uint8_t* out, std::size_t size, uint
 // Writes all bytes at offset, then flushes them to the disk.
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
 
-// Replaces target with a file holding exactly bytes: a temporary file beside it is written,
-// flushed, and renamed over target, then the directory is flushed. A crash leaves target whole
-// (old or new); on failure the temporary file is removed and IoError is thrown.
+// Writes all bytes at offset (no flush).
+void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
+
+// Creates path as a new file with O_CREAT|O_EXCL|O_NOFOLLOW: whatever is already at the name (a
+// file, a link planted by someone else, a FIFO) is never opened, followed or truncated. Returns a
+// closed handle when something is there already; every other failure throws. The mode is
+// narrowed by the umask as for any new file.
+FileHandle create_new_file(const std::filesystem::path& path, mode_t mode = 0666);
+
+// A new empty file beside target, named "NAME.tmp.PID.RANDOM": the random part comes from the
+// kernel, so no one can plant something at the name ahead of time, and the process id lets
+// remove_stale_temporaries tell a dead writer's file from a live one's. Created as
+// create_new_file does; failures throw an IoError naming target.
+FileHandle create_temporary_beside(const std::filesystem::path& target);
+
+// Replaces target with a file holding exactly bytes: a temporary file from
+// create_temporary_beside is written, flushed, given the permissions of the regular file it
+// replaces, checked to be still the very file this process created, and renamed over target;
+// then the directory is flushed. A crash leaves target whole (old or new). A link at target is
+// replaced, never followed, so nothing outside the directory is ever written. On failure the
+// temporary file is removed and an IoError naming target is thrown.
 void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+void replace_file(const std::filesystem::path& target, std::string_view text);
 
 // Removes the temporary files of replace_file(target) that a process killed before its rename
-// left behind (their process no longer runs), so crashes do not pile them up beside target.
-// The caller holds a lock that keeps every other writer of target out.
+// left behind (their process no longer runs), so crashes do not pile them up beside target. Only
+// names of exactly the temporary form are touched. The caller holds a lock that keeps every
+// other writer of target out.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
-// Creates an empty file at path (kept if it is there already) and flushes its directory, so the
-// file is known to be on the disk before anything that follows it.
+// Creates an empty file at path unless something is there already (then it is left as it is)
+// and flushes the directory, so the file is known to be on the disk before anything that
+// follows it.
 void create_durably(const std::filesystem::path& path);
+
+// Flushes a directory's entries to the disk (a rename or a new file in it).
+void sync_directory(const std::filesystem::path& dir);
 
 }  // namespace records

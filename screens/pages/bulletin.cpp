@@ -2,15 +2,11 @@
 // and in plain text.
 #include "screens/pages/bulletin.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 #include "engine/calendar_date.h"
+#include "records/file_io.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -63,36 +59,6 @@ std::vector<Row> standings_rows(const std::vector<records::TStandingEntry>& stan
     rows.push_back({row_colour(i), StandingsRow(i + 1, entry)});
   }
   return rows;
-}
-
-// Writes `bytes` to a temporary file beside `target` and renames it over `target`, so a board
-// reading the bulletin at this moment sees either the old file or the new one, never a part.
-// The temporary name carries the process id because several nodes may leave at once.
-void replace_file(const std::filesystem::path& target, const std::string& bytes) {
-  std::filesystem::path temp = target;
-  temp += ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      const int err = errno;
-      throw records::IoError(temp.string(), err != 0 ? std::strerror(err) : "cannot create");
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      const int err = errno;
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw records::IoError(temp.string(), err != 0 ? std::strerror(err) : "write failed");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw records::IoError(target.string(), ec.message());
-  }
 }
 
 }  // namespace
@@ -222,9 +188,12 @@ void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today)
     const records::TDailyTracker tracker([today] { return today; }, dir);
     tracker.GetMonthlyStandings(now.month, now.year, standings, count);
   }
-  // The ANSI file is in place before the plain one is begun.
-  replace_file(dir / kBulletinAnsiName, BulletinAnsi(standings, count, now.month, now.year));
-  replace_file(dir / kBulletinPlainName, BulletinPlain(standings, count, now.month, now.year));
+  // Each file is replaced whole, so a board showing the bulletin at this moment sees the old one
+  // or the new one, never a part. The ANSI file is in place before the plain one is begun.
+  records::replace_file(dir / kBulletinAnsiName,
+                        BulletinAnsi(standings, count, now.month, now.year));
+  records::replace_file(dir / kBulletinPlainName,
+                        BulletinPlain(standings, count, now.month, now.year));
 }
 
 }  // namespace screens

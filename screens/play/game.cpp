@@ -7,6 +7,7 @@
 
 #include "engine/calendar_date.h"
 #include "engine/cardgame.h"
+#include "records/site_value.h"
 #include "screens/play/board.h"
 
 namespace screens {
@@ -243,7 +244,7 @@ void DrawGameOverBox(door::Door& door, int total_score) {
 void PlayDay(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
   const int32_t seed =
-      engine::DailySeed(date, engine::LoadSiteValue(ctx.data_dir, ctx.TimeOfDay()));
+      engine::DailySeed(date, records::LoadSiteValue(ctx.data_dir, ctx.TimeOfDay()));
   const engine::TDeck deck(seed);
   engine::TPinvale game(deck);
   const std::string name = ctx.Player();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cardgame.h"
+#include "records/site_value.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace reliability {
@@ -34,7 +34,7 @@ TEST(SiteValueRace, NodesReplacingADamagedFileAgreeOnOneValue) {
         gate.Wait();
         // Every node has its own time of day, so each makes a different value.
         const int32_t value =
-            engine::LoadSiteValue(dir.path(), engine::TimeOfDay{node, round, node, round});
+            records::LoadSiteValue(dir.path(), engine::TimeOfDay{node, round, node, round});
         return ::write(results[1], &value, sizeof value) == sizeof value;
       }));
     }

@@ -1,3 +1,7 @@
+// The site value's file: a good "strikes.cfg" is used as it is, a missing or damaged one gets a
+// fresh value, an unwritable directory deals from the fallback, racing nodes agree.
+#include "records/site_value.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cardgame.h"
-
-namespace engine {
+namespace records {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::ParseSiteValue;
+using engine::TimeOfDay;
 
 class SiteValueTest : public testing::Test {
  protected:
@@ -49,37 +53,6 @@ class SiteValueTest : public testing::Test {
 };
 
 constexpr TimeOfDay kNoon{12, 0, 30, 50};
-
-TEST(ParseSiteValue, Texts) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  };
-  const Case kCases[] = {
-      {"12345\r\n", 12345},
-      {"  \r\n\t 42\r\n", 42},
-      {"-7", -7},
-      {"+5", 5},
-      {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},
-      {"2147483648", 0},
-      {"99999999999999999999", 0},
-      {"0", 0},
-      {"", 0},
-      {"\r\n", 0},
-      {"-", 0},
-      {"abc", 0},
-      {"12abc", 0},
-      {"0x1F", 0},
-      {"1 2", 1},
-      {"77\x1a", 77},
-      {"- 5", 0},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseSiteValue(c.text), c.value);
-  }
-}
 
 TEST_F(SiteValueTest, StoredValueIsUsedUnchanged) {
   for (const char* text : {"12345\r\n", "-7", " 31337 \n"}) {
@@ -164,4 +137,4 @@ TEST_F(SiteValueTest, RacingNodesAgreeOnOneValue) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace records

@@ -1,0 +1,135 @@
+#include "records/site_value.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+
+namespace records {
+namespace {
+
+// Far more than any real "strikes.cfg"; only the first integer matters.
+constexpr std::size_t kMaxRead = 64 * 1024;
+
+struct SiteFile {
+  bool exists = false;
+  int32_t value = 0;  // 0: unreadable, not a number or out of range
+};
+
+SiteFile read_site_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SiteFile{errno != ENOENT, 0};
+  std::string text;
+  char buffer[4096];
+  while (text.size() < kMaxRead) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      text.clear();
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return SiteFile{true, engine::ParseSiteValue(text)};
+}
+
+// A complete, flushed new file beside "strikes.cfg" holding `text`, or nothing when the
+// directory cannot be written. Its name is one no other node (or anyone else) can know ahead.
+std::optional<std::filesystem::path> write_temp_file(const std::filesystem::path& file,
+                                                     const std::string& text) {
+  std::string temp;
+  try {
+    const FileHandle handle = create_temporary_beside(file);
+    temp = handle.path();
+    write_at_durably(handle, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                     0);
+    return temp;
+  } catch (const IoError&) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+}
+
+// link() fails this way on file systems without hard links; replacing the file is then the
+// best that can be done.
+bool links_unsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// What the game uses after `file` has been given `fresh`: the value that is there now (another
+// node's, if it got in first), or `fresh` when it cannot be read back.
+int32_t read_back(const std::filesystem::path& file, int32_t fresh) {
+  const int32_t value = read_site_file(file).value;
+  return value != 0 ? value : fresh;
+}
+
+// Puts `text` in place of a "strikes.cfg" that exists but holds no value. Several nodes may
+// find it so at once, each with a value of its own; only one may replace it, or nodes would deal
+// the same date from different values. So each locks the file it found and, holding the lock,
+// looks again: the first to get the lock replaces the file, and every later one finds that
+// value there. The lock belongs to the old file, which the rename takes out of the directory,
+// so it is never left behind.
+int32_t replace_damaged(const std::filesystem::path& file, const std::string& text, int32_t fresh) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    // Without a lock (a file system that has none) the rename below still gives a whole file.
+    while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
+    }
+  }
+  int32_t result = read_site_file(file).value;
+  if (result == 0) {
+    try {
+      replace_file(file, text);
+      result = read_back(file, fresh);
+    } catch (const IoError&) {
+      result = kFallbackSiteValue;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+int32_t LoadSiteValue(const std::filesystem::path& dir, const engine::TimeOfDay& now) {
+  const std::filesystem::path file = dir / kSiteValueName;
+  const SiteFile found = read_site_file(file);
+  if (found.value != 0) return found.value;
+
+  engine::RandomizeSeed(now);
+  const int32_t fresh = engine::Random(89999) + 10000;
+  const std::string text = std::to_string(fresh) + "\r\n";
+
+  if (!found.exists) {
+    const auto temp = write_temp_file(file, text);
+    if (!temp) return kFallbackSiteValue;
+    // Several nodes may get here at once. link() never replaces an existing file (nor follows a
+    // link planted at the name), so exactly one of them publishes its value and every other one
+    // reads that value back.
+    const int linked = ::link(temp->c_str(), file.c_str());
+    const int error = errno;
+    ::unlink(temp->c_str());
+    if (linked == 0) return read_back(file, fresh);
+    if (error == EEXIST) {
+      const int32_t winner = read_site_file(file).value;
+      if (winner != 0) return winner;
+      // What got there first holds no value either: replace it like any other bad file.
+    } else if (!links_unsupported(error)) {
+      return kFallbackSiteValue;
+    }
+  }
+
+  // A file holding 0 or no number is overwritten; the replacement is renamed into place in one
+  // step, so a reader sees either the old file or the complete new one.
+  return replace_damaged(file, text, fresh);
+}
+
+}  // namespace records

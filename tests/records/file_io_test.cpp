@@ -1,0 +1,158 @@
+// Creating and replacing files in a directory that someone else may also write: nothing planted
+// at a name (a link, an older file) is ever opened or followed, a replacement keeps the old file's
+// permissions, and the sweep of dead writers' temporaries touches nothing but those.
+#include "records/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "records/dailyplay.h"
+#include "tests/records/records_fixture.h"
+
+namespace records {
+namespace {
+
+namespace fs = std::filesystem;
+using records_test::read_file;
+using records_test::TempDir;
+using records_test::write_file;
+
+std::string text_of(const fs::path& path) {
+  const auto bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  write_file(path, records_test::Bytes(text.begin(), text.end()));
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The process id of a process that has ended.
+pid_t dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+TEST(ReplaceFile, ALinkAtTheTargetIsReplacedNotFollowed) {
+  TempDir dir;
+  TempDir outside;
+  write_text(outside / "precious", "keep me");
+  fs::create_symlink(outside / "precious", dir / "pnvlwin.ans");
+
+  replace_file(dir / "pnvlwin.ans", std::string_view("bulletin"));
+
+  EXPECT_EQ(text_of(outside / "precious"), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "pnvlwin.ans")));
+  EXPECT_EQ(text_of(dir / "pnvlwin.ans"), "bulletin");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pnvlwin.ans"});
+}
+
+TEST(ReplaceFile, KeepsTheReplacedFilesPermissions) {
+  TempDir dir;
+  write_text(dir / "pnvlrec.dat", "old");
+  ASSERT_EQ(::chmod((dir / "pnvlrec.dat").c_str(), 0640), 0);
+  replace_file(dir / "pnvlrec.dat", std::string_view("new"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "pnvlrec.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(text_of(dir / "pnvlrec.dat"), "new");
+}
+
+TEST(ReplaceFile, AFailureNamesTheTargetAndLeavesNothingBehind) {
+  TempDir dir;
+  // A directory at the target: the rename fails after the temporary file has been written.
+  fs::create_directory(dir / "pnvlwin.asc");
+  try {
+    replace_file(dir / "pnvlwin.asc", std::string_view("bulletin"));
+    FAIL() << "replacing a directory succeeded";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.file(), (dir / "pnvlwin.asc").string());
+    EXPECT_EQ(std::string(e.what()).find(".tmp"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pnvlwin.asc"});
+}
+
+TEST(CreateTemporaryBeside, NamesAreUnpredictableAndCarryThePid) {
+  TempDir dir;
+  const FileHandle a = create_temporary_beside(dir / "pnvlwin.ans");
+  const FileHandle b = create_temporary_beside(dir / "pnvlwin.ans");
+  const std::string prefix =
+      (dir / "pnvlwin.ans").string() + ".tmp." + std::to_string(::getpid()) + ".";
+  for (const FileHandle* file : {&a, &b}) {
+    SCOPED_TRACE(file->path());
+    ASSERT_EQ(file->path().compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(file->path().size(), prefix.size() + 16) << "64 random bits in hex";
+  }
+  EXPECT_NE(a.path(), b.path());
+}
+
+TEST(CreateNewFile, NeverOpensOrFollowsWhatIsThere) {
+  TempDir dir;
+  TempDir outside;
+  write_text(dir / "older", "older");
+  fs::create_symlink(outside / "made-through-link", dir / "link");
+  for (const char* name : {"older", "link"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(create_new_file(dir / name).is_open());
+  }
+  EXPECT_EQ(text_of(dir / "older"), "older");
+  EXPECT_FALSE(fs::exists(outside / "made-through-link"));
+  EXPECT_TRUE(create_new_file(dir / "fresh").is_open());
+
+  // The save mark is made the same way: a link at its name makes nothing outside.
+  fs::create_symlink(outside / "mark-through-link", dir / "pnvlrec.dat.pending");
+  create_durably(dir / "pnvlrec.dat.pending");
+  EXPECT_FALSE(fs::exists(outside / "mark-through-link"));
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyDeadWritersTemporariesOfTheTarget) {
+  TempDir dir;
+  const std::string dead = std::to_string(dead_pid());
+  const std::string alive = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"pnvlrec.dat.tmp." + dead + ".0123456789abcdef", true},
+      {"pnvlrec.dat.tmp." + dead + ".7", true},  // an older version's counter
+      {"pnvlrec.dat.tmp." + alive + ".0123456789abcdef", false},
+      {"pnvlrec.dat.tmp." + dead + ".0123456789abcdef0", false},  // too long
+      {"pnvlrec.dat.tmp." + dead + ".0123456789ABCDEF", false},
+      {"pnvlrec.dat.tmp." + dead + ".", false},
+      {"pnvlrec.dat.tmp." + dead, false},
+      {"pnvlrec.dat.tmp.x" + dead + ".1", false},
+      {"pnvlrec.dat.tmp." + dead + ".1.bak", false},
+      {"pnvlwin.ans.tmp." + dead + ".0123456789abcdef", false},  // another target's
+      {"pnvljrn." + dead + ".0123456789abcdef", false},          // a session journal
+      {"pnvljrn-pnvlrec.dat.tmp." + dead + ".1", false},
+      {"pnvlrec.dat", false},
+      {"pnvlrec.dat.pending", false},
+  };
+  for (const Case& c : kCases) write_text(dir / c.name, "x");
+
+  remove_stale_temporaries(dir / "pnvlrec.dat");
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!fs::exists(dir / c.name), c.removed);
+  }
+}
+
+}  // namespace
+}  // namespace records
