@@ -25,6 +25,11 @@ const std::string kRecords = records::kRecordsName;
 struct LogCheck {
   uint64_t games = 0;
   std::vector<std::string> odd_records;  // "record 5 (...): score 301 is outside 0 to 300"
+  std::vector<uint64_t> impossible;      // the records that cannot be games, ascending
+  // Their faults, and the faults of the records that stay, numbered as they will be once the
+  // impossible ones are gone.
+  std::vector<std::string> impossible_faults;
+  std::vector<std::string> remaining_faults;
   records::TAllTimeRecords rebuild;
   LogTruth truth;
 };
@@ -35,8 +40,16 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
   const engine::CalendarDate latest = LatestPlausibleDate(today);
   records::RecordsTally tally;
   log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
+    const bool impossible = CannotBeAGame(bytes);
+    const uint64_t index_after = index - check.impossible.size();
+    if (impossible) check.impossible.push_back(index);
     for (const std::string& problem : RecordProblems(bytes, latest)) {
       check.odd_records.push_back(DescribeRecord(index, bytes) + ": " + problem);
+      if (impossible) {
+        check.impossible_faults.push_back(check.odd_records.back());
+      } else {
+        check.remaining_faults.push_back(DescribeRecord(index_after, bytes) + ": " + problem);
+      }
     }
     const records::PlayView record = records::view_play_record(bytes);
     tally.Add(record.Name, record.Score, record.PlayDate);
@@ -129,10 +142,12 @@ int VerifyCommand(const MaintenanceContext& ctx) {
             << records_state << ".\n";
     return kExitOk;
   }
-  for (const std::string& problem : problems) ctx.out << problem << "\n";
+  // Everything about the problems goes to stderr, so a cron job that drops stdout still mails
+  // the whole report.
   ctx.out.flush();
   ctx.err << "pinvale: --verify found " << plural(problems.size(), "problem", "problems")
-          << " in the data files\n";
+          << " in the data files in " << AbsoluteDataDirectory(ctx) << ":\n";
+  for (const std::string& problem : problems) ctx.err << problem << "\n";
   return kExitProblems;
 }
 
@@ -156,7 +171,6 @@ int RepairCommand(const MaintenanceContext& ctx) {
     if (!records_backup.empty()) {
       ctx.out << "Backed up " << kRecords << " to " << records_backup.string() << ".\n";
     }
-    kept = check_log(log, ctx.now.Today()).odd_records;
     if (log.tail_bytes() != 0) {
       const uint64_t torn = log.whole_records();
       const uint64_t bytes = log.tail_bytes();
@@ -164,6 +178,16 @@ int RepairCommand(const MaintenanceContext& ctx) {
       ctx.out << "Cut the torn record " << torn << " (" << bytes << " of 64 bytes) off " << kLog
               << ".\n";
     }
+    const LogCheck check = check_log(log, ctx.now.Today());
+    if (!check.impossible.empty()) {
+      log.SetAside(ctx.dir, check.impossible);
+      for (const std::string& fault : check.impossible_faults) {
+        ctx.out << "Set aside " << kLog << " " << fault << "\n";
+      }
+      ctx.out << "Moved " << plural(check.impossible.size(), "record", "records") << " to "
+              << kQuarantineName << " and rewrote " << kLog << " without them.\n";
+    }
+    kept = check.remaining_faults;
     games = log.whole_records();
   }
   // The rebuild takes the log's lock itself, so this one has been released.
@@ -171,13 +195,14 @@ int RepairCommand(const MaintenanceContext& ctx) {
   records::TDailyTracker([today] { return today; }, ctx.dir).RebuildRecords();
   ctx.out << "Rebuilt " << kRecords << " from " << plural(games, "game", "games") << ".\n";
 
-  // Odd values are the board's history as it was written: reported, never deleted.
+  // Values that are odd but could come from a real game are the board's history as it was
+  // written: reported, never moved.
   for (const std::string& odd : kept) ctx.out << "Kept " << kLog << " " << odd << "\n";
   if (kept.empty()) {
     ctx.out << "Repair done.\n";
   } else {
-    ctx.out << "Repair done; the odd values above are kept as they are (the play log is the "
-               "board's history).\n";
+    ctx.out << "Repair done; the odd values above are kept as they are (they may come from real "
+               "games; the play log is the board's history).\n";
   }
   return kExitOk;
 }

@@ -10,6 +10,10 @@
 
 namespace app {
 
+// The data directory the command works in, as an absolute path (the current directory when
+// ctx.dir is empty), for the first line of every command's output.
+std::string AbsoluteDataDirectory(const MaintenanceContext& ctx);
+
 int RebuildRecordsCommand(const MaintenanceContext& ctx);
 int WriteBulletinCommand(const MaintenanceContext& ctx, bool html);
 int VerifyCommand(const MaintenanceContext& ctx);
@@ -21,6 +25,7 @@ std::string BulletinHtml(const std::string& plain_bulletin, int month, int year)
 
 // Everything the JSON export holds, gathered from the data files.
 struct ExportData {
+  std::string data_directory;  // absolute
   LocalTime generated;
   int month = 1;
   int year = 2000;

@@ -68,6 +68,9 @@ std::string ExportJson(const ExportData& data) {
   std::snprintf(month, sizeof month, "%04d-%02d", data.year, data.month);
 
   std::string out = "{\n";
+  // The directory comes first: the JSON is the whole of stdout, so this is where a run in the
+  // wrong place shows.
+  out += "  " + member("data_directory", JsonUtf8String(data.data_directory)) + ",\n";
   out += "  " + member("generated", "\"" + Iso8601(data.generated) + "\"") + ",\n";
   out += "  " + member("month", std::string("\"") + month + "\"") + ",\n";
 
@@ -133,6 +136,7 @@ std::string ExportJson(const ExportData& data) {
 
 int ExportJsonCommand(const MaintenanceContext& ctx) {
   ExportData data;
+  data.data_directory = AbsoluteDataDirectory(ctx);
   data.generated = ctx.now;
   data.month = ctx.now.month;
   data.year = ctx.now.year;

@@ -116,6 +116,18 @@ std::vector<std::string> RecordProblems(const uint8_t* bytes, engine::CalendarDa
   return problems;
 }
 
+bool CannotBeAGame(const uint8_t* bytes) {
+  const unsigned length = bytes[records::kPlayNameAt];
+  if (length > records::kNameMax) return true;
+  for (unsigned i = 0; i < length; ++i) {
+    const uint8_t c = bytes[records::kPlayNameAt + 1 + i];
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  const int32_t score = read_i32(bytes + records::kPlayScoreAt);
+  if (score < 0 || score > kMaxScore) return true;
+  return engine::DecodeDate(read_f64(bytes + records::kPlayDateAt)).year == 0;
+}
+
 std::string DescribeRecord(uint64_t index, const uint8_t* bytes) {
   const records::TPlayRecord record = records::decode_play_record(bytes);
   return "record " + std::to_string(index) + " (" + QuotedName(record.PlayerName) + ", " +

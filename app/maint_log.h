@@ -24,6 +24,16 @@ engine::CalendarDate LatestPlausibleDate(engine::CalendarDate today);  // today 
 // outside 0 to 300"); empty when the record is sound.
 std::vector<std::string> RecordProblems(const uint8_t* bytes, engine::CalendarDate latest);
 
+// True when the record cannot be a game at all: its name is unreadable (a length byte over 40) or
+// holds a control byte, its score is outside 0 to 300, or its date is no calendar date (not a
+// number, or beyond the calendar). --repair sets such records aside. Dates that are merely
+// implausible (before 2000, far ahead, a time of day) and an odd frame number are kept: they
+// can come from a node with a wrong clock, and the game itself still counts.
+bool CannotBeAGame(const uint8_t* bytes);
+
+// The quarantine file beside the play log, in the same 64-byte layout.
+inline constexpr const char* kQuarantineName = "pnvlplay.bad";
+
 // "record 5 (\"Ann\", 2025-09-13)": the record's number (0 is the oldest) with what identifies it.
 std::string DescribeRecord(uint64_t index, const uint8_t* bytes);
 
@@ -51,8 +61,17 @@ class LockedPlayLog {
   // exclusive lock.
   void CutTail();
 
+  // Appends the records at `indexes` (ascending, each below whole_records()) to
+  // dir/pnvlplay.bad and flushes it, then rewrites the log in place without them (the later
+  // records move down, the file is cut to its new length) and flushes it. In place, because the
+  // other nodes wait for their lock on this very file: a file renamed over it would take their
+  // appends to a file no one reads. Needs the exclusive lock, and a log with no torn tail.
+  void SetAside(const std::filesystem::path& dir, const std::vector<uint64_t>& indexes);
+
  private:
   std::size_t ReadBlock(uint8_t* out, std::size_t size, uint64_t offset) const;
+  void AppendToQuarantine(const std::filesystem::path& dir,
+                          const std::vector<uint64_t>& indexes) const;
 
   records::FileHandle file_;
   uint64_t size_ = 0;

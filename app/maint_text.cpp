@@ -44,6 +44,53 @@ std::string JsonString(std::string_view cp437) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const auto tail = [&](std::size_t i) { return at + i < text.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char lead = b(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!tail(1) || !tail(2)) return 0;
+    if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) >= 0xA0)) return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!tail(1) || !tail(2) || !tail(3)) return 0;
+    if ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) >= 0x90)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JsonUtf8String(std::string_view utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += utf8[i++];
+    } else if (is_control(byte)) {
+      append_hex_escape(out, "\\u00", byte);
+      ++i;
+    } else if (byte < 0x80) {
+      out += utf8[i++];
+    } else if (const std::size_t n = utf8_length(utf8, i); n > 0) {
+      out.append(utf8.substr(i, n));
+      i += n;
+    } else {
+      out += "\\ufffd";
+      ++i;
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string HtmlText(std::string_view cp437) {
   std::string out;
   for (const char c : cp437) {

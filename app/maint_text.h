@@ -18,6 +18,11 @@ std::string Cp437GlyphUtf8(unsigned char byte);
 // 0x7F) as \u00XX, CP437 high bytes as their Unicode characters, so the result is valid UTF-8.
 std::string JsonString(std::string_view cp437);
 
+// A JSON string literal of text that should be UTF-8 (a file path): '"', '\' and control bytes
+// escaped as above, well-formed UTF-8 kept, and each byte that is not as \ufffd, so the
+// document stays valid whatever the bytes.
+std::string JsonUtf8String(std::string_view utf8);
+
 // Text for an HTML element or attribute: every byte through its CP437 glyph (so control bytes
 // become visible signs, never raw controls), then & < > " ' as character references.
 std::string HtmlText(std::string_view cp437);

@@ -41,6 +41,14 @@ LocalTime SystemLocalTime() {
   return time;
 }
 
+std::string AbsoluteDataDirectory(const MaintenanceContext& ctx) {
+  std::error_code error;
+  const std::filesystem::path dir =
+      ctx.dir.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(ctx.dir, error);
+  if (error) return "(unknown: " + error.message() + ")";
+  return dir.lexically_normal().string();
+}
+
 int RebuildRecordsCommand(const MaintenanceContext& ctx) {
   // Counted under the same lock the rebuild takes, so the number is the one rebuilt from.
   uint64_t games = 0;
@@ -82,8 +90,17 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
 }
 
 int RunMaintenanceCommand(door::Maintenance command, bool html, const MaintenanceContext& ctx) {
+  if (command == door::Maintenance::None) {
+    ctx.err << "pinvale: no maintenance command given\n";
+    return kExitUsage;
+  }
   int code = kExitUsage;
   try {
+    // Named first, so a run in the wrong place (a forgotten --data) shows at once. The JSON
+    // export names it inside its document instead, which must be the whole of stdout.
+    if (command != door::Maintenance::ExportJson) {
+      ctx.out << "Data directory: " << AbsoluteDataDirectory(ctx) << "\n";
+    }
     switch (command) {
       case door::Maintenance::RebuildRecords:
         code = RebuildRecordsCommand(ctx);
@@ -101,8 +118,7 @@ int RunMaintenanceCommand(door::Maintenance command, bool html, const Maintenanc
         code = ExportJsonCommand(ctx);
         break;
       case door::Maintenance::None:
-        ctx.err << "pinvale: no maintenance command given\n";
-        return kExitUsage;
+        break;
     }
   } catch (const std::exception& e) {
     ctx.out.flush();

@@ -52,12 +52,20 @@ Bytes raw_record(std::string_view name, double play_date, int32_t score, int32_t
   return bytes;
 }
 
-std::vector<std::string> Result::out_lines() const {
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(out);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+}  // namespace
+
+std::vector<std::string> Result::out_lines() const { return split_lines(out); }
+
+std::vector<std::string> Result::err_lines() const { return split_lines(err); }
 
 MaintTest::MaintTest() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pinvale-maint-XXXXXX").string();
@@ -96,6 +104,12 @@ Result MaintTest::run(door::Maintenance command, bool html) const {
   result.code = app::RunMaintenanceCommand(command, html, ctx);
   result.out = out.str();
   result.err = err.str();
+  // Every command but the JSON export (which names it inside the document) opens with it.
+  if (command != door::Maintenance::ExportJson && command != door::Maintenance::None) {
+    const std::string header = "Data directory: " + dir_.string() + "\n";
+    EXPECT_EQ(result.out.substr(0, header.size()), header);
+    if (result.out.starts_with(header)) result.out.erase(0, header.size());
+  }
   return result;
 }
 

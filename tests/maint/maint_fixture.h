@@ -35,6 +35,7 @@ struct Result {
   std::string out;
   std::string err;
   std::vector<std::string> out_lines() const;
+  std::vector<std::string> err_lines() const;
 };
 
 // A fresh data directory and a clock standing at 13 September 2025, 14:05:09, UTC-4.
@@ -50,6 +51,8 @@ class MaintTest : public ::testing::Test {
   // The files of the directory, by name, sorted.
   std::vector<std::string> files() const;
 
+  // Runs the command in dir_. The line naming the data directory, checked to open stdout, is
+  // taken off `out`.
   Result run(door::Maintenance command, bool html = false) const;
 
   std::filesystem::path dir_;

@@ -62,6 +62,8 @@ TEST_F(MaintTest, MessagesNameFilesAsTheSysopKnowsThem) {
                                               app::MaintenanceContext{"", now_, out, err});
   std::filesystem::current_path(before);
   EXPECT_EQ(code, app::kExitFailed);
+  // The output still opens with the directory in full.
+  EXPECT_EQ(out.str(), "Data directory: " + std::filesystem::canonical(dir_).string() + "\n");
   EXPECT_EQ(err.str().rfind("pinvale: pnvlrec.dat: ", 0), 0u) << err.str();
 }
 

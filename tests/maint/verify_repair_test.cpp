@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include "records/dailyplay.h"
 #include "tests/maint/maint_fixture.h"
 
@@ -12,6 +14,13 @@ namespace {
 
 using door::Maintenance;
 using Lines = std::vector<std::string>;
+
+// --verify's problem lines, after the summary that opens its report on stderr.
+Lines problem_lines(const Result& r) {
+  Lines lines = r.err_lines();
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
 
 class VerifyTest : public MaintTest {
  public:
@@ -51,8 +60,11 @@ TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
 
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems);
-  EXPECT_EQ(r.out_lines(),
+  // All of it on stderr, so `--verify >/dev/null` in cron still mails the details.
+  EXPECT_EQ(r.out_lines(), Lines{});
+  EXPECT_EQ(r.err_lines(),
             (Lines{
+                "pinvale: --verify found 5 problems in the data files in " + dir_.string() + ":",
                 "pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300",
                 "pnvlplay.dat record 2 (\"Cy\\x07\", 2025-09-13): name has a control byte (0x07 "
                 "at character 3)",
@@ -62,7 +74,6 @@ TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
                 "pnvlplay.dat record 4 is torn, 17 of 64 bytes (a write cut short); --repair "
                 "cuts it",
             }));
-  EXPECT_EQ(r.err, "pinvale: --verify found 5 problems in the data files\n");
   EXPECT_EQ(read_file(log_path()), log_before);
   EXPECT_EQ(read_file(records_path()), records_before);
 }
@@ -139,8 +150,13 @@ TEST_F(VerifyTest, RecordsFileStates) {
     c.prepare(*this);
     const Result r = run(Maintenance::Verify);
     EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out_lines(), c.lines);
-    EXPECT_EQ(r.err.empty(), c.code == app::kExitOk) << r.err;
+    if (c.code == app::kExitOk) {
+      EXPECT_EQ(r.out_lines(), c.lines);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out_lines(), Lines{});
+      EXPECT_EQ(problem_lines(r), c.lines);
+    }
   }
 }
 
@@ -172,9 +188,11 @@ class RepairTest : public MaintTest {
   const std::string records_backup_ = "pnvlrec.dat.bak-20250913-140509";
 };
 
-TEST_F(RepairTest, CutsATornTailRebuildsAndKeepsOddRecords) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 301)},
-            Bytes(17, 0xAB));
+TEST_F(RepairTest, CutsATornTailSetsAsideWhatCannotBeAGameAndKeepsOddRecords) {
+  const Bytes ann = raw_record("Ann", date(2025, 9, 13), 120);
+  const Bytes bob = raw_record("Bob", date(2025, 9, 13), 301);
+  const Bytes di = raw_record("Di", date(2031, 1, 1), 80);  // a node's clock far ahead
+  write_log({ann, bob, di}, Bytes(17, 0xAB));
   write_file(records_path(), Bytes(1200, 0));  // stale
   const Bytes log_before = read_file(log_path());
 
@@ -184,22 +202,72 @@ TEST_F(RepairTest, CutsATornTailRebuildsAndKeepsOddRecords) {
             (Lines{
                 "Backed up pnvlplay.dat to " + backup_ + ".",
                 "Backed up pnvlrec.dat to " + records_backup_ + ".",
-                "Cut the torn record 2 (17 of 64 bytes) off pnvlplay.dat.",
+                "Cut the torn record 3 (17 of 64 bytes) off pnvlplay.dat.",
+                "Set aside pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 "
+                "to 300",
+                "Moved 1 record to pnvlplay.bad and rewrote pnvlplay.dat without them.",
                 "Rebuilt pnvlrec.dat from 2 games.",
-                "Kept pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300",
-                "Repair done; the odd values above are kept as they are (the play log is the "
-                "board's history).",
+                "Kept pnvlplay.dat record 1 (\"Di\", 2031-01-01): date 2031-01-01 is later than "
+                "2025-10-13 (a month from today)",
+                "Repair done; the odd values above are kept as they are (they may come from real "
+                "games; the play log is the board's history).",
             }));
   EXPECT_EQ(read_file(path(backup_)), log_before);
   EXPECT_EQ(read_file(path(records_backup_)), Bytes(1200, 0));
-  const Bytes log_after = read_file(log_path());
-  EXPECT_EQ(log_after, Bytes(log_before.begin(), log_before.begin() + 128));
+  Bytes want = ann;
+  want.insert(want.end(), di.begin(), di.end());
+  EXPECT_EQ(read_file(log_path()), want);
+  EXPECT_EQ(read_file(path("pnvlplay.bad")), bob);
 
-  // What is left is the odd record, which only the sysop may decide about.
+  // What is left is the odd date, which only the sysop may decide about.
   const Result check = run(Maintenance::Verify);
   EXPECT_EQ(check.code, app::kExitProblems);
-  EXPECT_EQ(check.out_lines(),
-            Lines{"pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 to 300"});
+  EXPECT_EQ(problem_lines(check),
+            Lines{"pnvlplay.dat record 1 (\"Di\", 2031-01-01): date 2031-01-01 is later than "
+                  "2025-10-13 (a month from today)"});
+}
+
+TEST_F(RepairTest, QuarantineTakesEveryRecordThatCannotBeAGame) {
+  Bytes long_length = raw_record("Eve", date(2025, 9, 13), 50);
+  long_length[0] = 41;
+  const Bytes impossible[] = {
+      raw_record("Bob", date(2025, 9, 13), 301),    raw_record("Bo", date(2025, 9, 13), -1),
+      raw_record("Cy\x07", date(2025, 9, 13), 90),  raw_record("Cy\x7f", date(2025, 9, 13), 90),
+      raw_record("Dee", std::nan(""), 70),           raw_record("Dee", 1e300, 70),
+      long_length,
+  };
+  const Bytes sound[] = {
+      raw_record("Ann", date(2025, 9, 13), 120), raw_record("Al", date(2025, 9, 14), 300, 1),
+      raw_record("Old", date(1999, 12, 31), 10),  // implausible, but a calendar date: kept
+      raw_record("Odd", date(2025, 9, 13), 10, 0),  // frame 0: the game still counts
+  };
+  // Interleaved, so the compaction moves records across several gaps.
+  std::vector<Bytes> log;
+  Bytes want_log;
+  Bytes want_bad(64, 0xEE);  // a record set aside by an earlier repair stays
+  write_file(path("pnvlplay.bad"), want_bad);
+  for (std::size_t i = 0; i < std::size(impossible); ++i) {
+    log.push_back(impossible[i]);
+    want_bad.insert(want_bad.end(), impossible[i].begin(), impossible[i].end());
+    if (i < std::size(sound)) {
+      log.push_back(sound[i]);
+      want_log.insert(want_log.end(), sound[i].begin(), sound[i].end());
+    }
+  }
+  write_log(log);
+
+  const Result r = run(Maintenance::Repair);
+  ASSERT_EQ(r.code, app::kExitOk) << r.err;
+  EXPECT_EQ(read_file(log_path()), want_log);
+  EXPECT_EQ(read_file(path("pnvlplay.bad")), want_bad);
+  EXPECT_NE(r.out.find("Moved 7 records to pnvlplay.bad"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Rebuilt pnvlrec.dat from 4 games."), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(path(backup_)).size(), 11u * 64);
+
+  // A second repair finds nothing more to move.
+  const Result again = run(Maintenance::Repair);
+  EXPECT_EQ(again.out.find("Moved"), std::string::npos) << again.out;
+  EXPECT_EQ(read_file(path("pnvlplay.bad")), want_bad);
 }
 
 TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {

@@ -1,0 +1,86 @@
+// --repair's quarantine: records that cannot be games are appended to pnvlplay.bad and taken out
+// of the play log, which is compacted in place under its exclusive lock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "app/maint_log.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecord = records::kPlayRecordSize;
+
+void flush(const records::FileHandle& file) {
+  if (::fsync(file.fd()) < 0) records::throw_io_error(file.path(), errno);
+}
+
+}  // namespace
+
+void LockedPlayLog::AppendToQuarantine(const fs::path& dir,
+                                       const std::vector<uint64_t>& indexes) const {
+  const fs::path path = dir / kQuarantineName;
+  // Made and its directory entry flushed first, so the file the records go to is on the disk.
+  records::create_durably(path);
+  const records::FileHandle bad = records::open_file(path, O_WRONLY, false);
+  struct stat st {};
+  if (::fstat(bad.fd(), &st) < 0) records::throw_io_error(bad.path(), errno);
+  if (!S_ISREG(st.st_mode)) throw records::IoError(bad.path(), "not a regular file");
+
+  // Appended at a record boundary, so the file stays whole records even after a write cut short
+  // (whose partial record held nothing that is not still in the backup of the log).
+  const uint64_t start = records::file_size(bad) / kRecord * kRecord;
+  std::vector<uint8_t> bytes(indexes.size() * kRecord);
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (ReadBlock(bytes.data() + i * kRecord, kRecord, indexes[i] * kRecord) != kRecord) {
+      throw records::IoError(file_.path(), "shorter than it was a moment ago");
+    }
+  }
+  records::write_at_durably(bad, bytes, start);
+  if (::ftruncate(bad.fd(), static_cast<off_t>(start + bytes.size())) < 0) {
+    records::throw_io_error(bad.path(), errno);
+  }
+  flush(bad);
+}
+
+void LockedPlayLog::SetAside(const fs::path& dir, const std::vector<uint64_t>& indexes) {
+  if (indexes.empty()) return;
+  // The quarantine holds its records on the disk before any leaves the log: a crash in between
+  // leaves a record in both places, never in neither.
+  AppendToQuarantine(dir, indexes);
+
+  constexpr std::size_t kBlockRecords = 1024;
+  const auto buffer = std::make_unique<uint8_t[]>(kBlockRecords * kRecord);
+  std::size_t next_bad = 0;
+  uint64_t write_at = indexes.front() * kRecord;
+  // Records before the first one set aside stay where they are; the rest move down. Writing
+  // never passes reading, so each block is read before anything is written over it.
+  for (uint64_t index = indexes.front(); index < whole_records();) {
+    const uint64_t count = std::min<uint64_t>(kBlockRecords, whole_records() - index);
+    const std::size_t got = ReadBlock(buffer.get(), count * kRecord, index * kRecord);
+    if (got != count * kRecord) throw records::IoError(file_.path(), "shorter than expected");
+    std::size_t kept = 0;
+    for (uint64_t i = 0; i < count; ++i, ++index) {
+      if (next_bad < indexes.size() && indexes[next_bad] == index) {
+        ++next_bad;
+        continue;
+      }
+      if (kept != i) std::copy_n(buffer.get() + i * kRecord, kRecord, buffer.get() + kept * kRecord);
+      ++kept;
+    }
+    records::write_at_durably(file_, std::span(buffer.get(), kept * kRecord), write_at);
+    write_at += kept * kRecord;
+  }
+  if (::ftruncate(file_.fd(), static_cast<off_t>(write_at)) < 0) {
+    records::throw_io_error(file_.path(), errno);
+  }
+  flush(file_);
+  size_ = write_at;
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+// The maintenance commands as cron runs them: the real binary, real files, stdout and stderr
+// kept apart. A check that finds problems must put all of them on stderr (cron's `>/dev/null`
+// drops stdout), every command names the directory it worked in, and --repair sets aside the
+// records that cannot be games so that the next check is clean.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = std::chrono::milliseconds;
+
+// One 64-byte play-log record laid out by hand: name, date (days since 1899-12-30), score, 10.
+std::string record(const std::string& name, double date, int32_t score) {
+  std::string bytes(64, '\0');
+  bytes[0] = static_cast<char>(name.size());
+  name.copy(bytes.data() + 1, name.size());
+  uint64_t bits;
+  std::memcpy(&bits, &date, 8);
+  for (int i = 0; i < 8; ++i) bytes[48 + i] = static_cast<char>(bits >> (8 * i));
+  const int32_t ints[] = {score, 10};
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 4; ++i) {
+      bytes[56 + 4 * k + i] = static_cast<char>(static_cast<uint32_t>(ints[k]) >> (8 * i));
+    }
+  }
+  return bytes;
+}
+
+constexpr double kSep13 = 45913;  // 2025-09-13
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// The door's console output goes through the pty, which turns "\n" into "\r\n".
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+Outcome run(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = args;
+  setup.cwd = cwd;
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.stdin_dev_null = true;
+  setup.separate_stderr = true;
+  PtyProcess p(setup);
+  const int code = p.WaitForExit(Ms(20000));
+  return {code, without_cr(p.Output()), p.Stderr()};
+}
+
+TEST(MaintenanceEndToEnd, VerifyReportsOnStderrAndRepairSetsAsideWhatCannotBeAGame) {
+  TempDir data;
+  const std::string dir = std::filesystem::canonical(data.path()).string();
+  data.Write("pnvlplay.dat", record("Ann", kSep13, 120) + record("Bob", kSep13, 301) +
+                                 record("Cy\x07", kSep13, 90) + record("Di", kSep13, 80));
+
+  const Outcome verify = run({"--data", dir, "--verify"}, "/");
+  EXPECT_EQ(verify.code, 3);
+  EXPECT_EQ(verify.out, "Data directory: " + dir + "\n");
+  EXPECT_EQ(verify.err, "pinvale: --verify found 2 problems in the data files in " + dir +
+                            ":\n"
+                            "pnvlplay.dat record 1 (\"Bob\", 2025-09-13): score 301 is outside 0 "
+                            "to 300\n"
+                            "pnvlplay.dat record 2 (\"Cy\\x07\", 2025-09-13): name has a control "
+                            "byte (0x07 at character 3)\n");
+
+  const Outcome repair = run({"--data", dir, "--repair"}, "/");
+  EXPECT_EQ(repair.code, 0) << repair.err;
+  EXPECT_EQ(repair.err, "");
+  EXPECT_EQ(repair.out.rfind("Data directory: " + dir + "\n", 0), 0u) << repair.out;
+  EXPECT_NE(repair.out.find("Moved 2 records to pnvlplay.bad"), std::string::npos) << repair.out;
+  EXPECT_EQ(read_all(data.path() / "pnvlplay.dat"),
+            record("Ann", kSep13, 120) + record("Di", kSep13, 80));
+  EXPECT_EQ(read_all(data.path() / "pnvlplay.bad"),
+            record("Bob", kSep13, 301) + record("Cy\x07", kSep13, 90));
+
+  const Outcome again = run({"--data", dir, "--verify"}, "/");
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, "Data directory: " + dir +
+                           "\nAll sound: pnvlplay.dat holds 2 games; pnvlrec.dat matches a "
+                           "rebuild.\n");
+}
+
+TEST(MaintenanceEndToEnd, AForgottenDataSwitchShowsWhereTheCommandLooked) {
+  TempDir elsewhere;
+  const std::string dir = std::filesystem::canonical(elsewhere.path()).string();
+  const Outcome verify = run({"--verify"}, elsewhere.path());
+  EXPECT_EQ(verify.code, 0);
+  EXPECT_EQ(verify.out, "Data directory: " + dir +
+                            "\nAll sound: no play log (pnvlplay.dat) yet, nothing to check.\n");
+}
+
+}  // namespace
