@@ -136,8 +136,9 @@ RecordsComparison CompareWithRebuild(const records::TAllTimeRecords& file,
   compare_table(
       "lifetime entry", life_slots(file), life_slots(rebuild), truth.LifeEntries(),
       [](const Slot& s) {
-        return QuotedName(s.name) + " " + std::to_string(s.value) + " in " +
-               std::to_string(static_cast<int32_t>(s.extra)) + " games";
+        const auto games = static_cast<int32_t>(s.extra);
+        return QuotedName(s.name) + " " + std::to_string(s.value) + " in " + std::to_string(games) +
+               (games == 1 ? " game" : " games");
       },
       result.differences);
   return result;

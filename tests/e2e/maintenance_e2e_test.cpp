@@ -56,9 +56,10 @@ std::string without_cr(std::string text) {
   return text;
 }
 
-Outcome run(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+Outcome run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+            const std::string& program = PINVALE_BINARY) {
   test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
+  setup.program = program;
   setup.args = args;
   setup.cwd = cwd;
   setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
@@ -103,6 +104,22 @@ TEST(MaintenanceEndToEnd, VerifyReportsOnStderrAndRepairSetsAsideWhatCannotBeAGa
                            "rebuild.\n");
 }
 
+TEST(MaintenanceEndToEnd, ADifferenceInTheRecordsFileReadsAsEnglish) {
+  TempDir data;
+  data.Write("pnvlplay.dat", record("Ann", kSep13, 120));
+  ASSERT_EQ(run({"--rebuild-records"}, data.path()).code, 0);
+  std::string records = read_all(data.path() / "pnvlrec.dat");
+  ASSERT_EQ(records.size(), 1200u);
+  records[1116] = 99;  // LifeTotals[0]: 120 becomes 99
+  data.Write("pnvlrec.dat", records);
+  const Outcome verify = run({"--verify"}, data.path());
+  EXPECT_EQ(verify.code, 3);
+  EXPECT_NE(verify.err.find("lifetime entry 1 holds \"Ann\" 99 in 1 game, a rebuild gives \"Ann\" "
+                            "120 in 1 game;"),
+            std::string::npos)
+      << verify.err;
+}
+
 TEST(MaintenanceEndToEnd, AForgottenDataSwitchShowsWhereTheCommandLooked) {
   TempDir elsewhere;
   const std::string dir = std::filesystem::canonical(elsewhere.path()).string();
@@ -110,6 +127,31 @@ TEST(MaintenanceEndToEnd, AForgottenDataSwitchShowsWhereTheCommandLooked) {
   EXPECT_EQ(verify.code, 0);
   EXPECT_EQ(verify.out, "Data directory: " + dir +
                             "\nAll sound: no play log (pnvlplay.dat) yet, nothing to check.\n");
+}
+
+// A file that cannot be written (here: a file-size limit of 0, with SIGXFSZ ignored, so every
+// write to a file fails as on a full disk) is named as the sysop knows it, never by the
+// temporary copy it was being written through.
+TEST(MaintenanceEndToEnd, AWriteFailureNamesTheFileBeingReplaced) {
+  const struct {
+    const char* command;
+    const char* file;
+  } cases[] = {
+      {"--write-bulletin", "pnvlwin.ans"},
+      {"--rebuild-records", "pnvlrec.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir data;
+    data.Write("pnvlplay.dat", record("Ann", kSep13, 120));
+    const std::string script = std::string("trap '' XFSZ; ulimit -f 0; exec \"$0\" ") + c.command;
+    const Outcome got = run({"-c", script, PINVALE_BINARY}, data.path(), "/bin/sh");
+    EXPECT_EQ(got.code, 1);
+    EXPECT_EQ(got.err.rfind(std::string("pinvale: ") + c.file + ": File too large", 0), 0u)
+        << got.err;
+    EXPECT_EQ(got.err.find(".tmp:"), std::string::npos) << got.err;
+    EXPECT_EQ(data.Entries(), std::vector<std::string>{"pnvlplay.dat"});
+  }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(CompareTest, FaultsAreNamedBySlot) {
       {"wrong total", [](records::TAllTimeRecords& r) { r.MonthTotals[0] = 31; }, "monthly entry 1",
        "\"D\" 31 in 2025-09"},
       {"name the log does not know", [](records::TAllTimeRecords& r) { r.LifeNames[3] = "Zed"; },
-       "lifetime entry 4", "\"Zed\" 10 in 1 games"},
+       "lifetime entry 4", "\"Zed\" 10 in 1 game"},
       {"one entry twice", [](records::TAllTimeRecords& r) { r.MonthNames[2] = r.MonthNames[1]; },
        "monthly entry 3", "\"C\" 20 in 2025-09"},
       {"a slot that should be empty", [](records::TAllTimeRecords& r) { r.LifeNames[5] = "B"; },
