@@ -27,7 +27,7 @@ void LockedPlayLog::AppendToQuarantine(const fs::path& dir,
   const fs::path path = dir / kQuarantineName;
   // Made and its directory entry flushed first, so the file the records go to is on the disk.
   records::create_durably(path);
-  const records::FileHandle bad = records::open_file(path, O_WRONLY, false);
+  const records::FileHandle bad = records::open_file(path, O_WRONLY | O_NOFOLLOW, false);
   struct stat st {};
   if (::fstat(bad.fd(), &st) < 0) records::throw_io_error(bad.path(), errno);
   if (!S_ISREG(st.st_mode)) throw records::IoError(bad.path(), "not a regular file");
@@ -70,7 +70,8 @@ void LockedPlayLog::SetAside(const fs::path& dir, const std::vector<uint64_t>& i
         ++next_bad;
         continue;
       }
-      if (kept != i) std::copy_n(buffer.get() + i * kRecord, kRecord, buffer.get() + kept * kRecord);
+      if (kept != i)
+        std::copy_n(buffer.get() + i * kRecord, kRecord, buffer.get() + kept * kRecord);
       ++kept;
     }
     records::write_at_durably(file_, std::span(buffer.get(), kept * kRecord), write_at);
