@@ -43,8 +43,8 @@ LocalTime SystemLocalTime() {
 
 std::string AbsoluteDataDirectory(const MaintenanceContext& ctx) {
   std::error_code error;
-  const std::filesystem::path dir =
-      ctx.dir.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(ctx.dir, error);
+  const std::filesystem::path dir = ctx.dir.empty() ? std::filesystem::current_path(error)
+                                                    : std::filesystem::absolute(ctx.dir, error);
   if (error) return "(unknown: " + error.message() + ")";
   return dir.lexically_normal().string();
 }

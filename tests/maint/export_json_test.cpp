@@ -30,8 +30,8 @@ TEST_F(ExportTest, HoldsTheMonthTheWinnersAndTheRecords) {
   ASSERT_EQ(run(Maintenance::RebuildRecords).code, app::kExitOk);
   const Json doc = export_json();
 
-  EXPECT_EQ(doc.keys(), (Keys{"data_directory", "generated", "month", "standings",
-                               "daily_winners", "all_time"}));
+  EXPECT_EQ(doc.keys(), (Keys{"data_directory", "generated", "month", "standings", "daily_winners",
+                              "all_time"}));
   EXPECT_EQ(doc["data_directory"].text, dir_.string());
   EXPECT_EQ(doc["generated"].text, "2025-09-13T14:05:09-04:00");
   EXPECT_EQ(doc["month"].text, "2025-09");

@@ -43,10 +43,11 @@ TEST(MaintText, JsonUtf8StringKeepsUtf8AndReplacesWhatIsNot) {
       {"/srv/bbs/pinvale", "\"/srv/bbs/pinvale\""},
       {"/srv/\"q\"\\", "\"/srv/\\\"q\\\"\\\\\""},
       {"/srv/a\nb", "\"/srv/a\\u000ab\""},
-      {"/srv/T\xC3\xBCr/\xE2\x82\xAC/\xF0\x9F\x8E\xB3", "\"/srv/T\xC3\xBCr/\xE2\x82\xAC/\xF0\x9F\x8E\xB3\""},
-      {"/srv/\x81x", "\"/srv/\\ufffdx\""},           // a CP437 byte is no UTF-8
-      {"/srv/\xC3", "\"/srv/\\ufffd\""},              // a sequence cut short
-      {"/srv/\xC0\xAF", "\"/srv/\\ufffd\\ufffd\""},  // an overlong form
+      {"/srv/T\xC3\xBCr/\xE2\x82\xAC/\xF0\x9F\x8E\xB3",
+       "\"/srv/T\xC3\xBCr/\xE2\x82\xAC/\xF0\x9F\x8E\xB3\""},
+      {"/srv/\x81x", "\"/srv/\\ufffdx\""},                      // a CP437 byte is no UTF-8
+      {"/srv/\xC3", "\"/srv/\\ufffd\""},                        // a sequence cut short
+      {"/srv/\xC0\xAF", "\"/srv/\\ufffd\\ufffd\""},             // an overlong form
       {"/srv/\xED\xA0\x80", "\"/srv/\\ufffd\\ufffd\\ufffd\""},  // a surrogate
   };
   for (const auto& c : cases) {

@@ -231,14 +231,17 @@ TEST_F(RepairTest, QuarantineTakesEveryRecordThatCannotBeAGame) {
   Bytes long_length = raw_record("Eve", date(2025, 9, 13), 50);
   long_length[0] = 41;
   const Bytes impossible[] = {
-      raw_record("Bob", date(2025, 9, 13), 301),    raw_record("Bo", date(2025, 9, 13), -1),
-      raw_record("Cy\x07", date(2025, 9, 13), 90),  raw_record("Cy\x7f", date(2025, 9, 13), 90),
-      raw_record("Dee", std::nan(""), 70),           raw_record("Dee", 1e300, 70),
+      raw_record("Bob", date(2025, 9, 13), 301),
+      raw_record("Bo", date(2025, 9, 13), -1),
+      raw_record("Cy\x07", date(2025, 9, 13), 90),
+      raw_record("Cy\x7f", date(2025, 9, 13), 90),
+      raw_record("Dee", std::nan(""), 70),
+      raw_record("Dee", 1e300, 70),
       long_length,
   };
   const Bytes sound[] = {
       raw_record("Ann", date(2025, 9, 13), 120), raw_record("Al", date(2025, 9, 14), 300, 1),
-      raw_record("Old", date(1999, 12, 31), 10),  // implausible, but a calendar date: kept
+      raw_record("Old", date(1999, 12, 31), 10),    // implausible, but a calendar date: kept
       raw_record("Odd", date(2025, 9, 13), 10, 0),  // frame 0: the game still counts
   };
   // Interleaved, so the compaction moves records across several gaps.
