@@ -20,6 +20,8 @@ inline constexpr int kScreenRows = 25;
 class AnsiWriter {
  public:
   explicit AnsiWriter(Encoding encoding) : encoding_(encoding) {}
+  // Text written from now on goes out in this encoding (once the caller's terminal is known).
+  void SetEncoding(Encoding encoding) { encoding_ = encoding; }
 
   void ClearScreen();
   void GotoXY(int column, int row);  // clamped to the screen

@@ -128,6 +128,8 @@ void Door::Flush() {
   bytes_sent_ = impl_->flushed;
 }
 
+void Door::SetEncoding(Encoding encoding) { impl_->writer.SetEncoding(encoding); }
+
 void Door::SendNow(const std::string& bytes) {
   if (bytes.empty()) return;
   Flush();

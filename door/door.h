@@ -93,6 +93,8 @@ class Door {
   // Starts at column max(1, (80 - length) / 2) of the current row.
   void WriteCentered(std::string_view text);
   void Flush();
+  // Text from now on is sent in `encoding` (set once the caller's terminal has told which).
+  void SetEncoding(Encoding encoding);
 
   // --- input ---
   bool KeyPressed();  // a key waits; checks the limits

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "door/channel.h"
+#include "door/charset_probe.h"
 #include "door/fd_connection.h"
 
 namespace door {
@@ -134,6 +135,12 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
         std::make_unique<FdConnection>(io.input_fd, io.output_fd, FdConnection::Kind::Stream);
     config.telnet = options.telnet_server;
   }
+  ProbedConnection* probed = nullptr;
+  if (ShouldProbeCharset(options, drop)) {
+    auto wrapped = std::make_unique<ProbedConnection>(std::move(session->connection));
+    probed = wrapped.get();
+    session->connection = std::move(wrapped);
+  }
   config.telnet_server = options.telnet_server;
   config.encoding = options.encoding.value_or(
       local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
@@ -146,6 +153,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   if (drop) info = TDoorDropInfo{drop->alias, drop->real_name, drop->node};
   if (options.node) info.Node = *options.node;
   session->door = std::make_unique<Door>(*session->connection, *session->clock, config, info);
+  if (probed != nullptr) DetectCharset(*session->door, *probed, *session->clock);
 
   if (local) {
     try {

@@ -18,6 +18,7 @@ enum class SwitchId {
   Local,
   Stdio,
   Telnet,
+  Charset,
   Utf8,
   Cp437,
   NoEcho,
@@ -48,8 +49,10 @@ constexpr Switch kSwitches[] = {
     {SwitchId::Local, 'l', "local", "", "play on this console, with no board"},
     {SwitchId::Stdio, 'x', "stdio", "", "the caller is on standard input and output"},
     {SwitchId::Telnet, 0, "telnet", "", "no board in front: negotiate telnet ECHO and SGA"},
-    {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller"},
-    {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (the default)"},
+    {SwitchId::Charset, 0, "charset", "SET",
+     "auto (ask the terminal), cp437 (the default) or utf8"},
+    {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller (--charset utf8)"},
+    {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (--charset cp437)"},
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
     {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
     {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
@@ -192,6 +195,8 @@ std::string needs_text(const Token& token) {
       return token.spelled + " needs a directory";
     case SwitchId::Contact:
       return token.spelled + " needs a text";
+    case SwitchId::Charset:
+      return token.spelled + " needs auto, cp437 or utf8";
     default:
       return token.spelled + " needs a path";
   }
@@ -275,10 +280,24 @@ class Parser {
   }
 
   bool SetEncoding(Encoding encoding) {
+    if (options_.detect_charset) return Fail("--charset auto cannot be used with a fixed set");
     if (options_.encoding && *options_.encoding != encoding) {
       return Fail("--utf8 and --cp437 cannot be used together");
     }
     options_.encoding = encoding;
+    return true;
+  }
+
+  bool SetCharset(const Token& token) {
+    const std::string set = lower(*token.value);
+    if (set == "utf8" || set == "utf-8") return SetEncoding(Encoding::Utf8);
+    if (set == "cp437") return SetEncoding(Encoding::Cp437);
+    if (set != "auto") {
+      return Fail(token.spelled + ": " + in_quotes(*token.value) +
+                  " is not a character set (auto, cp437 or utf8)");
+    }
+    if (options_.encoding) return Fail("--charset auto cannot be used with a fixed set");
+    options_.detect_charset = true;
     return true;
   }
 
@@ -324,6 +343,8 @@ class Parser {
       case SwitchId::Telnet:
         options_.telnet_server = true;
         return true;
+      case SwitchId::Charset:
+        return SetCharset(token);
       case SwitchId::Utf8:
         return SetEncoding(Encoding::Utf8);
       case SwitchId::Cp437:

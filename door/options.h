@@ -20,7 +20,8 @@ struct Options {
   std::optional<int> node;              // -N N, --node N
   std::optional<std::string> dropfile;  // -D PATH, --dropfile PATH, or a bare path
   std::optional<std::string> data_dir;  // --data DIR
-  std::optional<Encoding> encoding;     // --utf8, --cp437
+  std::optional<Encoding> encoding;     // --utf8, --cp437, --charset utf8|cp437
+  bool detect_charset = false;          // --charset auto: ask the caller's terminal
   bool telnet_server = false;           // --telnet: no board in front, we negotiate ECHO and SGA
   bool no_echo = false;                 // --no-echo
   Maintenance maintenance = Maintenance::None;

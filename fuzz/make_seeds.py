@@ -117,3 +117,9 @@ for name, content in [("plain", "48213\r\n"), ("blanks", "  \t 777 extra\n"), ("
                       ("dos", "31337\x1a garbage"), ("garbage", "12abc"), ("zero", "0\r\n"),
                       ("too_big", "99999999999"), ("empty", "")]:
     put("site_value", name, content)
+
+# --- cursor_report: what comes in while the door waits for the terminal's answer ---
+for name, content in [("utf8_answer", "\x1b[1;2R"), ("keys_around_answer", "x\x1b[A\x1b[24;3Rq"),
+                      ("broken_answers", "\x1b[1;2\x1b\x1b[;R\x1b[12345;1R"),
+                      ("telnet_then_answer", "\xff\xfb\x01\xff\xfd\x03\x1b[1;2R")]:
+    put("cursor_report", name, content)

@@ -23,10 +23,11 @@ seconds="${FUZZ_SECONDS:-20}"
 fixed="${FUZZ_FIXED:-}"
 [ -n "$fixed" ] || { [ -n "${CI:-}" ] && fixed=1; } || true
 declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_writer]=150000
-                       [record_decode]=300000 [tracker]=5000 [site_value]=100000)
+                       [record_decode]=300000 [tracker]=5000 [site_value]=100000
+                       [cursor_report]=300000)
 jobs="${FUZZ_JOBS:-4}"
 work="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pinvale-fuzz.XXXXXX")}"
-all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value)
+all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value cursor_report)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 if [ -n "${FUZZ_BUILD_DIR:-}" ]; then

@@ -38,7 +38,8 @@ TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
     TempDir data;
     PtyProcess p(door_in(data, {help}));
     EXPECT_EQ(p.WaitForExit(kQuickExit), 0);
-    EXPECT_TRUE(p.WaitForText("Usage: "));
+    // The usage is longer than the screen: its first line has scrolled off the top.
+    EXPECT_EQ(p.Output().rfind("Usage: ", 0), 0u) << p.Output();
     EXPECT_NE(p.Output().find("--dropfile"), std::string::npos) << p.Output();
     EXPECT_EQ(p.Stderr(), "");
     EXPECT_TRUE(data.Entries().empty());

@@ -25,6 +25,7 @@ std::string summary(const Options& o) {
   if (o.dropfile) out << "dropfile=" << *o.dropfile << " ";
   if (o.data_dir) out << "data=" << *o.data_dir << " ";
   if (o.encoding) out << (*o.encoding == Encoding::Utf8 ? "utf8 " : "cp437 ");
+  if (o.detect_charset) out << "charset=auto ";
   if (o.telnet_server) out << "telnet ";
   if (o.no_echo) out << "no-echo ";
   switch (o.maintenance) {
@@ -100,6 +101,11 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--no-echo"}, "no-echo"},
       {{"--utf8"}, "utf8"},
       {{"--cp437", "--cp437"}, "cp437"},
+      {{"--charset", "auto"}, "charset=auto"},
+      {{"--charset=AUTO", "--charset", "auto"}, "charset=auto"},
+      {{"--charset", "utf8"}, "utf8"},
+      {{"--charset=UTF-8", "--utf8"}, "utf8"},
+      {{"--charset", "cp437"}, "cp437"},
       {{"--data", "/var/lib/pinvale"}, "data=/var/lib/pinvale"},
       {{"--data=games"}, "data=games"},
       {{"--contact", "Mail the sysop |0Eon node 2"}, "contact=Mail the sysop |0Eon node 2"},
@@ -169,6 +175,12 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
        "more than one drop file given (\"a\" and \"b\"); quote a path that "
        "holds spaces"},
       {{"--utf8", "--cp437"}, "--utf8 and --cp437 cannot be used together"},
+      {{"--charset", "utf8", "--cp437"}, "--utf8 and --cp437 cannot be used together"},
+      {{"--charset", "auto", "--cp437"}, "--charset auto cannot be used with a fixed set"},
+      {{"--utf8", "--charset=auto"}, "--charset auto cannot be used with a fixed set"},
+      {{"--charset", "latin1"},
+       "--charset: \"latin1\" is not a character set (auto, cp437 or utf8)"},
+      {{"--charset"}, "--charset needs auto, cp437 or utf8"},
       {{"--verify", "--repair"}, "only one maintenance command at a time (--verify and --repair)"},
       {{"--html"}, "--html goes with --write-bulletin"},
       {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
@@ -189,10 +201,26 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
 TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
   const std::string usage = door::UsageText("pinvale");
   EXPECT_EQ(usage.rfind("Usage: pinvale ", 0), 0u) << usage;
-  for (const char* name : {"-D, --dropfile PATH", "-N, --node N", "-S, --socket FD", "-L, --local",
-                           "-X, --stdio", "--telnet", "--utf8", "--cp437", "--no-echo",
-                           "--data DIR", "--contact TEXT", "--rebuild-records", "--write-bulletin",
-                           "--html", "--verify", "--repair", "--export-json", "-H, --help", "/?"}) {
+  for (const char* name : {"-D, --dropfile PATH",
+                           "-N, --node N",
+                           "-S, --socket FD",
+                           "-L, --local",
+                           "-X, --stdio",
+                           "--telnet",
+                           "--charset SET",
+                           "--utf8",
+                           "--cp437",
+                           "--no-echo",
+                           "--data DIR",
+                           "--contact TEXT",
+                           "--rebuild-records",
+                           "--write-bulletin",
+                           "--html",
+                           "--verify",
+                           "--repair",
+                           "--export-json",
+                           "-H, --help",
+                           "/?"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;
   }
   std::istringstream lines(usage);

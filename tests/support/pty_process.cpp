@@ -273,6 +273,8 @@ bool PtyProcess::ReadOnce(Ms wait) {
           } else {
             screen_.Feed(bytes);
           }
+          const std::string answers = screen_.TakeAnswers();
+          if (setup_.answer_requests && !answers.empty()) Type(answers);
         }
         continue;
       }

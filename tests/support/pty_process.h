@@ -53,6 +53,9 @@ struct ProcessSetup {
   // With socket_fd: the line is a real TCP connection over the loopback interface (the caller's
   // end held by the test), as a board that accepted a telnet caller hands it over.
   bool tcp = false;
+  // The screen answers what a terminal answers (cursor position reports) back to the program,
+  // as the caller's terminal would; off, it is a terminal that answers nothing.
+  bool answer_requests = false;
 };
 
 // The child's environment for a fixed date and time through libfaketime, e.g.

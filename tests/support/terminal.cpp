@@ -17,7 +17,13 @@ constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 enum class FeedState { Ground, Escape, Csi };
 
-void NoOutput(const char*, size_t, void*) {}
+// Answers past this many bytes are dropped: a test that never takes them keeps no pile.
+constexpr std::size_t kMaxAnswers = 4096;
+
+void CollectAnswer(const char* bytes, size_t size, void* user) {
+  auto* answers = static_cast<std::string*>(user);
+  if (answers->size() + size <= kMaxAnswers) answers->append(bytes, size);
+}
 
 }  // namespace
 
@@ -29,6 +35,7 @@ struct Terminal::Impl {
   int rows = 25;
   FeedState feed_state = FeedState::Ground;
   bool escape_intermediate = false;  // the escape being fed has an intermediate byte
+  std::string answers;
 
   // libvterm 0.1.4 writes past its argument array on a CSI with more than 16 arguments, so
   // the arguments past that many are left out, as a terminal ignores what it has no room for.
@@ -133,8 +140,8 @@ Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
   impl_->rows = rows;
   impl_->vt = vterm_new(rows, columns);
   vterm_set_utf8(impl_->vt, 1);
-  // Answers to status requests would otherwise pile up in libvterm's output buffer.
-  vterm_output_set_callback(impl_->vt, NoOutput, nullptr);
+  // Answers to status requests are collected here rather than left in libvterm's buffer.
+  vterm_output_set_callback(impl_->vt, CollectAnswer, &impl_->answers);
   impl_->state = vterm_obtain_state(impl_->vt);
   // Brightness is read back from the bold flag in At, so the index must stay 0-7.
   vterm_state_set_bold_highbright(impl_->state, 0);
@@ -191,6 +198,12 @@ int Terminal::CursorRow() const {
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);
   return pos.row + 1;
+}
+
+std::string Terminal::TakeAnswers() {
+  std::string taken;
+  taken.swap(impl_->answers);
+  return taken;
 }
 
 char32_t Cp437Glyph(uint8_t byte) { return door::kCp437ToUnicode[byte]; }

@@ -1,7 +1,8 @@
 // A real terminal emulator (libvterm, 80x25) fed the bytes the door sends, read back cell by
 // cell. It behaves like a CP437 BBS terminal: bytes 0x80-0xFE and the glyph bytes below 0x20
 // (1-6, 14-26, 28-31) show their CP437 glyphs; NUL, BEL, BS, TAB, LF, VT, FF, CR and ESC stay
-// controls. Feed UTF-8 output (the door's --utf8 or local mode) with FeedUtf8 instead.
+// controls. Feed UTF-8 output (the door's --utf8 or local mode) with FeedUtf8 instead. In CP437
+// mode every byte takes a cell, so cursor position reports count bytes as such a terminal does.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,10 @@ class Terminal {
   std::string Row(int row) const;  // the whole row as UTF-8, trailing blanks kept
   int CursorColumn() const;        // from 1
   int CursorRow() const;           // from 1
+  // What the terminal answered to requests in the bytes fed so far (a cursor position report
+  // for ESC [ 6 n, for instance), taken out so the next call gives only newer answers. A test
+  // that plays a terminal which answers sends these back to the door.
+  std::string TakeAnswers();
 
  private:
   struct Impl;
