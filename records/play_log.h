@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/calendar_date.h"
 #include "records/byte_order.h"
@@ -59,16 +60,17 @@ void scan_play_log_blocks(const FileHandle& log, OnBlock&& on_block) {
 // The same from the last whole record back to the first, each block's records still in file
 // order, for the questions whose answer does not depend on the order and is found soonest among
 // the latest games. The first blocks are small and each is twice the one before, up to the
-// usual size, so a game of the last few days is found after reading little. Records appended
-// after the scan began are not seen.
+// usual size, so a game of the last few days is found after reading little. Only the records
+// numbered first to end - 1 are read, so a caller that has seen the first ones already can skip
+// them.
 template <class OnBlock>
-void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
+void scan_play_log_backward(const FileHandle& log, uint64_t first, uint64_t end,
+                            OnBlock&& on_block) {
   const ScanBuffer buffer;
   constexpr std::size_t block_records = kScanBlockRecords;
-  uint64_t end = file_size(log) / kPlayRecordSize;
   std::size_t step = 128;
-  while (end > 0) {
-    const uint64_t count = end < step ? end : step;
+  while (end > first) {
+    const uint64_t count = end - first < step ? end - first : step;
     step = 2 * step < block_records ? 2 * step : block_records;
     const uint64_t start = end - count;
     const std::size_t wanted = static_cast<std::size_t>(count) * kPlayRecordSize;
@@ -84,6 +86,13 @@ void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
     }
     end = start;
   }
+}
+
+// The whole log backward, from the records it holds when the scan begins: records appended
+// after that are not seen.
+template <class OnBlock>
+void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
+  scan_play_log_backward(log, 0, file_size(log) / kPlayRecordSize, std::forward<OnBlock>(on_block));
 }
 
 // Calls on_record(const PlayView&) for every whole record in file order until it returns false.

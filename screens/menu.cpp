@@ -2,6 +2,7 @@
 #include <cctype>
 #include <string>
 
+#include "records/played_check.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -117,11 +118,12 @@ void SingleDayPrompt(Context& ctx) {
 }
 
 void MainMenu(Context& ctx) {
-  const records::TDailyTracker tracker = ctx.Tracker();
-  const std::string player = ctx.Player();
+  // Until the caller has played today, each redraw reads only the games saved since the last
+  // one (by this node or another), not the whole log again.
+  records::PlayedCheck played(ctx.Tracker(), ctx.Player());
   for (;;) {
     const engine::CalendarDate today = ctx.Today();
-    const bool completed = tracker.HasPlayed(player, today);
+    const bool completed = played.HasPlayed(today);
     DrawMenu(ctx, completed);
     const char key =
         static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
