@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/maintenance.h"
+#include "door/fd_connection.h"
 #include "door/open_door.h"
 #include "engine/cardgame.h"
 #include "records/dailyplay.h"
+#include "records/file_io.h"
 #include "screens/screens.h"
 
 namespace {
@@ -28,6 +30,15 @@ void RebuildMissingRecords(screens::Context& ctx) {
   door.WriteText("Building all-time records from history...");
   door.Flush();
   tracker.RebuildRecords();
+}
+
+// Something other than a regular file at a data file's name (a FIFO, a device, a socket, a
+// directory) would hang this node, or under the play log's lock every node; the door refuses to
+// go on before anything is shown or written. The opens refuse them as well, should one appear
+// later.
+void RefuseIrregularDataFiles(const screens::Context& ctx) {
+  ctx.Tracker().CheckFileKinds();
+  records::refuse_non_regular(ctx.DataFile("strikes.cfg"), records::Links::Follow);
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself
@@ -55,12 +66,15 @@ void ReportFailure(door::Door& door, const char* what) {
   door.WriteText(std::string("Pinvale stopped: ") + what);
   door.SetAttr(0x07);
   door.WriteText("\r\n");
-  door.Pause(3000);
+  // After a hang-up or terminate signal nobody is left to read the message.
+  if (!door::HangupSignalled()) door.Pause(3000);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A hang-up or terminate signal gives up a wait for another node's lock.
+  records::set_lock_wait_stop(&door::HangupSignalled);
   door::OpenOutcome outcome = door::OpenDoor(argc, argv);
   if (!outcome.session) {
     if (outcome.exit_code == 0 && outcome.options.maintenance != door::Maintenance::None) {
@@ -75,6 +89,7 @@ int main(int argc, char** argv) {
   screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
 
   try {
+    RefuseIrregularDataFiles(ctx);
     RebuildMissingRecords(ctx);
     engine::RandomizeSeed(ctx.TimeOfDay());
     screens::TitleScreen(ctx);

@@ -72,7 +72,8 @@ struct RecordsFileBytes {
 };
 
 std::optional<RecordsFileBytes> read_records_file(const fs::path& dir) {
-  const records::FileHandle file = records::open_file(dir / kRecords, O_RDONLY, true);
+  const records::FileHandle file =
+      records::open_file(dir / kRecords, O_RDONLY, true, records::Links::Follow);
   if (!file.is_open()) return std::nullopt;
   RecordsFileBytes got;
   got.size = records::file_size(file);

@@ -161,7 +161,7 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
       });
     }
     const records::FileHandle file =
-        records::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true);
+        records::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true, records::Links::Follow);
     std::array<uint8_t, records::kRecordsFileSize> bytes{};
     if (file.is_open() && records::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size()) {
       data.all_time = records::decode_all_time_records(bytes.data());

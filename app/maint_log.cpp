@@ -137,7 +137,7 @@ std::string DescribeRecord(uint64_t index, const uint8_t* bytes) {
 LockedPlayLog LockedPlayLog::Open(const fs::path& dir, bool exclusive) {
   LockedPlayLog log;
   const fs::path path = dir / records::kPlayLogName;
-  log.file_ = records::open_file(path, exclusive ? O_RDWR : O_RDONLY, true);
+  log.file_ = records::open_file(path, exclusive ? O_RDWR : O_RDONLY, true, records::Links::Follow);
   if (!log.exists()) return log;
   struct stat st {};
   if (::fstat(log.file_.fd(), &st) < 0) records::throw_io_error(path.string(), errno);
@@ -167,7 +167,8 @@ fs::path LockedPlayLog::BackUp(const fs::path& dir, const std::string& stamp) co
 }
 
 fs::path BackUpFile(const fs::path& dir, const std::string& name, const std::string& stamp) {
-  const records::FileHandle source = records::open_file(dir / name, O_RDONLY, true);
+  const records::FileHandle source =
+      records::open_file(dir / name, O_RDONLY, true, records::Links::Follow);
   if (!source.is_open()) return {};
   return BackUpFile(source, dir, name, stamp);
 }

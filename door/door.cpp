@@ -2,6 +2,10 @@
 // carrier, idle and time limits watched while waiting for keys.
 #include "door/door.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -268,10 +272,39 @@ void Door::ReadInput(std::string_view default_text, std::string_view allowed, ch
   CountPending();
 }
 
+namespace {
+
+// Opens a file to show, or gives null with errno set. Only a regular file is shown: a FIFO
+// would wait for a writer for ever (O_NONBLOCK keeps the open itself from waiting) and a device
+// may never end.
+std::FILE* open_regular_file(const std::filesystem::path& name, bool& not_regular) {
+  not_regular = false;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    not_regular = error != EISDIR;
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return f;
+}
+
+}  // namespace
+
 void Door::DisplayFile(const std::filesystem::path& name) {
   std::string content;
   int error = 0;
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+  bool not_regular = false;
+  if (std::FILE* f = open_regular_file(name, not_regular)) {
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
@@ -281,8 +314,9 @@ void Door::DisplayFile(const std::filesystem::path& name) {
     error = errno;
   }
   AnsiWriter& w = impl_->writer;
-  if (error != 0) {
-    w.WriteRaw("Error reading \"" + name.string() + "\": " + std::strerror(error));
+  if (error != 0 || not_regular) {
+    const std::string reason = not_regular ? "not a regular file" : std::strerror(error);
+    w.WriteRaw("Error reading \"" + name.string() + "\": " + reason);
     w.WriteRaw("\r\nHit a key to continue");
     CountPending();
     ReadKey();

@@ -19,16 +19,19 @@ std::filesystem::path records_path(const TDailyTracker& tracker) {
 
 // Reads the whole record of the records file into out. False for a missing, empty, short or
 // unreadable file, which leaves out all zeros: nothing is thrown, since the log holds everything
-// needed to make the file again.
+// needed to make the file again. Something that is not a regular file at the name is not a
+// damaged records file but a hostile directory, and throws NotRegularFile.
 bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) {
   out = TAllTimeRecords{};
   try {
-    const FileHandle file = open_file(path, O_RDONLY, true);
+    const FileHandle file = open_file(path, O_RDONLY, true, Links::Follow);
     if (!file.is_open()) return false;
     std::array<uint8_t, kRecordsFileSize> bytes{};
     if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
     out = decode_all_time_records(bytes.data());
     return true;
+  } catch (const NotRegularFile&) {
+    throw;
   } catch (const IoError&) {
     return false;
   }
@@ -153,7 +156,17 @@ void TDailyTracker::RebuildRecords() {
 }
 
 void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
-  read_records_file(records_path(*this), out);
+  try {
+    read_records_file(records_path(*this), out);
+  } catch (const NotRegularFile&) {
+    out = TAllTimeRecords{};
+  }
+}
+
+void TDailyTracker::CheckFileKinds() const {
+  refuse_non_regular(dir() / FileName, Links::Follow);
+  refuse_non_regular(records_path(*this), Links::Follow);
+  refuse_non_regular(pending_mark_path(*this), Links::Refuse);
 }
 
 }  // namespace records

@@ -16,11 +16,11 @@ std::filesystem::path play_log_path(const TDailyTracker& tracker) {
 }
 
 FileHandle open_log_for_reading(const TDailyTracker& tracker) {
-  return open_file(play_log_path(tracker), O_RDONLY, true);
+  return open_file(play_log_path(tracker), O_RDONLY, true, Links::Follow);
 }
 
 FileHandle open_log_for_writing(const TDailyTracker& tracker) {
-  return open_file(play_log_path(tracker), O_RDWR | O_CREAT, false);
+  return open_file(play_log_path(tracker), O_RDWR | O_CREAT, false, Links::Follow);
 }
 
 namespace {

@@ -35,6 +35,19 @@ class IoError : public std::runtime_error {
   std::string file_;
 };
 
+// Something other than a regular file (a FIFO, device, socket, directory, or a refused symbolic
+// link) at a data file's name.
+class NotRegularFile : public IoError {
+ public:
+  using IoError::IoError;
+};
+
+// A lock wait given up: held by another process too long, or the program was told to stop.
+class LockNotTaken : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 struct TPlayRecord {
   std::string PlayerName;     // at most 40 characters
   CalendarDate PlayDate = 0;  // the tournament date whose deal was played
@@ -139,6 +152,10 @@ class TDailyTracker {
   bool RecordsMayLag() const;
   // Never throws: out is all zeros unless a whole record could be read.
   void LoadRecords(TAllTimeRecords& out) const;
+  // Throws NotRegularFile when the play log, the records file or the save mark is there but is
+  // not a regular file (the log and the records file may be symbolic links to one). Nothing is
+  // opened: a FIFO at a name would block an open.
+  void CheckFileKinds() const;
 
   // --- one pass over the log for a whole month (the same answers as the per-day questions) ---
   // Index d (1 to 31) tells whether HasPlayed(name, that day of the month) is true.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,17 +43,129 @@ FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-FileHandle open_file(const std::filesystem::path& path, int flags, bool missing_is_absent) {
+namespace {
+
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a plain file";
+}
+
+[[noreturn]] void throw_not_regular(const std::string& path, mode_t mode) {
+  throw NotRegularFile(path, std::string("not a regular file (") + kind_of(mode) + ")");
+}
+
+// After an open that failed: when what is at the name is not a regular file (a directory with
+// O_CREAT, a FIFO with no reader opened for writing, a socket, a refused link), that is the
+// clearer reason.
+void throw_if_not_regular(const std::filesystem::path& path, Links links) {
+  struct stat st {};
+  const int found = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (found == 0 && !S_ISREG(st.st_mode)) throw_not_regular(path.string(), st.st_mode);
+}
+
+std::atomic<StopWaitingFn> lock_wait_stop{nullptr};
+
+int64_t monotonic_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+bool told_to_stop() {
+  const StopWaitingFn stop = lock_wait_stop.load();
+  return stop != nullptr && stop();
+}
+
+}  // namespace
+
+FileHandle open_file(const std::filesystem::path& path, int flags, bool missing_is_absent,
+                     Links links) {
+  const bool directory = (flags & O_DIRECTORY) != 0;
+  // O_NONBLOCK: opening a FIFO would otherwise wait for its other end, for ever. It means
+  // nothing to a regular file, which is all that is kept.
+  int open_flags = flags | O_CLOEXEC | O_NONBLOCK;
+  if (links == Links::Refuse && !directory) open_flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), open_flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT && missing_is_absent) return FileHandle();
+    const int error = errno;
+    if (error == ENOENT && missing_is_absent) return FileHandle();
+    if (!directory) throw_if_not_regular(path, links);
+    throw_io_error(path.string(), error);
+  }
+  FileHandle handle(fd, path.string());
+  if (!directory) {
+    struct stat st {};
+    if (::fstat(fd, &st) < 0) throw_io_error(path.string(), errno);
+    if (!S_ISREG(st.st_mode)) throw_not_regular(path.string(), st.st_mode);
+  }
+  if ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) < 0) {
     throw_io_error(path.string(), errno);
   }
-  return FileHandle(fd, path.string());
+  return handle;
 }
+
+void refuse_non_regular(const std::filesystem::path& path, Links links) {
+  throw_if_not_regular(path, links);
+}
+
+void set_lock_wait_stop(StopWaitingFn stop) { lock_wait_stop.store(stop); }
+
+namespace {
+
+void on_wake(int) {}
+
+// The signal that cuts a blocked lock wait short now and then, so that the deadline and the stop
+// function are looked at; its handler does nothing and is installed once, without SA_RESTART.
+int wake_signal() {
+  static const int signal_number = [] {
+    const int number = SIGRTMIN + 2;
+    struct sigaction action {};
+    action.sa_handler = on_wake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(number, &action, nullptr);
+    return number;
+  }();
+  return signal_number;
+}
+
+// While it lives, the calling thread is interrupted every kWakeMs. A blocking wait keeps the
+// kernel's order of waiters, so a node saving game after game cannot starve the others, as
+// tries in a loop would be; the interruptions bound it. Without a timer, the wait is unbounded
+// except by signals, as before.
+class WakeTimer {
+ public:
+  static constexpr long kWakeMs = 100;
+  WakeTimer() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wake_signal();
+    event._sigev_un._tid = ::gettid();
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+    armed_ = true;
+    const timespec every{0, kWakeMs * 1000000};
+    const itimerspec spec{every, every};
+    ::timer_settime(timer_, 0, &spec, nullptr);
+  }
+  ~WakeTimer() {
+    if (armed_) ::timer_delete(timer_);
+  }
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+}  // namespace
 
 void lock_whole_file(const FileHandle& file, bool exclusive) {
   struct flock lock {};
@@ -60,14 +173,32 @@ void lock_whole_file(const FileHandle& file, bool exclusive) {
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however far it grows
-  int command = F_OFD_SETLKW;
-  while (::fcntl(file.fd(), command, &lock) < 0) {
-    if (errno == EINVAL && command == F_OFD_SETLKW) {
+  bool ofd = true;
+  // A free lock is taken at once, with no timer set up.
+  for (;;) {
+    if (::fcntl(file.fd(), ofd ? F_OFD_SETLK : F_SETLK, &lock) == 0) return;
+    if (errno == EINVAL && ofd) {
       // A kernel or file system without open-file-description locks: a process lock does the
       // same here, as no other descriptor of a locked file is opened or closed while it is held.
-      command = F_SETLKW;
+      ofd = false;
+    } else if (errno == EAGAIN || errno == EACCES) {
+      break;
     } else if (errno != EINTR) {
       throw_io_error(file.path(), errno);
+    }
+  }
+
+  const int64_t deadline = monotonic_ms() + int64_t{kLockWaitSeconds} * 1000;
+  const WakeTimer timer;
+  for (;;) {
+    if (::fcntl(file.fd(), ofd ? F_OFD_SETLKW : F_SETLKW, &lock) == 0) return;
+    if (errno != EINTR) throw_io_error(file.path(), errno);
+    if (told_to_stop()) {
+      throw LockNotTaken(file.path(), "gave up waiting for its lock: the program was told to stop");
+    }
+    if (monotonic_ms() >= deadline) {
+      throw LockNotTaken(file.path(), "another process has held its lock for over " +
+                                          std::to_string(kLockWaitSeconds) + " s; gave up waiting");
     }
   }
 }

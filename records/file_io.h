@@ -36,14 +36,36 @@ class FileHandle {
 
 [[noreturn]] void throw_io_error(const std::string& path, int error_number);
 
-// Opens path with the given open(2) flags (O_CLOEXEC is added). A missing file gives a closed
-// handle when missing_is_absent is true; every other failure throws.
-FileHandle open_file(const std::filesystem::path& path, int flags, bool missing_is_absent);
+// Whether a symbolic link at a data file's name is followed. The sysop may link the play log and
+// the records file elsewhere on purpose; any other name the door opens is its own, and a link
+// there is refused rather than followed out of the directory.
+enum class Links { Refuse, Follow };
 
-// Waits for a lock on the whole file. Open-file-description locks are used, so the lock belongs
-// to this handle alone: closing some other descriptor of the same file in this process (a scan
-// made while the lock is held) does not drop it, and two trackers in one process exclude each
-// other as two processes do.
+// Opens path with the given open(2) flags (O_CLOEXEC is added). A missing file gives a closed
+// handle when missing_is_absent is true; every other failure throws. Unless flags hold
+// O_DIRECTORY, only a regular file is accepted: a FIFO, device, socket or directory at the name
+// throws NotRegularFile at once (the open never waits, as it would for a FIFO with no writer).
+FileHandle open_file(const std::filesystem::path& path, int flags, bool missing_is_absent,
+                     Links links = Links::Refuse);
+
+// Throws NotRegularFile when something other than a regular file is at path (a symbolic link
+// counts as one unless links is Follow, and then its target is what is looked at). A missing
+// file is fine. For refusing a hostile data directory up front, before anything is shown.
+void refuse_non_regular(const std::filesystem::path& path, Links links);
+
+// How long lock_whole_file waits before giving up. A save holds the lock for a moment and a
+// rebuild for a few seconds, so a lock held longer belongs to a node that is stuck.
+inline constexpr int kLockWaitSeconds = 30;
+// Set once by the program: while waiting for a lock this is asked a few times a second, and a
+// true answer (a hang-up or terminate signal arrived) gives the wait up at once. Null: never.
+using StopWaitingFn = bool (*)();
+void set_lock_wait_stop(StopWaitingFn stop);
+
+// Waits for a lock on the whole file, for kLockWaitSeconds at most; gives up early when the
+// stop function says so. Giving up throws LockNotTaken. Open-file-description locks are used,
+// so the lock belongs to this handle alone: closing some other descriptor of the same file in
+// this process (a scan made while the lock is held) does not drop it, and two trackers in one
+// process exclude each other as two processes do.
 void lock_whole_file(const FileHandle& file, bool exclusive);
 
 uint64_t file_size(const FileHandle& file);

@@ -1,0 +1,244 @@
+// A hostile data directory under the built door: a FIFO, a directory or a planted link where a
+// data file belongs, and a node that holds the play log's lock for ever. The door never hangs:
+// it refuses with a message naming the file and exits 1 having written nothing, or (for the
+// intro screen, which it can do without) shows its error line and goes on. A lock wait gives up
+// after its bound and at once on a hang-up or terminate signal.
+//
+// The door's clocks (the monotonic one too) run ten times fast under libfaketime, so the lock
+// wait's bound of 30 s passes in 3 s.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+// Long enough on a loaded machine; a door that hangs never gets there.
+constexpr Ms kExitWithin(8000);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One play-log record by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
+std::string AnnsGame() {
+  std::string record(64, '\0');
+  record[0] = 3;
+  std::memcpy(&record[1], "Ann", 3);
+  const double date = 45913.0;
+  std::memcpy(&record[48], &date, sizeof date);
+  const int32_t score = 120, frame = 10;
+  std::memcpy(&record[56], &score, sizeof score);
+  std::memcpy(&record[60], &frame, sizeof frame);
+  return record;
+}
+
+// An installation with its usual files; `skip` is left out so a test can put something else
+// at that name.
+void Install(const TempDir& dir, const std::string& skip = "") {
+  const std::pair<std::string, std::string> files[] = {
+      {"door32.sys",
+       "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n"},
+      {"strikes.cfg", "12345\r\n"},
+      {"intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans")},
+      {"pnvlplay.dat", AnnsGame()},
+      {"pnvlrec.dat", std::string(1200, '\0')},
+  };
+  for (const auto& [name, content] : files) {
+    if (name != skip) dir.Write(name, content);
+  }
+}
+
+ProcessSetup DoorIn(const TempDir& dir) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00 x10");
+  setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  setup.separate_stderr = true;
+  return setup;
+}
+
+std::map<std::string, std::string> Contents(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const fs::file_status kind = fs::symlink_status(entry.path());
+    files[entry.path().filename().string()] =
+        fs::is_regular_file(kind) ? ReadFile(entry.path()) : "(not a regular file)";
+  }
+  return files;
+}
+
+enum class Kind { Fifo, Directory, LinkOut };
+
+struct Refusal {
+  const char* name;  // the data file
+  Kind kind;
+  const char* said;  // in the message
+};
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name << " as " << c.said; }
+
+class RefusedDataFile : public ::testing::TestWithParam<Refusal> {};
+
+// Each of these the door needs (to save or deal a game, or to rebuild the records); it stops
+// before the title screen.
+TEST_P(RefusedDataFile, StopsAtStartUpNamingTheFileAndWritesNothing) {
+  const Refusal& c = GetParam();
+  TempDir dir;
+  TempDir elsewhere;
+  Install(dir, c.name);
+  const fs::path at = dir.path() / c.name;
+  switch (c.kind) {
+    case Kind::Fifo:
+      ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+      break;
+    case Kind::Directory:
+      fs::create_directory(at);
+      break;
+    case Kind::LinkOut:
+      fs::create_symlink(elsewhere.Write("victim", "precious"), at);
+      break;
+  }
+  const auto before = Contents(dir);
+
+  PtyProcess p(DoorIn(dir));
+  EXPECT_EQ(p.WaitForExit(kExitWithin), 1);
+  const std::string expected = std::string(c.name) + ": not a regular file (" + c.said + ")";
+  EXPECT_NE(p.Stderr().find(expected), std::string::npos) << p.Stderr();
+  EXPECT_EQ(p.Output().find("Press any key to continue"), std::string::npos);
+  EXPECT_EQ(Contents(dir), before);
+  if (c.kind == Kind::LinkOut) {
+    EXPECT_EQ(ReadFile(elsewhere.path() / "victim"), "precious");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileDataDir, RefusedDataFile,
+                         ::testing::Values(Refusal{"pnvlplay.dat", Kind::Fifo, "a FIFO"},
+                                           Refusal{"pnvlrec.dat", Kind::Fifo, "a FIFO"},
+                                           Refusal{"pnvlrec.dat.pending", Kind::Fifo, "a FIFO"},
+                                           Refusal{"strikes.cfg", Kind::Fifo, "a FIFO"},
+                                           Refusal{"pnvlrec.dat", Kind::Directory, "a directory"},
+                                           Refusal{"pnvlrec.dat.pending", Kind::LinkOut,
+                                                   "a symbolic link"}),
+                         [](const auto& param_info) {
+                           std::string label = param_info.param.name;
+                           for (char& c : label) {
+                             if (c == '.') c = '_';
+                           }
+                           return label + "_" + std::to_string(param_info.index);
+                         });
+
+// The intro screen is only decoration: the menu shows the error line in its place, waits for a
+// key as for any unreadable file, and then works.
+TEST(HostileDataDir, AFifoAtTheIntroScreenIsReportedAndTheMenuStillWorks) {
+  TempDir dir;
+  Install(dir, "intro.ans");
+  ASSERT_EQ(::mkfifo((dir.path() / "intro.ans").c_str(), 0644), 0);
+  PtyProcess p(DoorIn(dir));
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", kExitWithin));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Error reading \"intro.ans\": not a regular file", kExitWithin));
+  EXPECT_TRUE(p.WaitForText("Hit a key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:", kExitWithin));
+  EXPECT_TRUE(p.WaitForText("uit to BBS"));
+}
+
+// The sysop may keep the play log and the records file elsewhere and link them in.
+TEST(HostileDataDir, LinkedPlayLogAndRecordsFileAreFollowed) {
+  TempDir dir;
+  TempDir store;
+  Install(dir, "pnvlplay.dat");
+  fs::remove(dir.path() / "pnvlrec.dat");
+  fs::create_symlink(store.Write("play.dat", AnnsGame()), dir.path() / "pnvlplay.dat");
+  fs::create_symlink(store.Write("rec.dat", std::string(1200, '\0')), dir.path() / "pnvlrec.dat");
+  PtyProcess p(DoorIn(dir));
+  EXPECT_TRUE(p.WaitForText("Press any key to continue", kExitWithin));
+  EXPECT_EQ(p.Stderr(), "");
+}
+
+// Holds an exclusive lock on a file for as long as it lives, as a stuck node would.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ok_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+// A start-up that must rebuild the records file (it is missing) while another node holds the
+// log's lock and never lets go.
+struct LockedStart {
+  TempDir dir;
+  std::map<std::string, std::string> before;
+  LockedStart() {
+    Install(dir, "pnvlrec.dat");
+    before = Contents(dir);
+  }
+  void ExpectNothingWritten() const { EXPECT_EQ(Contents(dir), before); }
+};
+
+TEST(HostileDataDir, AStuckNodesLockIsGivenUpAfterItsBound) {
+  LockedStart start;
+  const HeldLock lock(start.dir.path() / "pnvlplay.dat");
+  ASSERT_TRUE(lock.ok());
+  PtyProcess p(DoorIn(start.dir));
+  EXPECT_EQ(p.WaitForExit(Ms(15000)), 1);
+  EXPECT_NE(p.Stderr().find("pnvlplay.dat: another process has held its lock for over 30 s"),
+            std::string::npos)
+      << p.Stderr();
+  start.ExpectNothingWritten();
+}
+
+TEST(HostileDataDir, AHangUpOrTerminateSignalEndsALockWaitAtOnce) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
+    LockedStart start;
+    const HeldLock lock(start.dir.path() / "pnvlplay.dat");
+    ASSERT_TRUE(lock.ok());
+    PtyProcess p(DoorIn(start.dir));
+    ASSERT_TRUE(p.WaitForText("Building all-time records from history...", kExitWithin));
+    ASSERT_EQ(::kill(p.pid(), signal_number), 0);
+    // Well inside the lock wait's bound (3 s here): the signal ended it, not the bound.
+    EXPECT_EQ(p.WaitForExit(Ms(2000)), 1);
+    EXPECT_NE(p.Stderr().find("pnvlplay.dat: gave up waiting for its lock"), std::string::npos)
+        << p.Stderr();
+    start.ExpectNothingWritten();
+  }
+}
+
+}  // namespace
