@@ -12,6 +12,7 @@
 #include "engine/cardgame.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/site_value.h"
 #include "screens/screens.h"
 
 namespace {
@@ -38,7 +39,7 @@ void RebuildMissingRecords(screens::Context& ctx) {
 // later.
 void RefuseIrregularDataFiles(const screens::Context& ctx) {
   ctx.Tracker().CheckFileKinds();
-  records::refuse_non_regular(ctx.DataFile("strikes.cfg"), records::Links::Follow);
+  records::refuse_non_regular(ctx.DataFile(records::kSiteValueName), records::Links::Follow);
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself

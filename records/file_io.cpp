@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +167,25 @@ class WakeTimer {
   bool armed_ = false;
 };
 
+// Runs a blocking lock call (0 when the lock is taken, else -1 and errno) until it takes the
+// lock, kLockWaitSeconds are over, or the stop function says so.
+template <typename BlockingLock>
+void wait_for_lock(const FileHandle& file, BlockingLock blocking_lock) {
+  const int64_t deadline = monotonic_ms() + int64_t{kLockWaitSeconds} * 1000;
+  const WakeTimer timer;
+  for (;;) {
+    if (blocking_lock() == 0) return;
+    if (errno != EINTR) throw_io_error(file.path(), errno);
+    if (told_to_stop()) {
+      throw LockNotTaken(file.path(), "gave up waiting for its lock: the program was told to stop");
+    }
+    if (monotonic_ms() >= deadline) {
+      throw LockNotTaken(file.path(), "another process has held its lock for over " +
+                                          std::to_string(kLockWaitSeconds) + " s; gave up waiting");
+    }
+  }
+}
+
 }  // namespace
 
 void lock_whole_file(const FileHandle& file, bool exclusive) {
@@ -188,19 +209,16 @@ void lock_whole_file(const FileHandle& file, bool exclusive) {
     }
   }
 
-  const int64_t deadline = monotonic_ms() + int64_t{kLockWaitSeconds} * 1000;
-  const WakeTimer timer;
+  wait_for_lock(file, [&] { return ::fcntl(file.fd(), ofd ? F_OFD_SETLKW : F_SETLKW, &lock); });
+}
+
+void lock_for_replacing(const FileHandle& file) {
   for (;;) {
-    if (::fcntl(file.fd(), ofd ? F_OFD_SETLKW : F_SETLKW, &lock) == 0) return;
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EWOULDBLOCK) break;
     if (errno != EINTR) throw_io_error(file.path(), errno);
-    if (told_to_stop()) {
-      throw LockNotTaken(file.path(), "gave up waiting for its lock: the program was told to stop");
-    }
-    if (monotonic_ms() >= deadline) {
-      throw LockNotTaken(file.path(), "another process has held its lock for over " +
-                                          std::to_string(kLockWaitSeconds) + " s; gave up waiting");
-    }
   }
+  wait_for_lock(file, [&] { return ::flock(file.fd(), LOCK_EX); });
 }
 
 uint64_t file_size(const FileHandle& file) {

@@ -68,6 +68,11 @@ void set_lock_wait_stop(StopWaitingFn stop);
 // process exclude each other as two processes do.
 void lock_whole_file(const FileHandle& file, bool exclusive);
 
+// An exclusive flock(2) on the file, waited for as lock_whole_file waits (bounded, given up on
+// the stop function; LockNotTaken). For a file about to be replaced by a rename: the lock goes
+// with the old file, so it is never left behind on the new one.
+void lock_for_replacing(const FileHandle& file);
+
 uint64_t file_size(const FileHandle& file);
 
 // Reads up to size bytes at offset, stopping early only at the end of the file.

@@ -1,7 +1,6 @@
 #include "records/site_value.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,9 +21,28 @@ struct SiteFile {
   int32_t value = 0;  // 0: unreadable, not a number or out of range
 };
 
+// The file opened for reading; a closed handle when it is missing or cannot be opened (then
+// `exists` tells which). Something other than a regular file at the name (a FIFO, which would
+// otherwise never answer) throws NotRegularFile: every deal depends on this value, so none is
+// made up in place of a file that is there but is not one.
+FileHandle open_site_file(const std::filesystem::path& file, bool& exists) {
+  exists = true;
+  try {
+    FileHandle handle = open_file(file, O_RDONLY, true, Links::Follow);
+    exists = handle.is_open();
+    return handle;
+  } catch (const NotRegularFile&) {
+    throw;
+  } catch (const IoError&) {
+    return FileHandle();
+  }
+}
+
 SiteFile read_site_file(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SiteFile{errno != ENOENT, 0};
+  bool exists = false;
+  const FileHandle handle = open_site_file(file, exists);
+  if (!handle.is_open()) return SiteFile{exists, 0};
+  const int fd = handle.fd();
   std::string text;
   char buffer[4096];
   while (text.size() < kMaxRead) {
@@ -37,7 +55,6 @@ SiteFile read_site_file(const std::filesystem::path& file) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return SiteFile{true, engine::ParseSiteValue(text)};
 }
 
@@ -78,10 +95,15 @@ int32_t read_back(const std::filesystem::path& file, int32_t fresh) {
 // value there. The lock belongs to the old file, which the rename takes out of the directory,
 // so it is never left behind.
 int32_t replace_damaged(const std::filesystem::path& file, const std::string& text, int32_t fresh) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    // Without a lock (a file system that has none) the rename below still gives a whole file.
-    while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
+  bool exists = false;
+  const FileHandle held = open_site_file(file, exists);
+  if (held.is_open()) {
+    try {
+      lock_for_replacing(held);
+    } catch (const LockNotTaken&) {
+      throw;
+    } catch (const IoError&) {
+      // Without a lock (a file system that has none) the rename below still gives a whole file.
     }
   }
   int32_t result = read_site_file(file).value;
@@ -93,7 +115,6 @@ int32_t replace_damaged(const std::filesystem::path& file, const std::string& te
       result = kFallbackSiteValue;
     }
   }
-  if (fd >= 0) ::close(fd);
   return result;
 }
 

@@ -17,7 +17,9 @@ inline constexpr int32_t kFallbackSiteValue = 12345;
 
 // Reads "strikes.cfg" in dir, or makes a new value (10000 to 99998) and writes it so that when
 // several nodes start at once only one value ever lands; kFallbackSiteValue when the file cannot
-// be written. `now` seeds the generator when a new value must be made. Never throws.
+// be written. `now` seeds the generator when a new value must be made. Throws NotRegularFile
+// when something other than a regular file is at the name, and LockNotTaken when another
+// process holds the file's lock for good.
 int32_t LoadSiteValue(const std::filesystem::path& dir, const engine::TimeOfDay& now);
 
 }  // namespace records

@@ -85,26 +85,37 @@ int stop_asked = 0;
 bool stop_after_a_few_asks() { return ++stop_asked > 3; }
 
 TEST(FileKinds, ALockWaitGivesUpWhenToldToStop) {
-  TempDir dir;
-  records_test::write_file(dir / "log", {});
-  const records::FileHandle waiter = records::open_file(dir / "log", O_RDWR, false);
-  {
-    // Open-file-description locks of two opens exclude each other even in one process.
-    const records::FileHandle holder = records::open_file(dir / "log", O_RDWR, false);
-    records::lock_whole_file(holder, true);
+  struct Lock {
+    const char* name;
+    void (*take)(const records::FileHandle&);
+  };
+  const Lock locks[] = {
+      {"play log lock", [](const records::FileHandle& f) { records::lock_whole_file(f, true); }},
+      {"lock before a replacement", records::lock_for_replacing},
+  };
+  for (const Lock& lock : locks) {
+    SCOPED_TRACE(lock.name);
+    TempDir dir;
+    records_test::write_file(dir / "log", {});
+    const records::FileHandle waiter = records::open_file(dir / "log", O_RDWR, false);
+    {
+      // Locks of two opens exclude each other even in one process.
+      const records::FileHandle holder = records::open_file(dir / "log", O_RDWR, false);
+      lock.take(holder);
 
-    stop_asked = 0;
-    records::set_lock_wait_stop(&stop_after_a_few_asks);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(records::lock_whole_file(waiter, false), records::LockNotTaken);
-    records::set_lock_wait_stop(nullptr);
-    EXPECT_GT(stop_asked, 3);
-    // Far inside the bound: the stop function ended the wait.
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(records::kLockWaitSeconds / 2));
+      stop_asked = 0;
+      records::set_lock_wait_stop(&stop_after_a_few_asks);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_THROW(lock.take(waiter), records::LockNotTaken);
+      records::set_lock_wait_stop(nullptr);
+      EXPECT_GT(stop_asked, 3);
+      // Far inside the bound: the stop function ended the wait.
+      EXPECT_LT(std::chrono::steady_clock::now() - start,
+                std::chrono::seconds(records::kLockWaitSeconds / 2));
+    }
+    // Once the holder lets go, the lock is taken.
+    EXPECT_NO_THROW(lock.take(waiter));
   }
-  // Once the holder lets go, the lock is taken.
-  EXPECT_NO_THROW(records::lock_whole_file(waiter, false));
 }
 
 }  // namespace
