@@ -44,9 +44,11 @@ std::optional<std::string> EnterDataDir(const Options& options) {
   return std::nullopt;
 }
 
-// The local player's name, typed on the console before anything else is shown.
+// The local player's name, typed on the console before anything else is shown. The screen is
+// cleared first: the shell's last lines would otherwise stand around the prompt.
 std::string AskName(Door& door, const std::string& default_name) {
   door.SetAttr(0x07);
+  door.ClearScreen();
   door.WriteText("Name or handle: ");
   std::string typed;
   door.ReadInput(default_name, "", 0, kNameLength, kNameLength, 0x0F, typed);

@@ -155,6 +155,21 @@ TEST(StartupE2E, LocalModeAsksForANameThenShowsTheTitle) {
   EXPECT_TRUE(p.WaitForText("╔══════"));
 }
 
+// The console still shows the shell's last lines when the door starts: the name prompt comes on
+// a cleared screen, at its top.
+TEST(StartupE2E, LocalModeClearsTheScreenBeforeTheNamePrompt) {
+  TempDir data;
+  ProcessSetup setup = door_in(
+      data, {"-c", "printf 'sysop@bbs:~$ run the door\\n'; exec \"$0\" -L", PINVALE_BINARY});
+  setup.program = "/bin/sh";
+  setup.utf8 = true;
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Name or handle", Ms(10000)));
+  p.Pump(Ms(100));
+  EXPECT_EQ(p.ScreenText().rfind("Name or handle: ", 0), 0u) << p.ScreenText();
+  EXPECT_EQ(p.ScreenText().find("sysop@bbs"), std::string::npos) << p.ScreenText();
+}
+
 // With a drop file the local prompt offers the board's name for the caller; a name typed over
 // it replaces it, so the game goes into the play log under the typed name alone.
 TEST(StartupE2E, LocalNameTypedOverTheDefaultReplacesIt) {
