@@ -4,12 +4,13 @@
 # at a time, starting from its seed corpus in fuzz/corpus/<target>/. The seeds are copied to a
 # work directory, so new inputs never land in the repository. Exits non-zero when any target
 # crashes, hangs, leaks or breaks an invariant; the input that did it is kept under the work
-# directory's artifacts/ and its path printed.
+# directory's artifacts/ and its path printed. A work directory made for the run is removed when
+# nothing was found; one named in FUZZ_WORK is always kept.
 #
 #   FUZZ_SECONDS=600 scripts/fuzz.sh            # every target for ten minutes
 #   FUZZ_TARGETS="keys dropfile" scripts/fuzz.sh
 #   FUZZ_BUILD_DIR=build/rel-fuzz               # a build directory other than the preset's
-#   FUZZ_WORK=/tmp/pinvale-fuzz                 # where corpora, logs and artifacts go
+#   FUZZ_WORK=/tmp/pinvale-fuzz                 # where corpora, logs and artifacts go (kept)
 #   FUZZ_FIXED=1 scripts/fuzz.sh                 # the same inputs on every run (CI does this)
 #
 # With FUZZ_FIXED=1 (the default when CI is set) each target starts from a fixed random seed
@@ -26,7 +27,20 @@ declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_w
                        [record_decode]=300000 [tracker]=5000 [site_value]=100000
                        [cursor_report]=300000)
 jobs="${FUZZ_JOBS:-4}"
-work="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pinvale-fuzz.XXXXXX")}"
+if [ -n "${FUZZ_WORK:-}" ]; then
+  work="$FUZZ_WORK"
+  own_work=0
+else
+  work="$(mktemp -d "${TMPDIR:-/tmp}/pinvale-fuzz.XXXXXX")"
+  own_work=1
+fi
+keep_work=0
+PINVALE_FUZZ_TMP=""
+cleanup() {
+  [ -z "$PINVALE_FUZZ_TMP" ] || rm -rf "$PINVALE_FUZZ_TMP"
+  if [ "$own_work" = 1 ] && [ "$keep_work" = 0 ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
 all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value cursor_report)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
@@ -39,7 +53,7 @@ else
   cmake --preset fuzz >/dev/null
 fi
 # Only the fuzz targets: the rest of the program is not needed here.
-cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$work/artifacts"
 # Targets that work on files do so here (a memory file system when there is one); libFuzzer's
@@ -47,7 +61,6 @@ mkdir -p "$work/artifacts"
 shm=/dev/shm
 [ -d "$shm" ] || shm="${TMPDIR:-/tmp}"
 export PINVALE_FUZZ_TMP="$(mktemp -d "$shm/pinvale-fuzz-scratch.XXXXXX")"
-trap 'rm -rf "$PINVALE_FUZZ_TMP"' EXIT
 echo "fuzzing ${targets[*]} for ${seconds}s each in $work"
 
 run_one() {
@@ -90,7 +103,8 @@ while [ "$running" -gt 0 ]; do
 done
 
 if [ "$failed" -ne 0 ]; then
-  echo "fuzzing found a problem"
+  keep_work=1
+  echo "fuzzing found a problem; its inputs and logs are kept in $work"
   exit 1
 fi
 echo "fuzzing found nothing"

@@ -1,24 +1,66 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds every target and runs every test: the sanitizer build and the
-# release build, then each fuzz target briefly. Installs what is missing first.
-set -euo pipefail
+# release build, then each fuzz target briefly. Installs what is missing first. Every step runs
+# even when an earlier one failed, and one summary at the end gives each step's result; the
+# exit code is non-zero when any step failed.
+#
+#   JOBS=8 bash scripts/test.sh      # parallel builds and tests (default: nproc)
+#   FUZZ_SECONDS=60 bash scripts/test.sh
+set -uo pipefail
 cd "$(dirname "$0")/.."
+set -e
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+set +e
+
+jobs="${JOBS:-$(nproc)}"
+logs="$(mktemp -d "${TMPDIR:-/tmp}/pinvale-test.XXXXXX")"
+trap 'rm -rf "$logs"' EXIT
+summary=()
+failed=0
+
+note() {  # note STEP RESULT OK(0/1)
+  summary+=("$(printf '%-8s %s' "$1:" "$2")")
+  [ "$3" = 0 ] || failed=1
+}
 
 echo "=== format"
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  note format "clean" 0
+else
+  note format "FAILED: clang-format finds differences (above)" 1
+fi
 
-jobs=$(nproc)
 for preset in asan release; do
-  echo "=== $preset: build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "=== $preset: test"
-  ctest --preset "$preset" -j "$jobs"
+  echo "=== $preset: build (-j $jobs)"
+  if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; }; then
+    note "$preset" "FAILED to build (above)" 1
+    continue
+  fi
+  echo "=== $preset: test (-j $jobs)"
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset.log"
+  status=${PIPESTATUS[0]}
+  totals=$(grep -E '^[0-9]+% tests passed' "$logs/$preset.log" | tail -n1)
+  if [ "$status" -eq 0 ]; then
+    note "$preset" "${totals:-passed}" 0
+  else
+    note "$preset" "FAILED: ${totals:-ctest exited $status}" 1
+  fi
 done
 
 if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzz (brief)"
-  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" scripts/fuzz.sh 2>&1 |
+    tee "$logs/fuzz.log"
+  status=${PIPESTATUS[0]}
+  last=$(grep -E '^fuzzing found|kept in' "$logs/fuzz.log" | tail -n1)
+  if [ "$status" -eq 0 ]; then
+    note fuzz "${last:-passed}" 0
+  else
+    note fuzz "FAILED: ${last:-fuzz.sh exited $status}" 1
+  fi
 fi
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"
