@@ -7,19 +7,22 @@
 // use of each screen's work is counted through the replaced operator new.
 //
 //   pinvale_bench [--sizes=10000,100000,1000000] [--no-reference] [google benchmark flags]
+// (three repetitions by default; the summary gives medians)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/play_log.h"
+#include "records/played_check.h"
 #include "tests/support/records/reference_tracker.h"
 
 namespace bench {
@@ -85,6 +89,14 @@ struct Board {
       }
     }
     if (day_played == 0) throw std::runtime_error("the most active player missed the month");
+    // The most active player with no game today: the menu reads the whole log for them.
+    for (const std::string& name : log.names) {
+      if (!tracker.HasPlayed(name, today)) {
+        absent = name;
+        break;
+      }
+    }
+    if (absent.empty()) throw std::runtime_error("everyone played today");
     tracker.RebuildRecords();
     // The physical limit's buffer is made and touched once, so that reading into it costs the
     // copy from the page cache and nothing else.
@@ -129,15 +141,54 @@ struct Board {
   reference::ReferenceTracker reference;
   Month current{};
   std::string player;
+  std::string absent;  // has not played today
   double day_played = 0;
   PageBuffer buffer;
   PageBuffer block;
+};
+
+// The same games with their records in a random order, as an imported history may have them:
+// months come out of order for every player.
+struct ShuffledBoard {
+  explicit ShuffledBoard(const Board& b)
+      : dir("shuffled" + std::to_string(b.log.shape.records)),
+        tracker([] { return 0.0; }, dir.path()) {
+    std::FILE* in = std::fopen((b.dir.path() / records::kPlayLogName).c_str(), "rb");
+    std::vector<uint8_t> bytes(b.log.bytes);
+    const bool read =
+        in != nullptr && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    if (in != nullptr) std::fclose(in);
+    if (!read) throw std::runtime_error("cannot read the log");
+    const std::size_t n = bytes.size() / records::kPlayRecordSize;
+    std::mt19937 gen(7);
+    for (std::size_t i = n; i > 1; --i) {
+      const std::size_t j = std::uniform_int_distribution<std::size_t>(0, i - 1)(gen);
+      uint8_t* const last = bytes.data() + (i - 1) * records::kPlayRecordSize;
+      std::swap_ranges(last, last + records::kPlayRecordSize,
+                       bytes.data() + j * records::kPlayRecordSize);
+    }
+    std::FILE* out = std::fopen((dir.path() / records::kPlayLogName).c_str(), "wb");
+    const bool written =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+      throw std::runtime_error("cannot write the shuffled log");
+    }
+  }
+  ScratchDir dir;
+  records::TDailyTracker tracker;
 };
 
 Board& board_of(std::size_t records) {
   static std::map<std::size_t, std::unique_ptr<Board>> boards;
   auto& b = boards[records];
   if (!b) b = std::make_unique<Board>(records);
+  return *b;
+}
+
+ShuffledBoard& shuffled_board_of(std::size_t records) {
+  static std::map<std::size_t, std::unique_ptr<ShuffledBoard>> boards;
+  auto& b = boards[records];
+  if (!b) b = std::make_unique<ShuffledBoard>(board_of(records));
   return *b;
 }
 
@@ -257,6 +308,17 @@ void day_scores_reference(Board& b) {
   benchmark::DoNotOptimize(results);
 }
 
+// A caller who has not played the day they ask about is only told to play it first.
+void day_scores_absent_fast(Board& b) {
+  bool played = b.tracker.HasPlayed(b.absent, b.today);
+  benchmark::DoNotOptimize(played);
+}
+
+void day_scores_absent_reference(Board& b) {
+  bool played = b.reference.HasPlayed(b.absent, b.today);
+  benchmark::DoNotOptimize(played);
+}
+
 void all_time(Board& b) {
   records::TAllTimeRecords r;
   b.tracker.LoadRecords(r);
@@ -273,6 +335,36 @@ void menu_reference(Board& b) {
   benchmark::DoNotOptimize(completed);
 }
 
+// The menu's first drawing for a caller who has not played today: the whole log is read.
+void menu_absent_fast(Board& b) {
+  records::PlayedCheck check(b.tracker, b.absent);
+  bool completed = check.HasPlayed(b.today);
+  benchmark::DoNotOptimize(completed);
+}
+
+// Every later redraw: only the games saved since the last one are read (none here).
+void menu_redraw_fast(Board& b) {
+  static std::map<const Board*, records::PlayedCheck> checks;
+  auto found = checks.find(&b);
+  if (found == checks.end()) {
+    found = checks.emplace(&b, records::PlayedCheck(b.tracker, b.absent)).first;
+    found->second.HasPlayed(b.today);
+  }
+  bool completed = found->second.HasPlayed(b.today);
+  benchmark::DoNotOptimize(completed);
+}
+
+// The same caller, asked as every redraw asked before the answer was kept: a whole read each.
+void menu_redraw_per_call(Board& b) {
+  bool completed = b.tracker.HasPlayed(b.absent, b.today);
+  benchmark::DoNotOptimize(completed);
+}
+
+void menu_absent_reference(Board& b) {
+  bool completed = b.reference.HasPlayed(b.absent, b.today);
+  benchmark::DoNotOptimize(completed);
+}
+
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> list = {
       {"calendar", calendar_fast, calendar_reference},
@@ -282,7 +374,10 @@ const std::vector<Screen>& screens() {
       {"day_scores", day_scores_fast, day_scores_reference},
       {"all_time", all_time, all_time},
       {"bulletin", standings_fast, standings_reference},
+      {"day_scores_not_played", day_scores_absent_fast, day_scores_absent_reference},
       {"menu_completed", menu_fast, menu_reference},
+      {"menu_not_played", menu_absent_fast, menu_absent_reference},
+      {"menu_redraw_not_played", menu_redraw_fast, menu_absent_reference, menu_redraw_per_call},
   };
   return list;
 }
@@ -409,6 +504,15 @@ void register_all(const Options& options) {
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+    // The same games in a random order: every player's months out of order.
+    benchmark::RegisterBenchmark(("rebuild_shuffled/fast" + size).c_str(),
+                                 [n](benchmark::State& state) {
+                                   ShuffledBoard& s = shuffled_board_of(n);
+                                   run_against_read(state, board_of(n),
+                                                    [&s](Board&) { s.tracker.RebuildRecords(); });
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     if (options.reference && n <= 10'000) {
       benchmark::RegisterBenchmark(("rebuild/reference" + size).c_str(),
                                    [n](benchmark::State& state) {
@@ -444,29 +548,24 @@ void register_all(const Options& options) {
   }
 
   // What the game session calls: RecordGame, one append and the records brought up to date
-  // under one lock. It appends a game per iteration, so it runs last for its log. It rebuilds
-  // the whole records file instead of entering the game when the records file is not newer
-  // than the log by the file system's clock; lagging counts how often that was the case.
+  // under one lock. It appends a game per iteration, so it runs last for its log. It rebuilds the
+  // whole records file instead of entering the game when it finds the mark of a save that did
+  // not finish; rebuilt_pct counts how often the mark was there, which should be never.
   for (const std::size_t n : options.sizes) {
     benchmark::RegisterBenchmark(
         ("record_game/fast/" + std::to_string(n)).c_str(),
         [n](benchmark::State& state) {
           Board& b = board_of(n);
-          int64_t lagging = 0;
+          const std::filesystem::path mark =
+              b.dir.path() / (std::string(records::kRecordsName) + ".pending");
+          int64_t rebuilt = 0;
           run_against_read(state, b, [&](Board& x) {
-            struct stat records {
-            }, log{};
-            if (::stat((x.dir.path() / records::kRecordsName).c_str(), &records) == 0 &&
-                ::stat((x.dir.path() / records::kPlayLogName).c_str(), &log) == 0 &&
-                (records.st_mtim.tv_sec < log.st_mtim.tv_sec ||
-                 (records.st_mtim.tv_sec == log.st_mtim.tv_sec &&
-                  records.st_mtim.tv_nsec <= log.st_mtim.tv_nsec))) {
-              ++lagging;
-            }
+            std::error_code error;
+            if (std::filesystem::exists(mark, error)) ++rebuilt;
             x.tracker.RecordGame(x.player, 150, x.today, 10);
           });
-          state.counters["lagging_pct"] =
-              100.0 * static_cast<double>(lagging) / static_cast<double>(state.iterations() + 1);
+          state.counters["rebuilt_pct"] =
+              100.0 * static_cast<double>(rebuilt) / static_cast<double>(state.iterations() + 1);
         })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
@@ -495,6 +594,17 @@ void register_all(const Options& options) {
 
 int main(int argc, char** argv) {
   const bench::Options options = bench::take_options(argc, argv);
+  // Three repetitions unless asked otherwise, so that the summary's figures are medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  if (std::none_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_repetitions");
+      })) {
+    args.push_back(repetitions.data());
+  }
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::register_all(options);

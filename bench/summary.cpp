@@ -60,13 +60,13 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
       sizes.push_back(n.size);
     }
   }
-  std::fprintf(
-      out,
-      "\nMedians over the repetitions. x read: the work's time over one sequential read "
-      "of the whole log\ninto a buffer of its size, measured interleaved with the work; "
-      "x stream: the same over a read\nin 256 KiB blocks into one small buffer. reference "
-      "/ fast: how many times longer the reference\nprocedures' per-question full scans take. "
-      "(per_call): the same answers from a call per question, a pass each.\n");
+  std::fprintf(out,
+               "\nMedians over the repetitions. x stream: the work's time over one read of the "
+               "whole log in\n256 KiB blocks into one small buffer (the bare copy out of the page "
+               "cache: the floor),\nmeasured interleaved with the work; x read: the same over a "
+               "read into a buffer the size\nof the log. ref/fast: how many times longer the "
+               "reference procedures' per-question full\nscans take. (per_call): the same "
+               "answers from a call per question, a pass each.\n");
   for (const std::string& size : sizes) {
     const double read = seconds("read/" + size);
     if (read >= 0) {
@@ -74,8 +74,8 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
     } else {
       std::fprintf(out, "\n%s records\n", size.c_str());
     }
-    std::fprintf(out, "  %-30s %10s %7s %9s %11s %13s %9s %7s\n", "work", "fast ms", "x read",
-                 "x stream", "reference ms", "ref/fast", "peak KiB", "allocs");
+    std::fprintf(out, "  %-30s %10s %9s %7s %12s %9s %9s %7s\n", "work", "fast ms", "x stream",
+                 "x read", "reference ms", "ref/fast", "peak KiB", "allocs");
     std::set<std::string> done;
     for (const std::string& name : order_) {
       const Name n = split(name);
@@ -89,8 +89,8 @@ void SummaryReporter::PrintSummary(std::FILE* out) const {
         std::snprintf(reference_text, sizeof reference_text, "%.2f", reference * 1e3);
         std::snprintf(ratio_text, sizeof ratio_text, "%.0f", reference / fast);
       }
-      std::fprintf(out, "  %-30s %10.3f %7.2f %9.2f %11s %13s %9.1f %7.0f\n", row.c_str(),
-                   fast * 1e3, counter(name, "x_read"), counter(name, "x_stream"), reference_text,
+      std::fprintf(out, "  %-30s %10.3f %9.2f %7.2f %12s %9s %9.1f %7.0f\n", row.c_str(),
+                   fast * 1e3, counter(name, "x_stream"), counter(name, "x_read"), reference_text,
                    ratio_text, counter(name, "peak_KiB"), counter(name, "allocs"));
     }
   }

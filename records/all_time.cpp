@@ -39,7 +39,6 @@ bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) 
 
 TAllTimeRecords rebuild_from_log(const FileHandle& log) {
   RecordsTally tally;
-  tally.Reserve(file_size(log) / kPlayRecordSize);
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     tally.AddRecords(records, count);
     return true;

@@ -122,11 +122,6 @@ void RecordsTally::Add(std::string_view name, int32_t score, CalendarDate date) 
   add(key, hash_name_key(key), kept, score, date);
 }
 
-void RecordsTally::Reserve(uint64_t records) {
-  // A log has at most as many player-months as games.
-  months_.reserve(static_cast<std::size_t>(std::min<uint64_t>(records, uint64_t{1} << 26)));
-}
-
 void RecordsTally::AddRecord(const uint8_t* record) {
   const NameKey key = name_key_of_field(record + kPlayNameAt);
   add(key, hash_name_key(key), get_name_view(record + kPlayNameAt),
@@ -166,12 +161,33 @@ uint64_t month_key(uint32_t player, int32_t code) {
   return uint64_t{player} << 32 | static_cast<uint32_t>(code);
 }
 
+// Where a key's search starts in a table of 2^bits slots.
+std::size_t index_home(uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 }  // namespace
+
+void RecordsTally::index_month(uint64_t key, uint32_t tally) {
+  if (2 * (months_.size() + 1) > month_index_.size()) {
+    // Twice the room, every tally placed again: a tally costs a constant number of moves.
+    std::size_t slots = month_index_.empty() ? 1024 : 2 * month_index_.size();
+    while (slots < 2 * (months_.size() + 1)) slots *= 2;
+    month_index_.assign(slots, IndexSlot{});
+    for (uint32_t i = 0; i < months_.size(); ++i) {
+      if (i != tally) index_month(month_key(months_[i].Player, months_[i].Code), i);
+    }
+  }
+  const std::size_t mask = month_index_.size() - 1;
+  std::size_t at = index_home(key, mask);
+  while (month_index_[at].Tally != kNoTally) at = (at + 1) & mask;
+  month_index_[at] = IndexSlot{key, tally};
+}
 
 uint32_t RecordsTally::new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key) {
   const auto index = static_cast<uint32_t>(months_.size());
   months_.push_back(MonthTally{player, month_code(ymd), 0});
-  if (month_index_made_) month_index_.emplace(key, index);
+  if (month_index_made_) index_month(key, index);
   return index;
 }
 
@@ -186,15 +202,20 @@ uint32_t RecordsTally::month_tally_of(uint32_t player, const engine::Ymd& ymd, i
     return p.NewestIndex;
   }
   if (!month_index_made_) {
-    month_index_.reserve(2 * months_.size());
-    for (uint32_t i = 0; i < months_.size(); ++i) {
-      const MonthTally& m = months_[i];
-      month_index_.emplace(month_key(m.Player, m.Code), i);
-    }
+    std::size_t slots = 1024;
+    while (slots < 2 * (months_.size() + 1)) slots *= 2;
+    month_index_.assign(slots, IndexSlot{});
     month_index_made_ = true;
+    for (uint32_t i = 0; i < months_.size(); ++i) {
+      index_month(month_key(months_[i].Player, months_[i].Code), i);
+    }
   }
-  const auto found = month_index_.find(key);
-  return found != month_index_.end() ? found->second : new_month_tally(player, ymd, key);
+  const std::size_t mask = month_index_.size() - 1;
+  for (std::size_t at = index_home(key, mask);; at = (at + 1) & mask) {
+    const IndexSlot& slot = month_index_[at];
+    if (slot.Tally == kNoTally) return new_month_tally(player, ymd, key);
+    if (slot.Key == key) return slot.Tally;
+  }
 }
 
 const RecordsTally::DateSlot& RecordsTally::date_slot(CalendarDate date) {

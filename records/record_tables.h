@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/calendar_date.h"
@@ -39,7 +38,10 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
 // ten places kept. A player's name, lifetime tally and newest month share one cache line, and a
 // game of that month or a later one finds or makes its month tally from there, so a log in
 // playing order costs one table lookup per record. Only a game older than its player's newest
-// month needs a (player, month) index, which is then made once and kept up.
+// month needs a (player, month) index, which is then made once and kept up: a flat table of
+// (player, month, tally) slots, so that a log whose months come in any order (an imported
+// history) still costs one lookup per record and a few words per tally. Memory grows with the
+// players and player-months met, never with the number of games.
 class RecordsTally {
  public:
   void Add(std::string_view name, int32_t score, CalendarDate date);
@@ -48,9 +50,6 @@ class RecordsTally {
   // The same for `count` records one after another in a read buffer; the players of a few
   // records at a time are looked up together, so their cache misses overlap.
   void AddRecords(const uint8_t* records, std::size_t count);
-  // Room for the tallies of a log of `records` games, so that growing them never copies them:
-  // address space only, as memory is taken when a tally is first written.
-  void Reserve(uint64_t records);
   TAllTimeRecords Finish();
 
  private:
@@ -75,8 +74,14 @@ class RecordsTally {
   NameMap<Player> players_{1024};
   std::vector<MonthTally> months_;  // in first-appearance order
   // (player, month) to tally, made only when a game comes before the player's newest month: a
-  // log in playing order never needs it.
-  std::unordered_map<uint64_t, uint32_t> month_index_;
+  // log in playing order never needs it. Open addressing at a load of at most one half.
+  struct IndexSlot {
+    uint64_t Key = 0;  // month_key of the tally
+    uint32_t Tally = kNoTally;
+  };
+  static constexpr uint32_t kNoTally = ~uint32_t{0};
+  void index_month(uint64_t key, uint32_t tally);
+  std::vector<IndexSlot> month_index_;
   bool month_index_made_ = false;
   // Dates met lately and their day, month and year: a log in playing order has the same few
   // dates many times over.

@@ -3,6 +3,7 @@
 // many players and many equal totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "records/dailyplay.h"
@@ -63,6 +64,31 @@ TEST_F(Rebuild, GivesTheReferenceRebuildOnGeneratedLogs) {
       tracker_.LoadRecords(rebuilt);
       EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
     }
+  }
+}
+
+TEST_F(Rebuild, MonthsInAnyOrderGiveTheReferenceRebuild) {
+  // Imported histories: each player's months newest first, two games a month, then shuffled
+  // among players, with enough player-months (3,600) that the month index grows several times.
+  std::vector<RawPlay> plays;
+  for (int player = 0; player < 60; ++player) {
+    for (int back = 0; back < 60; ++back) {
+      const int month = 1 + (120 - back) % 12, year = 2010 + (120 - back) / 12;
+      for (const int day : {1 + player % 28, 28}) {
+        plays.push_back({"P" + std::to_string(player), date(year, month, day),
+                         30 * ((player * 7 + back * 3 + day) % 11)});
+      }
+    }
+  }
+  for (const uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<RawPlay> shuffled = plays;
+    if (seed == 2) std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+    write_log(log_path(), shuffled);
+    tracker_.RebuildRecords();
+    TAllTimeRecords rebuilt;
+    tracker_.LoadRecords(rebuilt);
+    EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
   }
 }
 
