@@ -41,6 +41,7 @@ struct Recipe {
   bool started_in_data_dir = false;  // Synchronet: the start-up directory is the data directory
   std::vector<std::string> script = {};
   std::vector<std::string> script_args = {};
+  std::string cwd = "";  // where the door starts, in the board's tree (its root when empty)
 };
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -136,12 +137,22 @@ const Recipe kRecipes[] = {
      .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/node$NODE\"",
                 "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\" -S \"$2\""},
      .script_args = {"6", "5"}},
-    {// xtern_door32: the caller's raw TCP socket named in DOOR32.SYS, no pty
+    {// Xtern_Door32 through the script: the caller's raw TCP socket named in DOOR32.SYS in the
+     // node's directory, no pty
      .board = "MaximusNG",
      .drop_files = {{"node7/door32.sys",
                      door32("2", "5", "Maximus NG 3.04", "Gus Real", "Gus", "7")}},
-     .args = {"--data", "{data}", "-D", "{board}/node7"},
-     .handover = Handover::InheritedSocket},
+     .handover = Handover::InheritedSocket,
+     .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/node$NODE\"",
+                "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\""},
+     .script_args = {"7"}},
+    {// A Maximus that starts doors in the node's directory: -D . and the node from line 11
+     .board = "MaximusNGNodeDirectory",
+     .drop_files = {{"node8/door32.sys",
+                     door32("2", "5", "Maximus NG 3.04", "Hal Real", "Hal", "8")}},
+     .args = {"--data", "{data}", "-D", "."},
+     .handover = Handover::InheritedSocket,
+     .cwd = "node8"},
 };
 
 class RecipeE2E : public ::testing::TestWithParam<Recipe> {};
@@ -172,7 +183,7 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
     setup.args = {board.Write("pinvale.sh", script).string()};
     setup.args.insert(setup.args.end(), recipe.script_args.begin(), recipe.script_args.end());
   }
-  setup.cwd = board.path();
+  setup.cwd = board.path() / recipe.cwd;
   setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
   setup.separate_stderr = true;
   if (recipe.handover == Handover::InheritedSocket) {
