@@ -163,7 +163,9 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
     const records::FileHandle file =
         records::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true, records::Links::Follow);
     std::array<uint8_t, records::kRecordsFileSize> bytes{};
-    if (file.is_open() && records::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size()) {
+    if (file.is_open() && records::file_size(file) == bytes.size() &&
+        records::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size() &&
+        records::is_sound_records_file(bytes)) {
       data.all_time = records::decode_all_time_records(bytes.data());
     } else {
       data.all_time = tally.Finish();

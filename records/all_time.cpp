@@ -8,6 +8,7 @@
 #include "records/dailyplay.h"
 #include "records/date_filter.h"
 #include "records/play_log.h"
+#include "records/record_codec.h"
 #include "records/record_tables.h"
 
 namespace records {
@@ -17,7 +18,7 @@ std::filesystem::path records_path(const TDailyTracker& tracker) {
   return tracker.dir() / kRecordsName;
 }
 
-// Reads the whole record of the records file into out. False for a missing, empty, short or
+// Reads the records file into out. False for a missing, empty, short, overlong, damaged or
 // unreadable file, which leaves out all zeros: nothing is thrown, since the log holds everything
 // needed to make the file again. Something that is not a regular file at the name is not a
 // damaged records file but a hostile directory, and throws NotRegularFile.
@@ -25,9 +26,10 @@ bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) 
   out = TAllTimeRecords{};
   try {
     const FileHandle file = open_file(path, O_RDONLY, true, Links::Follow);
-    if (!file.is_open()) return false;
+    if (!file.is_open() || file_size(file) != kRecordsFileSize) return false;
     std::array<uint8_t, kRecordsFileSize> bytes{};
     if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
+    if (!is_sound_records_file(bytes)) return false;
     out = decode_all_time_records(bytes.data());
     return true;
   } catch (const NotRegularFile&) {
@@ -137,8 +139,13 @@ bool TDailyTracker::RecordsMayLag() const {
   std::error_code error;
   const bool logged = std::filesystem::exists(dir() / FileName, error);
   if (!logged) return false;  // no play log: nothing to rebuild from
-  return !std::filesystem::exists(records_path(*this), error) ||
-         std::filesystem::exists(pending_mark_path(*this), error);
+  if (std::filesystem::exists(pending_mark_path(*this), error)) return true;
+  TAllTimeRecords records;
+  try {
+    return !read_records_file(records_path(*this), records);
+  } catch (const NotRegularFile&) {
+    return false;  // no rebuild replaces it: CheckFileKinds refuses it
+  }
 }
 
 void TDailyTracker::RebuildRecords() {

@@ -139,7 +139,8 @@ class TDailyTracker {
 
   // --- all-time records ---
   // Precondition: the game is already in the play log (RecordPlay came first). A missing, empty,
-  // short or unreadable records file is made again from the whole log instead.
+  // short, overlong, damaged (a name with a control byte) or unreadable records file is made
+  // again from the whole log instead.
   void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
   // RecordPlay then UpdateRecords under one lock on the log, so that with several nodes ending
   // games at once the records file is always what RebuildRecords makes from the log. The game
@@ -147,10 +148,10 @@ class TDailyTracker {
   void RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();  // does nothing without a play log
   // Whether start-up must rebuild the records file: the play log exists and the records file is
-  // missing, or a node died between a game's append and its records rewrite (a cheap check: the
-  // log is not read).
+  // missing or not one UpdateRecords would use (see is_sound_records_file), or a node died
+  // between a game's append and its records rewrite (a cheap check: the log is not read).
   bool RecordsMayLag() const;
-  // Never throws: out is all zeros unless a whole record could be read.
+  // Never throws: out is all zeros unless the file is a sound records file.
   void LoadRecords(TAllTimeRecords& out) const;
   // Throws NotRegularFile when the play log, the records file or the save mark is there but is
   // not a regular file (the log and the records file may be symbolic links to one). Nothing is

@@ -60,4 +60,29 @@ TAllTimeRecords decode_all_time_records(const uint8_t* bytes) {
   return records;
 }
 
+namespace {
+
+bool is_sound_name(const uint8_t* field) {
+  const std::size_t length = field[0];
+  if (length > kNameMax) return false;
+  for (std::size_t i = 1; i <= length; ++i) {
+    if (field[i] < 0x20 || field[i] == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_sound_records_file(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kRecordsFileSize) return false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!is_sound_name(bytes.data() + kBestDaysAt + kBestDaySize * k)) return false;
+  }
+  for (std::size_t k = 0; k < 10; ++k) {
+    if (!is_sound_name(bytes.data() + kMonthNamesAt + kNameFieldSize * k)) return false;
+    if (!is_sound_name(bytes.data() + kLifeNamesAt + kNameFieldSize * k)) return false;
+  }
+  return true;
+}
+
 }  // namespace records

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "records/dailyplay.h"
@@ -47,5 +48,11 @@ struct PlayView {
 };
 
 PlayView view_play_record(const uint8_t* bytes);  // reads exactly kPlayRecordSize bytes
+
+// Whether bytes are a records file as this program writes it: exactly kRecordsFileSize bytes, and
+// each of its 23 name fields a length of at most 40 over characters without a control byte
+// (below 0x20, or 0x7F). Anything else (a longer file, a name with BEL in it) is not ours, and is
+// made again from the log rather than shown.
+bool is_sound_records_file(std::span<const uint8_t> bytes);
 
 }  // namespace records

@@ -210,12 +210,25 @@ TEST_F(AllTime, MissingFiles) {
   EXPECT_EQ(read_file(records_path()), Bytes(1200, 0));
 }
 
-TEST_F(AllTime, AMissingEmptyOrShortRecordsFileIsMadeAgainFromTheLog) {
+// Anything but a records file as the writers make it: the log holds everything needed to make it
+// again, so no junk from it is ever shown or carried on.
+TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
   const Bytes good = [&] {
     write_log(log_path(), kAnnAndBobLog);
     tracker_.RebuildRecords();
     return read_file(records_path());
   }();
+  auto with_name = [&good](std::size_t at, std::string_view name) {
+    Bytes bytes = good;
+    poke_name(bytes, at, name);
+    return bytes;
+  };
+  Bytes overlong = good;
+  overlong.resize(1300, 0xFF);
+  Bytes one_more = good;
+  one_more.push_back(0);
+  Bytes length_41 = good;
+  length_41[704] = 41;
   struct Case {
     const char* label;
     std::optional<Bytes> records_file;
@@ -224,12 +237,20 @@ TEST_F(AllTime, AMissingEmptyOrShortRecordsFileIsMadeAgainFromTheLog) {
       {"missing", std::nullopt},
       {"empty", Bytes{}},
       {"short", Bytes(good.begin(), good.begin() + 700)},
+      {"1300 bytes", overlong},
+      {"1201 bytes", one_more},
+      {"BEL in best day 2", with_name(56, "Ann\x07")},
+      {"ESC in month name 10", with_name(168 + 41 * 9, "\x1b[2J")},
+      {"DEL in lifetime name 1", with_name(704, "Bob\x7f")},
+      {"NUL in lifetime name 2", with_name(745, std::string_view("A\0n", 3))},
+      {"name length 41", length_41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     write_log(log_path(), std::vector<RawPlay>(kAnnAndBobLog.begin(), kAnnAndBobLog.end() - 1));
     std::filesystem::remove(records_path());
     if (c.records_file) write_file(records_path(), *c.records_file);
+    EXPECT_TRUE(tracker_.RecordsMayLag());
 
     TAllTimeRecords loaded;
     loaded.BestDays[0].Score = 5;
@@ -240,19 +261,25 @@ TEST_F(AllTime, AMissingEmptyOrShortRecordsFileIsMadeAgainFromTheLog) {
     tracker_.RecordPlay(last.name, last.score, last.when, 10);
     tracker_.UpdateRecords(last.name, last.score, last.when);
     EXPECT_EQ(read_file(records_path()), good);
+    EXPECT_FALSE(tracker_.RecordsMayLag());
   }
 }
 
-TEST_F(AllTime, LoadRecordsReadsOnlyTheFirstRecord) {
+// Only the characters of a name are judged: CP437 letters are names, and whatever lies after a
+// name's last character is skipped as the readers always have.
+TEST_F(AllTime, ASoundRecordsFileIsUsedAsItIs) {
+  write_log(log_path(), {});
   Bytes file = Bytes(1200, 0);
-  poke_name(file, 0, "Ann");
+  poke_name(file, 0, "Caf\x82");
   poke_i32(file, 44, 77);
-  file.resize(1300, 0xFF);
+  file[5] = 0x07;
+  file[6] = 0x1B;
   write_file(records_path(), file);
+  EXPECT_FALSE(tracker_.RecordsMayLag());
   TAllTimeRecords loaded;
   tracker_.LoadRecords(loaded);
   TAllTimeRecords expected;
-  expected.BestDays[0] = {"Ann", 77, 0};
+  expected.BestDays[0] = {"Caf\x82", 77, 0};
   EXPECT_EQ(loaded, expected);
 }
 
