@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/maintenance.h"
@@ -11,6 +12,7 @@
 #include "door/open_door.h"
 #include "engine/cardgame.h"
 #include "records/dailyplay.h"
+#include "records/data_dir_check.h"
 #include "records/file_io.h"
 #include "records/site_value.h"
 #include "screens/screens.h"
@@ -60,15 +62,23 @@ void RunMenuThenBulletin(screens::Context& ctx) {
   screens::WriteBulletin(".", ctx.Today());
 }
 
-void ReportFailure(door::Door& door, const char* what) {
-  std::fprintf(stderr, "pinvale: %s\n", what);
-  door.SetAttr(0x0C);
-  door.GotoXY(1, 23);
-  door.WriteText(std::string("Pinvale stopped: ") + what);
-  door.SetAttr(0x07);
-  door.WriteText("\r\n");
-  // After a hang-up or terminate signal nobody is left to read the message.
-  if (!door::HangupSignalled()) door.Pause(3000);
+// The failure in one line on the caller's screen for a moment, then the door closed and the
+// same on stderr, written once the terminal is back in its normal mode (in raw mode the lines
+// would run into each other). A caller who leaves meanwhile does not stop the sysop's line.
+void ReportFailure(door::DoorSession& session, const std::string& headline,
+                   const std::string& what) {
+  door::Door& door = *session.door;
+  try {
+    door.SetAttr(0x0C);
+    door.GotoXY(1, 23);
+    door.WriteText(headline + what);
+    door.SetAttr(0x07);
+    door.WriteText("\r\n");
+    door.Pause(3000);  // cut short, ending the session, by a hang-up or terminate signal
+  } catch (const door::SessionEnded&) {
+  }
+  door::CloseDoor(session);
+  door::WriteErrorLine("pinvale: " + what);
 }
 
 }  // namespace
@@ -89,6 +99,13 @@ int main(int argc, char** argv) {
   door.ProgramName = kProgramName;
   screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
 
+  // Before the title or any card: a directory where the game could not be saved would only
+  // let the caller play it and lose it.
+  if (const std::optional<std::string> problem = records::CheckDataDirectory(".")) {
+    ReportFailure(session, "Pinvale cannot start: ", *problem);
+    return 1;
+  }
+
   try {
     RefuseIrregularDataFiles(ctx);
     RebuildMissingRecords(ctx);
@@ -100,8 +117,7 @@ int main(int argc, char** argv) {
   } catch (const door::SessionEnded&) {
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
-    ReportFailure(door, e.what());
-    door::CloseDoor(session);
+    ReportFailure(session, "Pinvale stopped: ", e.what());
     return 1;
   }
 }

@@ -23,6 +23,8 @@ namespace {
 constexpr int kLimitCheckMs = 1000;
 // Output is sent early when this much piles up between waits.
 constexpr std::size_t kFlushThreshold = 16 * 1024;
+// Pauses look this often whether the session has been told to end.
+constexpr int kPauseSliceMs = 100;
 
 struct EndText {
   EndReason reason;
@@ -223,11 +225,26 @@ void Door::End(EndReason reason) {
     Flush();
   }
   impl_->writer.Pending().clear();
-  if (config_.echo_messages_to_stderr) std::fprintf(stderr, "%s\n", message);
+  if (config_.echo_messages_to_stderr) {
+    if (config_.sysop_echo) {
+      config_.sysop_echo(message);
+    } else {
+      std::fprintf(stderr, "%s\n", message);
+    }
+  }
   // The message stays a moment before the board takes the caller back. Without limits (local
-  // play) the console has simply gone away and there is nobody to wait for.
-  if (config_.limits) clock_.SleepMs(config_.end_pause_ms);
+  // play) the console has simply gone away and there is nobody to wait for. A board that
+  // signals us to stop does not wait for it.
+  if (config_.limits) SleepUnlessEnded(config_.end_pause_ms);
   throw SessionEnded(reason);
+}
+
+bool Door::SleepUnlessEnded(int ms) {
+  for (int left = ms; left > 0; left -= kPauseSliceMs) {
+    if (connection_.EndRequested()) return false;
+    clock_.SleepMs(std::min(left, kPauseSliceMs));
+  }
+  return !connection_.EndRequested();
 }
 
 void Door::ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
@@ -341,7 +358,7 @@ void Door::DisplayFile(const std::filesystem::path& name) {
 
 void Door::Pause(int ms) {
   Flush();
-  if (ms > 0) clock_.SleepMs(ms);
+  if (impl_->lost || !SleepUnlessEnded(ms)) End(EndReason::CarrierLost);
 }
 
 LocalTime Door::Now() { return clock_.Now(); }

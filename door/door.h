@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +35,12 @@ class Connection {
   // Waits at most timeout_ms (0: do not wait). Returns the number of bytes read (> 0), 0 when
   // nothing came in time, or -1 when the connection is lost (end of input, hang-up, error).
   virtual int Read(uint8_t* buffer, int size, int timeout_ms) = 0;
-  // Writes all bytes; false when the connection is broken.
+  // Writes all bytes; false when the connection is broken, or the caller takes nothing for too
+  // long.
   virtual bool Write(const uint8_t* data, std::size_t size) = 0;
+  // True once the session has been told to end from outside (the board's hang-up or terminate
+  // signal): pauses are cut short, and the session ends as for a lost carrier.
+  virtual bool EndRequested() { return false; }
 };
 
 enum class Encoding { Cp437, Utf8 };
@@ -64,6 +69,9 @@ struct DoorConfig {
   bool echo_messages_to_stderr = true;
   bool telnet_server = false;  // with telnet: no board in front, offer ECHO and SGA ourselves
   bool echo_input = true;      // ReadInput echoes keys (off when the host echoes already)
+  // Writes the end-of-session message for the sysop (echo_messages_to_stderr); stderr with a
+  // line end when empty.
+  std::function<void(std::string_view)> sysop_echo;
 };
 
 struct TDoorDropInfo {
@@ -115,7 +123,9 @@ class Door {
   void DisplayFile(const std::filesystem::path& name);
 
   // --- time ---
-  void Pause(int ms);  // flushes, then sleeps
+  // Flushes, then sleeps. A lost connection, or a hang-up or terminate signal (also one during
+  // the pause), ends the session here as at a key wait.
+  void Pause(int ms);
   LocalTime Now();
 
   std::string ProgramName;
@@ -131,6 +141,8 @@ class Door {
   void Poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
   void CheckLimits();
   [[noreturn]] void End(EndReason reason);
+  // Sleeps `ms` in short slices; false as soon as the session is told to end.
+  bool SleepUnlessEnded(int ms);
   void SendNow(const std::string& bytes);
   void CountPending();
 

@@ -4,15 +4,88 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace door {
 namespace {
+
+// A wait for room to write is cut into slices this long, so a hang-up or terminate signal that
+// arrives just before a wait (and so does not interrupt it) is seen soon anyway.
+constexpr int kSignalCheckMs = 200;
+// How long a line for the sysop may wait for room on stderr.
+constexpr int kErrorLineWaitMs = 500;
+
+int64_t monotonic_ms() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// O_NONBLOCK on a descriptor for the life of the object. The flag belongs to the open file
+// description, which the board, the shell or the terminal's other users share with us, so it is
+// put back as it was as soon as the write is done.
+class NonBlocking {
+ public:
+  explicit NonBlocking(int fd) : fd_(fd), flags_(::fcntl(fd, F_GETFL)) {
+    if (flags_ >= 0 && (flags_ & O_NONBLOCK) == 0) {
+      set_ = ::fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+    }
+  }
+  ~NonBlocking() {
+    if (set_) ::fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlocking(const NonBlocking&) = delete;
+  NonBlocking& operator=(const NonBlocking&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+  bool set_ = false;
+};
+
+enum class WriteEnd { Done, Stalled, Signalled, Failed };
+
+// Writes all of `data` to a descriptor that does not block (O_NONBLOCK, or `socket` with
+// MSG_DONTWAIT). Waits for room while no byte goes out for less than `stall_ms`; after a hang-up
+// or terminate signal it waits no more (within kSignalCheckMs), and with `stop_on_signal` it
+// writes no more either.
+WriteEnd write_all(int fd, bool socket, const uint8_t* data, std::size_t size, int stall_ms,
+                   bool stop_on_signal) {
+  std::size_t done = 0;
+  int64_t stalled_since = -1;
+  while (done < size) {
+    if (stop_on_signal && HangupSignalled()) return WriteEnd::Signalled;
+    const ssize_t n = socket ? ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      stalled_since = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (HangupSignalled()) return WriteEnd::Signalled;
+      const int64_t now = monotonic_ms();
+      if (stalled_since < 0) stalled_since = now;
+      const int64_t left = stall_ms - (now - stalled_since);
+      if (left <= 0) return WriteEnd::Stalled;
+      pollfd p{fd, POLLOUT, 0};
+      // Whatever poll says (room, an error, a signal, nothing yet), the next write tells.
+      ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSignalCheckMs)));
+      continue;
+    }
+    return WriteEnd::Failed;  // EPIPE, ECONNRESET, EIO from a hung-up terminal...
+  }
+  return WriteEnd::Done;
+}
 
 volatile std::sig_atomic_t g_hangup = 0;
 
@@ -81,11 +154,14 @@ RawTerminal::~RawTerminal() {
 void RawTerminal::Restore() {
   if (!active_) return;
   active_ = false;
-  ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  // TCSANOW, not TCSADRAIN: output already written was processed under the raw settings when it
+  // was written, and waiting for it to drain would hang on a caller who stopped reading.
+  while (::tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  }
 }
 
-FdConnection::FdConnection(int read_fd, int write_fd, Kind kind)
-    : read_fd_(read_fd), write_fd_(write_fd), kind_(kind) {
+FdConnection::FdConnection(int read_fd, int write_fd, Kind kind, int write_stall_ms)
+    : read_fd_(read_fd), write_fd_(write_fd), kind_(kind), write_stall_ms_(write_stall_ms) {
   if (kind_ == Kind::Socket) {
     // The board's socket: never shut down, never left changed. Reads and writes use
     // MSG_DONTWAIT per call, so its blocking mode is not touched; the flags are kept anyway
@@ -129,26 +205,26 @@ int FdConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
 
 bool FdConnection::Write(const uint8_t* data, std::size_t size) {
   if (lost_) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = kind_ == Kind::Socket
-                          ? ::send(write_fd_, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT)
-                          : ::write(write_fd_, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{write_fd_, POLLOUT, 0};
-      const int r = ::poll(&p, 1, kWriteStallMs);
-      if (r > 0 && (p.revents & POLLOUT) != 0) continue;
-      if (r < 0 && errno == EINTR) continue;
-    }
-    lost_ = true;  // EPIPE, ECONNRESET, EIO, or stalled for too long
-    return false;
+  WriteEnd end;
+  if (kind_ == Kind::Socket) {
+    end = write_all(write_fd_, true, data, size, write_stall_ms_, true);
+  } else {
+    const NonBlocking non_blocking(write_fd_);
+    end = write_all(write_fd_, false, data, size, write_stall_ms_, true);
   }
-  return true;
+  if (end == WriteEnd::Done) return true;
+  lost_ = true;
+  return false;
+}
+
+void WriteLineNoWait(int fd, std::string_view line) {
+  std::string text(line);
+  termios mode{};
+  const bool raw = ::isatty(fd) != 0 && ::tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) == 0;
+  text += raw ? "\r\n" : "\n";
+  const NonBlocking non_blocking(fd);
+  write_all(fd, false, reinterpret_cast<const uint8_t*>(text.data()), text.size(), kErrorLineWaitMs,
+            false);
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }

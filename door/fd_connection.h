@@ -8,13 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "door/door.h"
 
 namespace door {
 
 // SIGHUP and SIGTERM only set a flag (read by FdConnection, which then reports the connection
-// lost); SIGPIPE is ignored so a write to a closed connection fails instead of killing us.
+// lost, also in the middle of a write); SIGPIPE is ignored so a write to a closed connection
+// fails instead of killing us.
 void InstallSignalHandlers();
 bool HangupSignalled();
 void ClearHangupSignal();  // for tests that raise the signals themselves
@@ -41,24 +43,37 @@ class RawTerminal {
 class FdConnection : public Connection {
  public:
   enum class Kind { Stream, Socket };
+  // A caller that takes no byte of output for this long is gone: a terminal that stopped
+  // reading must not hold the door (and its limits and signals) for ever.
+  static constexpr int kWriteStallMs = 30000;
+
   // The descriptors stay open and belong to the caller. A socket gets FD_CLOEXEC; its file
-  // status flags are saved and put back when the connection is destroyed.
-  FdConnection(int read_fd, int write_fd, Kind kind);
+  // status flags are saved and put back when the connection is destroyed. `write_stall_ms` is
+  // the stall rule above (shorter in tests).
+  FdConnection(int read_fd, int write_fd, Kind kind, int write_stall_ms = kWriteStallMs);
   ~FdConnection() override;
 
   int Read(uint8_t* buffer, int size, int timeout_ms) override;
+  // Never blocks: a stream is made non-blocking for the length of the call (its flags are put
+  // back before returning, as the descriptor is shared with whoever started us), a socket is
+  // written with MSG_DONTWAIT. Waits for room in slices, so SIGHUP or SIGTERM stops it within
+  // a fraction of a second; false then, and after kWriteStallMs without progress.
   bool Write(const uint8_t* data, std::size_t size) override;
-
-  // A write that cannot go on for this long means the caller is gone.
-  static constexpr int kWriteStallMs = 30000;
+  bool EndRequested() override { return HangupSignalled(); }
 
  private:
   int read_fd_;
   int write_fd_;
   Kind kind_;
+  int write_stall_ms_;
   int saved_flags_ = -1;
   bool lost_ = false;
 };
+
+// Writes one line (no line end of its own) to `fd`, the sysop's stderr, without blocking for
+// longer than a moment: stderr is often the caller's terminal, which may have stopped reading.
+// Ends it with CR LF while that terminal is in raw mode, so lines do not run into each other.
+void WriteLineNoWait(int fd, std::string_view line);
 
 bool IsTerminal(int fd);
 // An open descriptor (fcntl F_GETFD), a socket (fstat S_ISSOCK) with a peer (getpeername).

@@ -148,6 +148,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
       local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
   config.limits = !local;
   config.echo_messages_to_stderr = !local;
+  config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
   config.echo_input = !options.no_echo;
   config.time_limit_seconds = drop ? drop->time_left_seconds : kDefaultTimeLimitSeconds;
 
@@ -169,6 +170,8 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   return OpenOutcome{std::move(session), 0, options};
 }
+
+void WriteErrorLine(std::string_view line) { WriteLineNoWait(2, line); }
 
 void CloseDoor(DoorSession& session) {
   if (session.door) {

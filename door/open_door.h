@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door.h"
@@ -50,6 +51,11 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
                      const OpenIo& io);
 // Resets colours, shows the cursor, flushes and restores the terminal.
 void CloseDoor(DoorSession& session);
+
+// One line on stderr for the sysop. It never holds the door up for more than a moment (stderr
+// may be the caller's terminal, stopped), and it ends the line with CR LF while that terminal
+// is still in raw mode.
+void WriteErrorLine(std::string_view line);
 
 // The real clock (CLOCK_MONOTONIC, local time of day, nanosleep).
 std::unique_ptr<Clock> MakeSystemClock();

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -170,6 +171,119 @@ TEST(FdConnectionTest, HangupSignalEndsTheConnection) {
   door::ClearHangupSignal();
   ::close(sv[0]);
   ::close(sv[1]);
+}
+
+// A line whose other end takes nothing: a pty whose master is never read, a pipe and a socket
+// nobody reads from. Writing more than the line holds ends, with the connection lost, once the
+// stall time has passed; the stream is left in the blocking mode it had.
+TEST(FdConnectionTest, CallerThatTakesNothingIsGoneAfterTheStallTime) {
+  door::InstallSignalHandlers();
+  door::ClearHangupSignal();
+  const std::string big(1 << 20, 'x');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(big.data());
+  constexpr int kStallMs = 300;
+  {
+    SCOPED_TRACE("pty");
+    Pty pty;
+    door::RawTerminal raw(pty.slave);
+    const int flags = ::fcntl(pty.slave, F_GETFL);
+    FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream, kStallMs);
+    EXPECT_FALSE(c.Write(bytes, big.size()));
+    EXPECT_EQ(::fcntl(pty.slave, F_GETFL), flags);
+    EXPECT_FALSE(c.Write(bytes, 1)) << "stays lost";
+    EXPECT_FALSE(pty.ReadMaster().empty()) << "what fitted was written";
+  }
+  {
+    SCOPED_TRACE("pipe");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    FdConnection c(-1, fds[1], FdConnection::Kind::Stream, kStallMs);
+    EXPECT_FALSE(c.Write(bytes, big.size()));
+    EXPECT_EQ(::fcntl(fds[1], F_GETFL) & O_NONBLOCK, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  {
+    SCOPED_TRACE("socket");
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    FdConnection c(sv[0], sv[0], FdConnection::Kind::Socket, kStallMs);
+    EXPECT_FALSE(c.Write(bytes, big.size()));
+    ::close(sv[0]);
+    ::close(sv[1]);
+  }
+}
+
+// A caller that reads slowly is not stalled: each byte taken starts the stall time again.
+TEST(FdConnectionTest, SlowReaderGetsEverything) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int pipe_size = ::fcntl(fds[1], F_GETPIPE_SZ);
+  ASSERT_GT(pipe_size, 0);
+  const std::string data(static_cast<std::size_t>(pipe_size) * 3, 'y');
+  std::size_t taken = 0;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+      taken += static_cast<std::size_t>(n);
+      ::usleep(2000);
+    }
+  });
+  {
+    FdConnection c(-1, fds[1], FdConnection::Kind::Stream, 1000);
+    EXPECT_TRUE(c.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(taken, data.size());
+}
+
+// SIGHUP or SIGTERM during a write that waits for room ends it (the stall time here is far
+// longer than any test may take), and leaves the connection lost.
+TEST(FdConnectionTest, HangupSignalStopsAWriteThatWaits) {
+  door::InstallSignalHandlers();
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    door::ClearHangupSignal();
+    Pty pty;
+    FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream, 600000);
+    const std::string big(1 << 20, 'x');
+    std::thread signaller([sig] {
+      ::usleep(100000);
+      ::kill(::getpid(), sig);
+    });
+    EXPECT_FALSE(c.Write(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    signaller.join();
+    EXPECT_TRUE(door::HangupSignalled());
+    EXPECT_TRUE(c.EndRequested());
+  }
+  door::ClearHangupSignal();
+}
+
+// A line for the sysop on a terminal still in raw mode gets CR LF; a full one does not hold us.
+TEST(WriteLineNoWaitTest, EndsTheLineForTheTerminalAndNeverWaitsLong) {
+  {
+    Pty pty;
+    door::WriteLineNoWait(pty.slave, "cooked");
+    {
+      door::RawTerminal raw(pty.slave);
+      door::WriteLineNoWait(pty.slave, "raw");
+    }
+    EXPECT_EQ(pty.ReadMaster(), "cooked\r\nraw\r\n");  // the cooked line's LF became CR LF
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string fill(1 << 16, 'z');
+  while (::write(fds[1], fill.data(), fill.size()) > 0) {
+  }
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, 0), 0);
+  door::WriteLineNoWait(fds[1], "lost");  // returns although nobody reads
+  door::WriteLineNoWait(fds[0] + 1000, "bad descriptor");
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST(DescriptorChecksTest, OnlyAConnectedSocketIsASocket) {

@@ -132,6 +132,60 @@ TEST(LimitsTest, FailedWriteIsALostCarrier) {
   EXPECT_EQ(connection.writes, 1);
 }
 
+// A connection the board has told to end (SIGHUP or SIGTERM) from the given moment of the
+// clock on.
+class EndingConnection : public door::Connection {
+ public:
+  EndingConnection(test_support::FakeClock& clock, int64_t end_at_ms)
+      : clock_(clock), end_at_ms_(end_at_ms) {}
+  int Read(uint8_t*, int, int) override { return EndRequested() ? -1 : 0; }
+  bool Write(const uint8_t*, std::size_t) override { return !EndRequested(); }
+  bool EndRequested() override { return clock_.MonotonicMs() >= end_at_ms_; }
+
+ private:
+  test_support::FakeClock& clock_;
+  int64_t end_at_ms_;
+};
+
+// Pauses end the session too: a signal before or during one ends it within a slice, with no
+// end-of-session pause after it; a connection already lost ends it before the pause.
+TEST(LimitsTest, PausesGiveWayToTheEnd) {
+  struct Case {
+    const char* what;
+    int64_t end_at_ms;  // when the signal comes
+    int64_t ended_by_ms;
+  };
+  const Case cases[] = {
+      {"signal before the pause", 0, 0},
+      {"signal during the pause", 1000, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::FakeClock clock;
+    EndingConnection connection(clock, c.end_at_ms);
+    door::Door d(connection, clock, Limits(300, 600), {});
+    try {
+      d.Pause(3000);
+      ADD_FAILURE() << "the pause went on";
+    } catch (const SessionEnded& e) {
+      EXPECT_EQ(e.reason(), EndReason::CarrierLost);
+    }
+    EXPECT_GE(clock.MonotonicMs(), c.end_at_ms);
+    EXPECT_LE(clock.MonotonicMs(), c.ended_by_ms);
+  }
+  test_support::FakeClock clock;
+  BrokenConnection broken;
+  door::Door d(broken, clock, Limits(300, 600), {});
+  d.WriteText("hello");
+  try {
+    d.Pause(3000);
+    ADD_FAILURE() << "the pause went on";
+  } catch (const SessionEnded& e) {
+    EXPECT_EQ(e.reason(), EndReason::CarrierLost);
+  }
+  EXPECT_EQ(clock.MonotonicMs(), 2500) << "only the end-of-session pause";
+}
+
 TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
   door::DoorConfig c = Limits(1, 1);
   c.limits = false;

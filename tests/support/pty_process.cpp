@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,8 +248,9 @@ bool PtyProcess::ReadOnce(Ms wait) {
   pollfd fds[3];
   int* owners[3];
   nfds_t count = 0;
+  const int* const screen = setup_.socket_fd ? &socket_ : &pty_;
   for (int* fd : streams) {
-    if (*fd < 0) continue;
+    if (*fd < 0 || (fd == screen && !reading_screen_)) continue;
     fds[count] = pollfd{*fd, POLLIN, 0};
     owners[count++] = fd;
   }
@@ -285,6 +287,11 @@ bool PtyProcess::ReadOnce(Ms wait) {
     }
   }
   return true;
+}
+
+int PtyProcess::PendingOnPty() const {
+  int pending = 0;
+  return pty_ >= 0 && ioctl(pty_, FIONREAD, &pending) == 0 ? pending : -1;
 }
 
 void PtyProcess::Pump(Ms time) {

@@ -85,6 +85,13 @@ class PtyProcess {
   int WaitForExit(Ms timeout = Ms(5000));
   // Reads whatever arrives within `time` (for checking that nothing more comes).
   void Pump(Ms time);
+  // From now on the caller's screen (the pty, or the socket) is no longer read, by any wait
+  // above: a terminal that has stopped taking output, so the program's writes fill the line
+  // and then wait. The console and stderr are still read.
+  void StopReading() { reading_screen_ = false; }
+  // Bytes the program has written that wait to be read on the pty (FIONREAD), -1 on error. The
+  // kernel reports at most its read buffer (about 4 KiB) though more may be queued behind it.
+  int PendingOnPty() const;
 
   Terminal& screen() { return screen_; }
   std::string ScreenText() const;  // all rows, trailing blanks cut, joined with "\n"
@@ -107,6 +114,7 @@ class PtyProcess {
   int socket_ = -1;
   int stderr_pipe_ = -1;
   std::optional<int> exit_status_;
+  bool reading_screen_ = true;
   std::string output_;
   std::string console_;
   std::string stderr_;
