@@ -60,6 +60,7 @@ class ProbedConnection : public Connection {
 
   int Read(uint8_t* buffer, int size, int timeout_ms) override;
   bool Write(const uint8_t* data, std::size_t size) override;
+  bool EndRequested() override { return inner_->EndRequested(); }
 
   // Writes the probe, waits at most wait_ms on `clock` for the answer, keeps every other byte
   // for later reads, and erases the probe. A connection lost meanwhile is reported by the next
