@@ -18,3 +18,5 @@ install_missing() {
 BUILD_PACKAGES=(g++ cmake ninja-build)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-14
                libclang-rt-14-dev clang-format)
+# unshare and mount: a read-only data directory for the tests that run as root
+TEST_PACKAGES+=(util-linux mount)
