@@ -416,7 +416,7 @@ void run_against_read(benchmark::State& state, Board& b, const Work& work) {
     since_read += took;
     state.SetIterationTime(took);
   }
-  // On a thread of its own, so that the scan block a thread keeps is counted too.
+  // On a fresh thread, so that nothing a thread holds from earlier runs hides an allocation.
   HeapUse heap;
   std::thread([&] { heap = MeasureHeap([&] { work(b); }); }).join();
   const double work_mean = work_total / static_cast<double>(state.iterations());

@@ -23,42 +23,11 @@ FileHandle open_log_for_writing(const TDailyTracker& tracker) {
   return open_file(play_log_path(tracker), O_RDWR | O_CREAT, false, Links::Follow);
 }
 
-namespace {
+ScanBuffer::ScanBuffer()
+    : data_(static_cast<uint8_t*>(::operator new[](kScanBlockRecords* kPlayRecordSize,
+                                                   std::align_val_t{kScanBufferAlign}))) {}
 
-// The block each thread lends to its scans (see ScanBuffer).
-struct LentBlock {
-  uint8_t* data = nullptr;
-  bool lent = false;
-  ~LentBlock() {
-    if (data != nullptr) ::operator delete[](data, std::align_val_t{kScanBufferAlign});
-  }
-};
-thread_local LentBlock lent_block;
-
-uint8_t* new_block() {
-  return static_cast<uint8_t*>(
-      ::operator new[](kScanBlockRecords* kPlayRecordSize, std::align_val_t{kScanBufferAlign}));
-}
-
-}  // namespace
-
-ScanBuffer::ScanBuffer() : data_(nullptr), own_(lent_block.lent) {
-  if (own_) {
-    data_ = new_block();
-    return;
-  }
-  if (lent_block.data == nullptr) lent_block.data = new_block();
-  lent_block.lent = true;
-  data_ = lent_block.data;
-}
-
-ScanBuffer::~ScanBuffer() {
-  if (own_) {
-    ::operator delete[](data_, std::align_val_t{kScanBufferAlign});
-  } else {
-    lent_block.lent = false;
-  }
-}
+ScanBuffer::~ScanBuffer() { ::operator delete[](data_, std::align_val_t{kScanBufferAlign}); }
 
 void append_play_record(const FileHandle& log, const TPlayRecord& record) {
   const uint64_t count = file_size(log) / kPlayRecordSize;

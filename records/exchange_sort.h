@@ -29,25 +29,17 @@ void exchange_sort_by_total(Entries& entries, std::size_t passes) {
 }
 
 // The same passes over totals alone, with ids moved alongside: for a rebuild's hundreds of
-// thousands of player-months. A pass exchanges only where a new greatest total appears, so it is
-// a run of searches for the next total above the current one, done eight at a time.
+// thousands of player-months, whose totals lie packed in one array.
 template <class Id>
 void exchange_sort_totals(std::vector<int32_t>& totals, std::vector<Id>& ids, std::size_t passes) {
   const std::size_t n = totals.size();
   const std::size_t last_pass = n == 0 ? 0 : std::min(passes, n - 1);
-  const int32_t* const t = totals.data();
   for (std::size_t i = 0; i < last_pass; ++i) {
-    for (std::size_t j = i + 1;; ++j) {
-      const int32_t current = t[i];
-      for (; j + 8 <= n; j += 8) {
-        int32_t most = t[j];
-        for (std::size_t k = 1; k < 8; ++k) most = std::max(most, t[j + k]);
-        if (most > current) break;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (totals[j] > totals[i]) {
+        std::swap(totals[i], totals[j]);
+        std::swap(ids[i], ids[j]);
       }
-      while (j < n && t[j] <= current) ++j;
-      if (j == n) break;
-      std::swap(totals[i], totals[j]);
-      std::swap(ids[i], ids[j]);
     }
   }
 }

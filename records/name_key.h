@@ -120,15 +120,6 @@ class NameMap {
     return index;
   }
 
-  // Asks the memory for what Find(hash) will read first, so that the lookups of a batch of names
-  // wait for memory together instead of one after another: first the home slot, then (once it
-  // has arrived) the entry it names.
-  void PrefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
-  void PrefetchEntry(uint64_t hash) const {
-    const uint32_t index = slots_[hash >> shift_].index;
-    if (index != kAbsent) __builtin_prefetch(&entries_[index]);
-  }
-
   const NameKey& key(uint32_t index) const { return entries_[index].key; }
   Value& value(uint32_t index) { return entries_[index].value; }
   const Value& value(uint32_t index) const { return entries_[index].value; }

@@ -24,10 +24,7 @@ inline constexpr std::size_t kScanBufferAlign = 4096;
 
 // A scan's read buffer of kScanBlockRecords records, aligned to a page: the kernel copies out of
 // the page cache several times faster into a destination that lines up with its pages than into
-// one a few bytes off, as plain heap blocks of this size are. Each thread keeps one block and
-// lends it to its scans: a fresh block of this size comes from the system each time, mapped and
-// faulted in page by page, which costs more than reading a small log. A scan that begins while
-// another one holds the block gets a block of its own.
+// one a few bytes off, as plain heap blocks of this size are. Each scan has its own.
 class ScanBuffer {
  public:
   ScanBuffer();
@@ -38,7 +35,6 @@ class ScanBuffer {
 
  private:
   uint8_t* data_;
-  bool own_;  // allocated for this scan, not lent
 };
 
 // Calls on_block(const uint8_t* records, std::size_t count) with the log's whole records in file

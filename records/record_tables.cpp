@@ -129,27 +129,7 @@ void RecordsTally::AddRecord(const uint8_t* record) {
 }
 
 void RecordsTally::AddRecords(const uint8_t* records, std::size_t count) {
-  // A software pipeline: the name of the record kAhead places on is hashed and its home slot
-  // asked for; the entry named by the slot of the record kAhead / 2 places on is asked for; the
-  // month tally of the record kAhead / 4 places on, as its entry says, is asked for; and the
-  // current record, whose slot, entry and tally have arrived meanwhile, is entered.
-  constexpr std::size_t kAhead = 32;
-  constexpr std::size_t kRing = 2 * kAhead;  // a power of two above kAhead
-  NameKey keys[kRing];
-  uint64_t hashes[kRing];
-  auto stage = [&](std::size_t i) {
-    keys[i % kRing] = name_key_of_field(records + i * kPlayRecordSize + kPlayNameAt);
-    hashes[i % kRing] = hash_name_key(keys[i % kRing]);
-    players_.PrefetchSlot(hashes[i % kRing]);
-  };
-  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) stage(i);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) stage(i + kAhead);
-    if (i + kAhead / 2 < count) players_.PrefetchEntry(hashes[(i + kAhead / 2) % kRing]);
-    const uint8_t* const record = records + i * kPlayRecordSize;
-    add(keys[i % kRing], hashes[i % kRing], get_name_view(record + kPlayNameAt),
-        get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
-  }
+  for (std::size_t i = 0; i < count; ++i) AddRecord(records + i * kPlayRecordSize);
 }
 
 namespace {

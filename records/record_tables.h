@@ -47,8 +47,7 @@ class RecordsTally {
   void Add(std::string_view name, int32_t score, CalendarDate date);
   // The same for one 64-byte play-log record as it lies in a read buffer.
   void AddRecord(const uint8_t* record);
-  // The same for `count` records one after another in a read buffer; the players of a few
-  // records at a time are looked up together, so their cache misses overlap.
+  // The same for `count` records one after another in a read buffer.
   void AddRecords(const uint8_t* records, std::size_t count);
   TAllTimeRecords Finish();
 
