@@ -190,12 +190,15 @@ void Door::Poll(int max_wait_ms) {
   } else {
     const std::size_t keys_before = impl_->keys.Queued();
     std::string reply;
+    // Keys typed ahead beyond the queue's limit are dropped. Once it is full the rest of this
+    // read is not decoded at all, so a flood costs no work per byte; the telnet filter still
+    // sees every byte, as the commands among them must be followed and answered.
     for (int i = 0; i < n; ++i) {
       if (config_.telnet) {
-        if (const std::optional<uint8_t> data = impl_->telnet.Feed(buffer[i], reply)) {
-          impl_->keys.Feed(*data);
-        }
+        const std::optional<uint8_t> data = impl_->telnet.Feed(buffer[i], reply);
+        if (data && !impl_->keys.Full()) impl_->keys.Feed(*data);
       } else {
+        if (impl_->keys.Full()) break;
         impl_->keys.Feed(buffer[i]);
       }
     }

@@ -32,6 +32,8 @@ class KeyDecoder {
   bool HasKey() const { return !keys_.empty(); }
   Key Pop();  // precondition: HasKey()
   std::size_t Queued() const { return keys_.size(); }
+  // kMaxQueued keys wait: a key decoded now would be dropped.
+  bool Full() const { return keys_.size() >= kMaxQueued; }
   // Inside an unfinished escape sequence; MsUntilTimeout says when it will be settled.
   bool Waiting() const { return state_ != State::Ground; }
   int64_t MsUntilTimeout() const;

@@ -117,6 +117,20 @@ void SingleDayPrompt(Context& ctx) {
   ShowDayScores(ctx, engine::EncodeDate(today.year, today.month, day));
 }
 
+namespace {
+
+// Whether a key (upper-cased) does something in the menu. Any other key changes nothing, so the
+// menu is not drawn again for it: a flood of junk keys costs no output.
+bool MenuKeyActs(char key, bool completed) {
+  if (key == 'P') return !completed;
+  for (const char acting : {'C', 'D', 'M', 'R', 'I', 'A', 'V', 'Q'}) {
+    if (key == acting) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void MainMenu(Context& ctx) {
   // Until the caller has played today, each redraw reads only the games saved since the last
   // one (by this node or another), not the whole log again.
@@ -125,11 +139,13 @@ void MainMenu(Context& ctx) {
     const engine::CalendarDate today = ctx.Today();
     const bool completed = played.HasPlayed(today);
     DrawMenu(ctx, completed);
-    const char key =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
+    char key = 0;
+    do {
+      key = static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
+    } while (!MenuKeyActs(key, completed));
     switch (key) {
       case 'P':
-        if (!completed) PlayDay(ctx, today);
+        PlayDay(ctx, today);  // only taken when today is not completed
         break;
       case 'C':
         ShowCalendar(ctx);

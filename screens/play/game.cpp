@@ -29,6 +29,7 @@ constexpr char kEnter = 13;
 std::string FrameLabel(int frame) { return "Frame " + std::to_string(frame) + "/10"; }
 
 void MoveCursor(GameSession& s, int pin) {
+  if (pin == s.CursorPin) return;  // a move off the rack's edge: nothing changes, nothing is sent
   DrawCursor(s.ctx.door, s.game, s.CursorPin, false);
   s.CursorPin = pin;
   DrawCursor(s.ctx.door, s.game, s.CursorPin, true);

@@ -101,6 +101,20 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
   EXPECT_EQ(fs::file_size(dir_ / "pnvlplay.dat"), 64u);
 }
 
+// A key that does nothing (junk, an arrow up, P once today is played) draws nothing: the screen
+// stays as it was and not one byte goes out for it, however many come.
+TEST_F(MenuTest, KeysThatDoNothingDrawNothing) {
+  Tracker().RecordPlay("Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  EXPECT_FALSE(RunMenu(""));
+  const std::string menu = fake_.screen().Row(13) + fake_.screen().Row(20);
+  fake_.connection().ClearSent();
+  EXPECT_FALSE(RunMenu(std::string(3000, 'x') + "p\x1b[A!?~" + std::string(3000, 'P')));
+  // The menu is drawn once on entry and never again.
+  const std::string sent = fake_.connection().Sent();
+  EXPECT_EQ(sent.find("\x1b[2J"), sent.rfind("\x1b[2J"));
+  EXPECT_EQ(fake_.screen().Row(13) + fake_.screen().Row(20), menu);
+}
+
 TEST_F(MenuTest, QuitsOnQInEitherCase) {
   EXPECT_TRUE(RunMenu("q"));
   EXPECT_TRUE(RunMenu("xQ"));

@@ -222,6 +222,33 @@ void PtyProcess::Type(std::string_view bytes) {
   }
 }
 
+::testing::AssertionResult PtyProcess::TypeWithin(std::string_view bytes, Ms timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const std::size_t total = bytes.size();
+  const int fd = setup_.socket_fd ? socket_ : pty_;
+  while (fd >= 0 && !bytes.empty()) {
+    if (Clock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "the program took " << total - bytes.size() << " of "
+                                           << total << " bytes in " << timeout.count() << " ms";
+    }
+    const ssize_t n = setup_.socket_fd ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                       : write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      // The child has not taken the last bytes yet: drain its output (it may be waiting to
+      // write), then wait until it can take more, for a moment at most.
+      ReadOnce(Ms(0));
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, 10);
+    } else if (n < 0 && errno != EINTR) {
+      return ::testing::AssertionFailure()
+             << "cannot type to the program: " << std::strerror(errno);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void PtyProcess::HangUp() {
   if (setup_.socket_fd) {
     if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);

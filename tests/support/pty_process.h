@@ -74,6 +74,9 @@ class PtyProcess {
 
   // Sends bytes as the caller's keys (to the socket when there is one, else the pty).
   void Type(std::string_view bytes);
+  // Type, for a program that may not take what it is sent: fails when not every byte has been
+  // taken within `timeout`.
+  ::testing::AssertionResult TypeWithin(std::string_view bytes, Ms timeout);
   // Closes the caller's side of the socket, or hangs up the pty: a dropped carrier.
   void HangUp();
 

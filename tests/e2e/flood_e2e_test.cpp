@@ -1,0 +1,73 @@
+// A flood of junk keys at the built door's main menu: keys that do nothing in the menu draw
+// nothing, so a megabyte of them is taken in within a moment and the next real key is answered
+// at once. The time the flood takes is printed for the record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// No menu key among them (nor ESC, which would start sequences, nor Enter).
+std::string JunkKeys(std::size_t size) {
+  static constexpr char kJunk[] = "xyz0123456789!@#$%^&*()-=+,./;'~";
+  std::string keys(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) keys[i] = kJunk[i % (sizeof kJunk - 1)];
+  return keys;
+}
+
+TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) {
+  TempDir dir;
+  dir.Write("door32.sys",
+            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  dir.Write("strikes.cfg", "12345\r\n");
+  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Pump(Ms(200));
+  const std::size_t menu_bytes = p.Output().size();
+
+  // Generous for a loaded machine; before junk keys stopped redrawing, a flood took minutes.
+  constexpr Ms kBound(20000);
+  using SteadyClock = std::chrono::steady_clock;
+  const auto start = SteadyClock::now();
+  ASSERT_TRUE(p.TypeWithin(JunkKeys(1024 * 1024), kBound));
+  const auto flood_taken = SteadyClock::now() - start;
+  // Typed on its own, after the flood: keys beyond the typed-ahead limit in one read are dropped.
+  p.Pump(Ms(500));
+  const auto key_typed = SteadyClock::now();
+  p.Type("I");
+  ASSERT_TRUE(p.WaitForText("HOW TO PLAY KEGMOOT PINVALE", kBound));
+  const auto answered = SteadyClock::now() - key_typed;
+  const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
+  std::printf("a 1 MiB flood of junk keys was taken in %.3f s; the next key answered in %.3f s\n",
+              seconds(flood_taken), seconds(answered));
+  // Nothing was drawn for the junk: the bytes that came are the help page's.
+  EXPECT_LT(p.Output().size() - menu_bytes, 16u * 1024);
+}
+
+}  // namespace
