@@ -286,7 +286,10 @@ inline constexpr char32_t kCp437ToUnicode[256] = {
 };
 
 // Bytes a BBS terminal acts on instead of drawing: NUL, BEL, BS, TAB, LF, VT, FF, CR and ESC.
-// Every other byte below 0x20, and 0x7F, draws its glyph.
+// Every other byte below 0x20, and 0x7F, draws its glyph. So do 0x80-0x9F, which an 8-bit ISO
+// terminal would take as C1 controls (0x9B CSI, 0x9D OSC): a CP437 terminal has none, a UTF-8
+// terminal shows such a byte alone as a broken character, and UTF-8 output sends their glyphs,
+// so they are sent as the letters they are (names hold them: 0x82 is "é").
 constexpr bool IsCp437Control(uint8_t byte) {
   return byte == 0 || (byte >= 7 && byte <= 13) || byte == 27;
 }

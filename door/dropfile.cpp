@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "door/console_text.h"
 #include "door/dropfile_lines.h"
 
 namespace door {
@@ -91,7 +92,7 @@ int64_t DropLines::number(int number, std::string_view what) const {
   const std::string_view text = line(number, what);
   const std::optional<int64_t> value = parse_integer(text);
   if (!value) {
-    fail(number, "the " + std::string(what) + " \"" + std::string(text) + "\" is not a number");
+    fail(number, "the " + std::string(what) + " " + QuotedForConsole(text) + " is not a number");
   }
   return *value;
 }
@@ -187,7 +188,9 @@ Kind kind_from_content(const DropLines& lines) {
 }  // namespace
 
 std::string DropFileError::Describe() const {
-  std::string text = file;
+  // The path may come from the environment or the board: shown with its control bytes escaped,
+  // as every text from the drop file quoted in the message is.
+  std::string text = ConsoleText(file);
   if (line > 0) text += ", line " + std::to_string(line);
   return text + ": " + message;
 }

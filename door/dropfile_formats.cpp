@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "door/console_text.h"
 #include "door/dropfile.h"
 #include "door/dropfile_lines.h"
 
@@ -63,7 +64,7 @@ DropData parse_door_sys(const DropLines& lines) {
   } else if (lines.has(19) && parse_integer(lines.line(19, "time left (minutes)"))) {
     data.time_left_seconds = minutes_to_seconds(*parse_integer(lines.peek(19)));
   } else {
-    lines.fail(18, "the time left \"" + std::string(lines.peek(18)) + "\" is not a number");
+    lines.fail(18, "the time left " + QuotedForConsole(lines.peek(18)) + " is not a number");
   }
   // The 52-line form has the alias on line 36; the 31-line form only the name on line 10.
   data.alias = lines.has(36) ? CleanName(lines.line(36, "alias")) : std::string();
@@ -137,7 +138,8 @@ const IniEntry* find_key(const IniKeys& keys, std::initializer_list<const char*>
 int64_t ini_number(const DropLines& lines, const IniEntry& entry, const char* key) {
   const std::optional<int64_t> value = parse_integer(entry.value);
   if (!value) {
-    lines.fail(entry.line, std::string(key) + " \"" + entry.value + "\" is not a number");
+    lines.fail(entry.line,
+               std::string(key) + " " + QuotedForConsole(entry.value) + " is not a number");
   }
   return *value;
 }
@@ -180,14 +182,14 @@ DropData parse_ini(const DropLines& lines, DropFormat format) {
       }
     }
     if (!known) {
-      lines.fail(type->line, "COMM_TYPE \"" + type->value +
-                                 "\" is not local, stdio, serial, socket, telnet or rlogin");
+      lines.fail(type->line, "COMM_TYPE " + QuotedForConsole(type->value) +
+                                 " is not local, stdio, serial, socket, telnet or rlogin");
     }
   }
   if (const IniEntry* handle = find_key(keys, {"COMM_HANDLE"})) {
     const int64_t value = ini_number(lines, *handle, "COMM_HANDLE");
     if (value < INT_MIN || value > INT_MAX) {
-      lines.fail(handle->line, "COMM_HANDLE " + handle->value + " is out of range");
+      lines.fail(handle->line, "COMM_HANDLE " + ConsoleText(handle->value) + " is out of range");
     }
     data.comm_handle = static_cast<int>(value);
   }

@@ -11,6 +11,7 @@
 
 #include "door/channel.h"
 #include "door/charset_probe.h"
+#include "door/console_text.h"
 #include "door/fd_connection.h"
 
 namespace door {
@@ -39,7 +40,8 @@ OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string
 std::optional<std::string> EnterDataDir(const Options& options) {
   if (!options.data_dir) return std::nullopt;
   if (::chdir(options.data_dir->c_str()) != 0) {
-    return "cannot use the data directory \"" + *options.data_dir + "\": " + std::strerror(errno);
+    const std::string reason = std::strerror(errno);
+    return "cannot use the data directory " + QuotedForConsole(*options.data_dir) + ": " + reason;
   }
   return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "door/console_text.h"
+
 namespace door {
 namespace {
 
@@ -113,7 +115,8 @@ std::optional<long long> parse_integer(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// An argument quoted in a message, its control bytes shown as \xNN.
+std::string in_quotes(std::string_view text) { return QuotedForConsole(text); }
 
 bool has_control_bytes(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
