@@ -322,14 +322,26 @@ std::FILE* open_regular_file(const std::filesystem::path& name, bool& not_regula
 
 void Door::DisplayFile(const std::filesystem::path& name) {
   std::string content;
+  bool cut = false;
   int error = 0;
   bool not_regular = false;
   if (std::FILE* f = open_regular_file(name, not_regular)) {
+    // Never more than kDisplayFileMax (and one byte to tell a longer file) is read: a file of
+    // gigabytes costs no more than a screenful.
+    content.reserve(kDisplayFileMax + 1);
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    while (content.size() <= kDisplayFileMax &&
+           (n = std::fread(buffer, 1, std::min(sizeof buffer, kDisplayFileMax + 1 - content.size()),
+                           f)) > 0) {
+      content.append(buffer, n);
+    }
     if (std::ferror(f)) error = errno != 0 ? errno : EIO;
     std::fclose(f);
+    if (content.size() > kDisplayFileMax) {
+      content.resize(kDisplayFileMax);
+      cut = true;
+    }
   } else {
     error = errno;
   }
@@ -343,7 +355,13 @@ void Door::DisplayFile(const std::filesystem::path& name) {
     return;
   }
   // Ctrl-Z ends a DOS text file; what follows (a SAUCE record) is not to be shown.
-  const std::string_view text(content.data(), std::min(content.size(), content.find('\x1a')));
+  std::string_view text(content.data(), std::min(content.size(), content.find('\x1a')));
+  if (cut && text.size() == content.size()) {
+    // The end of a cut file is no line end: its last line, maybe half an escape sequence, is
+    // left out, unless the file has no line end at all.
+    const std::size_t last = text.rfind('\n');
+    if (last != std::string_view::npos) text = text.substr(0, last + 1);
+  }
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);

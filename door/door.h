@@ -118,8 +118,11 @@ class Door {
   // it instead. Then restores the colour and writes CR LF.
   void ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
                  int maximum, uint8_t attr, std::string& result);
-  // Each line through WriteText, CR LF between lines. An unreadable file writes
-  // Error reading "name": reason, then "Hit a key to continue", and waits for a key.
+  // Each line through WriteText, CR LF between lines. Only the first kDisplayFileMax bytes are
+  // read; a longer file is shown up to its last whole line within them, with no error. An
+  // unreadable file writes Error reading "name": reason, then "Hit a key to continue", and
+  // waits for a key.
+  static constexpr std::size_t kDisplayFileMax = 64 * 1024;
   void DisplayFile(const std::filesystem::path& name);
 
   // --- time ---

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,44 @@ TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
   fake.door().SetAttr(0x13);
   fake.door().Flush();
   EXPECT_EQ(fake.connection().Sent(), "");
+}
+
+// A file longer than the cap is shown up to the last whole line within it (so no half line or
+// half escape sequence is left on the screen), without an error; one with no line end at all is
+// cut at the cap itself.
+TEST_F(DisplayFileTest, LongFilesAreCutAtTheCap) {
+  constexpr std::size_t kCap = door::Door::kDisplayFileMax;
+  auto line = [](std::size_t i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "line %05zu\r\n", i);
+    return std::string(text);
+  };
+  std::string lines;
+  for (std::size_t i = 0; lines.size() < 3 * kCap; ++i) lines += line(i);
+  const std::size_t whole = kCap / 12;  // every line is 12 bytes long
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string last_shown;
+    std::string first_not_shown;
+  };
+  const Case kCases[] = {
+      {"lines", lines, line(whole - 1), line(whole).substr(0, 10)},
+      {"one line", std::string(kCap - 1, 'x') + "ab" + std::string(kCap, 'y'), "xa", "ab"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Write("intro.ans", c.bytes);
+    FakeDoor fake(Quiet());
+    fake.Type("k");
+    fake.door().DisplayFile(file);
+    fake.door().Flush();
+    const std::string& sent = fake.connection().Sent();
+    EXPECT_NE(sent.find(c.last_shown), std::string::npos);
+    EXPECT_EQ(sent.find(c.first_not_shown), std::string::npos);
+    EXPECT_EQ(sent.find("Error"), std::string::npos);
+    EXPECT_TRUE(fake.door().KeyPressed()) << "no key is waited for";
+  }
 }
 
 TEST_F(DisplayFileTest, UnreadableFileIsReportedAndWaitsForAKey) {

@@ -1,0 +1,65 @@
+// The menu shows "intro.ans" under its items. A huge intro (here a sparse file of 1 GiB, which
+// reads as zeros) costs no more than a screenful: the menu comes up at once and the door's
+// memory stays small, where reading it whole took seconds and a gigabyte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+
+constexpr off_t kHugeIntro = off_t{1} << 30;
+// Far above what the door needs (a few MB, more under the sanitizers), far below the file.
+constexpr long kMaxPeakKb = 256 * 1024;
+
+// The child's peak resident memory (VmHWM) in kB, or -1 when it cannot be read.
+long PeakKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      long kb = -1;
+      in >> kb;
+      return kb;
+    }
+    in.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+TEST(HugeIntro, TheMenuComesUpAtOnceWithLittleMemory) {
+  test_support::TempDir dir;
+  dir.Write("strikes.cfg", "12345\r\n");
+  dir.Write("door32.sys",
+            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  // Its first line is the menu's art; the zeros after it stand for a file that goes on and on.
+  const fs::path intro = dir.Write("intro.ans", "\x1b[1;35mOur own intro art\r\n");
+  ASSERT_EQ(::truncate(intro.c_str(), kHugeIntro), 0);
+
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  EXPECT_NE(p.ScreenText().find("Our own intro art"), std::string::npos) << p.ScreenText();
+  const long peak = PeakKb(p.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMaxPeakKb);
+  p.Type("q");
+  EXPECT_EQ(p.WaitForExit(), 0);
+}
+
+}  // namespace
