@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/account_commands.h"
 #include "app/maintenance.h"
+#include "app/sign_in.h"
 #include "door/fd_connection.h"
 #include "door/open_door.h"
 #include "engine/cardgame.h"
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
   records::set_lock_wait_stop(&door::HangupSignalled);
   door::OpenOutcome outcome = door::OpenDoor(argc, argv);
   if (!outcome.session) {
+    if (outcome.exit_code == 0 && outcome.options.account_command != door::AccountCommand::None) {
+      return app::RunAccountCommand(outcome.options);
+    }
     if (outcome.exit_code == 0 && outcome.options.maintenance != door::Maintenance::None) {
       return app::RunMaintenance(outcome.options);
     }
@@ -108,6 +113,10 @@ int main(int argc, char** argv) {
 
   try {
     RefuseIrregularDataFiles(ctx);
+    if (!app::SignIn(ctx, outcome.options)) {
+      door::CloseDoor(session);
+      return 0;
+    }
     RebuildMissingRecords(ctx);
     engine::RandomizeSeed(ctx.TimeOfDay());
     screens::TitleScreen(ctx);

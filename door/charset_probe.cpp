@@ -120,7 +120,8 @@ Encoding ProbedConnection::Probe(Clock& clock, int wait_ms) {
 }
 
 bool ShouldProbeCharset(const Options& options, const std::optional<DropData>& drop) {
-  return options.detect_charset && !options.encoding && !(drop && drop->charset);
+  const bool server = options.serve || options.inetd;
+  return (options.detect_charset || server) && !options.encoding && !(drop && drop->charset);
 }
 
 Encoding DetectCharset(Door& door, ProbedConnection& connection, Clock& clock) {

@@ -74,7 +74,8 @@ class ProbedConnection : public Connection {
   bool lost_ = false;
 };
 
-// Whether the session asks the terminal: --charset auto, unless the drop file names the set.
+// Whether the session asks the terminal: --charset auto or a server mode with no set given,
+// unless the drop file names the set.
 bool ShouldProbeCharset(const Options& options, const std::optional<DropData>& drop);
 
 // Sends what the door holds, probes, and switches the door to the encoding found (returned).

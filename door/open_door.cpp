@@ -13,6 +13,7 @@
 #include "door/charset_probe.h"
 #include "door/console_text.h"
 #include "door/fd_connection.h"
+#include "door/listener.h"
 
 namespace door {
 namespace {
@@ -27,6 +28,15 @@ std::string ProgramFrom(const char* argv0) {
   const std::string path = argv0;
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// --inetd: the caller is on standard input, a socket from inetd or systemd (Accept=yes), or a
+// terminal when a sysop tries the sign-in by hand.
+ChannelChoice InetdChannel(int input_fd) {
+  if (IsSocketFd(input_fd)) return ChannelChoice{ChannelKind::Socket, input_fd, {}};
+  if (StdinIsCaller(input_fd)) return ChannelChoice{ChannelKind::Stdio, -1, {}};
+  return ChannelChoice{ChannelKind::None, -1,
+                       "--inetd: standard input is neither a socket nor a terminal"};
 }
 
 OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string& message,
@@ -89,18 +99,20 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     std::fflush(io.out);
     return OpenOutcome{nullptr, 0, options};
   }
-  if (options.maintenance != Maintenance::None) {
+  if (options.maintenance != Maintenance::None || options.account_command != AccountCommand::None) {
     if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
     return OpenOutcome{nullptr, 0, options};
   }
 
   // The drop file is read before the data directory is entered: a relative -D path is
   // relative to where the board started us.
+  // The server modes have no board in front: callers sign in instead.
+  const bool server = options.serve || options.inetd;
   std::optional<DropData> drop;
   std::optional<std::filesystem::path> drop_path;
   if (options.dropfile) {
     drop_path = *options.dropfile;
-  } else {
+  } else if (!server) {
     drop_path = io.env ? DropFileFromEnvironment(io.env) : DropFileFromEnvironment();
   }
   if (drop_path) {
@@ -109,7 +121,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
       return Fail(io, program, error->Describe(), options);
     }
     drop = std::get<DropData>(read);
-  } else if (!options.local) {
+  } else if (!options.local && !server) {
     // Without a board's drop file nobody has said who the caller is.
     return Fail(io, program,
                 "no drop file: give its path (-D PATH, or DOORDROP_INI / BBSDEV_DRP in the "
@@ -118,8 +130,18 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
 
-  const ChannelChoice channel = ChooseChannel(options, drop, StdinIsCaller(io.input_fd),
-                                              [](int fd) { return IsConnectedSocket(fd); });
+  ChannelChoice channel;
+  if (options.serve) {
+    // The listening parent stays in here until it is stopped; each caller's process goes on.
+    const ServeResult served = ServeCallers(*options.serve, options.max_callers, io.err);
+    if (served.caller_fd < 0) return OpenOutcome{nullptr, served.exit_code, options};
+    channel = ChannelChoice{ChannelKind::Socket, served.caller_fd, {}};
+  } else if (options.inetd) {
+    channel = InetdChannel(io.input_fd);
+  } else {
+    channel = ChooseChannel(options, drop, StdinIsCaller(io.input_fd),
+                            [](int fd) { return IsConnectedSocket(fd); });
+  }
   if (channel.kind == ChannelKind::None) return Fail(io, program, channel.error, options);
 
   InstallSignalHandlers();
@@ -145,14 +167,17 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     probed = wrapped.get();
     session->connection = std::move(wrapped);
   }
-  config.telnet_server = options.telnet_server;
+  config.telnet_server = options.telnet_server || server;
   config.encoding = options.encoding.value_or(
       local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
   config.limits = !local;
   config.echo_messages_to_stderr = !local;
   config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
   config.echo_input = !options.no_echo;
-  config.time_limit_seconds = drop ? drop->time_left_seconds : kDefaultTimeLimitSeconds;
+  config.time_limit_seconds =
+      drop ? drop->time_left_seconds
+           : (options.time_limit_minutes ? int64_t{*options.time_limit_minutes} * 60
+                                         : kDefaultTimeLimitSeconds);
 
   TDoorDropInfo info;
   if (drop) info = TDoorDropInfo{drop->alias, drop->real_name, drop->node};

@@ -32,6 +32,11 @@ enum class SwitchId {
   Verify,
   Repair,
   ExportJson,
+  Serve,
+  Inetd,
+  MaxCallers,
+  TimeLimit,
+  ResetPassword,
   Help,
 };
 
@@ -47,12 +52,11 @@ constexpr Switch kSwitches[] = {
     {SwitchId::Dropfile, 'd', "dropfile", "PATH",
      "drop file or its directory (PATH alone works too)"},
     {SwitchId::Node, 'n', "node", "N", "node number, 1 to 9999 (overrides the drop file)"},
-    {SwitchId::Socket, 's', "socket", "FD", "caller's inherited socket (overrides the drop file)"},
+    {SwitchId::Socket, 's', "socket", "FD", "caller's inherited socket (overrides drop file)"},
     {SwitchId::Local, 'l', "local", "", "play on this console, with no board"},
     {SwitchId::Stdio, 'x', "stdio", "", "the caller is on standard input and output"},
     {SwitchId::Telnet, 0, "telnet", "", "no board in front: negotiate telnet ECHO and SGA"},
-    {SwitchId::Charset, 0, "charset", "SET",
-     "auto (ask the terminal), cp437 (the default) or utf8"},
+    {SwitchId::Charset, 0, "charset", "SET", "auto (ask the terminal), cp437 (default), utf8"},
     {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller (--charset utf8)"},
     {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (--charset cp437)"},
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
@@ -65,10 +69,17 @@ constexpr Switch kSwitches[] = {
     {SwitchId::Verify, 0, "verify", "", "check the data files and report what is wrong"},
     {SwitchId::Repair, 0, "repair", "", "mend damaged data files, keeping what can be read"},
     {SwitchId::ExportJson, 0, "export-json", "", "write the tournament data as JSON"},
+    {SwitchId::Serve, 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers"},
+    {SwitchId::Inetd, 0, "inetd", "", "no board: one caller on standard input (inetd)"},
+    {SwitchId::MaxCallers, 0, "max-callers", "N", "with --serve: callers at once (10)"},
+    {SwitchId::TimeLimit, 0, "time-limit", "MINUTES", "no board: minutes a call (60)"},
+    {SwitchId::ResetPassword, 0, "reset-password", "NAME", "give a caller a new password"},
     {SwitchId::Help, 'h', "help", "", "show this help (also /? and -?)"},
 };
 
 constexpr int kMaxNode = 9999;
+constexpr long long kMaxCallers = 1000;
+constexpr long long kMaxTimeLimitMinutes = 24 * 60;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -200,6 +211,13 @@ std::string needs_text(const Token& token) {
       return token.spelled + " needs a text";
     case SwitchId::Charset:
       return token.spelled + " needs auto, cp437 or utf8";
+    case SwitchId::Serve:
+      return token.spelled + " needs a port, or an address and a port";
+    case SwitchId::MaxCallers:
+    case SwitchId::TimeLimit:
+      return token.spelled + " needs a number";
+    case SwitchId::ResetPassword:
+      return token.spelled + " needs a name";
     default:
       return token.spelled + " needs a path";
   }
@@ -261,6 +279,7 @@ class Parser {
     if (options_.html && options_.maintenance != Maintenance::WriteBulletin) {
       return OptionsError{"--html goes with --write-bulletin"};
     }
+    if (!ServerModeFits()) return Error();
     return options_;
   }
 
@@ -310,6 +329,35 @@ class Parser {
                   maintenance_name(options_.maintenance) + " and " + maintenance_name(m) + ")");
     }
     options_.maintenance = m;
+    return true;
+  }
+
+  // The server modes stand in for a board: no drop file, no other connection, and their own
+  // switches only with them.
+  bool ServerModeFits() {
+    const bool server = options_.serve || options_.inetd;
+    if (options_.serve && options_.inetd)
+      return Fail("--serve and --inetd cannot be used together");
+    if (server && (options_.dropfile || options_.local || options_.stdio || options_.socket_fd)) {
+      return Fail(std::string(options_.serve ? "--serve" : "--inetd") +
+                  " takes no drop file, -L, -X or -S: callers sign in with accounts");
+    }
+    if (max_callers_given_ && !options_.serve) return Fail("--max-callers goes with --serve");
+    if (options_.time_limit_minutes && !server) {
+      return Fail("--time-limit goes with --serve or --inetd (a board's drop file gives the time)");
+    }
+    return true;
+  }
+
+  bool SetCount(const Token& token, long long high, int& out) {
+    const std::string& text = *token.value;
+    const std::optional<long long> value = parse_integer(text);
+    if (!value) return Fail(token.spelled + ": " + in_quotes(text) + " is not a number");
+    if (*value < 1 || *value > high) {
+      return Fail(token.spelled + ": " + in_quotes(text) + " is not within 1 to " +
+                  std::to_string(high));
+    }
+    out = static_cast<int>(*value);
     return true;
   }
 
@@ -379,6 +427,32 @@ class Parser {
         return SetMaintenance(Maintenance::Repair);
       case SwitchId::ExportJson:
         return SetMaintenance(Maintenance::ExportJson);
+      case SwitchId::Serve:
+        options_.serve = ParseListenAddress(value);
+        if (!options_.serve) {
+          return Fail(token.spelled + ": " + in_quotes(value) +
+                      " is not PORT, ADDRESS:PORT or [IPV6]:PORT");
+        }
+        return true;
+      case SwitchId::Inetd:
+        options_.inetd = true;
+        return true;
+      case SwitchId::MaxCallers:
+        max_callers_given_ = true;
+        return SetCount(token, kMaxCallers, options_.max_callers);
+      case SwitchId::TimeLimit: {
+        int minutes = 0;
+        if (!SetCount(token, kMaxTimeLimitMinutes, minutes)) return false;
+        options_.time_limit_minutes = minutes;
+        return true;
+      }
+      case SwitchId::ResetPassword:
+        if (value.empty() || has_control_bytes(value)) {
+          return Fail(token.spelled + ": give the caller's name");
+        }
+        options_.account_command = AccountCommand::ResetPassword;
+        options_.account_name = value;
+        return true;
       case SwitchId::Help:
         break;
     }
@@ -388,6 +462,7 @@ class Parser {
   Options options_;
   std::string error_;
   const std::string empty_;
+  bool max_callers_given_ = false;
 };
 
 }  // namespace

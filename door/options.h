@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/listen_address.h"
 
 namespace door {
 
 enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, ExportJson };
+
+// The sysop's commands on the password files (app/account_commands.h).
+enum class AccountCommand { None, ResetPassword };
 
 struct Options {
   bool help = false;                    // /?, -?, -h, --help
@@ -27,6 +31,13 @@ struct Options {
   Maintenance maintenance = Maintenance::None;
   bool html = false;                   // with --write-bulletin
   std::optional<std::string> contact;  // --contact TEXT: the sysop contact line of the about page
+  // No board in front: callers sign in with accounts.
+  std::optional<ListenAddress> serve;     // --serve [ADDR:]PORT: listen, one door process a caller
+  bool inetd = false;                     // --inetd: one caller on standard input (inetd, systemd)
+  int max_callers = 10;                   // --max-callers N, with --serve
+  std::optional<int> time_limit_minutes;  // --time-limit MINUTES a call, with --serve/--inetd
+  AccountCommand account_command = AccountCommand::None;
+  std::string account_name;  // --reset-password NAME
 };
 
 struct OptionsError {

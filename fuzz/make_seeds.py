@@ -123,3 +123,9 @@ for name, content in [("utf8_answer", "\x1b[1;2R"), ("keys_around_answer", "x\x1
                       ("broken_answers", "\x1b[1;2\x1b\x1b[;R\x1b[12345;1R"),
                       ("telnet_then_answer", "\xff\xfb\x01\xff\xfd\x03\x1b[1;2R")]:
     put("cursor_report", name, content)
+
+# --- credentials: lines of pnvlacct.dat and boards.cfg ---
+for name, content in [("accounts", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA\nBob\t$x\t3\t1700000000\r\n"),
+                      ("damaged", "# comment\n\tno name\nCy\t\nDi\th\t-1\t0\nEd\th\t1\nno newline"),
+                      ("empty_lines", "\n\n\r\n")]:
+    put("credentials", name, content)

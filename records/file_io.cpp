@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -309,14 +310,14 @@ FileHandle create_new_file(const std::filesystem::path& path, mode_t mode) {
   return FileHandle(fd, path.string());
 }
 
-FileHandle create_temporary_beside(const std::filesystem::path& target) {
+FileHandle create_temporary_beside(const std::filesystem::path& target, mode_t mode) {
   const std::string prefix = target.string() + kTemporaryMark + std::to_string(::getpid()) + ".";
   // A clash of 64 random bits means something is wrong with the random source: give up soon.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string temp = prefix + random_part();
     int fd;
     do {
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return FileHandle(fd, temp);
     if (errno != EEXIST) throw_io_error(target.string(), errno);
@@ -346,17 +347,24 @@ void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, ui
   if (::fdatasync(file.fd()) < 0) throw_io_error(file.path(), errno);
 }
 
-void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
+namespace {
+
+// replace_file with the temporary's permissions either copied from the file replaced (no
+// `private_mode`) or set to `private_mode` from its creation on.
+void replace_with(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                  std::optional<mode_t> private_mode) {
   const std::string name = target.string();
-  FileHandle temp = create_temporary_beside(target);
+  FileHandle temp = create_temporary_beside(target, private_mode.value_or(0666));
   const std::string temp_path = temp.path();
   try {
     // Every failure is reported under the name of the file being replaced: the temporary name
     // means nothing to a sysop. Keep the permissions the sysop gave the file being replaced; a
     // link's target is not looked at, since the link itself is what gets replaced.
     struct stat old {};
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(temp.fd(), old.st_mode & 07777) < 0) {
+    if (private_mode) {
+      if (::fchmod(temp.fd(), *private_mode) < 0) throw_io_error(name, errno);  // past the umask
+    } else if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+               ::fchmod(temp.fd(), old.st_mode & 07777) < 0) {
       throw_io_error(name, errno);
     }
     std::size_t done = 0;
@@ -384,8 +392,19 @@ void replace_file(const std::filesystem::path& target, std::span<const uint8_t> 
   sync_directory(directory_of(target));
 }
 
+}  // namespace
+
+void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
+  replace_with(target, bytes, std::nullopt);
+}
+
 void replace_file(const std::filesystem::path& target, std::string_view text) {
   replace_file(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void replace_private_file(const std::filesystem::path& target, std::string_view text) {
+  replace_with(target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+               mode_t{0600});
 }
 
 }  // namespace records

@@ -94,7 +94,7 @@ FileHandle create_new_file(const std::filesystem::path& path, mode_t mode = 0666
 // kernel, so no one can plant something at the name ahead of time, and the process id lets
 // remove_stale_temporaries tell a dead writer's file from a live one's. Created as
 // create_new_file does; failures throw an IoError naming target.
-FileHandle create_temporary_beside(const std::filesystem::path& target);
+FileHandle create_temporary_beside(const std::filesystem::path& target, mode_t mode = 0666);
 
 // Replaces target with a file holding exactly bytes: a temporary file from
 // create_temporary_beside is written, flushed, given the permissions of the regular file it
@@ -104,6 +104,9 @@ FileHandle create_temporary_beside(const std::filesystem::path& target);
 // temporary file is removed and an IoError naming target is thrown.
 void replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 void replace_file(const std::filesystem::path& target, std::string_view text);
+// The same for a file of secrets (password hashes): readable and writable by its owner alone,
+// from the moment the temporary file is made, whatever the file it replaces allowed.
+void replace_private_file(const std::filesystem::path& target, std::string_view text);
 
 // Removes the temporary files of replace_file(target) that a process killed before its rename
 // left behind (their process no longer runs), so crashes do not pile them up beside target. Only

@@ -15,8 +15,8 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build)
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsodium-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-14
-               libclang-rt-14-dev clang-format)
+               libclang-rt-14-dev clang-format telnet)
 # unshare and mount: a read-only data directory for the tests that run as root
 TEST_PACKAGES+=(util-linux mount)

@@ -49,6 +49,13 @@ std::string summary(const Options& o) {
   }
   if (o.html) out << "html ";
   if (o.contact) out << "contact=" << *o.contact << " ";
+  if (o.serve) out << "serve=" << o.serve->host << "|" << o.serve->port << " ";
+  if (o.inetd) out << "inetd ";
+  if (o.max_callers != 10) out << "max-callers=" << o.max_callers << " ";
+  if (o.time_limit_minutes) out << "time-limit=" << *o.time_limit_minutes << " ";
+  if (o.account_command == door::AccountCommand::ResetPassword) {
+    out << "reset-password=" << o.account_name << " ";
+  }
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -118,6 +125,12 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--repair"}, "repair"},
       {{"--export-json"}, "export-json"},
       {{"-N", "2", "-N", "3"}, "node=3"},
+      {{"--serve", "2323"}, "serve=|2323"},
+      {{"--serve=0.0.0.0:23", "--max-callers", "4"}, "serve=0.0.0.0|23 max-callers=4"},
+      {{"--serve", "[::1]:65535", "--time-limit", "30"}, "serve=::1|65535 time-limit=30"},
+      {{"--serve", "localhost:0"}, "serve=localhost|0"},
+      {{"--inetd", "--data", "d", "--time-limit=1440"}, "data=d inetd time-limit=1440"},
+      {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
       {{"-L", "-N", "2", "--utf8", "--data", "d", "-D", "x/door32.sys"},
        "local node=2 dropfile=x/door32.sys data=d utf8"},
       // Help wins over everything after it, so "/?" always shows the usage.
@@ -183,6 +196,25 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--charset"}, "--charset needs auto, cp437 or utf8"},
       {{"--verify", "--repair"}, "only one maintenance command at a time (--verify and --repair)"},
       {{"--html"}, "--html goes with --write-bulletin"},
+      {{"--serve"}, "--serve needs a port, or an address and a port"},
+      {{"--serve", "telnet"}, "--serve: \"telnet\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--serve", "65536"}, "--serve: \"65536\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--serve", "::1:23"}, "--serve: \"::1:23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--serve", ":23"}, "--serve: \":23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--serve", "[::1]23"}, "--serve: \"[::1]23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--serve", "23", "--inetd"}, "--serve and --inetd cannot be used together"},
+      {{"--serve", "23", "-D", "door32.sys"},
+       "--serve takes no drop file, -L, -X or -S: callers sign in with accounts"},
+      {{"--inetd", "-L"},
+       "--inetd takes no drop file, -L, -X or -S: callers sign in with accounts"},
+      {{"--inetd", "--max-callers", "3"}, "--max-callers goes with --serve"},
+      {{"--serve", "23", "--max-callers", "0"}, "--max-callers: \"0\" is not within 1 to 1000"},
+      {{"--time-limit", "30"},
+       "--time-limit goes with --serve or --inetd (a board's drop file gives the time)"},
+      {{"--inetd", "--time-limit", "1441"}, "--time-limit: \"1441\" is not within 1 to 1440"},
+      {{"--inetd", "--time-limit", "soon"}, "--time-limit: \"soon\" is not a number"},
+      {{"--reset-password", ""}, "--reset-password: give the caller's name"},
+      {{"--reset-password"}, "--reset-password needs a name"},
       {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
   };
   for (const AcceptCase& c : cases) {

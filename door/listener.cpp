@@ -1,0 +1,184 @@
+#include "door/listener.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+namespace door {
+namespace {
+
+constexpr int kBacklog = 32;
+// The parent wakes at least this often to reap callers that have gone.
+constexpr int kReapEveryMs = 1000;
+constexpr const char kBusy[] = "Every line is busy right now: please call again later.\r\n";
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void on_stop(int) { g_stop = 1; }
+void on_child(int) {}  // only wakes poll() so the caller who left is reaped at once
+
+void set_handler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: poll() returns on the signal
+  sigaction(signal, &action, nullptr);
+}
+
+std::string describe(const sockaddr* address, socklen_t length) {
+  char host[NI_MAXHOST];
+  char port[NI_MAXSERV];
+  if (getnameinfo(address, length, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return "?";
+  }
+  const bool v6 = address->sa_family == AF_INET6;
+  return (v6 ? "[" : "") + std::string(host) + (v6 ? "]:" : ":") + port;
+}
+
+struct Bound {
+  int fd = -1;
+  std::string error;  // why not, when fd < 0
+};
+
+Bound bind_family(const ListenAddress& where, int family) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int looked = getaddrinfo(where.host.empty() ? nullptr : where.host.c_str(),
+                                 where.port.c_str(), &hints, &found);
+  if (looked != 0) return Bound{-1, gai_strerror(looked)};
+  Bound result{-1, "no address"};
+  for (addrinfo* a = found; a != nullptr && result.fd < 0; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      result.error = std::strerror(errno);
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (a->ai_family == AF_INET6 && where.host.empty()) {
+      const int off = 0;  // every address: IPv4 callers too
+      setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, kBacklog) != 0) {
+      result.error = std::strerror(errno);
+      close(fd);
+      continue;
+    }
+    result.fd = fd;
+  }
+  freeaddrinfo(found);
+  return result;
+}
+
+// The listening socket, or -1 after telling `log` why not. With no host it listens on every
+// address, IPv6 and IPv4 on one socket, or IPv4 alone where IPv6 is off.
+int open_listener(const ListenAddress& where, std::FILE* log) {
+  Bound bound = bind_family(where, where.host.empty() ? AF_INET6 : AF_UNSPEC);
+  if (bound.fd < 0 && where.host.empty()) bound = bind_family(where, AF_INET);
+  if (bound.fd < 0) {
+    std::fprintf(log, "pinvale: cannot listen on %s%s%s: %s\n", where.host.c_str(),
+                 where.host.empty() ? "port " : ":", where.port.c_str(), bound.error.c_str());
+    return -1;
+  }
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  getsockname(bound.fd, reinterpret_cast<sockaddr*>(&address), &length);
+  std::fprintf(log, "pinvale: listening on %s\n",
+               describe(reinterpret_cast<sockaddr*>(&address), length).c_str());
+  std::fflush(log);
+  return bound.fd;
+}
+
+int reap(int running, std::FILE* log) {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) return running;
+    --running;
+    if (WIFSIGNALED(status)) {
+      std::fprintf(log, "pinvale: door process %d ended by signal %d\n", static_cast<int>(pid),
+                   WTERMSIG(status));
+    } else {
+      std::fprintf(log, "pinvale: door process %d ended (exit %d)\n", static_cast<int>(pid),
+                   WEXITSTATUS(status));
+    }
+    std::fflush(log);
+  }
+}
+
+void say_busy(int fd) {
+  // The caller may not read it; nothing waits on that.
+  (void)send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+ServeResult ServeCallers(const ListenAddress& address, int max_callers, std::FILE* log) {
+  const int listener = open_listener(address, log);
+  if (listener < 0) return ServeResult{-1, 1};
+  set_handler(SIGTERM, on_stop);
+  set_handler(SIGINT, on_stop);
+  set_handler(SIGCHLD, on_child);
+  signal(SIGPIPE, SIG_IGN);
+
+  int running = 0;
+  while (g_stop == 0) {
+    running = reap(running, log);
+    pollfd ready{listener, POLLIN, 0};
+    if (poll(&ready, 1, kReapEveryMs) <= 0) continue;  // a signal, or time to reap
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int caller = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, 0);
+    if (caller < 0) continue;  // the caller gave up meanwhile, or too many open files
+    const std::string who = describe(reinterpret_cast<sockaddr*>(&peer), length);
+    running = reap(running, log);
+    if (running >= max_callers) {
+      std::fprintf(log, "pinvale: %s turned away: %d callers already\n", who.c_str(), running);
+      say_busy(caller);
+      close(caller);
+      continue;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(listener);
+      signal(SIGCHLD, SIG_DFL);
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      return ServeResult{caller, 0};
+    }
+    close(caller);
+    if (child < 0) {
+      std::fprintf(log, "pinvale: cannot start a door for %s: %s\n", who.c_str(),
+                   std::strerror(errno));
+      continue;
+    }
+    ++running;
+    std::fprintf(log, "pinvale: %s connected (door process %d)\n", who.c_str(),
+                 static_cast<int>(child));
+    std::fflush(log);
+  }
+  close(listener);
+  std::fprintf(log, "pinvale: stopped listening; callers still playing finish their calls\n");
+  return ServeResult{-1, 0};
+}
+
+bool IsSocketFd(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace door

@@ -1,0 +1,26 @@
+// The server with no board in front (--serve): listens on a TCP port and runs one door process
+// per caller. The parent only accepts, counts and reaps; each caller's process returns from
+// ServeCallers with its connection and goes on as a door session.
+#pragma once
+
+#include <cstdio>
+
+#include "door/listen_address.h"
+
+namespace door {
+
+struct ServeResult {
+  int caller_fd = -1;  // in a caller's process: its connected socket
+  int exit_code = 0;   // in the parent, once it stops (SIGTERM, SIGINT): 0, or 1 on an error
+};
+
+// Binds, then accepts until SIGTERM or SIGINT. At most max_callers callers play at once; one
+// more is told so and let go. What the parent has to say ("listening on 127.0.0.1:4023", a
+// failed bind) goes to `log`. Returns in each caller's process (caller_fd set) and when the
+// parent stops.
+ServeResult ServeCallers(const ListenAddress& address, int max_callers, std::FILE* log);
+
+// Whether fd is a socket (inetd and systemd hand the caller over as one on fd 0).
+bool IsSocketFd(int fd);
+
+}  // namespace door

@@ -1,0 +1,16 @@
+// A password typed by the sysop at the command line (--reset-password, --add-board): asked on
+// the terminal with echo off, or read as one line from a pipe for scripts. Never shown.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace door {
+
+// Asks `prompt` on stderr and reads one line from fd 0, with echo off when fd 0 is a terminal.
+// Empty when input ends before a line does.
+std::optional<std::string> ReadSecretLine(const std::string& prompt);
+// Whether fd 0 is a terminal (then a password is asked twice).
+bool SecretInputIsTerminal();
+
+}  // namespace door

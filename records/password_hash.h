@@ -1,0 +1,18 @@
+// Passwords kept only as salted, slow hashes: Argon2id through libsodium's crypto_pwhash_str.
+// The stored string carries its own salt and cost settings, so a hash made today still verifies
+// after the costs are raised.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace records {
+
+// Throws std::runtime_error when libsodium cannot start or the memory for hashing is not there.
+std::string HashPassword(std::string_view password);
+// False for a wrong password and for a stored hash that is not one (damaged line).
+bool PasswordMatches(const std::string& hash, std::string_view password);
+// Overwrites a secret in memory before it is let go.
+void WipeSecret(std::string& secret);
+
+}  // namespace records

@@ -1,0 +1,150 @@
+#include "screens/login.h"
+
+#include <string>
+
+#include "door/dropfile.h"
+#include "records/accounts.h"
+#include "records/password_hash.h"
+
+namespace screens {
+namespace {
+
+constexpr uint8_t kText = 0x07;
+constexpr uint8_t kPrompt = 0x0B;
+constexpr uint8_t kField = 0x0F;
+constexpr uint8_t kWarning = 0x0C;
+
+void Say(door::Door& door, uint8_t attr, const std::string& text) {
+  door.SetAttr(attr);
+  door.WriteText(text);
+  door.SetAttr(kText);
+  door.WriteText("\r\n");
+}
+
+void Ask(door::Door& door, const char* prompt) {
+  door.SetAttr(kPrompt);
+  door.WriteText(prompt);
+  door.SetAttr(kText);
+}
+
+// Typing that shows nothing at all, not even its length. Enter ends it, Backspace takes back a
+// character, Ctrl-Y starts again; arrows and control keys are ignored.
+std::string ReadSecret(door::Door& door) {
+  std::string secret;
+  for (;;) {
+    const char key = door.ReadKey();
+    if (door.LastKeyExtended()) continue;
+    if (key == 13) break;
+    if (key == 8) {
+      if (!secret.empty()) secret.pop_back();
+      continue;
+    }
+    if (key == 25) {
+      records::WipeSecret(secret);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(key);
+    if (byte >= 32 && byte != 127 && secret.size() < kMaxPasswordLength) secret.push_back(key);
+  }
+  door.WriteText("\r\n");
+  return secret;
+}
+
+std::string AskName(door::Door& door) {
+  Ask(door, "Name or handle: ");
+  std::string typed;
+  door.ReadInput("", "", 0, static_cast<int>(door::kCleanNameLength),
+                 static_cast<int>(door::kCleanNameLength), kField, typed);
+  return door::CleanName(typed);
+}
+
+// A new name: the password twice. The account's name, or nothing to go back to the name.
+std::optional<std::string> SignUp(door::Door& door, records::CredentialFile& accounts,
+                                  const std::string& name) {
+  Say(door, kText,
+      DisplayName(name) + " is new here. Choose a password for it (" +
+          std::to_string(kMinPasswordLength) + " to " + std::to_string(kMaxPasswordLength) +
+          " characters), or press Enter to give another name.");
+  for (int tries = 0; tries < kMaxWrongPasswords; ++tries) {
+    Ask(door, "New password: ");
+    std::string first = ReadSecret(door);
+    if (first.empty()) return std::nullopt;
+    if (first.size() < kMinPasswordLength) {
+      records::WipeSecret(first);
+      Say(door, kWarning, "That is too short.");
+      continue;
+    }
+    Ask(door, "Once more: ");
+    std::string second = ReadSecret(door);
+    const bool same = first == second;
+    records::WipeSecret(second);
+    if (!same) {
+      records::WipeSecret(first);
+      Say(door, kWarning, "The two did not match.");
+      continue;
+    }
+    const std::string hash = records::HashPassword(first);
+    records::WipeSecret(first);
+    if (!accounts.Add(name, hash)) {
+      Say(door, kWarning, "Someone has just taken that name.");
+      return std::nullopt;
+    }
+    Say(door, kPrompt, "Account made. Welcome, " + DisplayName(name) + "!");
+    return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> LogIn(Context& ctx, const std::function<int64_t()>& epoch_seconds) {
+  door::Door& door = ctx.door;
+  records::CredentialFile accounts(ctx.DataFile(records::kAccountsFile));
+  door.ClearScreen();
+  DrawHeader(door);
+  door.GotoXY(1, 5);
+  Say(door, kText, "Sign in with your name and password. A new name makes a new account.");
+  door.WriteText("\r\n");
+
+  int wrong = 0;
+  for (;;) {
+    const std::string name = AskName(door);
+    if (name.empty()) continue;
+    // Callers sent by a board play as "name@board"; no account here may look like one.
+    if (name.find('@') != std::string::npos) {
+      Say(door, kWarning, "A name here cannot hold \"@\".");
+      continue;
+    }
+    std::optional<records::Credential> account = accounts.Find(name);
+    if (!account) {
+      if (std::optional<std::string> made = SignUp(door, accounts, name)) return made;
+      continue;
+    }
+    while (wrong < kMaxWrongPasswords) {
+      Ask(door, "Password: ");
+      std::string secret = ReadSecret(door);
+      // Another connection may have tried the name meanwhile.
+      if (std::optional<records::Credential> fresh = accounts.Find(account->name)) account = fresh;
+      const int64_t wait = account->locked_until - epoch_seconds();
+      if (wait > 0) {
+        Say(door, kText, "Wrong passwords were given for this name lately: one moment...");
+        door.Pause(static_cast<int>(wait * 1000));
+      }
+      const bool right = records::PasswordMatches(account->hash, secret);
+      records::WipeSecret(secret);
+      if (right) {
+        accounts.NoteSuccess(account->name);
+        Say(door, kPrompt, "Welcome back, " + DisplayName(account->name) + "!");
+        return account->name;
+      }
+      ++wrong;
+      account->locked_until = accounts.NoteFailure(account->name, epoch_seconds());
+      Say(door, kWarning, "Wrong password.");
+    }
+    Say(door, kWarning, "Too many wrong passwords. Goodbye.");
+    door.Pause(1500);
+    return std::nullopt;
+  }
+}
+
+}  // namespace screens

@@ -1,0 +1,279 @@
+// The server with no board in front: `pinvale --serve` on loopback with real telnet clients on
+// ptys. Callers make accounts, play at the same time, come back with a wrong and then the right
+// password; each game is saved under its caller's name; the accounts file keeps only hashes and
+// is private; --max-callers turns the extra caller away; --reset-password gives a new password.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+// Signing up hashes a password with Argon2id: allow for a loaded machine.
+constexpr Ms kSlow(15000);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void FillData(const TempDir& data) {
+  data.Write("strikes.cfg", "12345\r\n");
+  data.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+}
+
+// The server, started on a port the system picks; its log (stderr) tells which.
+class Server {
+ public:
+  Server(const TempDir& data, std::vector<std::string> extra = {}) {
+    ProcessSetup setup;
+    setup.program = PINVALE_BINARY;
+    setup.args = {"--serve", "127.0.0.1:0", "--data", data.path().string()};
+    setup.args.insert(setup.args.end(), extra.begin(), extra.end());
+    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    setup.separate_stderr = true;
+    process_ = std::make_unique<PtyProcess>(setup);
+    for (int i = 0; i < 100 && port_.empty(); ++i) {
+      process_->Pump(Ms(50));
+      const std::string& log = process_->Stderr();
+      const std::size_t at = log.find("listening on 127.0.0.1:");
+      const std::size_t end = log.find('\n', at);
+      if (at != std::string::npos && end != std::string::npos) {
+        port_ = log.substr(at + 23, end - at - 23);
+      }
+    }
+    EXPECT_FALSE(port_.empty()) << process_->Stderr();
+  }
+  const std::string& port() const { return port_; }
+  PtyProcess& process() { return *process_; }
+
+ private:
+  std::unique_ptr<PtyProcess> process_;
+  std::string port_;
+};
+
+// A caller: Debian's telnet client on a UTF-8 terminal that answers what terminals answer.
+std::unique_ptr<PtyProcess> Telnet(const Server& server) {
+  ProcessSetup setup;
+  setup.program = "/usr/bin/telnet";
+  setup.args = {"127.0.0.1", server.port()};
+  setup.utf8 = true;
+  setup.answer_requests = true;
+  return std::make_unique<PtyProcess>(setup);
+}
+
+void SignUp(PtyProcess& caller, const std::string& name, const std::string& password) {
+  ASSERT_TRUE(caller.WaitForText("Name or handle:", kSlow));
+  caller.Type(name + "\r");
+  ASSERT_TRUE(caller.WaitForText("New password:"));
+  caller.Type(password + "\r");
+  ASSERT_TRUE(caller.WaitForText("Once more:"));
+  caller.Type(password + "\r");
+}
+
+void PlayOneGame(PtyProcess& caller) {
+  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow));
+  // The title's frame in UTF-8: the terminal said it draws that.
+  EXPECT_EQ(caller.screen().Text(20, 10, 1), "\u2554");
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitForText("Your choice:"));
+  caller.Type("p");
+  ASSERT_TRUE(caller.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  caller.Type("qy");
+  ASSERT_TRUE(caller.WaitForText("GAME COMPLETE!"));
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitForText("(COMPLETED)"));
+}
+
+void HangUpFromTheMenu(PtyProcess& caller) {
+  caller.Type("q");
+  EXPECT_TRUE(caller.WaitForText("Connection closed by foreign host.", kSlow));
+  caller.WaitForExit(kSlow);
+}
+
+TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
+  TempDir data;
+  FillData(data);
+  Server server(data);
+  ASSERT_FALSE(server.port().empty());
+
+  // Two callers at once, each with a new account.
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  std::unique_ptr<PtyProcess> bob = Telnet(server);
+  SignUp(*ann, "Ann", "ann-secret");
+  SignUp(*bob, "Bob", "bob-secret");
+  PlayOneGame(*ann);
+  PlayOneGame(*bob);
+  HangUpFromTheMenu(*ann);
+  HangUpFromTheMenu(*bob);
+
+  const std::string log = ReadFile(data.path() / "pnvlplay.dat");
+  EXPECT_EQ(log.size(), 128u);
+  EXPECT_NE(log.find("Ann"), std::string::npos);
+  EXPECT_NE(log.find("Bob"), std::string::npos);
+
+  // The accounts file: private, and no password in it.
+  struct stat st {};
+  ASSERT_EQ(::stat((data.path() / "pnvlacct.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string accounts = ReadFile(data.path() / "pnvlacct.dat");
+  EXPECT_EQ(accounts.find("secret"), std::string::npos) << accounts;
+  EXPECT_NE(accounts.find("Ann\t$argon2id$"), std::string::npos) << accounts;
+
+  // Ann again, with her name in other letters: a wrong password first, then hers. Her game of
+  // today is there.
+  std::unique_ptr<PtyProcess> again = Telnet(server);
+  ASSERT_TRUE(again->WaitForText("Name or handle:", kSlow));
+  again->Type("ANN\r");
+  ASSERT_TRUE(again->WaitForText("Password:"));
+  again->Type("bob-secret\r");
+  ASSERT_TRUE(again->WaitForText("Wrong password.", kSlow));
+  again->Type("ann-secret\r");
+  // Signed in: the title follows at once.
+  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow));
+  again->Type(" ");
+  ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
+  HangUpFromTheMenu(*again);
+  EXPECT_EQ(ReadFile(data.path() / "pnvlplay.dat").size(), 128u);
+}
+
+TEST(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
+  TempDir data;
+  FillData(data);
+  Server server(data);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  SignUp(*ann, "Ann", "ann-secret");
+  ASSERT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
+  ann->HangUp();
+  ann->WaitForExit(kSlow);
+
+  std::unique_ptr<PtyProcess> guesser = Telnet(server);
+  ASSERT_TRUE(guesser->WaitForText("Name or handle:", kSlow));
+  guesser->Type("Ann\r");
+  for (const char* guess : {"guess-1\r", "guess-2\r", "guess-3\r"}) {
+    ASSERT_TRUE(guesser->WaitForText("Password:"));
+    guesser->Type(guess);
+  }
+  EXPECT_TRUE(guesser->WaitForText("Too many wrong passwords. Goodbye.", Ms(30000)));
+  EXPECT_TRUE(guesser->WaitForText("Connection closed by foreign host.", kSlow));
+  guesser->WaitForExit(kSlow);
+  EXPECT_FALSE(fs::exists(data.path() / "pnvlplay.dat"));
+}
+
+TEST(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
+  TempDir data;
+  FillData(data);
+  Server server(data, {"--max-callers", "1"});
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> first = Telnet(server);
+  ASSERT_TRUE(first->WaitForText("Name or handle:", kSlow));
+  std::unique_ptr<PtyProcess> second = Telnet(server);
+  EXPECT_TRUE(second->WaitForText("Every line is busy right now", kSlow));
+  second->WaitForExit(kSlow);
+  server.process().Pump(Ms(300));
+  EXPECT_NE(server.process().Stderr().find("turned away"), std::string::npos)
+      << server.process().Stderr();
+
+  // Once the first caller has gone (and been reaped), the line is free again.
+  first->HangUp();
+  first->WaitForExit(kSlow);
+  for (int i = 0; i < 100; ++i) {
+    if (server.process().Stderr().find(" ended (exit 0)") != std::string::npos) break;
+    server.process().Pump(Ms(100));
+  }
+  EXPECT_NE(server.process().Stderr().find(" ended (exit 0)"), std::string::npos)
+      << server.process().Stderr();
+  std::unique_ptr<PtyProcess> third = Telnet(server);
+  EXPECT_TRUE(third->WaitForText("Name or handle:", kSlow));
+}
+
+TEST(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
+  TempDir data;
+  FillData(data);
+  data.Write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--data", data.path().string(), "--reset-password", "ann"};
+  PtyProcess reset(setup);
+  ASSERT_TRUE(reset.WaitForText("New password for \"Ann\":"));
+  reset.Type("fresh-one\r");
+  ASSERT_TRUE(reset.WaitForText("Once more:"));
+  reset.Type("fresh-one\r");
+  EXPECT_EQ(reset.WaitForExit(kSlow), 0);
+  EXPECT_TRUE(reset.WaitForText("new password set for \"Ann\""));
+  EXPECT_EQ(reset.Output().find("fresh"), std::string::npos) << reset.Output();
+  const std::string accounts = ReadFile(data.path() / "pnvlacct.dat");
+  EXPECT_EQ(accounts.rfind("Ann\t$argon2id$", 0), 0u) << accounts;
+  EXPECT_EQ(accounts.find("$old"), std::string::npos) << accounts;
+  EXPECT_EQ(accounts.find("\t2\t99"), std::string::npos) << accounts;
+
+  // The new password lets Ann in.
+  Server server(data);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  ASSERT_TRUE(ann->WaitForText("Name or handle:", kSlow));
+  ann->Type("Ann\r");
+  ASSERT_TRUE(ann->WaitForText("Password:"));
+  ann->Type("fresh-one\r");
+  EXPECT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
+}
+
+// What inetd and systemd (Accept=yes) do: the caller's TCP connection is standard input.
+TEST(ServeE2E, InetdCallerOnStandardInputSignsInAndPlays) {
+  TempDir data;
+  FillData(data);
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--inetd", "--data", data.path().string()};
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.socket_fd = 0;
+  setup.tcp = true;
+  setup.separate_stderr = true;
+  PtyProcess p(setup);
+  // A client that takes part in telnet: it agrees to what the door offers (ECHO, SGA).
+  p.Type("\xFF\xFD\x01\xFF\xFD\x03");
+  ASSERT_TRUE(p.WaitForText("Name or handle:", kSlow)) << p.Stderr();
+  p.Type("Cy\r");
+  ASSERT_TRUE(p.WaitForText("New password:"));
+  p.Type("cy-secret\r");
+  ASSERT_TRUE(p.WaitForText("Once more:"));
+  p.Type("cy-secret\r");
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", kSlow));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("q");
+  EXPECT_EQ(p.WaitForExit(kSlow), 0) << p.Stderr();
+  // Nobody answered the probe: CP437, and the offer of ECHO and SGA came first.
+  EXPECT_EQ(p.Output().rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u);
+  EXPECT_NE(ReadFile(data.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
+}
+
+TEST(ServeE2E, InetdWithNoCallerOnStandardInputSaysSo) {
+  TempDir data;
+  FillData(data);
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--inetd", "--data", data.path().string()};
+  setup.stdin_dev_null = true;
+  setup.separate_stderr = true;
+  PtyProcess p(setup);
+  EXPECT_EQ(p.WaitForExit(kSlow), 2);
+  EXPECT_NE(p.Stderr().find("--inetd: standard input is neither a socket nor a terminal"),
+            std::string::npos)
+      << p.Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Signing in through FakeDoor: a new name sets its password twice, a returning caller gives
+// theirs (letter case of the name ignored), typing a password shows nothing, wrong passwords
+// lock the name for a while and end the call after three, and names that look like a board's
+// caller are refused.
+#include "screens/login.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "records/accounts.h"
+#include "records/password_hash.h"
+#include "tests/support/fake_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FakeDoor;
+
+constexpr int64_t kEpochAtStart = 1'750'000'000;
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pinvale_login_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::optional<std::string> Run(const std::string& keys) {
+    fake_.Type(keys);
+    screens::Context ctx{fake_.door(), dir_, ""};
+    test_support::FakeClock& clock = fake_.clock();
+    std::optional<std::string> name =
+        screens::LogIn(ctx, [&clock] { return kEpochAtStart + clock.MonotonicMs() / 1000; });
+    fake_.door().Flush();
+    return name;
+  }
+
+  std::string Screen() {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += fake_.screen().Row(row) + "\n";
+    return text;
+  }
+  // The row that starts with `prompt`, cut after it and its trailing blanks.
+  std::string AfterPrompt(const std::string& prompt) {
+    for (int row = 1; row <= 25; ++row) {
+      const std::string line = fake_.screen().Row(row);
+      if (line.rfind(prompt, 0) != 0) continue;
+      std::string rest = line.substr(prompt.size());
+      rest.erase(rest.find_last_not_of(' ') + 1);
+      return rest;
+    }
+    return "(no such prompt)";
+  }
+
+  records::CredentialFile Accounts() { return records::CredentialFile(dir_ / "pnvlacct.dat"); }
+
+  fs::path dir_;
+  FakeDoor fake_;
+};
+
+TEST_F(LoginTest, NewNameSetsItsPasswordTwiceWithNothingShown) {
+  EXPECT_EQ(Run("Ann Lee\rtiny1\rsecret1\rsecret2\rsecret1\rsecret1\r"), "Ann Lee");
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Ann Lee is new here."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("That is too short."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("The two did not match."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Account made. Welcome, Ann Lee!"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("tiny1"), std::string::npos) << screen;
+  EXPECT_EQ(AfterPrompt("Once more: "), "");
+
+  const std::optional<records::Credential> made = Accounts().Find("ann lee");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(records::PasswordMatches(made->hash, "secret1"));
+}
+
+TEST_F(LoginTest, ReturningCallerPlaysUnderTheNameFirstGivenAfterTheLockRunsOut) {
+  ASSERT_TRUE(Accounts().Add("Ann", records::HashPassword("secret1")));
+  EXPECT_EQ(Run("aNN\rwrong11\rsecret1\r"), "Ann");
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Wrong password."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("one moment"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Welcome back, Ann!"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("secret1"), std::string::npos) << screen;
+  // The second try waited out the second the first wrong password locked the name for.
+  EXPECT_GE(fake_.clock().MonotonicMs(), 1000);
+  EXPECT_EQ(Accounts().Find("Ann")->failures, 0);
+}
+
+TEST_F(LoginTest, ThreeWrongPasswordsEndTheCallAndStayCountedForTheName) {
+  ASSERT_TRUE(Accounts().Add("Ann", records::HashPassword("secret1")));
+  EXPECT_EQ(Run("Ann\rguess01\rguess02\rguess03\rsecret1\r"), std::nullopt);
+  EXPECT_NE(Screen().find("Too many wrong passwords. Goodbye."), std::string::npos) << Screen();
+  const std::optional<records::Credential> ann = Accounts().Find("Ann");
+  EXPECT_EQ(ann->failures, 3);
+  EXPECT_GT(ann->locked_until, kEpochAtStart);
+}
+
+TEST_F(LoginTest, NamesAreCleanedAndAnAtSignIsRefused) {
+  EXPECT_EQ(Run("ann@bbs\r\x1b[31mBo\x01"
+                "b\rsecret1\rsecret1\r"),
+            "Bob");
+  EXPECT_NE(Screen().find("A name here cannot hold \"@\"."), std::string::npos) << Screen();
+  EXPECT_FALSE(Accounts().Find("ann@bbs"));
+}
+
+}  // namespace
