@@ -19,14 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(passed == input);
     return 0;
   }
-  // The input is the bytes passed with one report put back where they part.
+  // The input is the bytes passed with one report put back somewhere between them. Where the
+  // report starts is not always where passed and input first differ (a byte passed after the
+  // report may equal the report's first byte), so every place is tried.
   const std::size_t taken = input.size() - passed.size();
   FUZZ_CHECK(taken >= 6 && taken <= 12);
-  std::size_t same = 0;
-  while (same < passed.size() && passed[same] == input[same]) ++same;
-  FUZZ_CHECK(input.compare(same + taken, std::string::npos, passed, same) == 0);
-  const std::string report = input.substr(same, taken);
-  FUZZ_CHECK(report.compare(0, 2, "\x1b[") == 0 && report.back() == 'R');
+  bool found = false;
+  for (std::size_t at = 0; at <= passed.size() && !found; ++at) {
+    found = input.compare(0, at, passed, 0, at) == 0 &&
+            input.compare(at + taken, std::string::npos, passed, at) == 0 &&
+            input.compare(at, 2, "\x1b[") == 0 && input[at + taken - 1] == 'R';
+  }
+  FUZZ_CHECK(found);
   FUZZ_CHECK(*scanner.Column() >= 0 && *scanner.Column() <= 9999);
   return 0;
 }
