@@ -57,7 +57,7 @@ void RunMenuThenBulletin(screens::Context& ctx) {
     try {
       screens::WriteBulletin(".", ctx.Today());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "pinvale: could not write the bulletin: %s\n", e.what());
+      door::WriteErrorLine(std::string("pinvale: could not write the bulletin: ") + e.what());
     }
     throw;
   }

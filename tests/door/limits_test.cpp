@@ -138,7 +138,12 @@ class EndingConnection : public door::Connection {
  public:
   EndingConnection(test_support::FakeClock& clock, int64_t end_at_ms)
       : clock_(clock), end_at_ms_(end_at_ms) {}
-  int Read(uint8_t*, int, int) override { return EndRequested() ? -1 : 0; }
+  // Nothing is typed: a wait for a key takes its whole time.
+  int Read(uint8_t*, int, int timeout_ms) override {
+    if (EndRequested()) return -1;
+    clock_.Advance(timeout_ms);
+    return 0;
+  }
   bool Write(const uint8_t*, std::size_t) override { return !EndRequested(); }
   bool EndRequested() override { return clock_.MonotonicMs() >= end_at_ms_; }
 
@@ -184,6 +189,15 @@ TEST(LimitsTest, PausesGiveWayToTheEnd) {
     EXPECT_EQ(e.reason(), EndReason::CarrierLost);
   }
   EXPECT_EQ(clock.MonotonicMs(), 2500) << "only the end-of-session pause";
+}
+
+// The end-of-session message's pause gives way to a signal as well.
+TEST(LimitsTest, EndOfSessionPauseGivesWayToASignal) {
+  test_support::FakeClock clock;
+  EndingConnection connection(clock, 300 * 1000 + 1000);  // 1 s into the pause
+  door::Door d(connection, clock, Limits(300, 600), {});
+  EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
+  EXPECT_LE(clock.MonotonicMs(), 300 * 1000 + 1200);
 }
 
 TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
