@@ -7,6 +7,7 @@
 
 #include "records/byte_order.h"
 #include "records/date_filter.h"
+#include "records/file_io.h"
 #include "records/play_log.h"
 
 namespace records {
@@ -20,7 +21,16 @@ FileHandle open_log_for_reading(const TDailyTracker& tracker) {
 }
 
 FileHandle open_log_for_writing(const TDailyTracker& tracker) {
-  return open_file(play_log_path(tracker), O_RDWR | O_CREAT, false, Links::Follow);
+  const std::filesystem::path path = play_log_path(tracker);
+  FileHandle log = open_file(path, O_RDWR, true, Links::Follow);
+  if (log.is_open()) return log;
+  // A missing log is made new, never through a link: a link at the name that leads nowhere
+  // (planted, or left from a file since removed) would have the door create a file wherever it
+  // points. Another node making it at the same moment is fine: then it is opened as it is.
+  create_new_file(path);
+  log = open_file(path, O_RDWR, true, Links::Follow);
+  if (!log.is_open()) throw IoError(path.string(), "a link to a file that does not exist");
+  return log;
 }
 
 ScanBuffer::ScanBuffer()

@@ -120,6 +120,29 @@ TEST(CreateNewFile, NeverOpensOrFollowsWhatIsThere) {
   EXPECT_FALSE(fs::exists(outside / "mark-through-link"));
 }
 
+// The play log is followed through a link the sysop made to it, but a missing log is never
+// created through one.
+TEST(PlayLogCreation, NeverThroughALink) {
+  TempDir dir;
+  TempDir outside;
+  fs::create_symlink(outside / "made-through-link", dir / "pnvlplay.dat");
+  TDailyTracker tracker([] { return 45913.0; }, dir.path());
+  try {
+    tracker.RecordGame("Ann", 120, 45913.0, 10);
+    FAIL() << "a game was saved through a dangling link";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.file(), (dir / "pnvlplay.dat").string());
+  }
+  EXPECT_FALSE(fs::exists(outside / "made-through-link"));
+  EXPECT_FALSE(fs::exists(dir / "pnvlrec.dat"));
+
+  // A log the link leads to is used as it is.
+  write_text(outside / "made-through-link", "");
+  tracker.RecordGame("Ann", 120, 45913.0, 10);
+  EXPECT_EQ(read_file(outside / "made-through-link").size(), kPlayRecordSize);
+  EXPECT_TRUE(fs::is_symlink(dir / "pnvlplay.dat"));
+}
+
 TEST(RemoveStaleTemporaries, RemovesOnlyDeadWritersTemporariesOfTheTarget) {
   TempDir dir;
   const std::string dead = std::to_string(dead_pid());
