@@ -59,6 +59,28 @@ int ResetPassword(const std::string& name) {
   return 0;
 }
 
+// Adds a board that may send callers over RLogin, or gives a known one a new password.
+int AddBoard(const std::string& tag) {
+  if (!records::ValidBoardTag(tag)) {
+    return Fail("a board tag has 1 to " + std::to_string(records::kMaxBoardTag) +
+                " letters, digits, '-' or '_'");
+  }
+  records::CredentialFile boards(records::kBoardsFile);
+  const std::optional<records::Credential> known = boards.Find(tag);
+  std::optional<std::string> password =
+      NewPassword("board \"" + (known ? known->name : tag) + "\"");
+  if (!password) return 1;
+  const std::string hash = records::HashPassword(*password);
+  records::WipeSecret(*password);
+  if (known && boards.SetHash(known->name, hash)) {
+    std::fprintf(stderr, "pinvale: board \"%s\" has a new password\n", known->name.c_str());
+    return 0;
+  }
+  if (!boards.Add(tag, hash)) return Fail("board \"" + tag + "\" was added meanwhile");
+  std::fprintf(stderr, "pinvale: board \"%s\" added to %s\n", tag.c_str(), records::kBoardsFile);
+  return 0;
+}
+
 }  // namespace
 
 int RunAccountCommand(const door::Options& options) {
@@ -66,6 +88,8 @@ int RunAccountCommand(const door::Options& options) {
     switch (options.account_command) {
       case door::AccountCommand::ResetPassword:
         return ResetPassword(options.account_name);
+      case door::AccountCommand::AddBoard:
+        return AddBoard(options.account_name);
       case door::AccountCommand::None:
         break;
     }

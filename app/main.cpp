@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
 
   try {
     RefuseIrregularDataFiles(ctx);
-    if (!app::SignIn(ctx, outcome.options)) {
+    if (!app::SignIn(ctx, outcome.options, session.rlogin)) {
       door::CloseDoor(session);
       return 0;
     }

@@ -1,15 +1,20 @@
-// Who the caller is when no board said so: on the server modes (--serve, --inetd) the caller
-// signs in with an account before the title.
+// Who the caller is when no board's drop file said so. On the server modes (--serve, --inetd)
+// the caller signs in with an account before the title; with --rlogin the board that sends the
+// caller is checked against boards.cfg and the caller plays as "name@tag".
 #pragma once
 
+#include <optional>
+
 #include "door/options.h"
+#include "door/rlogin.h"
 #include "screens/screens.h"
 
 namespace app {
 
-// Signs the caller in when the session needs it and names the door's player after the account.
-// False when the call is to end now (the caller was told why). A session with a board's drop
-// file, or played locally, needs nothing and gives true at once.
-bool SignIn(screens::Context& ctx, const door::Options& options);
+// Signs the caller in when the session needs it and names the door's player. False when the
+// call is to end now (the caller was told why, and a refused board is logged on stderr). A
+// session with a board's drop file, or played locally, needs nothing and gives true at once.
+bool SignIn(screens::Context& ctx, const door::Options& options,
+            const std::optional<door::RloginUser>& rlogin);
 
 }  // namespace app

@@ -161,13 +161,23 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
         std::make_unique<FdConnection>(io.input_fd, io.output_fd, FdConnection::Kind::Stream);
     config.telnet = options.telnet_server;
   }
+  if (options.rlogin) {
+    // A board on RLogin speaks no telnet; it says who calls before anything else.
+    config.telnet = false;
+    std::variant<RloginUser, std::string> handshake =
+        ReadRloginHandshake(*session->connection, *session->clock);
+    if (const auto* error = std::get_if<std::string>(&handshake)) {
+      return Fail(io, program, *error, options);
+    }
+    session->rlogin = std::get<RloginUser>(std::move(handshake));
+  }
   ProbedConnection* probed = nullptr;
   if (ShouldProbeCharset(options, drop)) {
     auto wrapped = std::make_unique<ProbedConnection>(std::move(session->connection));
     probed = wrapped.get();
     session->connection = std::move(wrapped);
   }
-  config.telnet_server = options.telnet_server || server;
+  config.telnet_server = options.telnet_server || (server && !options.rlogin);
   config.encoding = options.encoding.value_or(
       local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
   config.limits = !local;

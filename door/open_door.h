@@ -13,6 +13,7 @@
 #include "door/door.h"
 #include "door/dropfile.h"
 #include "door/options.h"
+#include "door/rlogin.h"
 
 namespace door {
 
@@ -24,6 +25,7 @@ struct DoorSession {
   std::unique_ptr<Connection> connection;
   std::unique_ptr<Door> door;
   std::unique_ptr<RawTerminal> terminal;  // the tty's saved mode, when fd 0 is a tty
+  std::optional<RloginUser> rlogin;       // with --rlogin: who the board says is calling
   DoorSession();
   ~DoorSession();  // flushes, then restores terminal modes and the socket's blocking mode
 };

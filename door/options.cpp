@@ -37,6 +37,8 @@ enum class SwitchId {
   MaxCallers,
   TimeLimit,
   ResetPassword,
+  Rlogin,
+  AddBoard,
   Help,
 };
 
@@ -74,6 +76,8 @@ constexpr Switch kSwitches[] = {
     {SwitchId::MaxCallers, 0, "max-callers", "N", "with --serve: callers at once (10)"},
     {SwitchId::TimeLimit, 0, "time-limit", "MINUTES", "no board: minutes a call (60)"},
     {SwitchId::ResetPassword, 0, "reset-password", "NAME", "give a caller a new password"},
+    {SwitchId::Rlogin, 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
+    {SwitchId::AddBoard, 0, "add-board", "TAG", "let a board send callers (--rlogin)"},
     {SwitchId::Help, 'h', "help", "", "show this help (also /? and -?)"},
 };
 
@@ -218,6 +222,8 @@ std::string needs_text(const Token& token) {
       return token.spelled + " needs a number";
     case SwitchId::ResetPassword:
       return token.spelled + " needs a name";
+    case SwitchId::AddBoard:
+      return token.spelled + " needs a board tag";
     default:
       return token.spelled + " needs a path";
   }
@@ -343,6 +349,7 @@ class Parser {
                   " takes no drop file, -L, -X or -S: callers sign in with accounts");
     }
     if (max_callers_given_ && !options_.serve) return Fail("--max-callers goes with --serve");
+    if (options_.rlogin && !server) return Fail("--rlogin goes with --serve or --inetd");
     if (options_.time_limit_minutes && !server) {
       return Fail("--time-limit goes with --serve or --inetd (a board's drop file gives the time)");
     }
@@ -451,6 +458,16 @@ class Parser {
           return Fail(token.spelled + ": give the caller's name");
         }
         options_.account_command = AccountCommand::ResetPassword;
+        options_.account_name = value;
+        return true;
+      case SwitchId::Rlogin:
+        options_.rlogin = true;
+        return true;
+      case SwitchId::AddBoard:
+        if (value.empty() || has_control_bytes(value)) {
+          return Fail(token.spelled + ": give the board's tag");
+        }
+        options_.account_command = AccountCommand::AddBoard;
         options_.account_name = value;
         return true;
       case SwitchId::Help:

@@ -14,7 +14,7 @@ namespace door {
 enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, ExportJson };
 
 // The sysop's commands on the password files (app/account_commands.h).
-enum class AccountCommand { None, ResetPassword };
+enum class AccountCommand { None, ResetPassword, AddBoard };
 
 struct Options {
   bool help = false;                    // /?, -?, -h, --help
@@ -36,8 +36,9 @@ struct Options {
   bool inetd = false;                     // --inetd: one caller on standard input (inetd, systemd)
   int max_callers = 10;                   // --max-callers N, with --serve
   std::optional<int> time_limit_minutes;  // --time-limit MINUTES a call, with --serve/--inetd
+  bool rlogin = false;  // --rlogin, with --serve/--inetd: boards send callers over RLogin
   AccountCommand account_command = AccountCommand::None;
-  std::string account_name;  // --reset-password NAME
+  std::string account_name;  // --reset-password NAME, --add-board TAG
 };
 
 struct OptionsError {

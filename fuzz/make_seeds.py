@@ -129,3 +129,10 @@ for name, content in [("accounts", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$a
                       ("damaged", "# comment\n\tno name\nCy\t\nDi\th\t-1\t0\nEd\th\t1\nno newline"),
                       ("empty_lines", "\n\n\r\n")]:
     put("credentials", name, content)
+
+# --- rlogin: the handshake a board sends ---
+for name, content in [("good", "\x00s3cret\x00[BBS1]Ann Lee\x00ansi-bbs/38400\x00"),
+                      ("no_tag", "\x00pw\x00Ann\x00vt100/9600\x00"),
+                      ("not_rlogin", "GET / HTTP/1.0\r\n\r\n"),
+                      ("cut_short", "\x00pw\x00[x]Bo")]:
+    put("rlogin", name, content)

@@ -87,6 +87,20 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+bool ValidBoardTag(std::string_view tag) {
+  return !tag.empty() && tag.size() <= kMaxBoardTag &&
+         std::all_of(tag.begin(), tag.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+         });
+}
+
+std::string BoardPlayerName(std::string_view name, std::string_view tag) {
+  constexpr std::size_t kStoredName = 40;
+  std::string player(name.substr(0, kStoredName - 1 - std::min(tag.size(), kStoredName - 1)));
+  while (!player.empty() && player.back() == ' ') player.pop_back();
+  return (player + "@" + std::string(tag)).substr(0, kStoredName);
+}
+
 int64_t LockSeconds(int failures) {
   if (failures <= 0) return 0;
   if (failures > 7) return kMaxLockSeconds;

@@ -33,6 +33,13 @@ struct Credential {
 // Names that differ only in ASCII letter case are one name.
 bool SameName(std::string_view a, std::string_view b);
 
+// A board's tag in boards.cfg and in RLogin's "[tag]name": 1 to 16 letters, digits, '-' or '_'.
+inline constexpr std::size_t kMaxBoardTag = 16;
+bool ValidBoardTag(std::string_view tag);
+// The name a board's caller plays under, "name@tag": callers of different boards never share a
+// name. The name is cut so that the tag always fits the 40 characters of a stored name.
+std::string BoardPlayerName(std::string_view name, std::string_view tag);
+
 // A wrong password locks the name for a while that doubles with each one in a row, up to a
 // minute: 1, 2, 4 ... 60 seconds. Guessing slows down however many connections try at once.
 int64_t LockSeconds(int failures);

@@ -25,7 +25,7 @@ fixed="${FUZZ_FIXED:-}"
 [ -n "$fixed" ] || { [ -n "${CI:-}" ] && fixed=1; } || true
 declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_writer]=150000
                        [record_decode]=300000 [tracker]=5000 [site_value]=100000
-                       [cursor_report]=300000 [credentials]=200000)
+                       [cursor_report]=300000 [credentials]=200000 [rlogin]=200000)
 jobs="${FUZZ_JOBS:-4}"
 if [ -n "${FUZZ_WORK:-}" ]; then
   work="$FUZZ_WORK"
@@ -42,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value cursor_report
-             credentials)
+             credentials rlogin)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 if [ -n "${FUZZ_BUILD_DIR:-}" ]; then

@@ -65,6 +65,30 @@ TEST(CredentialLines, LockDoublesWithEachWrongPasswordUpToAMinute) {
   EXPECT_EQ(records::LockSeconds(1000), 60);
 }
 
+TEST(BoardNames, CallersOfABoardPlayAsNameAtTagWithTheTagAlwaysKept) {
+  struct Case {
+    std::string name, tag, expected;
+  };
+  const Case cases[] = {
+      {"Ann", "BBS1", "Ann@BBS1"},
+      {"Ann Lee", "x", "Ann Lee@x"},
+      {std::string(40, 'N'), "BBS1", std::string(35, 'N') + "@BBS1"},
+      {std::string(34, 'N') + " x", "BBS1", std::string(34, 'N') + "@BBS1"},  // no blank before @
+      {"Ann", std::string(16, 'T'), "Ann@" + std::string(16, 'T')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " / " + c.tag);
+    EXPECT_EQ(records::BoardPlayerName(c.name, c.tag), c.expected);
+    EXPECT_LE(records::BoardPlayerName(c.name, c.tag).size(), 40u);
+  }
+  for (const char* tag : {"BBS1", "a", "my-bbs_2", "ABCDEFGHIJKLMNOP"}) {
+    EXPECT_TRUE(records::ValidBoardTag(tag)) << tag;
+  }
+  for (const char* tag : {"", "ABCDEFGHIJKLMNOPQ", "my bbs", "a@b", "x]y", "t\x1b"}) {
+    EXPECT_FALSE(records::ValidBoardTag(tag)) << tag;
+  }
+}
+
 class CredentialFileTest : public ::testing::Test {
  protected:
   records_test::TempDir dir_;

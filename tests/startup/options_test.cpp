@@ -56,6 +56,10 @@ std::string summary(const Options& o) {
   if (o.account_command == door::AccountCommand::ResetPassword) {
     out << "reset-password=" << o.account_name << " ";
   }
+  if (o.rlogin) out << "rlogin ";
+  if (o.account_command == door::AccountCommand::AddBoard) {
+    out << "add-board=" << o.account_name << " ";
+  }
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -131,6 +135,9 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--serve", "localhost:0"}, "serve=localhost|0"},
       {{"--inetd", "--data", "d", "--time-limit=1440"}, "data=d inetd time-limit=1440"},
       {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
+      {{"--serve", "513", "--rlogin"}, "serve=|513 rlogin"},
+      {{"--rlogin", "--inetd"}, "inetd rlogin"},
+      {{"--add-board", "BBS1"}, "add-board=BBS1"},
       {{"-L", "-N", "2", "--utf8", "--data", "d", "-D", "x/door32.sys"},
        "local node=2 dropfile=x/door32.sys data=d utf8"},
       // Help wins over everything after it, so "/?" always shows the usage.
@@ -215,6 +222,9 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--inetd", "--time-limit", "soon"}, "--time-limit: \"soon\" is not a number"},
       {{"--reset-password", ""}, "--reset-password: give the caller's name"},
       {{"--reset-password"}, "--reset-password needs a name"},
+      {{"--rlogin"}, "--rlogin goes with --serve or --inetd"},
+      {{"--add-board"}, "--add-board needs a board tag"},
+      {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
       {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
   };
   for (const AcceptCase& c : cases) {
@@ -251,6 +261,13 @@ TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
                            "--verify",
                            "--repair",
                            "--export-json",
+                           "--serve [ADDR:]PORT",
+                           "--inetd",
+                           "--max-callers N",
+                           "--time-limit MINUTES",
+                           "--reset-password NAME",
+                           "--rlogin",
+                           "--add-board TAG",
                            "-H, --help",
                            "/?"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;

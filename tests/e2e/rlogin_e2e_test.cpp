@@ -1,0 +1,145 @@
+// A door server for many boards: boards added with --add-board (the password typed, never
+// shown, only its hash in boards.cfg), then callers sent over RLogin as inetd or systemd hands
+// them over. A good board password plays the caller as "name@tag", so Ann of one board and Ann
+// of another each get today's game; an unknown tag or a wrong password is refused with a
+// message to the caller and a line in the log, and nothing is played.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+constexpr Ms kSlow(15000);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void AddBoard(const TempDir& data, const std::string& tag, const std::string& password) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--data", data.path().string(), "--add-board", tag};
+  PtyProcess add(setup);
+  ASSERT_TRUE(add.WaitForText("New password for board \"" + tag + "\":"));
+  add.Type(password + "\r");
+  ASSERT_TRUE(add.WaitForText("Once more:"));
+  add.Type(password + "\r");
+  EXPECT_EQ(add.WaitForExit(kSlow), 0);
+  EXPECT_TRUE(add.WaitForText("board \"" + tag + "\" added to boards.cfg"));
+  EXPECT_EQ(add.Output().find(password), std::string::npos) << add.Output();
+}
+
+// One caller of a board, on a TCP connection that is the door's standard input.
+std::unique_ptr<PtyProcess> Call(const TempDir& data, const std::string& password,
+                                 const std::string& server_user) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--inetd", "--rlogin", "--data", data.path().string()};
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.socket_fd = 0;
+  setup.tcp = true;
+  setup.separate_stderr = true;
+  setup.utf8 = true;
+  setup.answer_requests = true;
+  auto caller = std::make_unique<PtyProcess>(setup);
+  caller->Type("\0"s + password + "\0"s + server_user + "\0ansi-bbs/38400\0"s);
+  return caller;
+}
+
+void PlayAGame(PtyProcess& caller) {
+  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow)) << caller.Stderr();
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitForText("Your choice:"));
+  caller.Type("p");
+  ASSERT_TRUE(caller.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  caller.Type("qy");
+  ASSERT_TRUE(caller.WaitForText("GAME COMPLETE!"));
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitForText("(COMPLETED)"));
+  caller.Type("q");
+  EXPECT_EQ(caller.WaitForExit(kSlow), 0) << caller.Stderr();
+}
+
+class RloginE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_.Write("strikes.cfg", "12345\r\n");
+    data_.Write("intro.ans",
+                ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+    AddBoard(data_, "BBS1", "first-board");
+    AddBoard(data_, "Other", "second-board");
+  }
+  TempDir data_;
+};
+
+TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
+  const std::string boards = ReadFile(data_.path() / "boards.cfg");
+  EXPECT_EQ(boards.find("board"), std::string::npos) << boards;  // no password in it
+  EXPECT_EQ(boards.rfind("BBS1\t$argon2id$", 0), 0u) << boards;
+  struct stat st {};
+  ASSERT_EQ(::stat((data_.path() / "boards.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::unique_ptr<PtyProcess> first = Call(data_, "first-board", "[bbs1]Ann");
+  // The session starts with the one NUL that RLogin answers with.
+  ASSERT_TRUE(first->WaitForText("Press any key to continue", kSlow)) << first->Stderr();
+  EXPECT_EQ(first->Output().substr(0, 1), "\0"s);
+  PlayAGame(*first);
+  std::unique_ptr<PtyProcess> second = Call(data_, "second-board", "[Other]Ann");
+  PlayAGame(*second);
+
+  const std::string log = ReadFile(data_.path() / "pnvlplay.dat");
+  ASSERT_EQ(log.size(), 128u);
+  EXPECT_EQ(log.substr(0, 9), "\x08"s + "Ann@BBS1");
+  EXPECT_EQ(log.substr(64, 10), "\x09"s + "Ann@Other");
+}
+
+TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
+  struct Case {
+    const char* password;
+    const char* server_user;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"first-board", "[Nowhere]Ann", "refused: no such board tag in boards.cfg"},
+      {"second-board", "[BBS1]Ann", "refused: wrong board password"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server_user);
+    std::unique_ptr<PtyProcess> caller = Call(data_, c.password, c.server_user);
+    EXPECT_TRUE(caller->WaitForText("This board may not send callers here", kSlow));
+    EXPECT_EQ(caller->WaitForExit(kSlow), 0);
+    EXPECT_NE(caller->Stderr().find(c.logged), std::string::npos) << caller->Stderr();
+    EXPECT_EQ(caller->Stderr().find(c.password), std::string::npos) << caller->Stderr();
+  }
+  EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
+}
+
+TEST_F(RloginE2E, AConnectionThatIsNoRloginEndsWithALogLine) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"--inetd", "--rlogin", "--data", data_.path().string()};
+  setup.socket_fd = 0;
+  setup.tcp = true;
+  setup.separate_stderr = true;
+  PtyProcess caller(setup);
+  caller.Type("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(caller.WaitForExit(kSlow), 2);
+  EXPECT_NE(caller.Stderr().find("not an RLogin connection"), std::string::npos) << caller.Stderr();
+}
+
+}  // namespace
