@@ -55,11 +55,6 @@ std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::opti
   return "\x1b[" + params + "m";
 }
 
-std::string SgrForAttr(SgrState& state, uint8_t attr) {
-  return SgrTransition(state, (attr & 0x08) != 0, kPcToAnsi[attr & 0x07],
-                       kPcToAnsi[(attr >> 4) & 0x07]);
-}
-
 void ApplySgr(SgrState& state, std::string_view params) {
   if (params.empty()) params = "0";
   std::size_t start = 0;

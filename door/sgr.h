@@ -33,8 +33,6 @@ struct SgrState {
 // uses "22" (normal intensity) instead so the unknown colour is kept.
 std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::optional<int> fg,
                           std::optional<int> bg);
-// Shorthand for a whole PC attribute (bit 7 ignored).
-std::string SgrForAttr(SgrState& state, uint8_t attr);
 
 // Applies the parameter bytes of an SGR sequence (what lies between "ESC [" and "m").
 void ApplySgr(SgrState& state, std::string_view params);

@@ -91,18 +91,6 @@ void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
   scan_play_log_backward(log, 0, file_size(log) / kPlayRecordSize, std::forward<OnBlock>(on_block));
 }
 
-// Calls on_record(const PlayView&) for every whole record in file order until it returns false.
-// The views point into a buffer that is reused for the next block.
-template <class OnRecord>
-void scan_play_log(const FileHandle& log, OnRecord&& on_record) {
-  scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!on_record(view_play_record(records + i * kPlayRecordSize))) return false;
-    }
-    return true;
-  });
-}
-
 // The fields of one record in a read buffer, for the scans that test millions of records: the
 // date is tested first, and the name only for the few records that pass.
 inline double raw_play_date(const uint8_t* record) { return get_f64_le(record + kPlayDateAt); }
@@ -131,15 +119,6 @@ void append_play_record(const FileHandle& log, const TPlayRecord& record);
 std::filesystem::path play_log_path(const TDailyTracker& tracker);
 FileHandle open_log_for_reading(const TDailyTracker& tracker);
 FileHandle open_log_for_writing(const TDailyTracker& tracker);
-
-// Whole calendar days: equal exactly when the DateKey texts are equal, without formatting.
-inline bool same_day(const engine::Ymd& a, const engine::Ymd& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-inline bool in_month(const engine::Ymd& ymd, int month, int year) {
-  return ymd.month == month && ymd.year == year;
-}
 
 // Score sums wrap at 32 bits instead of overflowing, so a damaged log cannot cause undefined
 // behaviour; every real total is far below the limit and comes out the same.

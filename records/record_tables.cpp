@@ -122,14 +122,13 @@ void RecordsTally::Add(std::string_view name, int32_t score, CalendarDate date) 
   add(key, hash_name_key(key), kept, score, date);
 }
 
-void RecordsTally::AddRecord(const uint8_t* record) {
-  const NameKey key = name_key_of_field(record + kPlayNameAt);
-  add(key, hash_name_key(key), get_name_view(record + kPlayNameAt),
-      get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
-}
-
 void RecordsTally::AddRecords(const uint8_t* records, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) AddRecord(records + i * kPlayRecordSize);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t* record = records + i * kPlayRecordSize;
+    const NameKey key = name_key_of_field(record + kPlayNameAt);
+    add(key, hash_name_key(key), get_name_view(record + kPlayNameAt),
+        get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
+  }
 }
 
 namespace {

@@ -45,9 +45,7 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
 class RecordsTally {
  public:
   void Add(std::string_view name, int32_t score, CalendarDate date);
-  // The same for one 64-byte play-log record as it lies in a read buffer.
-  void AddRecord(const uint8_t* record);
-  // The same for `count` records one after another in a read buffer.
+  // The same for `count` 64-byte play-log records one after another in a read buffer.
   void AddRecords(const uint8_t* records, std::size_t count);
   TAllTimeRecords Finish();
 
