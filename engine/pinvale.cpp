@@ -134,97 +134,106 @@ bool TPinvale::BallOver() const {
 
 void TPinvale::EndBall() {
   TFrameRecord& frame = Frames[static_cast<std::size_t>(CurrentFrame - 1)];
-  if (CurrentFrame < 10) {
-    if (frame.PinsDown == 10) {
-      if (first_ball_ended(frame)) {
-        frame.Kind = KindSpare;
-      } else {
-        frame.Kind = KindStrike;
-        frame.FirstBallPins = 10;
-      }
+  if (CurrentFrame < 10)
+    EndFrameBall(frame);
+  else if (BonusBalls == 0)
+    EndTenthRegularBall(frame);
+  else if (BonusBalls == 1)
+    EndSpareBonusBall(frame);
+  else if (!frame.Bonus1Ended)
+    EndFirstStrikeBonusBall(frame);
+  else
+    EndSecondStrikeBonusBall(frame);
+}
+
+void TPinvale::EndFrameBall(TFrameRecord& frame) {
+  if (frame.PinsDown == 10) {
+    if (first_ball_ended(frame)) {
+      frame.Kind = KindSpare;
     } else {
-      frame.Kind = KindOpen;
+      frame.Kind = KindStrike;
+      frame.FirstBallPins = 10;
     }
+  } else {
+    frame.Kind = KindOpen;
+  }
+  frame.FrameScore = frame.PinsDown;
+  AddBonuses();
+  ComputeTotals();
+  NextFrame();
+}
+
+void TPinvale::EndTenthRegularBall(TFrameRecord& frame) {
+  frame.RegularPins = frame.PinsDown;
+  if (frame.PinsDown < 10) {
+    frame.Kind = KindOpen;
     frame.FrameScore = frame.PinsDown;
     AddBonuses();
     ComputeTotals();
-    NextFrame();
-    return;
-  }
-
-  const auto finish = [&] {
-    frame.BonusPins = frame.Bonus1Pins + frame.Bonus2Pins;
-    frame.FrameScore = frame.RegularPins + frame.BonusPins;
-    BonusBalls = 0;
-    AddBonuses();
-    ComputeTotals();
     GameOver = true;
-  };
+    return;
+  }
+  if (first_ball_ended(frame)) {
+    frame.Kind = KindSpare;
+    BonusBalls = 1;
+    free_miss_slots(frame, 0, 1);
+  } else {
+    // The miss slots stay used: a miss taken during the strike ball counts against the
+    // first bonus ball.
+    frame.Kind = KindStrike;
+    frame.FirstBallPins = 10;
+    BonusBalls = 2;
+    frame.BonusPins = 0;
+    frame.Bonus1Pins = 0;
+    frame.Bonus2Pins = 0;
+    frame.Bonus1Ended = false;
+  }
+  clear_rack(frame);
+  RackReset = true;
+  if (Deck->HasCards()) {
+    NextCard();
+  } else {
+    frame.Bonus1Ended = true;
+    FinishTenthFrame(frame);
+  }
+}
 
-  if (BonusBalls == 0) {
-    frame.RegularPins = frame.PinsDown;
-    if (frame.PinsDown < 10) {
-      frame.Kind = KindOpen;
-      frame.FrameScore = frame.PinsDown;
-      AddBonuses();
-      ComputeTotals();
-      GameOver = true;
-      return;
-    }
-    if (first_ball_ended(frame)) {
-      frame.Kind = KindSpare;
-      BonusBalls = 1;
-      free_miss_slots(frame, 0, 1);
-    } else {
-      // The miss slots stay used: a miss taken during the strike ball counts against the
-      // first bonus ball.
-      frame.Kind = KindStrike;
-      frame.FirstBallPins = 10;
-      BonusBalls = 2;
-      frame.BonusPins = 0;
-      frame.Bonus1Pins = 0;
-      frame.Bonus2Pins = 0;
-      frame.Bonus1Ended = false;
-    }
+void TPinvale::EndSpareBonusBall(TFrameRecord& frame) {
+  frame.Bonus1Pins = frame.PinsDown;
+  frame.Bonus1Ended = true;
+  frame.Bonus2Pins = 0;
+  FinishTenthFrame(frame);
+}
+
+void TPinvale::EndFirstStrikeBonusBall(TFrameRecord& frame) {
+  frame.Bonus1Pins = frame.PinsDown;
+  frame.Bonus1Ended = true;
+  frame.Bonus2Pins = 0;
+  if (frame.Bonus1Pins == 10) {
     clear_rack(frame);
+    free_miss_slots(frame, 2, 3);
     RackReset = true;
-    if (Deck->HasCards()) {
-      NextCard();
-    } else {
-      frame.Bonus1Ended = true;
-      finish();
-    }
-    return;
   }
+  if (Deck->HasCards())
+    NextCard();
+  else
+    FinishTenthFrame(frame);
+}
 
-  if (BonusBalls == 1) {
-    frame.Bonus1Pins = frame.PinsDown;
-    frame.Bonus1Ended = true;
-    frame.Bonus2Pins = 0;
-    finish();
-    return;
-  }
-
-  if (!frame.Bonus1Ended) {
-    frame.Bonus1Pins = frame.PinsDown;
-    frame.Bonus1Ended = true;
-    frame.Bonus2Pins = 0;
-    if (frame.Bonus1Pins == 10) {
-      clear_rack(frame);
-      free_miss_slots(frame, 2, 3);
-      RackReset = true;
-    }
-    if (Deck->HasCards())
-      NextCard();
-    else
-      finish();
-    return;
-  }
-
+void TPinvale::EndSecondStrikeBonusBall(TFrameRecord& frame) {
   // The second bonus ball is played on a fresh rack after a first-ball strike, otherwise on the
   // pins the first bonus ball left standing.
   frame.Bonus2Pins = frame.Bonus1Pins == 10 ? frame.PinsDown : frame.PinsDown - frame.Bonus1Pins;
-  finish();
+  FinishTenthFrame(frame);
+}
+
+void TPinvale::FinishTenthFrame(TFrameRecord& frame) {
+  frame.BonusPins = frame.Bonus1Pins + frame.Bonus2Pins;
+  frame.FrameScore = frame.RegularPins + frame.BonusPins;
+  BonusBalls = 0;
+  AddBonuses();
+  ComputeTotals();
+  GameOver = true;
 }
 
 void TPinvale::AddBonuses() {

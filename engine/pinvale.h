@@ -55,7 +55,6 @@ class TPinvale {
   // Seed := deck.Seed; Deck := a new deck with Seed + 100; NewGame. The given deck stays the
   // caller's and never deals a card.
   explicit TPinvale(const TDeck& deck, DeckFactory factory = {});
-  virtual ~TPinvale() = default;
 
   // Everything reset and frame 1 dealt again from a fresh deck (Seed + 100), also when the
   // game has already dealt cards.
@@ -90,6 +89,16 @@ class TPinvale {
  private:
   TDeck MakeDeck(int32_t seed) const;
   void MoveOn();
+  // EndBall for each situation: a ball of frames 1 to 9; the tenth frame's regular balls; the
+  // bonus ball after a tenth-frame spare; the first and the second bonus ball after a strike.
+  void EndFrameBall(TFrameRecord& frame);
+  void EndTenthRegularBall(TFrameRecord& frame);
+  void EndSpareBonusBall(TFrameRecord& frame);
+  void EndFirstStrikeBonusBall(TFrameRecord& frame);
+  void EndSecondStrikeBonusBall(TFrameRecord& frame);
+  // The tenth frame's score from its regular and bonus pins, the last bonuses, the totals, and
+  // the game over.
+  void FinishTenthFrame(TFrameRecord& frame);
   DeckFactory factory_;
 };
 
