@@ -1,6 +1,7 @@
-// Program entry: open the caller session, rebuild missing records, title screen, main menu,
-// bulletin, close. A lost connection or an exhausted limit ends the session through
-// door::SessionEnded, which skips everything else (no save, no bulletin) and exits 0.
+// Program entry: open the caller session, enter the games of nodes that died mid-game, rebuild
+// missing records, title screen, main menu, bulletin, close. A lost connection or an exhausted
+// limit ends the session through door::SessionEnded: the game in progress saves itself on its
+// way out, the bulletin is written if a game was saved, and the door exits 0.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "records/dailyplay.h"
 #include "records/data_dir_check.h"
 #include "records/file_io.h"
+#include "records/journal.h"
 #include "records/site_value.h"
 #include "screens/screens.h"
 
@@ -47,7 +49,7 @@ void RefuseIrregularDataFiles(const screens::Context& ctx) {
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself
-// ended (the caller is gone: nothing more of the program runs).
+// ended (the caller is gone: main decides what still runs).
 void RunMenuThenBulletin(screens::Context& ctx) {
   try {
     screens::MainMenu(ctx);
@@ -62,6 +64,19 @@ void RunMenuThenBulletin(screens::Context& ctx) {
     throw;
   }
   screens::WriteBulletin(".", ctx.Today());
+}
+
+// When the caller is gone: the bulletin if this session saved a game (it must show it), then
+// what is left of the end message's pause. A failure here is the sysop's, on stderr.
+void FinishEndedSession(screens::Context& ctx) {
+  if (ctx.saved_a_game) {
+    try {
+      screens::WriteBulletin(".", ctx.Today());
+    } catch (const std::exception& e) {
+      door::WriteErrorLine(std::string("pinvale: could not write the bulletin: ") + e.what());
+    }
+  }
+  ctx.door.HoldEndMessage();
 }
 
 // The failure in one line on the caller's screen for a moment, then the door closed and the
@@ -117,6 +132,8 @@ int main(int argc, char** argv) {
       door::CloseDoor(session);
       return 0;
     }
+    // Before anything reads the log: a game a node was playing when it died counts.
+    records::sweep_journals(ctx.Tracker());
     RebuildMissingRecords(ctx);
     engine::RandomizeSeed(ctx.TimeOfDay());
     screens::TitleScreen(ctx);
@@ -124,6 +141,7 @@ int main(int argc, char** argv) {
     door::CloseDoor(session);
     return 0;
   } catch (const door::SessionEnded&) {
+    FinishEndedSession(ctx);
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
     ReportFailure(session, "Pinvale stopped: ", e.what());

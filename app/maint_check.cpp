@@ -2,14 +2,19 @@
 // checked against what the log says.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/maint_commands.h"
 #include "app/maint_compare.h"
 #include "app/maint_log.h"
+#include "app/maint_text.h"
 #include "records/file_io.h"
+#include "records/journal.h"
+#include "records/name_key.h"
 #include "records/record_codec.h"
 #include "records/record_tables.h"
 
@@ -34,11 +39,20 @@ struct LogCheck {
   LogTruth truth;
 };
 
+// One record's name (numbered by a NameTable) and calendar day in one word, and its index.
+struct NameDay {
+  uint64_t key;
+  uint64_t index;
+};
+
 LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
   LogCheck check;
   check.games = log.whole_records();
   const engine::CalendarDate latest = LatestPlausibleDate(today);
   records::RecordsTally tally;
+  records::NameTable names;
+  std::vector<NameDay> name_days;
+  name_days.reserve(check.games);
   log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
     const bool impossible = CannotBeAGame(bytes);
     const uint64_t index_after = index - check.impossible.size();
@@ -54,8 +68,40 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
     const records::PlayView record = records::view_play_record(bytes);
     tally.Add(record.Name, record.Score, record.PlayDate);
     check.truth.Add(record.Name, record.Score, record.PlayDate);
+    const engine::Ymd day = engine::DecodeDate(record.PlayDate);
+    if (day.year == 0) return;  // no date at all: reported above
+    const records::NameKey name = records::name_key_of_field(bytes + records::kPlayNameAt);
+    const uint64_t hash = records::hash_name_key(name);
+    uint32_t number = names.Find(name, hash);
+    if (number == records::NameTable::kAbsent) number = names.Add(name, hash);
+    const uint64_t day_number = static_cast<uint64_t>(day.year * 512 + day.month * 32 + day.day);
+    name_days.push_back(NameDay{(uint64_t{number} << 24) | day_number, index});
   });
   check.rebuild = tally.Finish();
+
+  // One name plays a date once: every later game of a name on a day its earlier one holds would
+  // count twice in the totals. Sorted by name and day, then file order, so each run's first is
+  // the game that stands.
+  std::sort(name_days.begin(), name_days.end(), [](const NameDay& a, const NameDay& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+  });
+  std::map<uint64_t, uint64_t> first_of_duplicate;
+  for (std::size_t i = 1, run = 0; i < name_days.size(); ++i) {
+    if (name_days[i].key != name_days[run].key) {
+      run = i;
+    } else {
+      first_of_duplicate[name_days[i].index] = name_days[run].index;
+    }
+  }
+  if (!first_of_duplicate.empty()) {
+    log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
+      const auto found = first_of_duplicate.find(index);
+      if (found == first_of_duplicate.end()) return;
+      check.odd_records.push_back(DescribeRecord(index, bytes) +
+                                  ": another game of this name on this day, after record " +
+                                  std::to_string(found->second));
+    });
+  }
   return check;
 }
 
@@ -93,12 +139,38 @@ std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string game_text(const records::JournalEntry& game) {
+  return QuotedName(game.PlayerName) + " on " + DateText(game.PlayDate) + " (score " +
+         std::to_string(game.Score) + ", frame " + std::to_string(game.LastFrame) + ")";
+}
+
+// The games of nodes that died mid-game go into the log first, as the door's next start would
+// enter them, so the checks see the log as the door will. Returns the journals that could not be
+// read ("pnvljrn...: why").
+std::vector<std::string> EnterJournals(const MaintenanceContext& ctx) {
+  const engine::CalendarDate today = ctx.now.Today();
+  const records::SweepReport report =
+      records::sweep_journals(records::TDailyTracker([today] { return today; }, ctx.dir));
+  for (const records::JournalEntry& game : report.entered) {
+    ctx.out << "Entered the game in progress of " << game_text(game)
+            << " from the journal of a node that stopped.\n";
+  }
+  for (const records::JournalEntry& game : report.already_saved) {
+    ctx.out << "Removed the journal of " << game_text(game) << ": " << kLog
+            << " already holds that day's game.\n";
+  }
+  return report.unreadable;
+}
+
 }  // namespace
 
 int VerifyCommand(const MaintenanceContext& ctx) {
   std::vector<std::string> problems;
   std::string records_state;
   uint64_t games = 0;
+  for (const std::string& unreadable : EnterJournals(ctx)) {
+    problems.push_back("journal " + unreadable + "; delete it once no node runs the door");
+  }
   {
     // Held to the end of the checks: the door writes the records file only under this lock,
     // so the file and the log are seen as they belong together.
@@ -158,6 +230,9 @@ int RepairCommand(const MaintenanceContext& ctx) {
                 ctx.now.day, ctx.now.hour, ctx.now.minute, ctx.now.second);
   std::vector<std::string> kept;
   uint64_t games = 0;
+  for (const std::string& unreadable : EnterJournals(ctx)) {
+    ctx.out << "Left journal " << unreadable << "; delete it once no node runs the door.\n";
+  }
   {
     LockedPlayLog log = LockedPlayLog::Open(ctx.dir, true);
     if (!log.exists()) {

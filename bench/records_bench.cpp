@@ -559,10 +559,13 @@ void register_all(const Options& options) {
           const std::filesystem::path mark =
               b.dir.path() / (std::string(records::kRecordsName) + ".pending");
           int64_t rebuilt = 0;
+          // Each game on a day of its own, past every date in the log: a name plays a date once,
+          // and a second game of one would be refused without being saved.
+          int32_t day = 0;
           run_against_read(state, b, [&](Board& x) {
             std::error_code error;
             if (std::filesystem::exists(mark, error)) ++rebuilt;
-            x.tracker.RecordGame(x.player, 150, x.today, 10);
+            x.tracker.RecordGame(x.player, 150, x.today + 40 + day++, 10);
           });
           state.counters["rebuilt_pct"] =
               100.0 * static_cast<double>(rebuilt) / static_cast<double>(state.iterations() + 1);

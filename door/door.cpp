@@ -61,6 +61,8 @@ struct Door::Impl {
   int64_t last_key_ms = 0;
   int64_t last_tick_ms = 0;
   bool lost = false;
+  int64_t ended_ms = 0;         // when End showed its message
+  bool end_pause_owed = false;  // HoldEndMessage still has to keep it on the screen
 };
 
 Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info)
@@ -235,11 +237,19 @@ void Door::End(EndReason reason) {
       std::fprintf(stderr, "%s\n", message);
     }
   }
-  // The message stays a moment before the board takes the caller back. Without limits (local
-  // play) the console has simply gone away and there is nobody to wait for. A board that
-  // signals us to stop does not wait for it.
-  if (config_.limits) SleepUnlessEnded(config_.end_pause_ms);
+  // The pause that keeps the message on the caller's screen is taken by HoldEndMessage, once
+  // the game in progress has been saved, so the save does not wait behind it.
+  impl_->ended_ms = clock_.MonotonicMs();
+  impl_->end_pause_owed = config_.limits && !impl_->lost;
   throw SessionEnded(reason);
+}
+
+void Door::HoldEndMessage() {
+  if (!impl_->end_pause_owed) return;
+  impl_->end_pause_owed = false;
+  // A board that signals us to stop does not wait for it.
+  const int64_t left = config_.end_pause_ms - (clock_.MonotonicMs() - impl_->ended_ms);
+  if (left > 0) SleepUnlessEnded(static_cast<int>(left));
 }
 
 bool Door::SleepUnlessEnded(int ms) {

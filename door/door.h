@@ -47,8 +47,10 @@ enum class Encoding { Cp437, Utf8 };
 
 enum class EndReason { CarrierLost, IdleLimit, TimeLimit };
 
-// Thrown out of KeyPressed/ReadKey (after the message and the 2.5 s pause) when the connection
-// is lost or a limit is reached. Caught only in main, which exits 0: no save, no bulletin.
+// Thrown out of KeyPressed/ReadKey (after the message) when the connection is lost or a limit
+// is reached. The game in progress catches it to save itself as it stands and passes it on;
+// main writes the bulletin if a game was saved, holds the message (Door::HoldEndMessage) and
+// exits 0.
 class SessionEnded : public std::exception {
  public:
   explicit SessionEnded(EndReason reason) : reason_(reason) {}
@@ -129,6 +131,11 @@ class Door {
   // Flushes, then sleeps. A lost connection, or a hang-up or terminate signal (also one during
   // the pause), ends the session here as at a key wait.
   void Pause(int ms);
+  // After SessionEnded: sleeps what is left of the end message's pause (end_pause_ms from the
+  // moment it was shown), so that a caller still connected can read it. Nothing after a lost
+  // connection (no one is there to read it) or without limits, and nothing a second time; a
+  // hang-up or terminate signal cuts it short.
+  void HoldEndMessage();
   LocalTime Now();
 
   std::string ProgramName;

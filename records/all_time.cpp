@@ -61,9 +61,43 @@ std::filesystem::path pending_mark_path(const TDailyTracker& tracker) {
   return tracker.dir() / (std::string(kRecordsName) + ".pending");
 }
 
+// A player's month and lifetime totals, both in one pass (GetMonthTotal and GetLifetimeTotals
+// would read the log twice), and whether the player has a game on the date's day.
+struct PlayerTotals {
+  int32_t month_total = 0;
+  int32_t life_total = 0;
+  int32_t games = 0;
+  bool played_day = false;
+};
+
+PlayerTotals player_totals(const FileHandle& log, std::string_view name, CalendarDate date) {
+  const NameMatch is_player(name);
+  const engine::Ymd when = engine::DecodeDate(date);
+  const DateFilter of_month = DateFilter::OfMonth(when.month, when.year);
+  const DateFilter of_day = DateFilter::OfDay(date);
+  PlayerTotals totals;
+  scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
+    const uint8_t* const end = block + count * kPlayRecordSize;
+    for (const uint8_t* record = block; record != end; record += kPlayRecordSize) {
+      if (!is_player.Matches(record)) continue;
+      const int32_t score_of_game = raw_score(record);
+      totals.life_total = wrap_add(totals.life_total, score_of_game);
+      totals.games = wrap_add(totals.games, 1);
+      const double played = raw_play_date(record);
+      if (of_month.Matches(played))
+        totals.month_total = wrap_add(totals.month_total, score_of_game);
+      if (of_day.Matches(played)) totals.played_day = true;
+    }
+    return true;
+  });
+  return totals;
+}
+
 // Enters one game whose record is already in the log; the caller holds the exclusive lock.
+// with_game: the player's totals including this game, when the caller has them already.
 void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
-                           std::string_view name, int32_t score, CalendarDate date) {
+                           std::string_view name, int32_t score, CalendarDate date,
+                           const PlayerTotals* with_game = nullptr) {
   const std::filesystem::path path = records_path(tracker);
   TAllTimeRecords records;
   if (!read_records_file(path, records)) {
@@ -73,33 +107,11 @@ void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
     write_records_file(path, rebuild_from_log(log));
     return;
   }
-
-  // The player's month and lifetime totals, both in one pass: GetMonthTotal and
-  // GetLifetimeTotals would read the log twice.
   const std::string_view wanted = cut_name(name);
-  const NameMatch is_player(wanted);
-  const engine::Ymd when = engine::DecodeDate(date);
-  const DateFilter of_month = DateFilter::OfMonth(when.month, when.year);
-  int32_t month_total = 0;
-  int32_t life_total = 0;
-  int32_t games = 0;
-  scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
-    const uint8_t* const end = block + count * kPlayRecordSize;
-    for (const uint8_t* record = block; record != end; record += kPlayRecordSize) {
-      if (!is_player.Matches(record)) continue;
-      const int32_t score_of_game = raw_score(record);
-      life_total = wrap_add(life_total, score_of_game);
-      games = wrap_add(games, 1);
-      if (of_month.Matches(raw_play_date(record))) {
-        month_total = wrap_add(month_total, score_of_game);
-      }
-    }
-    return true;
-  });
-
+  const PlayerTotals totals = with_game != nullptr ? *with_game : player_totals(log, wanted, date);
   enter_best_day(records, wanted, score, date);
-  enter_month_total(records, wanted, month_total, date);
-  enter_life_total(records, wanted, life_total, games);
+  enter_month_total(records, wanted, totals.month_total, date);
+  enter_life_total(records, wanted, totals.life_total, totals.games);
   write_records_file(path, records);
 }
 
@@ -112,14 +124,39 @@ void TDailyTracker::UpdateRecords(std::string_view name, int32_t score, Calendar
   update_records_locked(*this, log, name, score, date);
 }
 
-void TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDate date,
-                               int32_t last_frame) {
-  const FileHandle log = open_log_for_writing(*this);
-  lock_whole_file(log, true);
-  const std::filesystem::path path = records_path(*this);
+bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date) {
+  const NameMatch wanted(name);
+  const DateFilter day = DateFilter::OfDay(date);
+  bool found = false;
+  scan_play_log_backward(log, [&](const uint8_t* records, std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+      const uint8_t* record = records + i * kPlayRecordSize;
+      if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+        found = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  return found;
+}
+
+bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
+                        int32_t score, CalendarDate date, int32_t last_frame) {
+  // One game per name and date: a second one (two nodes, a journal entered after its session
+  // saved) would count twice in every total. The same pass gives the totals the records need.
+  PlayerTotals totals = player_totals(log, cut_name(name), date);
+  if (totals.played_day) return false;
+  const engine::Ymd when = engine::DecodeDate(date);
+  if (DateFilter::OfMonth(when.month, when.year).Matches(date)) {
+    totals.month_total = wrap_add(totals.month_total, score);
+  }
+  totals.life_total = wrap_add(totals.life_total, score);
+  totals.games = wrap_add(totals.games, 1);
+  const std::filesystem::path path = records_path(tracker);
   // Rewrites cut short by a crash left their temporary files; no one else is writing now.
   remove_stale_temporaries(path);
-  const std::filesystem::path mark = pending_mark_path(*this);
+  const std::filesystem::path mark = pending_mark_path(tracker);
   std::error_code error;
   const bool lagging = std::filesystem::exists(mark, error) || error;
   create_durably(mark);
@@ -129,10 +166,18 @@ void TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDat
     // permanent; the log holds every game, so the file is made again from all of it.
     write_records_file(path, rebuild_from_log(log));
   } else {
-    update_records_locked(*this, log, name, score, date);
+    update_records_locked(tracker, log, name, score, date, &totals);
   }
   // Both steps are done. Should this removal itself be lost, the next game merely rebuilds.
   std::filesystem::remove(mark, error);
+  return true;
+}
+
+bool TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDate date,
+                               int32_t last_frame) {
+  const FileHandle log = open_log_for_writing(*this);
+  lock_whole_file(log, true);
+  return record_game_locked(*this, log, name, score, date, last_frame);
 }
 
 bool TDailyTracker::RecordsMayLag() const {

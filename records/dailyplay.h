@@ -144,8 +144,10 @@ class TDailyTracker {
   void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
   // RecordPlay then UpdateRecords under one lock on the log, so that with several nodes ending
   // games at once the records file is always what RebuildRecords makes from the log. The game
-  // session saves a result with this.
-  void RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
+  // session saves a result with this. False, with nothing written, when the log already holds a
+  // game of this name (on its first 40 characters) on this calendar day: one game per name and
+  // date counts.
+  bool RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();  // does nothing without a play log
   // Whether start-up must rebuild the records file: the play log exists and the records file is
   // missing or not one UpdateRecords would use (see is_sound_records_file), or a node died

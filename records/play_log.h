@@ -114,6 +114,13 @@ class NameMatch {
 // holds the exclusive lock on the log.
 void append_play_record(const FileHandle& log, const TPlayRecord& record);
 
+// Whether the log holds a game of this name (on its first 40 characters) on this calendar day.
+bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date);
+
+// RecordGame for a caller that already holds the exclusive lock on the log.
+bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
+                        int32_t score, CalendarDate date, int32_t last_frame);
+
 // The play log of a tracker, and its opening for a scan (closed handle when it does not exist)
 // or for writing (created when missing).
 std::filesystem::path play_log_path(const TDailyTracker& tracker);

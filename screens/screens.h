@@ -19,6 +19,9 @@ struct Context {
   door::Door& door;
   std::filesystem::path data_dir = ".";
   std::string contact;  // the about page's contact line, from --contact; empty when unset
+  // A game was saved in this session, so the bulletin is written on every way out, also when
+  // the caller is gone.
+  bool saved_a_game = false;
 
   engine::CalendarDate Today() const;      // the local date from the door's clock
   engine::TimeOfDay TimeOfDay() const;     // the local time of day from the door's clock

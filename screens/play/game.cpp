@@ -7,6 +7,7 @@
 
 #include "engine/calendar_date.h"
 #include "engine/cardgame.h"
+#include "records/journal.h"
 #include "records/site_value.h"
 #include "screens/play/board.h"
 
@@ -14,6 +15,7 @@ namespace screens {
 namespace {
 
 constexpr int kMissMessagePauseMs = 1000;
+constexpr int kDayTakenPauseMs = 2000;
 // Columns 2 to 19 of row 23, left of the key help: "Already 4 misses!" and its cover.
 constexpr std::size_t kMissLabelCells = 18;
 
@@ -85,6 +87,26 @@ void QuitPrompt(GameSession& s) {
   }
   door.GotoXY(30, 22);
   door.WriteText(std::string(19, ' '));
+}
+
+// The line that refuses a date already taken for this name, in a line of its own below the
+// menu's items and the calendar's prompt; then back to the screen that asked.
+void ShowDayTaken(door::Door& door, records::DayClaim why) {
+  CenterAt(door, 22, 0x0C,
+           why == records::DayClaim::PlayingElsewhere
+               ? "You are already playing this day on another node."
+               : "You have already played this day.");
+  door.Pause(kDayTakenPauseMs);
+}
+
+// The play log and the records, then the journal goes. False when the log already held a game
+// of this name and date (saved by another way in meanwhile): nothing was written.
+bool SaveGame(Context& ctx, records::TDailyTracker& tracker, records::GameJournal& journal,
+              const std::string& name, const engine::TPinvale& game, engine::CalendarDate date) {
+  const bool saved = tracker.RecordGame(name, game.TotalScore, date, game.CurrentFrame);
+  journal.Finish();
+  if (saved) ctx.saved_a_game = true;
+  return saved;
 }
 
 }  // namespace
@@ -252,20 +274,43 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
   records::TDailyTracker tracker = ctx.Tracker();
   GameSession session{ctx, game, 5};
 
-  door.ClearScreen();
-  door.GotoXY(25, 1);
-  door.SetAttr(0x1E);
-  door.WriteText("Playing for: " + engine::FormatMmmDdYyyy(date));
-  door.SetBackground(0);
-  door.SetAttr(0x07);
+  // Before a card is shown: the date must be free for this name on every node, and the journal
+  // that keeps this game counted, whatever becomes of this session, is on the disk.
+  records::ClaimResult claim = records::claim_day(tracker, name, date);
+  if (!claim.journal) {
+    ShowDayTaken(door, claim.outcome);
+    return;
+  }
+  records::GameJournal& journal = *claim.journal;
 
-  RedrawGame(session);
-  while (!game.GameOver) HandleGameKey(session);
+  try {
+    door.ClearScreen();
+    door.GotoXY(25, 1);
+    door.SetAttr(0x1E);
+    door.WriteText("Playing for: " + engine::FormatMmmDdYyyy(date));
+    door.SetBackground(0);
+    door.SetAttr(0x07);
+
+    RedrawGame(session);
+    while (!game.GameOver) {
+      HandleGameKey(session);
+      journal.Update(game.TotalScore, game.CurrentFrame);
+    }
+  } catch (const door::SessionEnded&) {
+    // The caller is gone (line dropped, a limit, the board's signal): the game counts as it
+    // stands, exactly as a quit saves it, and no message is shown.
+    game.SetGameOver(true);
+    SaveGame(ctx, tracker, journal, name, game, date);
+    throw;
+  }
 
   // Saved for a quit game too, so the date counts as played: the play log, then the all-time
   // records, under one lock. An I/O error passes up from here before the box is shown, so a
   // game that was not saved never looks saved.
-  tracker.RecordGame(name, game.TotalScore, date, game.CurrentFrame);
+  if (!SaveGame(ctx, tracker, journal, name, game, date)) {
+    ShowDayTaken(door, records::DayClaim::AlreadyPlayed);
+    return;
+  }
 
   DrawGameOverBox(door, game.TotalScore);
   door.ReadKey();

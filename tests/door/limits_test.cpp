@@ -1,5 +1,6 @@
 // The session's limits while waiting for keys: lost carrier, idle time, time used up. Each ends
-// with the message, the pause and SessionEnded; the fake clock stands in for real time.
+// with the message and SessionEnded at once; the pause that keeps the message on the screen
+// comes after, from HoldEndMessage. The fake clock stands in for real time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,12 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
     fake.door().SetAttr(0x00);  // even black on black, the message must show
     fake.door().WriteText("abc");
     EXPECT_EQ(EndOf(fake.door()), c.reason);
+    // Nothing waits before the throw: a game in progress is saved first.
+    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms);
+    fake.clock().Advance(400);  // the save and the bulletin take their time
+    fake.door().HoldEndMessage();
+    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms + 2500);
+    fake.door().HoldEndMessage();  // once only
     EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms + 2500);
     // On a fresh line, in a colour that shows.
     const std::string message = c.message;
@@ -76,7 +83,7 @@ TEST(LimitsTest, KeysRestartTheIdleClock) {
   fake.Type("b");
   EXPECT_EQ(d.ReadKey(), 'b');
   EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
-  EXPECT_EQ(fake.clock().MonotonicMs(), 8000 + 5000 + 2500);
+  EXPECT_EQ(fake.clock().MonotonicMs(), 8000 + 5000);
 }
 
 TEST(LimitsTest, KeyPressedWatchesTheLimitsToo) {
@@ -105,7 +112,9 @@ TEST(LimitsTest, LostCarrierShowsNothingToTheCaller) {
   EXPECT_EQ(d.ReadKey(), 'q');
   EXPECT_EQ(EndOf(d), EndReason::CarrierLost);
   EXPECT_EQ(fake.connection().Sent(), "before");
-  EXPECT_EQ(fake.clock().MonotonicMs(), 2500);
+  // No one is there to read a message: the door does not wait for nothing.
+  d.HoldEndMessage();
+  EXPECT_EQ(fake.clock().MonotonicMs(), 0);
   // After the end nothing more goes out.
   d.WriteText("after");
   d.Flush();

@@ -1,7 +1,8 @@
 // The session ending under every screen of the built door: the caller hangs up (the pty closes,
-// or the client closes its socket), the idle limit runs out, the time limit runs out. Each time
-// the door exits 0 within 3 s, writes nothing more to the data files, restores the terminal and
-// leaves no process behind.
+// or the client closes its socket), the idle limit runs out, the time limit runs out, the board
+// sends SIGTERM. Each time the door exits 0 within 3 s, restores the terminal and leaves no
+// process behind; a game in progress is saved as it stands (the engine, played with the same
+// keys, gives its score), and nothing else is written but the bulletin that shows it.
 //
 // Time comes from libfaketime, read from a file the test rewrites: the door's clocks run ten
 // times fast from 13 September 2025 12:00, and a limit is reached by moving them forward.
@@ -12,17 +13,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/cardgame.h"
+#include "engine/pinvale.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -87,22 +92,35 @@ std::vector<pid_t> ProcessesInSession(pid_t session) {
   return found;
 }
 
-enum class Fault { HangUp, SocketClosed, IdleLimit, TimeLimit };
+enum class Fault { HangUp, SocketClosed, IdleLimit, TimeLimit, Terminate };
+
+// What the end of the session must still write.
+enum class Saves {
+  Nothing,
+  TheGame,      // a game in progress: its record, the records file and the bulletin
+  TheBulletin,  // a game saved already: the bulletin that shows it
+};
 
 struct Screen {
   const char* name;
   // Keys, each followed by the text that shows the screen is there.
   std::vector<std::pair<std::string, std::string>> steps;
+  Saves saves = Saves::Nothing;
 };
 
 const Screen kScreens[] = {
     {"Title", {{"", "Press any key to continue"}}},
     {"Menu", {{" ", "Your choice:"}}},
-    {"Game", {{" ", "Your choice:"}, {"P", "[R]edraw  [S]cores  [H]elp  [Q]uit"}}},
-    {"QuitPrompt", {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "Really quit? (Y/N)"}}},
+    {"Game", {{" ", "Your choice:"}, {"P", "[R]edraw  [S]cores  [H]elp  [Q]uit"}}, Saves::TheGame},
+    {"QuitPrompt",
+     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "Really quit? (Y/N)"}},
+     Saves::TheGame},
     {"GameOverBox",
-     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "(Y/N)"}, {"Y", "GAME COMPLETE!"}}},
-    {"GameHelp", {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"H", "HOW TO PLAY KEGMOOT PINVALE"}}},
+     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "(Y/N)"}, {"Y", "GAME COMPLETE!"}},
+     Saves::TheBulletin},
+    {"GameHelp",
+     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"H", "HOW TO PLAY KEGMOOT PINVALE"}},
+     Saves::TheGame},
     {"Calendar", {{" ", "Your choice:"}, {"C", "Enter day to play (1-30) or 0 to return:"}}},
     {"DailyWinners", {{" ", "Your choice:"}, {"D", "=== DAILY WINNERS FOR"}}},
     {"MonthlyChampions", {{" ", "Your choice:"}, {"M", "=== MONTHLY CHAMPIONS ==="}}},
@@ -117,28 +135,61 @@ const Screen kScreens[] = {
 
 void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
 void PrintTo(Fault fault, std::ostream* os) {
-  static const char* const kNames[] = {"HangUp", "SocketClosed", "IdleLimit", "TimeLimit"};
+  static const char* const kNames[] = {"HangUp", "SocketClosed", "IdleLimit", "TimeLimit",
+                                       "Terminate"};
   *os << kNames[static_cast<int>(fault)];
 }
 
-// One play-log record: Tester scored 150 on 7 September 2025 (so that day's scores show).
-std::string SeptemberSeventhRecord() {
+// One play-log record laid out by hand (little-endian hosts only, as the files are).
+std::string PlayRecord(const std::string& name, double date, int32_t score, int32_t frame) {
   std::string record(64, '\0');
-  const std::string name = "Tester";
   record[0] = static_cast<char>(name.size());
   record.replace(1, name.size(), name);
-  const double date = 45907.0;
-  std::memcpy(&record[48], &date, sizeof date);  // little-endian hosts only, as the files are
-  const int32_t score = 150;
+  std::memcpy(&record[48], &date, sizeof date);
   std::memcpy(&record[56], &score, sizeof score);
-  const int32_t frame = 10;
   std::memcpy(&record[60], &frame, sizeof frame);
   return record;
 }
 
-class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
+// Tester scored 150 on 7 September 2025 (so that day's scores show).
+std::string SeptemberSeventhRecord() { return PlayRecord("Tester", 45907.0, 150, 10); }
+
+constexpr double kToday = 45913.0;  // 13 September 2025
+
+// The files of a directory whose names start with the journal prefix.
+std::vector<std::string> Journals(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pnvljrn", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// Ends the session the fault's way.
+void Inflict(PtyProcess& p, Fault fault, const std::function<void(const std::string&)>& clock) {
+  switch (fault) {
+    case Fault::HangUp:
+    case Fault::SocketClosed:
+      p.HangUp();
+      break;
+    case Fault::IdleLimit:
+      clock("2025-09-13 12:30:00");  // far more than 300 s after the last key, within the hour
+      break;
+    case Fault::TimeLimit:
+      clock("2025-09-13 12:02:05");  // past the two minutes, short of the idle limit
+      break;
+    case Fault::Terminate:
+      ::kill(p.pid(), SIGTERM);
+      break;
+  }
+}
+
+// A data directory with one game of history, and the door started on it under a clock the test
+// moves.
+class DoorUnderFaults : public ::testing::Test {
  protected:
-  SessionEnds() {
+  DoorUnderFaults() {
     data_.Write("strikes.cfg", "12345\r\n");
     data_.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
                                       "data" / "intro.ans"));
@@ -198,7 +249,10 @@ class SessionEnds : public ::testing::TestWithParam<std::tuple<Screen, Fault>> {
   TempDir control_;
 };
 
-TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
+class SessionEnds : public DoorUnderFaults,
+                    public ::testing::WithParamInterface<std::tuple<Screen, Fault>> {};
+
+TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   const auto& [screen, fault] = GetParam();
   PtyProcess p(Setup(fault));
   for (const auto& [keys, shown] : screen.steps) {
@@ -206,21 +260,10 @@ TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
     ASSERT_TRUE(p.WaitForText(shown, Ms(10000))) << "waiting for " << shown;
   }
   p.Pump(Ms(100));  // the screen is drawn whole and every write of the step is done
-  const auto files = Snapshot(data_.path());
+  auto files = Snapshot(data_.path());
 
   const auto start = std::chrono::steady_clock::now();
-  switch (fault) {
-    case Fault::HangUp:
-    case Fault::SocketClosed:
-      p.HangUp();
-      break;
-    case Fault::IdleLimit:
-      SetClock("2025-09-13 12:30:00");  // far more than 300 s after the last key, within the hour
-      break;
-    case Fault::TimeLimit:
-      SetClock("2025-09-13 12:02:05");  // past the two minutes, short of the idle limit
-      break;
-  }
+  Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
   const int code = p.WaitForExit(Ms(3000));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -234,7 +277,26 @@ TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
   if (fault == Fault::TimeLimit) {
     EXPECT_NE(shown.find("Your Time Has Expired"), std::string::npos) << shown;
   }
-  EXPECT_EQ(Snapshot(data_.path()), files) << "the data files changed after the session ended";
+  auto after = Snapshot(data_.path());
+  if (screen.saves == Saves::TheGame) {
+    // Dealt, not a move made: score 0 in frame 1, as a quit then would save it.
+    EXPECT_EQ(after["pnvlplay.dat"], files["pnvlplay.dat"] + PlayRecord("Tester", kToday, 0, 1));
+    EXPECT_EQ(after["pnvlrec.dat"].size(), 1200u);
+    for (const char* changed : {"pnvlplay.dat", "pnvlrec.dat"}) {
+      files.erase(changed);
+      after.erase(changed);
+    }
+    EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
+    std::erase_if(files, [](const auto& file) { return file.first.rfind("pnvljrn", 0) == 0; });
+  }
+  if (screen.saves != Saves::Nothing) {
+    EXPECT_NE(after["pnvlwin.asc"].find("Tester"), std::string::npos) << "no bulletin";
+    for (const char* bulletin : {"pnvlwin.ans", "pnvlwin.asc"}) {
+      files.erase(bulletin);
+      after.erase(bulletin);
+    }
+  }
+  EXPECT_EQ(after, files) << "the data files changed after the session ended";
   EXPECT_EQ(ProcessesInSession(p.pid()), std::vector<pid_t>{}) << "processes left behind";
   if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
     const std::string before = ReadFile(control_.path() / "stty.before");
@@ -242,6 +304,90 @@ TEST_P(SessionEnds, ExitsAtOnceWritingNothingAndLeavingNothing) {
     EXPECT_EQ(ReadFile(control_.path() / "stty.after"), before) << "the terminal was left raw";
   }
 }
+
+// Keys that bring the cursor to a pin from anywhere.
+std::string KeysTo(int pin) {
+  switch (pin) {
+    case 2:
+      return "1\x1b[A";
+    case 4:
+      return "7\x1b[B";
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return "7\x1b[C";
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
+// The card to play (rank and suit, from the current card panel) and the frame label: one of them
+// changes with every move the door carries out.
+std::string MoveMark(PtyProcess& p) {
+  return p.screen().Text(5, 9, 2) + p.screen().Text(2, 23, 11);
+}
+
+class MidGame : public DoorUnderFaults, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
+  const Fault fault = GetParam();
+  PtyProcess p(Setup(fault));
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("Frame 1/10", Ms(10000)));
+
+  // The engine plays the same deal along: each card on the first pin that takes it, else a
+  // miss, until a frame has been scored, then one card more into the next frame.
+  engine::TPinvale model(engine::TDeck(engine::DailySeed(kToday, 12345)));
+  int extra = 1;
+  while (!model.GameOver && extra >= 0) {
+    if (model.TotalScore > 0 || model.CurrentFrame >= 3) --extra;
+    int pin = 1;
+    while (pin <= 10 && !model.CanPlace(pin)) ++pin;
+    const std::string before = MoveMark(p);
+    if (pin <= 10) {
+      ASSERT_TRUE(model.PlaceCard(pin));
+      p.Type(KeysTo(pin) + "5");
+    } else {
+      ASSERT_TRUE(model.TakeMiss());
+      p.Type(" ");
+    }
+    for (int i = 0; i < 250 && MoveMark(p) == before; ++i) p.Pump(Ms(20));
+    ASSERT_NE(MoveMark(p), before) << "the move was not carried out\n" << p.ScreenText();
+  }
+  ASSERT_FALSE(model.GameOver);
+  p.Pump(Ms(100));
+  EXPECT_EQ(Journals(data_.path()).size(), 1u) << "no journal while the game is on";
+
+  const auto start = std::chrono::steady_clock::now();
+  Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
+  const int code = p.WaitForExit(Ms(3000));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(seconds, 3.0);
+
+  const std::string log = ReadFile(data_.path() / "pnvlplay.dat");
+  EXPECT_EQ(log, SeptemberSeventhRecord() +
+                     PlayRecord("Tester", kToday, model.TotalScore, model.CurrentFrame));
+  EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(data_.path() / "pnvlrec.dat").size(), 1200u);
+  EXPECT_NE(ReadFile(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);
+  EXPECT_EQ(p.ScreenText().find("GAME COMPLETE!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, MidGame,
+                         ::testing::Values(Fault::HangUp, Fault::SocketClosed, Fault::IdleLimit,
+                                           Fault::TimeLimit, Fault::Terminate),
+                         [](const ::testing::TestParamInfo<Fault>& row) {
+                           return ::testing::PrintToString(row.param);
+                         });
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Screen, Fault>>& info) {
   return std::string(std::get<0>(info.param).name) + "_" +
@@ -251,7 +397,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Screen, Fault>>& 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SessionEnds,
                          ::testing::Combine(::testing::ValuesIn(kScreens),
                                             ::testing::Values(Fault::HangUp, Fault::SocketClosed,
-                                                              Fault::IdleLimit, Fault::TimeLimit)),
+                                                              Fault::IdleLimit, Fault::TimeLimit,
+                                                              Fault::Terminate)),
                          CaseName);
 
 }  // namespace

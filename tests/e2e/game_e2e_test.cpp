@@ -1,8 +1,10 @@
 // A whole game through the built door under a pseudo-terminal: from the menu's P key through
 // placements, a refused placement and the quit prompt to the saved result and "(COMPLETED)";
-// and a caller who hangs up mid-game, which saves nothing.
+// one caller on two nodes, who plays the day once; and a node killed mid-game, whose game the
+// next call enters.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -211,18 +213,115 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 }
 
-TEST(GameEndToEnd, HangUpMidGameSavesNothing) {
+// Node 2 of the same board, for the same caller, over a socket as a board hands one over.
+test_support::ProcessSetup SocketNode(const Board& board) {
+  board.dir.Write(
+      "node2.sys",
+      "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n2\r\n");
+  test_support::ProcessSetup setup = board.Setup();
+  setup.args = {"-D", (board.dir.path() / "node2.sys").string()};
+  setup.stdin_dev_null = true;
+  setup.socket_fd = 5;
+  return setup;
+}
+
+// Reads until no screen row shows `text` (a message whose pause is over) or the time is up.
+::testing::AssertionResult WaitUntilGone(PtyProcess& p, const std::string& text) {
+  for (int i = 0; i < 250; ++i) {
+    if (p.ScreenText().find(text) == std::string::npos) return ::testing::AssertionSuccess();
+    p.Pump(Ms(20));
+  }
+  return ::testing::AssertionFailure() << "still shown: " << text << "\n" << p.ScreenText();
+}
+
+std::size_t Journals(const Board& board) {
+  std::size_t found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(board.dir.path())) {
+    found += entry.path().filename().string().rfind("pnvljrn", 0) == 0 ? 1 : 0;
+  }
+  return found;
+}
+
+TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   Board board;
-  PtyProcess p(board.Setup());
-  StartGame(p);
-  const std::string card = ShownCard(p);
-  p.Type("5");
-  ASSERT_TRUE(WaitForNewCard(p, card));
-  p.HangUp();
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  PtyProcess first(board.Setup());
+  StartGame(first);
+  const std::string card = ShownCard(first);
+  first.Type("5");
+  ASSERT_TRUE(WaitForNewCard(first, card));
+
+  PtyProcess second(SocketNode(board));
+  ASSERT_TRUE(second.WaitForText("Press any key to continue"));
+  second.Type(" ");
+  ASSERT_TRUE(second.WaitForText("lay Today's Game"));
+  second.Type("P");
+  ASSERT_TRUE(second.WaitForText("You are already playing this day on another node."));
+  EXPECT_EQ(second.screen().Text(15, 22, 49), "You are already playing this day on another node.");
+  // The menu comes back; no card was dealt on this node.
+  ASSERT_TRUE(WaitUntilGone(second, "on another node"));
+  ASSERT_TRUE(second.WaitForText("Your choice:"));
+  EXPECT_EQ(second.Output().find("[R]edraw"), std::string::npos);
+
+  first.Type("Q");
+  ASSERT_TRUE(first.WaitForText("Really quit? (Y/N)"));
+  first.Type("Y");
+  ASSERT_TRUE(first.WaitForText("GAME COMPLETE!"));
+  first.Type(" ");
+  ASSERT_TRUE(first.WaitForText("(COMPLETED)"));
+  first.Type("Q");
+  EXPECT_EQ(first.WaitForExit(Ms(10000)), 0);
+
+  second.Type("X");  // a key with no action redraws the menu
+  ASSERT_TRUE(second.WaitForText("(COMPLETED)"));
+  second.Type("Q");
+  EXPECT_EQ(second.WaitForExit(Ms(10000)), 0);
+
+  const std::string log = ReadFile(board.PlayLog());
+  ASSERT_EQ(log.size(), 64u) << "one game of one caller on one date";
+  EXPECT_EQ(NameAt(log, 0), "Tester");
+  EXPECT_EQ(Journals(board), 0u);
+}
+
+TEST(GameEndToEnd, AKilledNodesGameCountsAtTheNextCall) {
+  Board board;
+  {
+    PtyProcess killed(board.Setup());
+    StartGame(killed);
+    std::string card = ShownCard(killed);
+    killed.Type("5");
+    ASSERT_TRUE(WaitForNewCard(killed, card));
+    killed.Pump(Ms(200));
+    EXPECT_EQ(Journals(board), 1u);
+    ::kill(killed.pid(), SIGKILL);
+    EXPECT_EQ(killed.WaitForExit(Ms(5000)), 128 + SIGKILL);
+  }
   EXPECT_FALSE(std::filesystem::exists(board.PlayLog()) &&
-               std::filesystem::file_size(board.PlayLog()) > 0);
-  EXPECT_FALSE(std::filesystem::exists(board.dir.path() / "pnvlrec.dat"));
+               std::filesystem::file_size(board.PlayLog()) > 0)
+      << "nothing was saved by the killed node itself";
+
+  PtyProcess next(board.Setup());
+  ASSERT_TRUE(next.WaitForText("Press any key to continue"));
+  next.Type(" ");
+  ASSERT_TRUE(next.WaitForText("(COMPLETED)"));
+  next.Type("P");  // a played day cannot be played again
+  next.Pump(Ms(300));
+  EXPECT_EQ(next.ScreenText().find("Frame 1/10"), std::string::npos);
+  next.Type("C");
+  ASSERT_TRUE(next.WaitForText("or 0 to return:"));
+  EXPECT_EQ(next.screen().Text(56, 11, 3), "13*");  // Saturday the 13th: the played mark
+  next.Type("0\r");
+  ASSERT_TRUE(next.WaitForText("Your choice:"));
+  next.Type("Q");
+  EXPECT_EQ(next.WaitForExit(Ms(10000)), 0);
+
+  const std::string log = ReadFile(board.PlayLog());
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(NameAt(log, 0), "Tester");
+  EXPECT_EQ(F64At(log, 48), kToday);
+  EXPECT_EQ(I32At(log, 56), 0);  // one card placed: no frame scored yet
+  EXPECT_EQ(I32At(log, 60), 1);
+  EXPECT_EQ(Journals(board), 0u);
+  EXPECT_EQ(ReadFile(board.dir.path() / "pnvlrec.dat").size(), 1200u);
 }
 
 }  // namespace

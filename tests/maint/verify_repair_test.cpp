@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "records/dailyplay.h"
+#include "records/journal.h"
 #include "tests/maint/maint_fixture.h"
 
 namespace maint_test {
@@ -182,6 +183,56 @@ TEST_F(VerifyTest, ALogThatIsNotAFileIsAnError) {
   EXPECT_NE(r.err.find("pnvlplay.dat: not a regular file"), std::string::npos) << r.err;
 }
 
+TEST_F(VerifyTest, ReportsEverySecondGameOfANameOnADay) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150),
+             raw_record("Ann", date(2025, 9, 13) + 0.5, 90),
+             raw_record("ann", date(2025, 9, 13), 80), raw_record("Ann", date(2025, 9, 14), 100),
+             raw_record("Ann", date(2025, 9, 13), 70)});
+  rebuild();
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitProblems);
+  EXPECT_EQ(r.out_lines(),
+            (Lines{"pnvlplay.dat record 2 (\"Ann\", 2025-09-13): date 45913.5 is not a whole day",
+                   "pnvlplay.dat record 2 (\"Ann\", 2025-09-13): another game of this name on "
+                   "this day, after record 0",
+                   "pnvlplay.dat record 5 (\"Ann\", 2025-09-13): another game of this name on "
+                   "this day, after record 0"}));
+}
+
+// A journal as a node that was killed mid-game leaves it: the lock is gone, the file stays.
+void write_journal(const std::filesystem::path& path, const records::JournalEntry& game) {
+  const auto slot = records::encode_journal_slot(game);
+  Bytes bytes(slot.begin(), slot.end());
+  bytes.insert(bytes.end(), slot.begin(), slot.end());
+  write_file(path, bytes);
+}
+
+TEST_F(VerifyTest, EntersTheGamesOfDeadNodesJournalsFirst) {
+  sound_log();
+  rebuild();
+  write_journal(path("pnvljrn0123456789abcdef"), {"Cy", date(2025, 9, 13), 57, 3, 4});
+  write_journal(path("pnvljrn00000000000000aa"), {"Bob", date(2025, 9, 13), 10, 2, 1});
+  write_file(path("pnvljrn00000000000000bb"), Bytes(160, 0x5a));
+  const Result r = run(Maintenance::Verify);
+  EXPECT_EQ(r.code, app::kExitProblems) << r.out;
+  const Lines lines = r.out_lines();
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0],
+            "Entered the game in progress of \"Cy\" on 2025-09-13 (score 57, frame 3) from the "
+            "journal of a node that stopped.");
+  EXPECT_EQ(lines[1],
+            "Removed the journal of \"Bob\" on 2025-09-13 (score 10, frame 2): pnvlplay.dat "
+            "already holds that day's game.");
+  EXPECT_EQ(lines[2],
+            "journal pnvljrn00000000000000bb: neither slot holds a sound game; delete it once no "
+            "node runs the door");
+  const Bytes log = read_file(log_path());
+  ASSERT_EQ(log.size(), 4u * 64u);
+  EXPECT_EQ(Bytes(log.begin() + 192, log.end()), raw_record("Cy", date(2025, 9, 13), 57, 3));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"pnvljrn00000000000000bb", "pnvlplay.dat", "pnvlrec.dat"}));
+}
+
 class RepairTest : public MaintTest {
  public:
   const std::string backup_ = "pnvlplay.dat.bak-20250913-140509";
@@ -281,6 +332,23 @@ TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {
                                   "Rebuilt pnvlrec.dat from 1 game.", "Repair done."}));
   EXPECT_EQ(files(), (std::vector<std::string>{"pnvlplay.dat", backup_, "pnvlrec.dat"}));
   EXPECT_EQ(run(Maintenance::Verify).code, app::kExitOk);
+}
+
+TEST_F(RepairTest, KeepsASecondGameOfADayAndEntersJournals) {
+  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Ann", date(2025, 9, 13), 90)});
+  write_journal(path("pnvljrn0123456789abcdef"), {"Cy", date(2025, 9, 13), 57, 3, 4});
+  const Result r = run(Maintenance::Repair);
+  EXPECT_EQ(r.code, app::kExitOk) << r.err;
+  const Lines lines = r.out_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "Entered the game in progress of \"Cy\" on 2025-09-13 (score 57, frame 3) from the "
+            "journal of a node that stopped.");
+  EXPECT_NE(r.out.find("Kept pnvlplay.dat record 1 (\"Ann\", 2025-09-13): another game of this "
+                       "name on this day, after record 0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(log_path()).size(), 3u * 64u);
 }
 
 TEST_F(RepairTest, NeverOverwritesAnEarlierBackup) {

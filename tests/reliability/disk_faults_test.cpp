@@ -135,7 +135,8 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   records::TDailyTracker tracker([] { return kToday; }, dir);
   const int history = fault.strikes == Strikes::Append ? 64 : 3;
   for (int i = 0; i < history; ++i) {
-    tracker.RecordGame("Old" + std::to_string(i % 5), 100 + i, kToday - 1 - i % 3, 10);
+    // Each game on a day of its own: one name plays a date once.
+    tracker.RecordGame("Old" + std::to_string(i % 5), 100 + i, kToday - 1 - i, 10);
   }
   const std::string log_before = ReadFile(dir / records::kPlayLogName);
   const std::string records_before = ReadFile(dir / records::kRecordsName);
@@ -149,7 +150,11 @@ std::string run_case(const Fault& fault, const fs::path& base) {
     const rlimit small{limit, old_limit.rlim_max};
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
   } else if (kind.rfind("full", 0) == 0) {
+    // One page is left for the journal the game is dealt with, so the save is what meets the
+    // full disk.
+    WriteFile(dir / "reserve", std::string(4096, 'r'));
     fill_up(dir);
+    fs::remove(dir / "reserve");
   } else if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
     return std::string("remount read-only failed: ") + std::strerror(errno);
   }

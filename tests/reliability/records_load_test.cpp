@@ -2,6 +2,7 @@
 // do: the play log keeps every game whole, exactly once and in each node's order, and the
 // records file is always one whole 1200-byte file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -20,20 +21,20 @@ namespace {
 using records::kPlayRecordSize;
 using records::kRecordsFileSize;
 
-// Scores that never give two players (or two months of one player) the same total, so that the
-// records file entered game by game must equal a rebuild exactly: ties are the one place where
-// the two may order entries differently. Every total of node n is n mod 32 in August, 16 + n in
-// September and 16 + 2n over its lifetime; games after a node's first of a month add multiples
-// of 32.
-int32_t score_of(int node, int game) {
-  int32_t residue = 0;
-  if (game == 0) residue = node;
-  if (game == 1) residue = 16 + node;
-  return 32 * (1 + (game * 7 + node * 3) % 9) + residue;
+// Each game its own date, as one name plays a date only once: game g is day 1 + (g / 2) % 28 of
+// August (even g) or September (odd g) of the year 2025 + g / 56.
+engine::CalendarDate date_of(int game) {
+  return engine::EncodeDate(2025 + game / 56, 8 + game % 2, 1 + (game / 2) % 28);
 }
 
-engine::CalendarDate date_of(int game) {
-  return engine::EncodeDate(2025, 8 + game % 2, 1 + (game / 2) % 28);
+// Scores that never give two players (or two months of one player) the same total, so that the
+// records file entered game by game must equal a rebuild exactly: ties are the one place where
+// the two may order entries differently. The first game of each month (game g with g % 56 below
+// 2) carries n + 16 * (g % 2) + 32 * (g / 56) for node n, the rest multiples of 1024, so every
+// month total of every node differs from every other modulo 1024, and so do lifetime totals.
+int32_t score_of(int node, int game) {
+  const int32_t residue = game % 56 < 2 ? node + 16 * (game % 2) + 32 * (game / 56) : 0;
+  return 1024 * (1 + (game * 7 + node * 3) % 9) + residue;
 }
 
 std::string node_name(int node) { return "Node" + std::to_string(node); }
@@ -187,11 +188,14 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
       players.push_back(player);
       nodes.push_back(std::make_unique<Child>([&, player](Child& self) {
         records::TDailyTracker tracker(today, dir.path());
-        for (int game = 0;; ++game) {
+        // The dates of the two months crash_score keeps apart; a node that gets through them
+        // all before its kill waits for it.
+        for (int game = 0; game < 56; ++game) {
           tracker.RecordGame("P" + std::to_string(player), crash_score(player, game), date_of(game),
                              10);
           self.Report();
         }
+        for (;;) ::pause();
         return true;
       }));
     }

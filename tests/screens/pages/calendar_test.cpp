@@ -2,6 +2,7 @@
 // play of a picked date.
 #include <string>
 
+#include "records/journal.h"
 #include "tests/screens/pages/page_fixture.h"
 
 namespace pages_test {
@@ -232,6 +233,24 @@ INSTANTIATE_TEST_SUITE_P(Calendar, CalendarPickTest,
                          [](const ::testing::TestParamInfo<PickCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// The caller is playing the date on another node: the pick is refused before a card is dealt,
+// and the calendar ends as after a game, back to the menu.
+TEST_F(CalendarTest, ADatePlayedOnAnotherNodeIsRefused) {
+  records::TDailyTracker tracker = Tracker();
+  records::ClaimResult other =
+      records::claim_day(tracker, "Tester", engine::EncodeDate(2025, 9, 13));
+  ASSERT_TRUE(other.journal);
+  const int64_t start_ms = fake_.clock().MonotonicMs();
+  ASSERT_TRUE(RunCalendar("13\r"));
+  const auto shown = ScreenAfter("You are already playing this day on another node.");
+  EXPECT_EQ(shown->Text(15, 22, 49), "You are already playing this day on another node.");
+  EXPECT_EQ(shown->At(15, 22).attr(), 0x0C);
+  EXPECT_EQ(fake_.clock().MonotonicMs() - start_ms, 2000);
+  EXPECT_EQ(TimesSent("Playing for:"), 0);
+  EXPECT_EQ(TimesSent("=== September 2025 ==="), 1);
+  EXPECT_FALSE(Played(13));
+}
 
 }  // namespace
 }  // namespace pages_test

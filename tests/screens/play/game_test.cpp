@@ -6,9 +6,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/calendar_date.h"
 #include "records/dailyplay.h"
+#include "records/journal.h"
 #include "screens/play/board.h"
 #include "tests/screens/play/play_fixture.h"
 
@@ -363,6 +367,23 @@ std::string PlayUntilFrame(engine::TPinvale& shadow, int frame) {
   return keys;
 }
 
+// The keys for the next `moves` moves of the shadow game, each as PlayUntilFrame makes them.
+std::string PlayUntilFrameMoves(engine::TPinvale& shadow, int moves) {
+  std::string keys;
+  for (int i = 0; i < moves && !shadow.GameOver; ++i) {
+    int pin = 1;
+    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
+    if (pin <= 10) {
+      keys += KeysTo(pin) + "5";
+      shadow.PlaceCard(pin);
+    } else {
+      keys += " ";
+      shadow.TakeMiss();
+    }
+  }
+  return keys;
+}
+
 struct DayFixture : PlayFixture {
   DayFixture() { WriteSiteValue(dir.path()); }
   std::filesystem::path PlayLog() const { return dir.path() / records::kPlayLogName; }
@@ -453,13 +474,95 @@ TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   EXPECT_EQ(f.screen().Text(5, 9, 1), std::string(1, engine::RankToChar(shadow.CurrentCard.Rank)));
 }
 
-TEST(PlayDay, DroppedConnectionSavesNothing) {
-  DayFixture f;
-  f.fake.Type("5 ");
-  f.fake.connection().Drop();
-  EXPECT_THROW(screens::PlayDay(f.ctx, kToday), door::SessionEnded);
-  EXPECT_FALSE(std::filesystem::exists(f.PlayLog()) && std::filesystem::file_size(f.PlayLog()) > 0);
-  EXPECT_FALSE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
+// The names of the files in a directory that are game journals.
+std::vector<std::string> Journals(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(records::kJournalPrefix, 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
+  struct Case {
+    const char* name;
+    bool drop;  // the caller hangs up after the keys; otherwise the idle limit ends it
+    int frame;  // the frame the keys reach
+  };
+  const Case cases[] = {
+      {"dropped before any move", true, 1},
+      {"dropped in frame 3", true, 3},
+      {"idle in frame 2", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayFixture f;
+    engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
+    std::string keys = PlayUntilFrame(shadow, c.frame);
+    // A card into the reached frame, so the frame in progress is not yet scored.
+    if (c.frame > 1) keys += PlayUntilFrameMoves(shadow, 1);
+    f.fake.Type(keys);
+    if (c.drop) f.fake.connection().Drop();
+
+    EXPECT_THROW(screens::PlayDay(f.ctx, kToday), door::SessionEnded);
+
+    const std::string log = ReadFile(f.PlayLog());
+    ASSERT_EQ(log.size(), records::kPlayRecordSize);
+    const records::TPlayRecord saved =
+        records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
+    EXPECT_EQ(saved.PlayerName, "Tester");
+    EXPECT_EQ(saved.PlayDate, kToday);
+    EXPECT_EQ(saved.Score, shadow.TotalScore);
+    EXPECT_EQ(saved.LastFrame, c.frame);
+    EXPECT_TRUE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
+    EXPECT_TRUE(f.ctx.saved_a_game);
+    EXPECT_EQ(Journals(f.dir.path()), std::vector<std::string>{});
+    // The caller is gone: no game-over box.
+    f.Flush();
+    EXPECT_EQ(f.fake.connection().Sent().find("GAME COMPLETE!"), std::string::npos);
+  }
+}
+
+TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
+  struct Case {
+    const char* name;
+    bool live_journal;  // another session is playing it; otherwise the log holds a game
+    const char* message;
+  };
+  const Case cases[] = {
+      {"playing on another node", true, "You are already playing this day on another node."},
+      {"saved meanwhile", false, "You have already played this day."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayFixture f;
+    records::TDailyTracker tracker = f.ctx.Tracker();
+    std::optional<records::GameJournal> other;
+    if (c.live_journal) {
+      other = records::claim_day(tracker, "Tester", kToday).journal;
+      ASSERT_TRUE(other.has_value());
+    } else {
+      ASSERT_TRUE(tracker.RecordGame("Tester", 77, kToday, 10));
+    }
+    const std::string log_before = ReadFile(f.PlayLog());
+    f.fake.Type("5QYx");
+    const int64_t start_ms = f.fake.clock().MonotonicMs();
+
+    screens::PlayDay(f.ctx, kToday);
+
+    f.Flush();
+    const std::string message = c.message;
+    const int column = (80 - static_cast<int>(message.size())) / 2;
+    EXPECT_TRUE(CellsAre(f.screen(), column, 22, message, 0x0C));
+    EXPECT_EQ(f.fake.clock().MonotonicMs() - start_ms, 2000);
+    EXPECT_EQ(f.fake.connection().Sent().find("Playing for:"), std::string::npos);
+    EXPECT_EQ(f.screen().Row(23).find("Frame"), std::string::npos);
+    EXPECT_EQ(ReadFile(f.PlayLog()), log_before);
+    EXPECT_FALSE(f.ctx.saved_a_game);
+    // Not a key was read: they are all still there for the screen that called.
+    EXPECT_EQ(f.door().ReadKey(), '5');
+  }
 }
 
 TEST(PlayDay, SaveFailurePassesUpWithoutTheGameOverBox) {
