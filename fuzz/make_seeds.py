@@ -3,6 +3,7 @@
 inputs in each target's input layout. Run it again after changing a layout."""
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -106,6 +107,16 @@ empty_records = bytes(1200)
 put("record_decode", "log", log)
 put("record_decode", "damaged", damaged + b"torn")
 put("record_decode", "records_file", empty_records[:44] + struct.pack("<i", 300) + empty_records[48:])
+
+
+def journal_slot(name, date, score, frame, sequence):
+    n = name.encode("latin-1")
+    body = (b"PNVLJRN1" + bytes([len(n)]) + n.ljust(40, b"\0") + b"\0" * 3 +
+            struct.pack("<Idii", sequence, date, score, frame) + b"\0" * 4)
+    return body + struct.pack("<I", zlib.crc32(body))
+
+put("record_decode", "journal", journal_slot("Ann", EPOCH, 57, 3, 4) +
+    journal_slot("Ann", EPOCH, 30, 2, 3))
 
 put("tracker", "log_with_zero_records", bytes([0, 0, 40]) + log)
 put("tracker", "log_torn_tail", bytes([3, 0, 7]) + log + b"half a record")

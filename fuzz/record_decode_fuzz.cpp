@@ -1,14 +1,17 @@
 // The decoders of the tournament files over any bytes: every 64-byte piece as a play-log record
 // and the first 1200 bytes (zero-filled when shorter) as the all-time records file. A decoded
 // name never reaches past its field, and encoding what was decoded and decoding it again gives
-// back the same fields, so a damaged file read and written again keeps what it meant.
+// back the same fields, so a damaged file read and written again keeps what it meant. The same
+// bytes are also read as a game journal.
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "records/dailyplay.h"
+#include "records/journal.h"
 #include "records/record_codec.h"
 
 namespace {
@@ -64,6 +67,21 @@ void check_all_time(const uint8_t* bytes) {
   }
 }
 
+// The first two slots' worth of bytes as a game journal: a game read from it has a name that
+// fits its field, and encoding it gives a slot that reads back as the same game.
+void check_journal(const uint8_t* data, std::size_t size) {
+  const std::vector<uint8_t> bytes(data, data + std::min(size, records::kJournalFileSize));
+  const std::optional<records::JournalEntry> game = records::decode_journal(bytes);
+  if (!game) return;
+  FUZZ_CHECK(game->PlayerName.size() <= records::kNameMax);
+  const auto slot = records::encode_journal_slot(*game);
+  const std::optional<records::JournalEntry> again = records::decode_journal_slot(slot.data());
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(again->PlayerName == game->PlayerName && same_date(again->PlayDate, game->PlayDate) &&
+             again->Score == game->Score && again->LastFrame == game->LastFrame &&
+             again->Sequence == game->Sequence);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -75,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<uint8_t> file(records::kRecordsFileSize, 0);
   if (size > 0) std::memcpy(file.data(), data, std::min(size, file.size()));
   check_all_time(file.data());
+  check_journal(data, size);
   return 0;
 }
