@@ -69,7 +69,7 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
     tally.Add(record.Name, record.Score, record.PlayDate);
     check.truth.Add(record.Name, record.Score, record.PlayDate);
     const engine::Ymd day = engine::DecodeDate(record.PlayDate);
-    if (day.year == 0) return;  // no date at all: reported above
+    if (impossible || day.year == 0) return;  // reported above, and no game of any day
     const records::NameKey name = records::name_key_of_field(bytes + records::kPlayNameAt);
     const uint64_t hash = records::hash_name_key(name);
     uint32_t number = names.Find(name, hash);
@@ -93,13 +93,21 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
       first_of_duplicate[name_days[i].index] = name_days[run].index;
     }
   }
+  // Numbered as they are now, and as they will be once the impossible records are gone.
+  const auto after_set_aside = [&](uint64_t index) {
+    return index - static_cast<uint64_t>(
+                       std::lower_bound(check.impossible.begin(), check.impossible.end(), index) -
+                       check.impossible.begin());
+  };
   if (!first_of_duplicate.empty()) {
     log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
       const auto found = first_of_duplicate.find(index);
       if (found == first_of_duplicate.end()) return;
-      check.odd_records.push_back(DescribeRecord(index, bytes) +
-                                  ": another game of this name on this day, after record " +
+      const std::string why = ": another game of this name on this day, after record ";
+      check.odd_records.push_back(DescribeRecord(index, bytes) + why +
                                   std::to_string(found->second));
+      check.remaining_faults.push_back(DescribeRecord(after_set_aside(index), bytes) + why +
+                                       std::to_string(after_set_aside(found->second)));
     });
   }
   return check;

@@ -191,7 +191,7 @@ TEST_F(VerifyTest, ReportsEverySecondGameOfANameOnADay) {
   rebuild();
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems);
-  EXPECT_EQ(r.out_lines(),
+  EXPECT_EQ(problem_lines(r),
             (Lines{"pnvlplay.dat record 2 (\"Ann\", 2025-09-13): date 45913.5 is not a whole day",
                    "pnvlplay.dat record 2 (\"Ann\", 2025-09-13): another game of this name on "
                    "this day, after record 0",
@@ -216,16 +216,15 @@ TEST_F(VerifyTest, EntersTheGamesOfDeadNodesJournalsFirst) {
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems) << r.out;
   const Lines lines = r.out_lines();
-  ASSERT_EQ(lines.size(), 3u) << r.out;
-  EXPECT_EQ(lines[0],
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[lines.size() - 2],
             "Entered the game in progress of \"Cy\" on 2025-09-13 (score 57, frame 3) from the "
             "journal of a node that stopped.");
-  EXPECT_EQ(lines[1],
+  EXPECT_EQ(lines[lines.size() - 1],
             "Removed the journal of \"Bob\" on 2025-09-13 (score 10, frame 2): pnvlplay.dat "
             "already holds that day's game.");
-  EXPECT_EQ(lines[2],
-            "journal pnvljrn00000000000000bb: neither slot holds a sound game; delete it once no "
-            "node runs the door");
+  EXPECT_EQ(problem_lines(r), Lines{"journal pnvljrn00000000000000bb: neither slot holds a sound "
+                                    "game; delete it once no node runs the door"});
   const Bytes log = read_file(log_path());
   ASSERT_EQ(log.size(), 4u * 64u);
   EXPECT_EQ(Bytes(log.begin() + 192, log.end()), raw_record("Cy", date(2025, 9, 13), 57, 3));
@@ -335,15 +334,17 @@ TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {
 }
 
 TEST_F(RepairTest, KeepsASecondGameOfADayAndEntersJournals) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Ann", date(2025, 9, 13), 90)});
+  // Record 1 cannot be a game and is set aside, so the second game of Ann is record 1 after.
+  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Ann", date(2025, 9, 13), 301),
+             raw_record("Ann", date(2025, 9, 13), 90)});
   write_journal(path("pnvljrn0123456789abcdef"), {"Cy", date(2025, 9, 13), 57, 3, 4});
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitOk) << r.err;
-  const Lines lines = r.out_lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0],
-            "Entered the game in progress of \"Cy\" on 2025-09-13 (score 57, frame 3) from the "
-            "journal of a node that stopped.");
+  EXPECT_NE(r.out.find(
+                "Entered the game in progress of \"Cy\" on 2025-09-13 (score 57, frame 3) from the "
+                "journal of a node that stopped.\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Kept pnvlplay.dat record 1 (\"Ann\", 2025-09-13): another game of this "
                        "name on this day, after record 0"),
             std::string::npos)
