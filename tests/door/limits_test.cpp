@@ -197,7 +197,8 @@ TEST(LimitsTest, PausesGiveWayToTheEnd) {
   } catch (const SessionEnded& e) {
     EXPECT_EQ(e.reason(), EndReason::CarrierLost);
   }
-  EXPECT_EQ(clock.MonotonicMs(), 2500) << "only the end-of-session pause";
+  d.HoldEndMessage();
+  EXPECT_EQ(clock.MonotonicMs(), 0) << "no pause: the connection is gone, nobody reads a message";
 }
 
 // The end-of-session message's pause gives way to a signal as well.

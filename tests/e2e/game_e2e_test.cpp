@@ -271,7 +271,9 @@ TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   first.Type("Q");
   EXPECT_EQ(first.WaitForExit(Ms(10000)), 0);
 
-  second.Type("X");  // a key with no action redraws the menu
+  second.Type("A");  // the about page, and back: the menu is drawn afresh
+  ASSERT_TRUE(second.WaitForText("ABOUT KEGMOOT PINVALE"));
+  second.Type(" ");
   ASSERT_TRUE(second.WaitForText("(COMPLETED)"));
   second.Type("Q");
   EXPECT_EQ(second.WaitForExit(Ms(10000)), 0);
