@@ -106,6 +106,16 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   ASSERT_EQ(log.size(), 128u);
   EXPECT_EQ(log.substr(0, 9), "\x08"s + "Ann@BBS1");
   EXPECT_EQ(log.substr(64, 10), "\x09"s + "Ann@Other");
+
+  // Ann of the first board again: her game of today is there, and the month's standings show
+  // both Anns with their boards.
+  std::unique_ptr<PtyProcess> again = Call(data_, "first-board", "[BBS1]Ann");
+  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow)) << again->Stderr();
+  again->Type(" ");
+  ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
+  again->Type("m");
+  EXPECT_TRUE(again->WaitForText("Ann@BBS1"));
+  EXPECT_TRUE(again->WaitForText("Ann@Other"));
 }
 
 TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
