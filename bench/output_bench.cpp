@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cardgame.h"
+#include "engine/daily_seed.h"
+#include "engine/deck.h"
 #include "engine/pinvale.h"
 #include "screens/play/board.h"
 #include "screens/play/game.h"
+#include "screens/play/scoresheet.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
 

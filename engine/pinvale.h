@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/cardgame.h"
+#include "engine/deck.h"
 
 namespace engine {
 

@@ -1,8 +1,4 @@
-// The text of "strikes.cfg": the installation's site value as one decimal integer.
-#include <cstdint>
-#include <string_view>
-
-#include "engine/cardgame.h"
+#include "engine/site_value.h"
 
 namespace engine {
 namespace {

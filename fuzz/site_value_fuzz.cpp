@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/site_value.h"
 #include "fuzz/fuzz_support.h"
 #include "records/site_value.h"
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/random_generator.h"
+#include "engine/site_value.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "engine/cardgame.h"
+#include "engine/random_generator.h"
 
 namespace records {
 

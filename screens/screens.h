@@ -9,7 +9,7 @@
 
 #include "door/door.h"
 #include "engine/calendar_date.h"
-#include "engine/cardgame.h"
+#include "engine/random_generator.h"
 #include "records/dailyplay.h"
 
 namespace screens {
@@ -52,8 +52,7 @@ std::string NameField(std::string_view name, int width);
 void MainMenu(Context& ctx);
 void SingleDayPrompt(Context& ctx);
 
-// --- playing (cards.cpp, board.cpp, game.cpp, help.cpp) ---
-void DrawCard(door::Door& door, const engine::TCard& card, int column, int row);
+// --- playing (game.cpp, help.cpp) ---
 void PlayDay(Context& ctx, engine::CalendarDate date);
 void ShowHelp(Context& ctx);
 void ShowAbout(Context& ctx);

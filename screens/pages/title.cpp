@@ -3,9 +3,11 @@
 
 #include <string>
 
-#include "engine/cardgame.h"
+#include "engine/card.h"
+#include "engine/random_generator.h"
 #include "screens/box_chars.h"
 #include "screens/pages/page_text.h"
+#include "screens/play/cards.h"
 #include "screens/screens.h"
 
 namespace screens {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "screens/box_chars.h"
+#include "screens/play/cards.h"
 #include "screens/screens.h"
 
 namespace screens {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "engine/cardgame.h"
+#include "engine/card.h"
 
 namespace screens {
 
@@ -17,6 +17,10 @@ std::array<std::string, 3> CardFaceRows(char rank_char, char glyph, bool red);
 // Draws a face with its top-left cell at (column, row): for each row a GotoXY to its first
 // cell, then its one WriteText. Afterwards the colour in force is grey on black.
 void DrawCardFace(door::Door& door, int column, int row, char rank_char, char glyph, bool red);
+
+// The face of a real card at (column, row), as DrawCardFace draws it: its rank character, its
+// suit glyph, red for diamonds and hearts. Anything but a real card draws nothing.
+void DrawCard(door::Door& door, const engine::TCard& card, int column, int row);
 
 // True for the 52 real cards: Suit 0 to 3 and Rank 1 to 13. DrawCard draws nothing otherwise.
 bool IsDrawableCard(const engine::TCard& card);

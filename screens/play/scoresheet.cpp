@@ -1,9 +1,9 @@
-// The score sheet on rows 1 to 3: frame numbers, each frame's marks, the running totals.
+#include "screens/play/scoresheet.h"
+
 #include <cstddef>
 #include <string>
 
 #include "screens/box_chars.h"
-#include "screens/play/board.h"
 #include "screens/screens.h"
 
 namespace screens {

@@ -1,3 +1,5 @@
+#include "engine/deck.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/cardgame.h"
+#include "engine/card.h"
+#include "engine/daily_seed.h"
+#include "engine/random_generator.h"
 
 namespace engine {
 namespace {

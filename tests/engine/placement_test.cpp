@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/calendar_date.h"
+#include "engine/daily_seed.h"
 #include "engine/pinvale.h"
 #include "tests/engine/scripted_game.h"
 

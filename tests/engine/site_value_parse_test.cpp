@@ -1,7 +1,7 @@
 // ParseSiteValue: the text of "strikes.cfg" read as one decimal integer.
 #include <gtest/gtest.h>
 
-#include "engine/cardgame.h"
+#include "engine/site_value.h"
 
 namespace engine {
 namespace {

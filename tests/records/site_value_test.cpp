@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/random_generator.h"
+#include "engine/site_value.h"
+
 namespace records {
 namespace {
 

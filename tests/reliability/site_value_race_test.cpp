@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/site_value.h"
 #include "records/site_value.h"
 #include "tests/reliability/reliability_support.h"
 

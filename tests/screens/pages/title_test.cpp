@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "engine/cardgame.h"
+#include "engine/random_generator.h"
 #include "tests/screens/pages/page_fixture.h"
 
 namespace pages_test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/calendar_date.h"
+#include "engine/daily_seed.h"
 #include "records/dailyplay.h"
 #include "records/journal.h"
 #include "screens/play/board.h"

@@ -1,8 +1,9 @@
 // The score sheet: the cell texts of each frame's marks and running total as tables, and the
 // three rows as the terminal shows them for hand-set and played games.
+#include "screens/play/scoresheet.h"
+
 #include <gtest/gtest.h>
 
-#include "screens/play/board.h"
 #include "tests/screens/play/play_fixture.h"
 
 namespace {

@@ -1,8 +1,4 @@
-#include "engine/cardgame.h"
-
-#include <cmath>
-#include <stdexcept>
-#include <utility>
+#include "engine/random_generator.h"
 
 namespace engine {
 namespace {
@@ -80,11 +76,6 @@ uint32_t next_output() {
 
 }  // namespace
 
-char RankToChar(uint8_t rank) {
-  static constexpr char kRankChars[] = "?A23456789TJQK";
-  return rank >= 1 && rank <= 13 ? kRankChars[rank] : '?';
-}
-
 void SetRandomSeed(int32_t value) { generator().seed_variable = static_cast<uint32_t>(value); }
 
 int32_t Random(int32_t n) {
@@ -97,48 +88,6 @@ void RandomizeSeed(const TimeOfDay& now) {
   const uint32_t value =
       (u(now.seconds) * 256u + u(now.hundredths)) * 65536u + (u(now.hours) * 256u + u(now.minutes));
   SetRandomSeed(static_cast<int32_t>(value));
-}
-
-TDeck::TDeck(int32_t seed) : Seed(seed) {
-  BuildCards();
-  Shuffle();
-  Position = 0;
-}
-
-void TDeck::BuildCards() {
-  for (int suit = 0; suit < 4; ++suit) {
-    for (int rank = 1; rank <= 13; ++rank) {
-      TCard& card = Cards[static_cast<std::size_t>(13 * suit + rank - 1)];
-      card.Suit = static_cast<TSuit>(suit);
-      card.Rank = static_cast<uint8_t>(rank);
-      card.RankChar = RankToChar(card.Rank);
-    }
-  }
-}
-
-void TDeck::Shuffle() {
-  SetRandomSeed(Seed);
-  for (int32_t i = 51; i >= 1; --i) {
-    const int32_t j = Random(i + 1);
-    std::swap(Cards[static_cast<std::size_t>(i)], Cards[static_cast<std::size_t>(j)]);
-  }
-}
-
-TCard TDeck::Draw() {
-  if (!HasCards()) throw std::runtime_error("No more cards in deck");
-  return Cards[static_cast<std::size_t>(Position++)];
-}
-
-int32_t DailySeed(CalendarDate date, int32_t site_value) {
-  // The product exceeds 32 bits for present-day dates, so the seed is the low 32 bits of a
-  // wider sum; unsigned arithmetic makes that cut well defined. A value that is no date at all
-  // (NaN, infinite, beyond any integer) counts as day 0 instead of being undefined.
-  const double whole = std::trunc(date - 2.0);
-  const int64_t days =
-      std::isfinite(whole) && std::fabs(whole) < 9.0e18 ? static_cast<int64_t>(whole) : 0;
-  const uint64_t seed = static_cast<uint64_t>(days) * 100000u +
-                        static_cast<uint64_t>(static_cast<int64_t>(site_value));
-  return static_cast<int32_t>(static_cast<uint32_t>(seed));
 }
 
 }  // namespace engine
