@@ -11,11 +11,10 @@
 #include "records/file_io.h"
 #include "records/record_codec.h"
 #include "records/record_tables.h"
+#include "records/standings_capacity.h"
 
 namespace app {
 namespace {
-
-constexpr std::size_t kStandingsCapacity = 100;
 
 // A date as JSON: the ISO text, or null for a value that is no calendar date. A month's date of
 // 0 is null too: the records file's mark for a game whose date named no month.
@@ -172,7 +171,7 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
     }
   }
 
-  data.standings.resize(kStandingsCapacity);
+  data.standings.resize(records::kStandingsCapacity);
   int32_t count = 0;
   tracker.GetMonthlyStandings(data.month, data.year, data.standings, count);
   data.standings.resize(static_cast<std::size_t>(count));

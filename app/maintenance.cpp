@@ -10,13 +10,13 @@
 #include "app/maint_log.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/standings_capacity.h"
 #include "screens/pages/bulletin.h"
 #include "screens/screens.h"
 
 namespace app {
 namespace {
 
-constexpr std::size_t kStandingsCapacity = 100;  // as every other caller of the standings
 constexpr const char* kHtmlName = "pnvlwin.htm";
 
 records::TDailyTracker tracker_for(const MaintenanceContext& ctx) {
@@ -76,7 +76,7 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
             << " for " << month << ".\n";
     return kExitOk;
   }
-  std::vector<records::TStandingEntry> standings(kStandingsCapacity);
+  std::vector<records::TStandingEntry> standings(records::kStandingsCapacity);
   int32_t count = 0;
   tracker_for(ctx).GetMonthlyStandings(ctx.now.month, ctx.now.year, standings, count);
   const std::string page =

@@ -18,6 +18,7 @@
 #include "engine/calendar_date.h"
 #include "fuzz/fuzz_support.h"
 #include "records/dailyplay.h"
+#include "records/standings_capacity.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ void check_month(const records::TDailyTracker& tracker, const Question& q) {
     if (results.empty()) FUZZ_CHECK(text == "Nobody" && score == 0);
     if (played[day]) FUZZ_CHECK(!results.empty());
   }
-  std::vector<records::TStandingEntry> entries(100);
+  std::vector<records::TStandingEntry> entries(records::kStandingsCapacity);
   int32_t count = -1;
   tracker.GetMonthlyStandings(q.month, q.year, entries, count);
-  FUZZ_CHECK(count >= 0 && count <= 100);
+  FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) <= records::kStandingsCapacity);
   for (int32_t i = 0; i < count; ++i) {
     const auto& entry = entries[static_cast<std::size_t>(i)];
     FUZZ_CHECK(entry.Name.size() <= records::kNameMax);

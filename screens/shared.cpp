@@ -69,7 +69,7 @@ std::string DisplayName(std::string_view name) {
     if (byte < 32 || byte == 127) {
       c = '?';
     } else if (c == '|') {
-      c = '\xB3';
+      c = kThinVertical;
     }
   }
   return shown;

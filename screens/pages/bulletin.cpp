@@ -7,6 +7,7 @@
 
 #include "engine/calendar_date.h"
 #include "records/file_io.h"
+#include "records/standings_capacity.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kBodyWidth = 78;
 constexpr int kMaxRows = 10;
-constexpr std::size_t kStandingsCapacity = 100;
 
 // Boards show these files as they are, and the DOS-era viewers they feed expect CR LF.
 constexpr const char* kLineEnd = "\r\n";
@@ -182,7 +182,7 @@ std::string BulletinPlain(const std::vector<records::TStandingEntry>& standings,
 
 void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today) {
   const engine::Ymd now = engine::DecodeDate(today);
-  std::vector<records::TStandingEntry> standings(kStandingsCapacity);
+  std::vector<records::TStandingEntry> standings(records::kStandingsCapacity);
   int32_t count = 0;
   {
     const records::TDailyTracker tracker([today] { return today; }, dir);

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "records/standings_capacity.h"
 #include "screens/pages/page_text.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
-
-constexpr std::size_t kStandingsCapacity = 100;
 
 struct MonthOfYear {
   int year = 0, month = 0;
@@ -28,7 +27,7 @@ MonthOfYear months_before(MonthOfYear m, int back) {
 
 std::vector<records::TStandingEntry> standings_of(const records::TDailyTracker& tracker,
                                                   MonthOfYear m, int& count) {
-  std::vector<records::TStandingEntry> entries(kStandingsCapacity);
+  std::vector<records::TStandingEntry> entries(records::kStandingsCapacity);
   int32_t n = 0;
   tracker.GetMonthlyStandings(m.month, m.year, entries, n);
   count = Min(n, static_cast<int>(entries.size()));
@@ -116,7 +115,7 @@ void ShowRecentChampions(Context& ctx) {
     records::MonthStandings& month = months[static_cast<std::size_t>(back - 1)];
     month.Month = m.month;
     month.Year = m.year;
-    month.Entries.resize(kStandingsCapacity);
+    month.Entries.resize(records::kStandingsCapacity);
   }
   tracker.GetMonthlyStandingsOfMonths(months);
   for (int back = 1; back <= 3; ++back) {

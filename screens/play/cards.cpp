@@ -15,10 +15,6 @@ struct SuitLook {
 constexpr std::array<SuitLook, 4> kSuitLooks{
     {{'\x05', false}, {'\x04', true}, {'\x03', true}, {'\x06', false}}};
 
-// Indexed by rank 1 to 13 (entry 0 unused).
-constexpr std::array<char, 14> kRankChars{'?', 'A', '2', '3', '4', '5', '6',
-                                          '7', '8', '9', 'T', 'J', 'Q', 'K'};
-
 // Every row ends in grey on black, the same as attribute 0x07, so whatever follows a face
 // starts from a known colour.
 constexpr const char* kRowEnd = "\x1b[37;40m";
@@ -55,7 +51,7 @@ bool IsDrawableCard(const engine::TCard& card) {
 void DrawCard(door::Door& door, const engine::TCard& card, int column, int row) {
   if (!IsDrawableCard(card)) return;
   const SuitLook look = kSuitLooks[static_cast<std::size_t>(card.Suit)];
-  DrawCardFace(door, column, row, kRankChars[card.Rank], look.glyph, look.red);
+  DrawCardFace(door, column, row, engine::RankToChar(card.Rank), look.glyph, look.red);
 }
 
 }  // namespace screens
