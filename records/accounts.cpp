@@ -44,7 +44,8 @@ std::optional<Credential> parse_entry(std::string_view line) {
 
 std::string format_entry(const Credential& c) {
   std::string line = c.name + "\t" + c.hash;
-  if (c.failures > 0) {
+  // A lock still running is kept even where the count was reset by hand.
+  if (c.failures > 0 || c.locked_until > 0) {
     line += "\t" + std::to_string(c.failures) + "\t" + std::to_string(c.locked_until);
   }
   return line;
@@ -113,7 +114,9 @@ std::vector<CredentialLine> ParseCredentials(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every CR before the line end goes (a file copied through two CR LF conversions has two),
+    // so a line written back reads the same again.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(CredentialLine{parse_entry(line), std::string(line)});
   }
   return lines;

@@ -34,6 +34,7 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
   const Case cases[] = {
       {"Ann\t$argon2id$x", true, "Ann", 0, 0},
       {"Bob Jones\t$argon2id$y\t3\t1700000000", true, "Bob Jones", 3, 1700000000},
+      {"Gus\t$argon2id$z\t0\t1700000000", true, "Gus", 0, 1700000000},
       {"# a comment\tkept", false, "", 0, 0},
       {"", false, "", 0, 0},
       {"no tab at all", false, "", 0, 0},
