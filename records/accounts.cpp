@@ -34,6 +34,13 @@ std::optional<Credential> parse_entry(std::string_view line) {
   const std::vector<std::string_view> fields = split_tabs(line);
   if (fields.size() != 2 && fields.size() != 4) return std::nullopt;
   if (fields[0].empty() || fields[1].empty()) return std::nullopt;
+  // Names are stored cleaned and hashes are printable, so a control byte marks a damaged line.
+  if (std::any_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b != '\t' && (b < 0x20 || b == 0x7F);
+      })) {
+    return std::nullopt;
+  }
   Credential c{std::string(fields[0]), std::string(fields[1]), 0, 0};
   if (fields.size() == 4 &&
       (!parse_number(fields[2], c.failures) || !parse_number(fields[3], c.locked_until))) {
