@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the "fuzz" preset: clang++-14, libFuzzer, address and undefined-
 # behaviour sanitizers) and runs each one for FUZZ_SECONDS (default 20), FUZZ_JOBS (default 4)
-# at a time, starting from its seed corpus in fuzz/corpus/<target>/. The seeds are copied to a
-# work directory, so new inputs never land in the repository. Exits non-zero when any target
-# crashes, hangs, leaks or breaks an invariant; the input that did it is kept under the work
-# directory's artifacts/ and its path printed. A work directory made for the run is removed when
+# at a time, starting from its seed corpus in fuzz/corpus/<target>/ and with its dictionary of
+# tokens (fuzz/*.dict) where it has one. The seeds are copied to a work directory, so new inputs
+# never land in the repository. Exits non-zero when any target crashes, hangs, leaks or breaks
+# an invariant; the input that did it is kept under the work directory's artifacts/ and its path
+# printed. A work directory made for the run is removed when
 # nothing was found; one named in FUZZ_WORK is always kept.
 #
 #   FUZZ_SECONDS=600 scripts/fuzz.sh            # every target for ten minutes
@@ -26,6 +27,10 @@ fixed="${FUZZ_FIXED:-}"
 declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_writer]=150000
                        [record_decode]=300000 [tracker]=5000 [site_value]=100000
                        [cursor_report]=300000 [credentials]=200000 [rlogin]=200000)
+# Which dictionary each target uses: ReadInput meets the same telnet commands and key sequences
+# as the key decoder.
+declare -A dictionaries=([dropfile]=dropfile [keys]=keys [read_input]=keys
+                         [ansi_writer]=ansi_writer)
 jobs="${FUZZ_JOBS:-4}"
 if [ -n "${FUZZ_WORK:-}" ]; then
   work="$FUZZ_WORK"
@@ -70,11 +75,14 @@ run_one() {
   mkdir -p "$corpus" "$work/artifacts/$target"
   cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
   local limits=(-max_total_time="$seconds")
+  # The target's dictionary: tokens libFuzzer splices into its inputs.
+  local dict=()
+  if [ -n "${dictionaries[$target]:-}" ]; then dict=(-dict="fuzz/${dictionaries[$target]}.dict"); fi
   if [ "$fixed" = 1 ]; then
     limits=(-seed=20250913 -runs="${fixed_runs[$target]}" -max_total_time=$((seconds * 3)))
   fi
   # A hang is an input that takes longer than 10 s; -rss_limit_mb stops unbounded growth.
-  if "$build/fuzz/fuzz_$target" "$corpus" "${limits[@]}" -timeout=10 \
+  if "$build/fuzz/fuzz_$target" "$corpus" "${limits[@]}" "${dict[@]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target/" \
     >"$work/$target.log" 2>&1; then
     local runs
