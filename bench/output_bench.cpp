@@ -102,8 +102,8 @@ struct Waste {
   std::size_t move_in_place = 0;     // cursor moves to where the cursor already is
   std::size_t move_overwritten = 0;  // cursor moves followed by another move before any text
   std::size_t wasted_bytes = 0;      // the bytes those sequences could have saved
-  // Card faces begin with "\e[0m\e[31;47m" or "\e[0m\e[30;47m", literally, by the card face's
-  // own rules; those pairs are counted here and not as waste.
+  // Card faces begin with "\e[0m\e[31;47m" or "\e[0m\e[30;47m", always both sequences, by the
+  // card face's own rules; those pairs are counted here and not as waste.
   std::size_t face_prefixes = 0;
   void operator+=(const Waste& o) {
     face_prefixes += o.face_prefixes;
@@ -147,7 +147,7 @@ class SentParser {
         const Waste was = waste;
         if (bytes.compare(i, 7, "\x1b[0m\x1b[3") == 0 && i + 12 <= bytes.size() &&
             (bytes[i + 7] == '0' || bytes[i + 7] == '1') && bytes.compare(i + 8, 4, ";47m") == 0) {
-          // A card face's literal opening: both sequences, as sent, and no waste counted.
+          // A card face's fixed opening: both sequences, as sent, and no waste counted.
           Waste ignored;
           sequence("0", 'm', 4, ignored);
           sequence(bytes.substr(i + 6, 5), 'm', 8, ignored);

@@ -308,38 +308,28 @@ void day_scores_reference(Board& b) {
   benchmark::DoNotOptimize(results);
 }
 
-// A caller who has not played the day they ask about is only told to play it first.
-void day_scores_absent_fast(Board& b) {
-  bool played = b.tracker.HasPlayed(b.absent, b.today);
-  benchmark::DoNotOptimize(played);
-}
-
-void day_scores_absent_reference(Board& b) {
-  bool played = b.reference.HasPlayed(b.absent, b.today);
-  benchmark::DoNotOptimize(played);
-}
-
 void all_time(Board& b) {
   records::TAllTimeRecords r;
   b.tracker.LoadRecords(r);
   benchmark::DoNotOptimize(r);
 }
 
-void menu_fast(Board& b) {
-  bool completed = b.tracker.HasPlayed(b.player, b.today);
-  benchmark::DoNotOptimize(completed);
-}
-
+// HasPlayed for today: the menu's question on every redraw, found among the last records for a
+// caller who has played; for one who has not (absent), the whole log is read. That is also all
+// the day screen asks of a caller who has not played the day: it then says to play it first.
+void menu_fast(Board& b) { benchmark::DoNotOptimize(b.tracker.HasPlayed(b.player, b.today)); }
 void menu_reference(Board& b) {
-  bool completed = b.reference.HasPlayed(b.player, b.today);
-  benchmark::DoNotOptimize(completed);
+  benchmark::DoNotOptimize(b.reference.HasPlayed(b.player, b.today));
+}
+void absent_fast(Board& b) { benchmark::DoNotOptimize(b.tracker.HasPlayed(b.absent, b.today)); }
+void absent_reference(Board& b) {
+  benchmark::DoNotOptimize(b.reference.HasPlayed(b.absent, b.today));
 }
 
 // The menu's first drawing for a caller who has not played today: the whole log is read.
 void menu_absent_fast(Board& b) {
   records::PlayedCheck check(b.tracker, b.absent);
-  bool completed = check.HasPlayed(b.today);
-  benchmark::DoNotOptimize(completed);
+  benchmark::DoNotOptimize(check.HasPlayed(b.today));
 }
 
 // Every later redraw: only the games saved since the last one are read (none here).
@@ -350,19 +340,7 @@ void menu_redraw_fast(Board& b) {
     found = checks.emplace(&b, records::PlayedCheck(b.tracker, b.absent)).first;
     found->second.HasPlayed(b.today);
   }
-  bool completed = found->second.HasPlayed(b.today);
-  benchmark::DoNotOptimize(completed);
-}
-
-// The same caller, asked as every redraw asked before the answer was kept: a whole read each.
-void menu_redraw_per_call(Board& b) {
-  bool completed = b.tracker.HasPlayed(b.absent, b.today);
-  benchmark::DoNotOptimize(completed);
-}
-
-void menu_absent_reference(Board& b) {
-  bool completed = b.reference.HasPlayed(b.absent, b.today);
-  benchmark::DoNotOptimize(completed);
+  benchmark::DoNotOptimize(found->second.HasPlayed(b.today));
 }
 
 const std::vector<Screen>& screens() {
@@ -374,10 +352,11 @@ const std::vector<Screen>& screens() {
       {"day_scores", day_scores_fast, day_scores_reference},
       {"all_time", all_time, all_time},
       {"bulletin", standings_fast, standings_reference},
-      {"day_scores_not_played", day_scores_absent_fast, day_scores_absent_reference},
+      {"day_scores_not_played", absent_fast, absent_reference},
       {"menu_completed", menu_fast, menu_reference},
-      {"menu_not_played", menu_absent_fast, menu_absent_reference},
-      {"menu_redraw_not_played", menu_redraw_fast, menu_absent_reference, menu_redraw_per_call},
+      {"menu_not_played", menu_absent_fast, absent_reference},
+      // per_call: the whole read each redraw made before the answer was kept.
+      {"menu_redraw_not_played", menu_redraw_fast, absent_reference, absent_fast},
   };
   return list;
 }

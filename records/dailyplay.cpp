@@ -55,15 +55,13 @@ void TDailyTracker::RecordPlay(std::string_view name, int32_t score, CalendarDat
   append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
 }
 
-bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
-  const FileHandle log = open_log_for_reading(*this);
-  if (!log.is_open()) return false;
-  // From the last game back: a date being asked about is nearly always a recent one, so a game
-  // that is there is found among the latest blocks, and one that is not costs a full read.
+bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::string_view name,
+                    CalendarDate date, uint64_t* records_read) {
   const NameMatch wanted(name);
   const DateFilter day = DateFilter::OfDay(date);
   bool found = false;
-  scan_play_log_backward(log, [&](const uint8_t* records, std::size_t count) {
+  scan_play_log_backward(log, first, end, [&](const uint8_t* records, std::size_t count) {
+    if (records_read != nullptr) *records_read += count;
     for (std::size_t i = count; i-- > 0;) {
       const uint8_t* record = records + i * kPlayRecordSize;
       if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
@@ -74,6 +72,12 @@ bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
     return true;
   });
   return found;
+}
+
+bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
+  const FileHandle log = open_log_for_reading(*this);
+  if (!log.is_open()) return false;
+  return played_between(log, 0, file_size(log) / kPlayRecordSize, name, date);
 }
 
 int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year) const {

@@ -110,6 +110,13 @@ class NameMatch {
   std::string_view name_;
 };
 
+// Whether the log's records numbered first to end - 1 hold a game of name on the calendar day of
+// date. The search runs from the last of them back: a date being asked about is nearly always a
+// recent one, so a game that is there is found among the latest blocks, and one that is not
+// costs a read of the whole range. records_read, when given, is raised by the records read.
+bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::string_view name,
+                    CalendarDate date, uint64_t* records_read = nullptr);
+
 // Appends one record after the last whole record, over any torn tail, and flushes it. The caller
 // holds the exclusive lock on the log.
 void append_play_record(const FileHandle& log, const TPlayRecord& record);

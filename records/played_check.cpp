@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "records/date_filter.h"
 #include "records/play_log.h"
 
 namespace records {
@@ -41,20 +40,8 @@ bool PlayedCheck::HasPlayed(CalendarDate date) {
   }
   if (found_) return true;
 
-  // Backward over the new records only: a game played today is among the latest of them.
-  const NameMatch wanted(name_);
-  const DateFilter day = DateFilter::OfDay(date);
-  scan_play_log_backward(log, seen_, whole, [&](const uint8_t* records, std::size_t count) {
-    records_read_ += count;
-    for (std::size_t i = count; i-- > 0;) {
-      const uint8_t* record = records + i * kPlayRecordSize;
-      if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
-        found_ = true;
-        return false;
-      }
-    }
-    return true;
-  });
+  // Only the records appended since the last question, from the latest back.
+  found_ = played_between(log, seen_, whole, name_, date, &records_read_);
   seen_ = whole;
   return found_;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "door/cp437.h"
+
 namespace maint_test {
 namespace {
 
@@ -143,25 +145,6 @@ class Reader {
     return v;
   }
 
-  static void Utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  // One UTF-8 sequence starting at a lead byte >= 0x80, checked for shortest form and range.
   void RawUtf8(std::string& out) {
     const auto b = static_cast<unsigned char>(s_[i_]);
     int more;
@@ -249,7 +232,7 @@ class Reader {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             Fail("lone low surrogate");
           }
-          Utf8(out, cp);
+          door::AppendUtf8(out, static_cast<char32_t>(cp));
           break;
         }
         default:

@@ -45,7 +45,17 @@ TEST(ExchangeSort, TheFirstTenPassesPlaceTheFirstTenAsTheWholeSortDoes) {
   }
 }
 
-using Rebuild = RecordsTest;
+class Rebuild : public RecordsTest {
+ protected:
+  // Writes the log, rebuilds the records file and holds it to the reference rebuild of the log.
+  void expect_reference_rebuild(const std::vector<RawPlay>& plays) {
+    write_log(log_path(), plays);
+    tracker_.RebuildRecords();
+    TAllTimeRecords rebuilt;
+    tracker_.LoadRecords(rebuilt);
+    EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+  }
+};
 
 TEST_F(Rebuild, GivesTheReferenceRebuildOnGeneratedLogs) {
   struct Case {
@@ -57,12 +67,7 @@ TEST_F(Rebuild, GivesTheReferenceRebuildOnGeneratedLogs) {
   for (const Case& c : cases) {
     for (int round = 0; round < 3; ++round, ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed));
-      const auto plays = random_log(seed, c.length, c.names, 6, 2025);
-      write_log(log_path(), plays);
-      tracker_.RebuildRecords();
-      TAllTimeRecords rebuilt;
-      tracker_.LoadRecords(rebuilt);
-      EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+      expect_reference_rebuild(random_log(seed, c.length, c.names, 6, 2025));
     }
   }
 }
@@ -84,11 +89,7 @@ TEST_F(Rebuild, MonthsInAnyOrderGiveTheReferenceRebuild) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<RawPlay> shuffled = plays;
     if (seed == 2) std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-    write_log(log_path(), shuffled);
-    tracker_.RebuildRecords();
-    TAllTimeRecords rebuilt;
-    tracker_.LoadRecords(rebuilt);
-    EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+    expect_reference_rebuild(shuffled);
   }
 }
 
