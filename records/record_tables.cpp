@@ -140,9 +140,13 @@ uint64_t month_key(uint32_t player, int32_t code) {
   return uint64_t{player} << 32 | static_cast<uint32_t>(code);
 }
 
-// Where a key's search starts in a table of 2^bits slots.
-std::size_t index_home(uint64_t key, std::size_t mask) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// A key's hash, every bit of it depending on every bit of the key: its low bits pick the slot
+// a search starts at, its high half is the slot's tag.
+uint64_t index_hash(uint64_t key) {
+  uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
 }
 
 }  // namespace
@@ -158,9 +162,10 @@ void RecordsTally::index_month(uint64_t key, uint32_t tally) {
     }
   }
   const std::size_t mask = month_index_.size() - 1;
-  std::size_t at = index_home(key, mask);
+  const uint64_t hash = index_hash(key);
+  std::size_t at = hash & mask;
   while (month_index_[at].Tally != kNoTally) at = (at + 1) & mask;
-  month_index_[at] = IndexSlot{key, tally};
+  month_index_[at] = IndexSlot{tally, static_cast<uint32_t>(hash >> 32)};
 }
 
 uint32_t RecordsTally::new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key) {
@@ -190,10 +195,15 @@ uint32_t RecordsTally::month_tally_of(uint32_t player, const engine::Ymd& ymd, i
     }
   }
   const std::size_t mask = month_index_.size() - 1;
-  for (std::size_t at = index_home(key, mask);; at = (at + 1) & mask) {
+  const uint64_t hash = index_hash(key);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const IndexSlot& slot = month_index_[at];
     if (slot.Tally == kNoTally) return new_month_tally(player, ymd, key);
-    if (slot.Key == key) return slot.Tally;
+    if (slot.Tag == tag && months_[slot.Tally].Player == player &&
+        months_[slot.Tally].Code == code) {
+      return slot.Tally;
+    }
   }
 }
 

@@ -39,7 +39,7 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
 // game of that month or a later one finds or makes its month tally from there, so a log in
 // playing order costs one table lookup per record. Only a game older than its player's newest
 // month needs a (player, month) index, which is then made once and kept up: a flat table of
-// (player, month, tally) slots, so that a log whose months come in any order (an imported
+// 8-byte slots naming tallies, so that a log whose months come in any order (an imported
 // history) still costs one lookup per record and a few words per tally. Memory grows with the
 // players and player-months met, never with the number of games.
 class RecordsTally {
@@ -73,8 +73,8 @@ class RecordsTally {
   // (player, month) to tally, made only when a game comes before the player's newest month: a
   // log in playing order never needs it. Open addressing at a load of at most one half.
   struct IndexSlot {
-    uint64_t Key = 0;  // month_key of the tally
     uint32_t Tally = kNoTally;
+    uint32_t Tag = 0;  // the high half of the key's hash, so most mismatches read no tally
   };
   static constexpr uint32_t kNoTally = ~uint32_t{0};
   void index_month(uint64_t key, uint32_t tally);
