@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "records/dailyplay.h"
@@ -202,8 +203,9 @@ TEST_F(VerifyTest, ReportsEverySecondGameOfANameOnADay) {
 // A journal as a node that was killed mid-game leaves it: the lock is gone, the file stays.
 void write_journal(const std::filesystem::path& path, const records::JournalEntry& game) {
   const auto slot = records::encode_journal_slot(game);
-  Bytes bytes(slot.begin(), slot.end());
-  bytes.insert(bytes.end(), slot.begin(), slot.end());
+  Bytes bytes(2 * slot.size());
+  std::copy(slot.begin(), slot.end(), bytes.begin());
+  std::copy(slot.begin(), slot.end(), bytes.begin() + static_cast<std::ptrdiff_t>(slot.size()));
   write_file(path, bytes);
 }
 
