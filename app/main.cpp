@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,9 @@
 #include "records/file_io.h"
 #include "records/journal.h"
 #include "records/site_value.h"
+#include "records/sysop_log.h"
 #include "screens/screens.h"
+#include "screens/sysop_log.h"
 
 namespace {
 
@@ -79,6 +82,18 @@ void FinishEndedSession(screens::Context& ctx) {
   ctx.door.HoldEndMessage();
 }
 
+// The sysop log's writer. A line that cannot be written is reported on stderr (the board's log)
+// and the session goes on: the log is for the sysop, the game is for the caller.
+std::function<void(const std::string&)> SysopLogWriter(std::string path) {
+  return [path = std::move(path)](const std::string& line) {
+    try {
+      records::append_log_line(path, line);
+    } catch (const std::exception& e) {
+      door::WriteErrorLine(std::string("pinvale: could not write the sysop log: ") + e.what());
+    }
+  };
+}
+
 // The failure in one line on the caller's screen for a moment, then the door closed and the
 // same on stderr, written once the terminal is back in its normal mode (in raw mode the lines
 // would run into each other). A caller who leaves meanwhile does not stop the sysop's line.
@@ -118,10 +133,12 @@ int main(int argc, char** argv) {
   door::Door& door = *session.door;
   door.ProgramName = kProgramName;
   screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
+  if (outcome.options.log_file) ctx.sysop_log = SysopLogWriter(*outcome.options.log_file);
 
   // Before the title or any card: a directory where the game could not be saved would only
   // let the caller play it and lose it.
   if (const std::optional<std::string> problem = records::CheckDataDirectory(".")) {
+    screens::LogSessionEnded(ctx, "error: " + *problem);
     ReportFailure(session, "Pinvale cannot start: ", *problem);
     return 1;
   }
@@ -138,12 +155,15 @@ int main(int argc, char** argv) {
     engine::RandomizeSeed(ctx.TimeOfDay());
     screens::TitleScreen(ctx);
     RunMenuThenBulletin(ctx);
+    screens::LogSessionEnded(ctx, "quit");
     door::CloseDoor(session);
     return 0;
-  } catch (const door::SessionEnded&) {
+  } catch (const door::SessionEnded& ended) {
+    screens::LogSessionEnded(ctx, screens::EndedText(ended.reason()));
     FinishEndedSession(ctx);
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
+    screens::LogSessionEnded(ctx, std::string("error: ") + e.what());
     ReportFailure(session, "Pinvale stopped: ", e.what());
     return 1;
   }

@@ -26,6 +26,7 @@ enum class SwitchId {
   NoEcho,
   Data,
   Contact,
+  Log,
   RebuildRecords,
   WriteBulletin,
   Html,
@@ -64,6 +65,7 @@ constexpr Switch kSwitches[] = {
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
     {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
     {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
+    {SwitchId::Log, 0, "log", "FILE", "append a line per session and per saved game to FILE"},
     {SwitchId::RebuildRecords, 0, "rebuild-records", "",
      "rebuild the all-time records from the play log"},
     {SwitchId::WriteBulletin, 0, "write-bulletin", "", "write the winners bulletin"},
@@ -420,6 +422,10 @@ class Parser {
           return Fail(token.spelled + ": the text holds control characters");
         }
         options_.contact = value;
+        return true;
+      case SwitchId::Log:
+        if (value.empty()) return Fail(token.spelled + ": the file name is empty");
+        options_.log_file = value;
         return true;
       case SwitchId::RebuildRecords:
         return SetMaintenance(Maintenance::RebuildRecords);

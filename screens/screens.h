@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct Context {
   // A game was saved in this session, so the bulletin is written on every way out, also when
   // the caller is gone.
   bool saved_a_game = false;
+  // Appends one line to the sysop log (--log); empty when there is none. Set by main, which
+  // also decides what a failure to write it means (it never ends the session).
+  std::function<void(const std::string&)> sysop_log = {};
 
   engine::CalendarDate Today() const;      // the local date from the door's clock
   engine::TimeOfDay TimeOfDay() const;     // the local time of day from the door's clock

@@ -10,6 +10,7 @@
 #include "records/journal.h"
 #include "records/site_value.h"
 #include "screens/play/board.h"
+#include "screens/sysop_log.h"
 
 namespace screens {
 namespace {
@@ -105,7 +106,10 @@ bool SaveGame(Context& ctx, records::TDailyTracker& tracker, records::GameJourna
               const std::string& name, const engine::TPinvale& game, engine::CalendarDate date) {
   const bool saved = tracker.RecordGame(name, game.TotalScore, date, game.CurrentFrame);
   journal.Finish();
-  if (saved) ctx.saved_a_game = true;
+  if (saved) {
+    ctx.saved_a_game = true;
+    LogGameSaved(ctx, name, date, game.TotalScore, game.CurrentFrame);
+  }
   return saved;
 }
 

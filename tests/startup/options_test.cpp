@@ -60,6 +60,7 @@ std::string summary(const Options& o) {
   if (o.account_command == door::AccountCommand::AddBoard) {
     out << "add-board=" << o.account_name << " ";
   }
+  if (o.log_file) out << "log=" << *o.log_file << " ";
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -121,6 +122,8 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--data=games"}, "data=games"},
       {{"--contact", "Mail the sysop |0Eon node 2"}, "contact=Mail the sysop |0Eon node 2"},
       {{"--contact="}, "contact="},
+      {{"--log", "/var/log/pinvale.log"}, "log=/var/log/pinvale.log"},
+      {{"--LOG=pinvale.log"}, "log=pinvale.log"},
       {{"--rebuild-records"}, "rebuild-records"},
       {{"--write-bulletin"}, "write-bulletin"},
       {{"--write-bulletin", "--html"}, "write-bulletin html"},
@@ -175,6 +178,8 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"-D"}, "-D needs a path"},
       {{"--data"}, "--data needs a directory"},
       {{"--contact"}, "--contact needs a text"},
+      {{"--log"}, "--log needs a path"},
+      {{"--log="}, "--log: the file name is empty"},
       {{"-N", "abc"}, "-N: \"abc\" is not a number"},
       {{"-N", "5x"}, "-N: \"5x\" is not a number"},
       {{"/n", ""}, "/n: \"\" is not a number"},
@@ -255,6 +260,7 @@ TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
                            "--no-echo",
                            "--data DIR",
                            "--contact TEXT",
+                           "--log FILE",
                            "--rebuild-records",
                            "--write-bulletin",
                            "--html",

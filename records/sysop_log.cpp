@@ -1,0 +1,31 @@
+#include "records/sysop_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+
+namespace records {
+
+void append_log_line(const std::filesystem::path& path, std::string_view line) {
+  // open_file refuses anything but a regular file, never waiting on a FIFO. The path is the
+  // sysop's own choice, so a link there (into /var/log, say) is followed.
+  const FileHandle file = open_file(path, O_WRONLY | O_APPEND | O_CREAT, false, Links::Follow);
+  lock_whole_file(file, true);
+
+  std::string whole(line);
+  whole += '\n';
+  // A regular file takes an O_APPEND write whole; a short write only comes from a full disk.
+  ssize_t n;
+  do {
+    n = ::write(file.fd(), whole.data(), whole.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw_io_error(file.path(), errno);
+  if (static_cast<std::size_t>(n) != whole.size()) throw IoError(file.path(), "line cut short");
+}
+
+}  // namespace records

@@ -1,0 +1,86 @@
+#include "screens/sysop_log.h"
+
+#include <cstdio>
+
+#include "door/cp437.h"
+#include "screens/screens.h"
+
+namespace screens {
+namespace {
+
+void append_escaped(std::string& out, std::string_view cp437) {
+  for (const char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    } else if (byte >= 0x80) {
+      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string prefix(const door::LocalTime& t, int node) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d node %d ", t.year, t.month, t.day,
+                t.hours, t.minutes, t.seconds, node);
+  return buf;
+}
+
+std::string iso_date(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::DecodeDate(date);
+  if (ymd.year == 0) return "(no date)";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+  return buf;
+}
+
+}  // namespace
+
+std::string LogName(std::string_view cp437) {
+  std::string out = "\"";
+  append_escaped(out, cp437);
+  out += '"';
+  return out;
+}
+
+std::string GameLogLine(const door::LocalTime& now, int node, std::string_view name,
+                        engine::CalendarDate played, int32_t score, int32_t frame) {
+  return prefix(now, node) + "game " + LogName(name) + " played " + iso_date(played) + " score " +
+         std::to_string(score) + " frame " + std::to_string(frame);
+}
+
+std::string SessionLogLine(const door::LocalTime& now, int node, std::string_view name,
+                           std::string_view how) {
+  std::string line = prefix(now, node) + "session " + LogName(name) + " ended: ";
+  append_escaped(line, how);
+  return line;
+}
+
+const char* EndedText(door::EndReason reason) {
+  switch (reason) {
+    case door::EndReason::CarrierLost:
+      return "carrier lost";
+    case door::EndReason::IdleLimit:
+      return "idle limit";
+    case door::EndReason::TimeLimit:
+      return "time limit";
+  }
+  return "ended";
+}
+
+void LogGameSaved(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                  int32_t score, int32_t frame) {
+  if (!ctx.sysop_log) return;
+  ctx.sysop_log(GameLogLine(ctx.door.Now(), ctx.door.DropInfo.Node, name, played, score, frame));
+}
+
+void LogSessionEnded(const Context& ctx, std::string_view how) {
+  if (!ctx.sysop_log) return;
+  ctx.sysop_log(SessionLogLine(ctx.door.Now(), ctx.door.DropInfo.Node, ctx.Player(), how));
+}
+
+}  // namespace screens

@@ -1,0 +1,38 @@
+// The lines of the sysop log (--log FILE): one per saved game and one per session, each opening
+// with the local time and the node, with the player's name quoted so that it can neither move a
+// terminal's cursor nor fake a line of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+#include "engine/calendar_date.h"
+
+namespace screens {
+
+struct Context;
+
+// A caller's name for the log, in double quotes: CP437 letters as UTF-8, and every control byte
+// (C0, DEL), quote and backslash as \xNN.
+std::string LogName(std::string_view cp437);
+
+// "2025-09-13 14:05:09 node 3 game \"Ann\" played 2025-09-13 score 187 frame 10"
+std::string GameLogLine(const door::LocalTime& now, int node, std::string_view name,
+                        engine::CalendarDate played, int32_t score, int32_t frame);
+// "2025-09-13 14:07:30 node 3 session \"Ann\" ended: quit"; `how` is escaped as a name is,
+// without the quotes (an error's text may carry bytes from a drop file).
+std::string SessionLogLine(const door::LocalTime& now, int node, std::string_view name,
+                           std::string_view how);
+
+// How a session that ended through door::SessionEnded ended: "carrier lost", "idle limit",
+// "time limit".
+const char* EndedText(door::EndReason reason);
+
+// Hand the line to ctx.sysop_log, when the sysop asked for a log.
+void LogGameSaved(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                  int32_t score, int32_t frame);
+void LogSessionEnded(const Context& ctx, std::string_view how);
+
+}  // namespace screens

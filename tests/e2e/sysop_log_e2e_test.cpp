@@ -1,0 +1,106 @@
+// --log FILE with the real door on a pty: a saved game and the session's end each append one
+// line, with the node from the drop file and the way the session ended.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::ProcessSetup;
+using test_support::PtyProcess;
+using test_support::TempDir;
+using Ms = PtyProcess::Ms;
+
+constexpr Ms kWait(10000);
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class SysopLogE2E : public ::testing::Test {
+ protected:
+  SysopLogE2E() {
+    // DOOR32.SYS for node 3, the alias "\x81la" (CP437: "üla").
+    board_.Write(
+        "door32.sys",
+        "2\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nUla Real\r\n\x81la\r\n10\r\n30\r\n1\r\n3\r\n");
+    data_.Write("intro.ans", "");
+  }
+  PtyProcess Start() {
+    ProcessSetup setup;
+    setup.program = PINVALE_BINARY;
+    setup.args = {"--data", data_.path().string(),
+                  "--log",  log_.string(),
+                  "-D",     (board_.path() / "door32.sys").string()};
+    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    setup.separate_stderr = true;
+    return PtyProcess(setup);
+  }
+
+  TempDir data_;
+  TempDir board_;
+  TempDir logs_;
+  const std::filesystem::path log_ = logs_.path() / "pinvale.log";
+};
+
+TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
+  {
+    PtyProcess p = Start();
+    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+    p.Type(" ");
+    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    p.Type("P");
+    ASSERT_TRUE(p.WaitForText("[Q]uit", kWait));
+    p.Type("QY");
+    ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", kWait));
+    p.Type(" ");
+    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    p.Type("Q");
+    ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
+    EXPECT_EQ(p.Stderr(), "");
+  }
+  {
+    // A second caller on the same node drops carrier at the menu.
+    PtyProcess p = Start();
+    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+    p.Type(" ");
+    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    p.HangUp();
+    EXPECT_EQ(p.WaitForExit(kWait), 0);
+  }
+  const std::vector<std::string> lines = lines_of(log_);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string at = "^2025-09-13 12:\\d\\d:\\d\\d node 3 ";
+  EXPECT_TRUE(std::regex_search(
+      lines[0], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-13 score 0 frame 1$")))
+      << lines[0];
+  EXPECT_TRUE(std::regex_search(lines[1], std::regex(at + "session \"\xC3\xBCla\" ended: quit$")))
+      << lines[1];
+  EXPECT_TRUE(
+      std::regex_search(lines[2], std::regex(at + "session \"\xC3\xBCla\" ended: carrier lost$")))
+      << lines[2];
+}
+
+TEST_F(SysopLogE2E, ALogThatCannotBeWrittenIsReportedAndThePlayGoesOn) {
+  std::filesystem::create_directory(log_);  // a directory where the log should be
+  PtyProcess p = Start();
+  ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+  p.Type("Q");
+  EXPECT_EQ(p.WaitForExit(kWait), 0);
+  EXPECT_NE(p.Stderr().find("pinvale: could not write the sysop log: " + log_.string()),
+            std::string::npos)
+      << p.Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The sysop log's lines: their fields, and names that can neither drive a terminal nor fake a
+// line of their own.
+#include "screens/sysop_log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const door::LocalTime kAt{2025, 9, 3, 7, 5, 9, 50};
+
+TEST(SysopLogLines, GameAndSessionLinesCarryTimeNodeNameAndWhat) {
+  EXPECT_EQ(screens::GameLogLine(kAt, 3, "Ann", engine::EncodeDate(2025, 9, 2), 187, 10),
+            "2025-09-03 07:05:09 node 3 game \"Ann\" played 2025-09-02 score 187 frame 10");
+  EXPECT_EQ(screens::SessionLogLine(kAt, 12, "Bob Smith", "quit"),
+            "2025-09-03 07:05:09 node 12 session \"Bob Smith\" ended: quit");
+  EXPECT_EQ(screens::SessionLogLine(kAt, 1, "Cy", "error: ./x\nfake line"),
+            "2025-09-03 07:05:09 node 1 session \"Cy\" ended: error: ./x\\x0afake line");
+}
+
+TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {
+  const struct {
+    std::string name;
+    std::string want;
+  } cases[] = {
+      {"Ann", "\"Ann\""},
+      {"", "\"\""},
+      {"a\x1b[2Jb", "\"a\\x1b[2Jb\""},
+      {"x\r\ny", "\"x\\x0d\\x0ay\""},
+      {"del\x7f", "\"del\\x7f\""},
+      {"say \"hi\" \\", "\"say \\x22hi\\x22 \\x5c\""},
+      {"\x81"
+       "ber",
+       "\"\xC3\xBC"
+       "ber\""},  // CP437 0x81 is U+00FC
+      {"\x9b"
+       "31m",
+       "\"\xC2\xA2"
+       "31m\""},  // 0x9B is a CSI in C1, a cent sign in CP437: never sent as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(screens::LogName(c.name), c.want);
+  }
+}
+
+}  // namespace
