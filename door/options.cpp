@@ -65,7 +65,7 @@ constexpr Switch kSwitches[] = {
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
     {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
     {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
-    {SwitchId::Log, 0, "log", "FILE", "append a line per session and per saved game to FILE"},
+    {SwitchId::Log, 0, "log", "FILE", "sysop log: a line per session and saved game"},
     {SwitchId::RebuildRecords, 0, "rebuild-records", "",
      "rebuild the all-time records from the play log"},
     {SwitchId::WriteBulletin, 0, "write-bulletin", "", "write the winners bulletin"},
