@@ -69,25 +69,33 @@ TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
     EXPECT_EQ(p.Stderr(), "");
   }
   {
-    // A second caller on the same node drops carrier at the menu.
+    // The caller comes back on another day's game and drops carrier in the middle of it: the
+    // dealt game is saved, and logged, before the session's line.
     PtyProcess p = Start();
     ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
     p.Type(" ");
     ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    p.Type("C");
+    ASSERT_TRUE(p.WaitForText("Enter day to play", kWait));
+    p.Type("12\r");
+    ASSERT_TRUE(p.WaitForText("[Q]uit", kWait));
     p.HangUp();
     EXPECT_EQ(p.WaitForExit(kWait), 0);
   }
   const std::vector<std::string> lines = lines_of(log_);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   const std::string at = "^2025-09-13 12:\\d\\d:\\d\\d node 3 ";
   EXPECT_TRUE(std::regex_search(
       lines[0], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-13 score 0 frame 1$")))
       << lines[0];
   EXPECT_TRUE(std::regex_search(lines[1], std::regex(at + "session \"\xC3\xBCla\" ended: quit$")))
       << lines[1];
-  EXPECT_TRUE(
-      std::regex_search(lines[2], std::regex(at + "session \"\xC3\xBCla\" ended: carrier lost$")))
+  EXPECT_TRUE(std::regex_search(
+      lines[2], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-12 score 0 frame 1$")))
       << lines[2];
+  EXPECT_TRUE(
+      std::regex_search(lines[3], std::regex(at + "session \"\xC3\xBCla\" ended: carrier lost$")))
+      << lines[3];
 }
 
 TEST_F(SysopLogE2E, ALogThatCannotBeWrittenIsReportedAndThePlayGoesOn) {
