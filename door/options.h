@@ -29,9 +29,9 @@ struct Options {
   bool telnet_server = false;           // --telnet: no board in front, we negotiate ECHO and SGA
   bool no_echo = false;                 // --no-echo
   Maintenance maintenance = Maintenance::None;
-  bool html = false;                   // with --write-bulletin
+  bool html = false;                    // with --write-bulletin
   std::optional<std::string> log_file;  // --log FILE: the sysop log (relative: in the data dir)
-  std::optional<std::string> contact;  // --contact TEXT: the sysop contact line of the about page
+  std::optional<std::string> contact;   // --contact TEXT: the sysop contact line of the about page
   // No board in front: callers sign in with accounts.
   std::optional<ListenAddress> serve;     // --serve [ADDR:]PORT: listen, one door process a caller
   bool inetd = false;                     // --inetd: one caller on standard input (inetd, systemd)
