@@ -26,7 +26,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/cardgame.h"
+#include "engine/daily_seed.h"
 #include "engine/pinvale.h"
 #include "tests/support/pty_process.h"
 
