@@ -214,13 +214,15 @@ void Door::CheckLimits() {
   if (impl_->lost) End(EndReason::CarrierLost);
   if (!config_.limits) return;
   const int64_t now = clock_.MonotonicMs();
-  if (now - impl_->opened_ms >= config_.time_limit_seconds * 1000) End(EndReason::TimeLimit);
-  if (now - impl_->last_key_ms >= int64_t{config_.idle_limit_seconds} * 1000) {
-    End(EndReason::IdleLimit);
-  }
+  // Limits are looked at about once a second; the message's pause counts from the moment the
+  // limit was reached, so the door is gone as soon after it as after a lost connection.
+  const int64_t time_up_ms = impl_->opened_ms + config_.time_limit_seconds * 1000;
+  if (now >= time_up_ms) End(EndReason::TimeLimit, time_up_ms);
+  const int64_t idle_ms = impl_->last_key_ms + int64_t{config_.idle_limit_seconds} * 1000;
+  if (now >= idle_ms) End(EndReason::IdleLimit, idle_ms);
 }
 
-void Door::End(EndReason reason) {
+void Door::End(EndReason reason, std::optional<int64_t> reached_ms) {
   const char* message = TextFor(reason).message;
   if (!impl_->lost) {
     AnsiWriter& w = impl_->writer;
@@ -239,7 +241,7 @@ void Door::End(EndReason reason) {
   }
   // The pause that keeps the message on the caller's screen is taken by HoldEndMessage, once
   // the game in progress has been saved, so the save does not wait behind it.
-  impl_->ended_ms = clock_.MonotonicMs();
+  impl_->ended_ms = std::min(clock_.MonotonicMs(), reached_ms.value_or(clock_.MonotonicMs()));
   impl_->end_pause_owed = config_.limits && !impl_->lost;
   throw SessionEnded(reason);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -150,7 +151,9 @@ class Door {
   struct Impl;
   void Poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
   void CheckLimits();
-  [[noreturn]] void End(EndReason reason);
+  // reached_ms: when the limit was reached, if before now (the end message's pause counts from
+  // then).
+  [[noreturn]] void End(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
   // Sleeps `ms` in short slices; false as soon as the session is told to end.
   bool SleepUnlessEnded(int ms);
   void SendNow(const std::string& bytes);

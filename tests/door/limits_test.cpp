@@ -66,6 +66,14 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
   }
 }
 
+TEST(LimitsTest, TheMessagePauseCountsFromTheMomentTheLimitWasReached) {
+  FakeDoor fake(Limits(5, 600));
+  fake.clock().Advance(5700);  // noticed 0.7 s after the idle limit
+  EXPECT_EQ(EndOf(fake.door()), EndReason::IdleLimit);
+  fake.door().HoldEndMessage();
+  EXPECT_EQ(fake.clock().MonotonicMs(), 5000 + 2500);
+}
+
 TEST(LimitsTest, MessageStaysOnTheLineWhenAlreadyAtItsStart) {
   FakeDoor fake(Limits(1, 60));
   fake.door().GotoXY(1, 7);
