@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <queue>
 #include <string>
@@ -358,11 +359,12 @@ GameRun play_one_game(engine::CalendarDate date) {
   int cursor_row = 1, cursor_column = 1, fg = 7, bg = 0;
   auto account = [&](Kind kind, auto&& act) {
     const std::size_t sent_before = fake.connection().Sent().size();
+    const int frame = game.CurrentFrame;
     act();
     door.Flush();
     const std::string sent = fake.connection().Sent().substr(sent_before);
     const Screen after = snapshot(fake.screen());
-    if (sent.find("\x1b[2J") != std::string::npos) {
+    if (game.CurrentFrame != frame) {
       if (kind == Kind::Place) kind = Kind::PlaceClearsRack;
       if (kind == Kind::Miss) kind = Kind::MissClearsRack;
     }
@@ -381,12 +383,24 @@ GameRun play_one_game(engine::CalendarDate date) {
     fg = here.fg, bg = here.bg;  // an approximation: the colours of the cell under the cursor
   };
 
+  // The game's first screen, as PlayDay comes to it: the page before has set the colours.
+  door.ClearScreen();
+  door.GotoXY(25, 1);
+  door.SetAttr(0x1E);
+  door.WriteText("Playing for: Sep 13, 2025");
+  door.SetAttr(0x07);
+  door.Flush();
+  before = snapshot(fake.screen());
   account(Kind::Start, [&] { screens::RedrawGame(session); });
   int moves = 0;
   while (!game.GameOver) {
+    // The pin nearest the card's rank that takes it (the lower pin on a tie), else a miss.
     int target = 0;
-    for (int pin = 1; pin <= 10 && target == 0; ++pin) {
-      if (game.CanPlace(pin)) target = pin;
+    for (int pin = 1; pin <= 10; ++pin) {
+      const int rank = game.CurrentCard.Rank;
+      if (game.CanPlace(pin) && (target == 0 || std::abs(pin - rank) < std::abs(target - rank))) {
+        target = pin;
+      }
     }
     if (target != 0) {
       for (const char k : keys_to(session.CursorPin, target)) {

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "door/ansi_writer.h"
 #include "door/key_decoder.h"
 #include "door/line_editor.h"
+#include "door/shadow_screen.h"
 #include "door/telnet_filter.h"
 
 namespace door {
@@ -51,9 +53,15 @@ const EndText& TextFor(EndReason reason) {
 const char* SessionEnded::what() const noexcept { return TextFor(reason_).what; }
 
 struct Door::Impl {
-  Impl(Encoding encoding, bool telnet_server) : writer(encoding), telnet(telnet_server) {}
+  Impl(Encoding encoding, bool telnet_server, bool full_redraw)
+      : writer(encoding), telnet(telnet_server) {
+    if (!full_redraw) shadow.emplace(encoding);
+  }
 
   AnsiWriter writer;
+  std::optional<ShadowScreen> shadow;  // none with --full-redraw
+  std::string changes;                 // what the shadow picked out of the last flush
+  std::function<void(std::string_view)> full_stream_tap;
   KeyDecoder keys;
   TelnetFilter telnet;
   uint64_t flushed = 0;
@@ -67,7 +75,8 @@ struct Door::Impl {
 
 Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info)
     : DropInfo(std::move(info)),
-      impl_(std::make_unique<Impl>(config.encoding, config.telnet && config.telnet_server)),
+      impl_(std::make_unique<Impl>(config.encoding, config.telnet && config.telnet_server,
+                                   config.full_redraw)),
       connection_(connection),
       clock_(clock),
       config_(config) {
@@ -126,21 +135,43 @@ void Door::WriteCentered(std::string_view text) {
 void Door::Flush() {
   std::string& pending = impl_->writer.Pending();
   if (pending.empty()) return;
+  if (impl_->full_stream_tap && !impl_->lost) impl_->full_stream_tap(pending);
+  const std::string* out = &pending;
+  if (impl_->shadow && !impl_->lost) {
+    impl_->changes.clear();
+    impl_->shadow->Render(pending, impl_->changes);
+    out = &impl_->changes;
+  }
   // Once the connection is gone nothing more is tried: the next wait for a key ends the session.
-  if (!impl_->lost &&
-      !connection_.Write(reinterpret_cast<const uint8_t*>(pending.data()), pending.size())) {
+  if (!impl_->lost && !out->empty() &&
+      !connection_.Write(reinterpret_cast<const uint8_t*>(out->data()), out->size())) {
     impl_->lost = true;
   }
-  impl_->flushed += pending.size();
+  impl_->flushed += out->size();
   pending.clear();
   bytes_sent_ = impl_->flushed;
 }
 
-void Door::SetEncoding(Encoding encoding) { impl_->writer.SetEncoding(encoding); }
+void Door::SetEncoding(Encoding encoding) {
+  if (impl_->shadow) {
+    Flush();  // what is pending was written in the encoding before
+    impl_->shadow->SetEncoding(encoding);
+  }
+  impl_->writer.SetEncoding(encoding);
+}
+
+void Door::ForgetScreen() {
+  if (impl_->shadow) impl_->shadow->Forget();
+}
+
+void Door::SetFullStreamTap(std::function<void(std::string_view)> tap) {
+  impl_->full_stream_tap = std::move(tap);
+}
 
 void Door::SendNow(const std::string& bytes) {
   if (bytes.empty()) return;
   Flush();
+  if (impl_->full_stream_tap && !impl_->lost) impl_->full_stream_tap(bytes);
   if (!impl_->lost &&
       !connection_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
     impl_->lost = true;
@@ -366,6 +397,10 @@ void Door::DisplayFile(const std::filesystem::path& name) {
     ReadKey();
     return;
   }
+  // The file's own sequences are not followed: it goes out as it is, and the screen it leaves is
+  // taken as unknown.
+  Flush();
+  if (impl_->shadow) impl_->shadow->SetRaw(true);
   // Ctrl-Z ends a DOS text file; what follows (a SAUCE record) is not to be shown.
   std::string_view text(content.data(), std::min(content.size(), content.find('\x1a')));
   if (cut && text.size() == content.size()) {
@@ -386,7 +421,8 @@ void Door::DisplayFile(const std::filesystem::path& name) {
     CountPending();
     start = end + 1;
   }
-  CountPending();
+  Flush();
+  if (impl_->shadow) impl_->shadow->SetRaw(false);
 }
 
 void Door::Pause(int ms) {

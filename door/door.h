@@ -75,6 +75,8 @@ struct DoorConfig {
   // Writes the end-of-session message for the sysop (echo_messages_to_stderr); stderr with a
   // line end when empty.
   std::function<void(std::string_view)> sysop_echo;
+  // Sends every screen as it is drawn, in full (--full-redraw), instead of only what changed.
+  bool full_redraw = false;
 };
 
 struct TDoorDropInfo {
@@ -106,6 +108,8 @@ class Door {
   void Flush();
   // Text from now on is sent in `encoding` (set once the caller's terminal has told which).
   void SetEncoding(Encoding encoding);
+  // The caller's screen may be damaged (a redraw key): the next flush sends all of it.
+  void ForgetScreen();
 
   // --- input ---
   bool KeyPressed();  // a key waits; checks the limits
@@ -144,8 +148,12 @@ class Door {
   // The player name: Alias, or RealName when Alias is empty.
   std::string PlayerName() const;
 
-  // Bytes sent to the caller so far (for measuring redraw costs).
+  // Bytes sent to the caller so far (for measuring redraw costs); output not flushed yet counts
+  // as drawn.
   uint64_t BytesSent() const { return bytes_sent_; }
+  // Also hands every flush's bytes as drawn, before only the changes are picked out of them: the
+  // stream --full-redraw sends (tests compare the screens the two give).
+  void SetFullStreamTap(std::function<void(std::string_view)> tap);
 
  private:
   struct Impl;

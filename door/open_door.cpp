@@ -184,6 +184,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   config.echo_messages_to_stderr = !local;
   config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
   config.echo_input = !options.no_echo;
+  config.full_redraw = options.full_redraw;
   config.time_limit_seconds =
       drop ? drop->time_left_seconds
            : (options.time_limit_minutes ? int64_t{*options.time_limit_minutes} * 60

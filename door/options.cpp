@@ -24,6 +24,7 @@ enum class SwitchId {
   Utf8,
   Cp437,
   NoEcho,
+  FullRedraw,
   Data,
   Contact,
   Log,
@@ -63,6 +64,8 @@ constexpr Switch kSwitches[] = {
     {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller (--charset utf8)"},
     {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (--charset cp437)"},
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
+    {SwitchId::FullRedraw, 0, "full-redraw", "",
+     "send every screen in full, not only what changed on it"},
     {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
     {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
     {SwitchId::Log, 0, "log", "FILE", "sysop log: a line per session and saved game"},
@@ -411,6 +414,9 @@ class Parser {
         return SetEncoding(Encoding::Cp437);
       case SwitchId::NoEcho:
         options_.no_echo = true;
+        return true;
+      case SwitchId::FullRedraw:
+        options_.full_redraw = true;
         return true;
       case SwitchId::Data:
         if (value.empty()) return Fail(token.spelled + ": the directory is empty");

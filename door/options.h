@@ -28,6 +28,7 @@ struct Options {
   bool detect_charset = false;          // --charset auto: ask the caller's terminal
   bool telnet_server = false;           // --telnet: no board in front, we negotiate ECHO and SGA
   bool no_echo = false;                 // --no-echo
+  bool full_redraw = false;             // --full-redraw: no shadow screen
   Maintenance maintenance = Maintenance::None;
   bool html = false;                    // with --write-bulletin
   std::optional<std::string> log_file;  // --log FILE: the sysop log (relative: in the data dir)

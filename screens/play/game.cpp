@@ -211,6 +211,7 @@ void HandleGameKey(GameSession& s) {
       break;
     case 'R':
     case 'S':
+      door.ForgetScreen();  // the caller repairs a damaged screen: all of it is sent
       RedrawGame(s);
       break;
     case 'H':

@@ -47,13 +47,15 @@ void ToMenu(PtyProcess& door) {
 
 TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
   TempDir dir;
-  PtyProcess door(DoorAt(dir, "2025-08-20 12:00:00"));
+  ProcessSetup setup = DoorAt(dir, "2025-08-20 12:00:00");
+  // The game's title line is cleared again at once by the board: only a full redraw sends it.
+  setup.args.push_back("--full-redraw");
+  PtyProcess door(setup);
   ToMenu(door);
   door.Type("C");
   ASSERT_TRUE(door.WaitForText("Enter day to play (1-31) or 0 to return:"));
   door.Type("05\r");
   ASSERT_TRUE(door.WaitForText("Current Card:"));
-  // The game's title line is cleared again at once by the board; it went out all the same.
   EXPECT_NE(door.Output().find("Playing for: Aug 05, 2025"), std::string::npos);
   door.Type("Q");
   ASSERT_TRUE(door.WaitForText("Really quit? (Y/N)"));

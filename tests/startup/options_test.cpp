@@ -28,6 +28,7 @@ std::string summary(const Options& o) {
   if (o.detect_charset) out << "charset=auto ";
   if (o.telnet_server) out << "telnet ";
   if (o.no_echo) out << "no-echo ";
+  if (o.full_redraw) out << "full-redraw ";
   switch (o.maintenance) {
     case Maintenance::RebuildRecords:
       out << "rebuild-records ";
@@ -111,6 +112,7 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--stdio"}, "stdio"},
       {{"--telnet"}, "telnet"},
       {{"--no-echo"}, "no-echo"},
+      {{"--Full-Redraw"}, "full-redraw"},
       {{"--utf8"}, "utf8"},
       {{"--cp437", "--cp437"}, "cp437"},
       {{"--charset", "auto"}, "charset=auto"},
@@ -258,6 +260,7 @@ TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
                            "--utf8",
                            "--cp437",
                            "--no-echo",
+                           "--full-redraw",
                            "--data DIR",
                            "--contact TEXT",
                            "--log FILE",

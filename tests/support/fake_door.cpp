@@ -1,7 +1,10 @@
 // The fake clock and scripted connection behind FakeDoor.
 #include "tests/support/fake_door.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace test_support {
 
@@ -30,6 +33,7 @@ int FakeConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
     clock_.Advance(std::max(timeout_ms, 0));
     return 0;
   }
+  if (on_keys_taken_) on_keys_taken_();
   int n = 0;
   while (n < size && !input_.empty()) {
     buffer[n++] = static_cast<uint8_t>(input_.front());
@@ -54,7 +58,60 @@ void FakeConnection::Type(std::string_view bytes) {
 }
 
 FakeDoor::FakeDoor(door::DoorConfig config, door::TDoorDropInfo info)
-    : connection_(clock_, terminal_, config.encoding),
-      door_(connection_, clock_, config, std::move(info)) {}
+    : encoding_(config.encoding),
+      connection_(clock_, terminal_, config.encoding),
+      door_(connection_, clock_, config, std::move(info)) {
+  door_.SetFullStreamTap([this](std::string_view bytes) {
+    drawn_.append(bytes);
+    if (encoding_ == door::Encoding::Utf8) {
+      full_terminal_.FeedUtf8(bytes);
+    } else {
+      full_terminal_.Feed(bytes);
+    }
+  });
+  // The telnet greeting went out before the tap was set.
+  full_terminal_.Feed(connection_.Sent());
+  drawn_ = connection_.Sent();
+  connection_.OnKeysTaken([this] { CompareScreens(); });
+}
+
+FakeDoor::~FakeDoor() {
+  try {
+    door_.Flush();
+  } catch (...) {
+  }
+  CompareScreens();
+}
+
+void FakeDoor::CompareScreens() {
+  if (!mismatch_.empty()) return;
+  mismatch_ = FirstDifference(terminal_, full_terminal_);
+  if (!mismatch_.empty()) {
+    ADD_FAILURE() << "the changes sent give another screen than the full stream: " << mismatch_;
+  }
+}
+
+std::string FirstDifference(const Terminal& a, const Terminal& b) {
+  char buf[160];
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const Cell x = a.At(column, row);
+      const Cell y = b.At(column, row);
+      if (x.ch == y.ch && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink) continue;
+      std::snprintf(buf, sizeof buf,
+                    "cell (%d, %d): U+%04X fg %d bg %d blink %d against U+%04X fg %d bg %d "
+                    "blink %d",
+                    column, row, static_cast<unsigned>(x.ch), x.fg, x.bg, x.blink ? 1 : 0,
+                    static_cast<unsigned>(y.ch), y.fg, y.bg, y.blink ? 1 : 0);
+      return buf;
+    }
+  }
+  if (a.CursorColumn() != b.CursorColumn() || a.CursorRow() != b.CursorRow()) {
+    std::snprintf(buf, sizeof buf, "cursor at (%d, %d) against (%d, %d)", a.CursorColumn(),
+                  a.CursorRow(), b.CursorColumn(), b.CursorRow());
+    return buf;
+  }
+  return {};
+}
 
 }  // namespace test_support

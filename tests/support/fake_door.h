@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,7 @@ class FakeConnection : public door::Connection {
 
   void Type(std::string_view bytes);  // queued for reading
   void Drop() { dropped_ = true; }    // the caller hangs up once the queue is read
+  void OnKeysTaken(std::function<void()> hook) { on_keys_taken_ = std::move(hook); }
   const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
 
@@ -48,26 +50,47 @@ class FakeConnection : public door::Connection {
   std::deque<char> input_;
   std::string sent_;
   bool dropped_ = false;
+  std::function<void()> on_keys_taken_;
 };
 
+// Unless the config asks for full redraws, the door sends only what changes; the stream it
+// would send in full is fed into a second terminal, and before every key is read (and at the
+// end) the two screens must be the same, cell for cell and the cursor too, or the test fails.
 class FakeDoor {
  public:
   explicit FakeDoor(door::DoorConfig config = {},
                     door::TDoorDropInfo info = {"Tester", "Test User", 1});
+  ~FakeDoor();
+  FakeDoor(const FakeDoor&) = delete;
+  FakeDoor& operator=(const FakeDoor&) = delete;
 
   door::Door& door() { return door_; }
   Terminal& screen() { return terminal_; }
   FakeClock& clock() { return clock_; }
   FakeConnection& connection() { return connection_; }
+  // The screen the full stream gives, and that stream (every byte as drawn, --full-redraw's).
+  Terminal& full_screen() { return full_terminal_; }
+  const std::string& Drawn() const { return drawn_; }
+  void ClearDrawn() { drawn_.clear(); }
+  // Empty while the two screens are the same; else where they first differed.
+  const std::string& ScreenMismatch() const { return mismatch_; }
+  void CompareScreens();
 
   void Type(std::string_view keys) { connection_.Type(keys); }
   void SetNow(door::LocalTime now) { clock_.Set(now); }
 
  private:
   Terminal terminal_;
+  Terminal full_terminal_;
+  std::string drawn_;
+  std::string mismatch_;
+  door::Encoding encoding_;
   FakeClock clock_;
   FakeConnection connection_;
   door::Door door_;
 };
+
+// Where two screens first differ (glyph, colours, blink; then the cursor), or empty.
+std::string FirstDifference(const Terminal& a, const Terminal& b);
 
 }  // namespace test_support

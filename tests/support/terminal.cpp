@@ -177,6 +177,7 @@ Cell Terminal::At(int column, int row) const {
   }
   cell.fg = fg;
   cell.bg = bg;
+  cell.blink = vc.attrs.blink != 0;
   return cell;
 }
 

@@ -16,6 +16,7 @@ struct Cell {
   char32_t ch = U' ';  // the glyph shown (Unicode code point)
   int fg = 7;          // PC colour 0-15 (bold/bright folded in)
   int bg = 0;          // PC colour 0-7
+  bool blink = false;
   uint8_t attr() const { return static_cast<uint8_t>((bg << 4) | fg); }
 };
 

@@ -193,7 +193,7 @@ TEST_F(CalendarTest, NumberPastTheMonthRedrawsSilently) {
                         {9, 25, "99", "=== September 2025 ==="}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pick);
-    fake_.connection().ClearSent();
+    fake_.ClearDrawn();
     Today(2025, c.month, c.day);
     const int64_t start_ms = fake_.clock().MonotonicMs();
     ASSERT_TRUE(RunCalendar(std::string(c.pick) + "\r0\r"));

@@ -73,10 +73,10 @@ class PageTest : public ::testing::Test {
   std::string Text(int column, int row, int length) { return screen().Text(column, row, length); }
   int Attr(int column, int row) { return screen().At(column, row).attr(); }
 
-  // The screen as it stood right after the first time `needle` was sent: the bytes sent up to
+  // The screen as it stood right after the first time `needle` was drawn: the full stream up to
   // there, fed into a fresh terminal. Shows a message that a later redraw has cleared.
   std::unique_ptr<test_support::Terminal> ScreenAfter(std::string_view needle, int nth = 1) {
-    const std::string& sent = fake_.connection().Sent();
+    const std::string& sent = fake_.Drawn();
     std::size_t at = 0;
     for (int i = 0; i < nth; ++i) {
       at = sent.find(needle, i == 0 ? 0 : at + 1);
@@ -90,9 +90,9 @@ class PageTest : public ::testing::Test {
     return terminal;
   }
 
-  // How many times `needle` was sent.
+  // How many times `needle` was drawn (in the full stream: what is sent skips what is there).
   int TimesSent(std::string_view needle) {
-    const std::string& sent = fake_.connection().Sent();
+    const std::string& sent = fake_.Drawn();
     int n = 0;
     for (std::size_t at = sent.find(needle); at != std::string::npos;
          at = sent.find(needle, at + needle.size())) {
