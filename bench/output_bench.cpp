@@ -1,12 +1,15 @@
-// Bytes the caller is sent. A whole game of a real daily deal is played through the game
-// session over FakeDoor (the real door writing into a libvterm terminal), with a simple player:
-// each card goes to the first pin that takes it, reached by the fewest keys, or is taken as a
-// miss; now and then the caller asks for a full redraw (R). Every key's bytes are set against
-// the least a terminal needs for the change it made to the screen (the changed cells, a cursor
-// move for each run of them the cursor does not reach by writing, an SGR for each change of
-// colour along the way), and the bytes are parsed for waste: SGRs that leave the colours as they
-// were, SGRs straight after another SGR (one sequence would do), cursor moves to where the cursor
-// is, and cursor moves undone by another move before anything is written.
+// Bytes the caller is sent. A whole game of a real daily deal (13 September 2025, site value
+// 12345) is played through the game session over FakeDoor (the real door writing into a libvterm
+// terminal), with a simple player: each card goes to the pin nearest its rank that takes it,
+// reached by the fewest keys, or is taken as a miss; every 25 moves the caller asks for a full
+// redraw (R). For every key three figures are set side by side: the stream as drawn (what
+// --full-redraw sends), what the door sends (only the cells that changed), and the least a
+// terminal needs for the change (the changed cells, a cursor move for each run of them the
+// cursor does not reach by writing, an SGR for each change of colour along the way). FakeDoor
+// checks after every key that both streams give the same screen. The bytes sent are also parsed
+// for waste: SGRs that leave the colours as they were, SGRs straight after another SGR, cursor
+// moves to where the cursor is, and cursor moves followed by another move before anything is
+// written (a move down then right is one of those, and often the cheapest).
 //
 //   pinvale_output_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <map>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/daily_seed.h"
@@ -313,6 +317,7 @@ const char* name_of(Kind k) {
 
 struct Tally {
   std::size_t keys = 0, sent = 0, least = 0;
+  std::size_t full = 0;  // the stream as drawn, which --full-redraw sends
   Waste waste;
 };
 
@@ -342,7 +347,9 @@ struct GameRun {
   std::map<Kind, Tally> kinds;
   Tally total;
   int32_t score = 0;
-  std::vector<std::pair<const char*, std::size_t>> parts;  // bytes of each redraw routine
+  // Bytes of each redraw routine: as drawn (--full-redraw), and sent when nothing changed.
+  std::vector<std::tuple<const char*, std::size_t, std::size_t>> parts;
+  std::string mismatch;  // where the screen sent first differed from the full stream's, if ever
 };
 
 GameRun play_one_game(engine::CalendarDate date) {
@@ -359,6 +366,7 @@ GameRun play_one_game(engine::CalendarDate date) {
   int cursor_row = 1, cursor_column = 1, fg = 7, bg = 0;
   auto account = [&](Kind kind, auto&& act) {
     const std::size_t sent_before = fake.connection().Sent().size();
+    const std::size_t drawn_before = fake.Drawn().size();
     const int frame = game.CurrentFrame;
     act();
     door.Flush();
@@ -371,6 +379,7 @@ GameRun play_one_game(engine::CalendarDate date) {
     Tally& t = run.kinds[kind];
     ++t.keys;
     t.sent += sent.size();
+    t.full += fake.Drawn().size() - drawn_before;
     // A redraw asked for by the caller repaints a screen that may be garbled: its least is a
     // clear and everything that is not blank.
     t.least += kind == Kind::Redraw || kind == Kind::Start
@@ -420,6 +429,7 @@ GameRun play_one_game(engine::CalendarDate date) {
   }
   for (const auto& [kind, t] : run.kinds) {
     run.total.keys += t.keys, run.total.sent += t.sent, run.total.least += t.least;
+    run.total.full += t.full;
     run.total.waste += t.waste;
   }
   run.score = game.TotalScore;
@@ -428,37 +438,63 @@ GameRun play_one_game(engine::CalendarDate date) {
   auto part = [&](const char* label, auto&& draw) {
     door.Flush();
     const std::size_t sent_before = fake.connection().Sent().size();
+    const std::size_t drawn_before = fake.Drawn().size();
     draw();
     door.Flush();
-    run.parts.emplace_back(label, fake.connection().Sent().size() - sent_before);
+    run.parts.emplace_back(label, fake.Drawn().size() - drawn_before,
+                           fake.connection().Sent().size() - sent_before);
   };
   part("pin (RedrawPin)", [&] { screens::RedrawPin(door, game, session.CursorPin); });
   part("misses (RefreshMisses)", [&] { screens::RefreshMisses(door, game); });
   part("current card (RefreshCurrentCard)", [&] { screens::RefreshCurrentCard(door, game); });
   part("score sheet (DrawScoreSheet)", [&] { screens::DrawScoreSheet(door, game); });
   part("cursor (DrawCursor)", [&] { screens::DrawCursor(door, game, session.CursorPin, true); });
+  fake.CompareScreens();
+  run.mismatch = fake.ScreenMismatch();
   return run;
 }
+
+// Seconds a caller waits for `bytes` at `baud` (8N1: ten bits a byte), in milliseconds.
+double wait_ms(double bytes, int baud) { return bytes * 10.0 * 1000.0 / baud; }
 
 void print_run(const GameRun& run) {
   std::printf("\nOne game (score %d): bytes sent against the least the screen changes need\n",
               run.score);
-  std::printf("  %-26s %5s %8s %7s %7s %8s %8s %9s %9s %7s %6s\n", "key", "keys", "sent", "least",
-              "x least", "sgr=same", "sgr+sgr", "move=here", "move+move", "wasted", "faces");
+  std::printf("  screens the same as the full stream's after every key: %s\n",
+              run.mismatch.empty() ? "yes" : run.mismatch.c_str());
+  std::printf("  %-26s %5s %8s %8s %7s %7s %7s %10s %10s %10s\n", "key", "keys", "full", "sent",
+              "least", "x least", "full x", "ms/key2400", "ms/key9600", "full@2400");
   auto row = [](const char* label, const Tally& t) {
-    std::printf("  %-26s %5zu %8zu %7zu %7.2f %8zu %8zu %9zu %9zu %7zu %6zu\n", label, t.keys,
-                t.sent, t.least,
-                t.least ? static_cast<double>(t.sent) / static_cast<double>(t.least) : 0,
-                t.waste.sgr_no_change, t.waste.sgr_back_to_back, t.waste.move_in_place,
-                t.waste.move_overwritten, t.waste.wasted_bytes, t.waste.face_prefixes);
+    const double keys = static_cast<double>(std::max<std::size_t>(t.keys, 1));
+    const double least = static_cast<double>(std::max<std::size_t>(t.least, 1));
+    std::printf("  %-26s %5zu %8zu %8zu %7zu %7.2f %7.2f %10.0f %10.0f %10.0f\n", label, t.keys,
+                t.full, t.sent, t.least, static_cast<double>(t.sent) / least,
+                static_cast<double>(t.full) / least,
+                wait_ms(static_cast<double>(t.sent) / keys, 2400),
+                wait_ms(static_cast<double>(t.sent) / keys, 9600),
+                wait_ms(static_cast<double>(t.full) / keys, 2400));
   };
   for (const auto& [kind, t] : run.kinds) {
     if (t.keys > 0) row(name_of(kind), t);
   }
   row("whole game", run.total);
+  std::printf("  whole game at 2400 baud: %.0f s (full stream %.0f s); at 9600: %.0f s (%.0f s)\n",
+              wait_ms(static_cast<double>(run.total.sent), 2400) / 1000,
+              wait_ms(static_cast<double>(run.total.full), 2400) / 1000,
+              wait_ms(static_cast<double>(run.total.sent), 9600) / 1000,
+              wait_ms(static_cast<double>(run.total.full), 9600) / 1000);
+  const Waste& w = run.total.waste;
   std::printf(
-      "  bytes of each routine of the redraw after a move, drawn once at the game's end:\n");
-  for (const auto& [label, bytes] : run.parts) std::printf("    %-36s %6zu\n", label, bytes);
+      "  in what was sent: %zu SGRs that change nothing, %zu SGRs after an SGR, %zu moves to "
+      "where the cursor is, %zu moves before a move (%zu bytes); %zu card face openings\n",
+      w.sgr_no_change, w.sgr_back_to_back, w.move_in_place, w.move_overwritten, w.wasted_bytes,
+      w.face_prefixes);
+  std::printf(
+      "  bytes of each routine of the redraw after a move, drawn once at the game's end\n"
+      "  (as drawn, and sent when nothing on the screen changed):\n");
+  for (const auto& [label, drawn, sent] : run.parts) {
+    std::printf("    %-36s %6zu %6zu\n", label, drawn, sent);
+  }
 }
 
 void BM_WholeGame(benchmark::State& state) {
@@ -466,6 +502,7 @@ void BM_WholeGame(benchmark::State& state) {
   GameRun run;
   for (auto _ : state) run = play_one_game(date);
   state.counters["bytes_sent"] = static_cast<double>(run.total.sent);
+  state.counters["full_bytes"] = static_cast<double>(run.total.full);
   state.counters["least_bytes"] = static_cast<double>(run.total.least);
   state.counters["wasted_bytes"] = static_cast<double>(run.total.waste.wasted_bytes);
   state.counters["keys"] = static_cast<double>(run.total.keys);

@@ -599,7 +599,9 @@ void ShadowScreen::Track(const Token& token) {
     }
     return;
   }
-  if (std::string_view("HfABCDJKsu").find(token.final_byte) == std::string_view::npos) {
+  // Modes and scrolling regions last; other sequences only move the cursor or change cells,
+  // which the next clear screen puts right.
+  if (token.final_byte == 'h' || token.final_byte == 'l' || token.final_byte == 'r') {
     exotic_ = true;
   }
 }

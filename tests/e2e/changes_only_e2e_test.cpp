@@ -1,0 +1,88 @@
+// The built door under two pseudo-terminals, one as it runs by default (only what changes on the
+// caller's screen is sent) and one with --full-redraw, fed the same keys of the same game:
+// moves, placements, misses that clear the rack, the redraw key. Both leave the same screen,
+// cell for cell, and the default sends a fraction of the bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/fake_door.h"
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Board {
+  test_support::TempDir dir;
+  Board() {
+    dir.Write("strikes.cfg", "12345\r\n");
+    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                    "intro.ans"));
+    dir.Write("door32.sys",
+              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  }
+  test_support::ProcessSetup Setup(bool full_redraw) const {
+    test_support::ProcessSetup setup;
+    setup.program = PINVALE_BINARY;
+    setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+    if (full_redraw) setup.args.push_back("--full-redraw");
+    setup.cwd = dir.path();
+    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    return setup;
+  }
+};
+
+// Into today's game; returns the bytes received so far.
+std::size_t StartGame(PtyProcess& p) {
+  EXPECT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  EXPECT_TRUE(p.WaitForText("lay Today's Game"));
+  p.Type("P");
+  EXPECT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  return p.Output().size();
+}
+
+TEST(ChangesOnlyE2E, SameScreensAsAFullRedrawForAFractionOfTheBytes) {
+  Board changes_board, full_board;
+  PtyProcess changes(changes_board.Setup(false));
+  PtyProcess full(full_board.Setup(true));
+  const std::size_t changes_start = StartGame(changes);
+  const std::size_t full_start = StartGame(full);
+  ASSERT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "");
+
+  // Moves and placements (some refused), the redraw key, four misses that end the frame and
+  // clear the rack, then more of the next frame; the quit prompt shows when all are done.
+  const std::string keys = "6545R25790    35651Q";
+  for (PtyProcess* p : {&changes, &full}) {
+    p->Type(keys);
+    ASSERT_TRUE(p->WaitForText("Really quit? (Y/N)"));
+  }
+  EXPECT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "")
+      << changes.ScreenText();
+  const std::size_t changes_bytes = changes.Output().size() - changes_start;
+  const std::size_t full_bytes = full.Output().size() - full_start;
+  EXPECT_LT(changes_bytes * 3, full_bytes) << changes_bytes << " against " << full_bytes;
+
+  for (PtyProcess* p : {&changes, &full}) {
+    p->Type("Y");
+    ASSERT_TRUE(p->WaitForText("Final Score:"));
+  }
+  EXPECT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "");
+  for (PtyProcess* p : {&changes, &full}) {
+    p->Type(" ");
+    ASSERT_TRUE(p->WaitForText("lay Today's Game"));
+    p->Type("Q");
+    EXPECT_EQ(p->WaitForExit(), 0);
+  }
+}
+
+}  // namespace
