@@ -19,8 +19,7 @@ constexpr const char* kStart = "\x1b[0m\x1b[2J\x1b[H";
 
 // Feeds the full stream into one terminal and what the shadow makes of it into another.
 struct Pair {
-  explicit Pair(door::Encoding e = door::Encoding::Cp437)
-      : encoding(e), shadow(e) {}
+  explicit Pair(door::Encoding e = door::Encoding::Cp437) : encoding(e), shadow(e) {}
 
   std::string Render(std::string_view stream) {
     std::string out;
