@@ -26,6 +26,7 @@ class MenuTest : public ::testing::Test {
     // A one-line intro in magenta, so the test can see it was shown.
     std::ofstream(dir_ / "intro.ans", std::ios::binary) << "\x1b[35mINTRO-ART\r\nsecond line";
     fake_.SetNow({2025, 9, 13, 12, 0, 0, 0});
+    fake_.StartFromAClearScreen();
   }
   void TearDown() override { fs::remove_all(dir_); }
 

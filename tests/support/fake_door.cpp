@@ -83,6 +83,14 @@ FakeDoor::~FakeDoor() {
   CompareScreens();
 }
 
+void FakeDoor::StartFromAClearScreen() {
+  door_.SetAttr(0x07);
+  door_.ClearScreen();
+  door_.Flush();
+  connection_.ClearSent();
+  drawn_.clear();
+}
+
 void FakeDoor::CompareScreens() {
   if (!mismatch_.empty()) return;
   mismatch_ = FirstDifference(terminal_, full_terminal_);

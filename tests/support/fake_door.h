@@ -75,6 +75,10 @@ class FakeDoor {
   // Empty while the two screens are the same; else where they first differed.
   const std::string& ScreenMismatch() const { return mismatch_; }
   void CompareScreens();
+  // Clears the screen in grey on black and forgets what was sent, so that what follows is drawn
+  // over a screen the door knows, as every page after a session's first is (the first screen
+  // itself goes out as drawn: the terminal's colours are not known then).
+  void StartFromAClearScreen();
 
   void Type(std::string_view keys) { connection_.Type(keys); }
   void SetNow(door::LocalTime now) { clock_.Set(now); }

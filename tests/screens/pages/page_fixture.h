@@ -30,6 +30,7 @@ class PageTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Today(2025, 9, 13);
+    fake_.StartFromAClearScreen();
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -30,10 +30,10 @@ TEST(CardFaceRows, RedAndBlackFacesAreExactByteStreams) {
 TEST(DrawCard, SendsEachRowWhole) {
   PlayFixture f;
   f.Flush();
-  f.fake.connection().ClearSent();
+  f.fake.ClearDrawn();
   screens::DrawCard(f.door(), Card(TSuit::Diamonds, 1), 10, 5);
   f.Flush();
-  const std::string& sent = f.fake.connection().Sent();
+  const std::string& sent = f.fake.Drawn();
   // Each row arrives in one piece, in order, after whatever the door sends to move the cursor.
   std::size_t at = 0;
   for (const std::string& row : screens::CardFaceRows('A', '\x04', true)) {

@@ -150,13 +150,13 @@ TEST(HandleGameKey, RefusedPlacementChangesNothing) {
 TEST(HandleGameKey, PlacementRedrawsOnlyWhatChanged) {
   SessionFixture f;
   screens::RedrawGame(f.session);
-  const std::size_t start = f.SentSize();
+  const std::size_t start = f.DrawnSize();
   screens::RedrawGame(f.session);
-  const std::size_t full_redraw = f.SentSize() - start;
+  const std::size_t full_redraw = f.DrawnSize() - start;
 
-  const std::size_t before = f.SentSize();
+  const std::size_t before = f.DrawnSize();
   f.Key("5");  // the Ace of clubs on pin 5
-  const std::size_t placement = f.SentSize() - before;
+  const std::size_t placement = f.DrawnSize() - before;
   EXPECT_LT(placement * 3, full_redraw) << placement << " bytes against " << full_redraw;
 
   const auto& s = f.screen();
@@ -425,7 +425,7 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   EXPECT_FALSE(tracker.HasPlayed("Tester", kToday));
 
   f.Flush();
-  EXPECT_NE(f.fake.connection().Sent().find("Playing for: Sep 05, 2025"), std::string::npos);
+  EXPECT_NE(f.fake.Drawn().find("Playing for: Sep 05, 2025"), std::string::npos);
   EXPECT_TRUE(CellsAre(f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
   EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::Fmt("%3d", shadow.TotalScore), 0x0E));
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 2/10", 0x07));

@@ -23,6 +23,7 @@ inline door::DoorConfig QuietConfig() {
 }
 
 struct PlayFixture {
+  PlayFixture() { fake.StartFromAClearScreen(); }
   test_support::TempDir dir;
   test_support::FakeDoor fake{QuietConfig()};
   screens::Context ctx{fake.door(), dir.path(), ""};
@@ -35,6 +36,11 @@ struct PlayFixture {
   std::size_t SentSize() {
     Flush();
     return fake.connection().Sent().size();
+  }
+  // Bytes the screens have drawn so far: the stream --full-redraw sends.
+  std::size_t DrawnSize() {
+    Flush();
+    return fake.Drawn().size();
   }
 };
 
