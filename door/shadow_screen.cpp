@@ -689,7 +689,7 @@ void ShadowScreen::Render(std::string_view stream, std::string& out) {
       carry_ = std::string(rest);
       carry_sent_ = !tracking_;
       if (carry_sent_) send(rest);
-      return;
+      break;
     }
     const std::string_view bytes = rest.substr(0, token->length);
     if (tracking_) {

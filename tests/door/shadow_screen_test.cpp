@@ -159,8 +159,10 @@ TEST(ShadowScreenTest, RawOutputIsSentAsItIsAndLeavesTheScreenUnknown) {
 TEST(ShadowScreenTest, StreamSplitInsideASequence) {
   Pair p;
   p.Render(kStart + std::string("ab"));
-  EXPECT_EQ(p.Render("\x1b[3"), "");
-  EXPECT_EQ(p.Render("1mc"), "\x1b[31mc");
+  // What came before the cut goes out now; the sequence waits for its end.
+  EXPECT_EQ(p.Render("c\x1b[3"), "c");
+  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(p.Render("1md"), "\x1b[31md");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
 }
 
