@@ -150,7 +150,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Before anything reads the log: a game a node was playing when it died counts.
-    records::sweep_journals(ctx.Tracker());
+    // Their games go in the sysop log too, as entered by this node.
+    for (const records::JournalEntry& game : records::sweep_journals(ctx.Tracker()).entered) {
+      screens::LogGameSaved(ctx, game.PlayerName, game.PlayDate, game.Score, game.LastFrame);
+    }
     RebuildMissingRecords(ctx);
     engine::RandomizeSeed(ctx.TimeOfDay());
     screens::TitleScreen(ctx);

@@ -2,6 +2,7 @@
 // line, with the node from the drop file and the way the session ended.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -96,6 +97,36 @@ TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
   EXPECT_TRUE(
       std::regex_search(lines[3], std::regex(at + "session \"\xC3\xBCla\" ended: carrier lost$")))
       << lines[3];
+}
+
+TEST_F(SysopLogE2E, AKilledNodesGameIsLoggedWhenTheNextCallEntersIt) {
+  {
+    PtyProcess p = Start();
+    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+    p.Type(" ");
+    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    p.Type("P");
+    ASSERT_TRUE(p.WaitForText("Frame 1/10", kWait));
+    ::kill(p.pid(), SIGKILL);
+    EXPECT_EQ(p.WaitForExit(kWait), 128 + SIGKILL);
+  }
+  EXPECT_FALSE(std::filesystem::exists(log_)) << "the killed node logged nothing itself";
+  {
+    PtyProcess p = Start();
+    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+    p.Type(" ");
+    ASSERT_TRUE(p.WaitForText("(COMPLETED)", kWait));
+    p.Type("Q");
+    ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
+  }
+  const std::vector<std::string> lines = lines_of(log_);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string at = "^2025-09-13 12:\\d\\d:\\d\\d node 3 ";
+  EXPECT_TRUE(std::regex_search(
+      lines[0], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-13 score 0 frame 1$")))
+      << lines[0];
+  EXPECT_TRUE(std::regex_search(lines[1], std::regex(at + "session \"\xC3\xBCla\" ended: quit$")))
+      << lines[1];
 }
 
 TEST_F(SysopLogE2E, ALogThatCannotBeWrittenIsReportedAndThePlayGoesOn) {
