@@ -14,7 +14,7 @@
 #include "app/sign_in.h"
 #include "door/fd_connection.h"
 #include "door/open_door.h"
-#include "engine/cardgame.h"
+#include "engine/random_generator.h"
 #include "records/dailyplay.h"
 #include "records/data_dir_check.h"
 #include "records/file_io.h"

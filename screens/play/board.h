@@ -8,7 +8,6 @@
 
 #include "door/door.h"
 #include "engine/pinvale.h"
-#include "screens/play/scoresheet.h"
 
 namespace screens {
 

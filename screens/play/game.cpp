@@ -6,10 +6,13 @@
 #include <string>
 
 #include "engine/calendar_date.h"
-#include "engine/cardgame.h"
+#include "engine/daily_seed.h"
+#include "engine/deck.h"
+#include "engine/random_generator.h"
 #include "records/journal.h"
 #include "records/site_value.h"
 #include "screens/play/board.h"
+#include "screens/play/scoresheet.h"
 #include "screens/sysop_log.h"
 
 namespace screens {
