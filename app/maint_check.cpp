@@ -156,7 +156,7 @@ std::string game_text(const records::JournalEntry& game) {
 // enter them, so the checks see the log as the door will. Returns the journals that could not be
 // read ("pnvljrn...: why").
 std::vector<std::string> EnterJournals(const MaintenanceContext& ctx) {
-  const engine::CalendarDate today = ctx.now.Today();
+  const engine::CalendarDate today = DateOf(ctx.now);
   const records::SweepReport report =
       records::sweep_journals(records::TDailyTracker([today] { return today; }, ctx.dir));
   for (const records::JournalEntry& game : report.entered) {
@@ -193,7 +193,7 @@ int VerifyCommand(const MaintenanceContext& ctx) {
         return kExitOk;
       }
     } else {
-      const LogCheck check = check_log(log, ctx.now.Today());
+      const LogCheck check = check_log(log, DateOf(ctx.now));
       games = check.games;
       for (const std::string& odd : check.odd_records) problems.push_back(kLog + " " + odd);
       if (log.tail_bytes() != 0) {
@@ -235,7 +235,7 @@ int VerifyCommand(const MaintenanceContext& ctx) {
 int RepairCommand(const MaintenanceContext& ctx) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", ctx.now.year, ctx.now.month,
-                ctx.now.day, ctx.now.hour, ctx.now.minute, ctx.now.second);
+                ctx.now.day, ctx.now.hours, ctx.now.minutes, ctx.now.seconds);
   std::vector<std::string> kept;
   uint64_t games = 0;
   for (const std::string& unreadable : EnterJournals(ctx)) {
@@ -262,7 +262,7 @@ int RepairCommand(const MaintenanceContext& ctx) {
       ctx.out << "Cut the torn record " << torn << " (" << bytes << " of 64 bytes) off " << kLog
               << ".\n";
     }
-    const LogCheck check = check_log(log, ctx.now.Today());
+    const LogCheck check = check_log(log, DateOf(ctx.now));
     if (!check.impossible.empty()) {
       log.SetAside(ctx.dir, check.impossible);
       for (const std::string& fault : check.impossible_faults) {
@@ -275,7 +275,7 @@ int RepairCommand(const MaintenanceContext& ctx) {
     games = log.whole_records();
   }
   // The rebuild takes the log's lock itself, so this one has been released.
-  const engine::CalendarDate today = ctx.now.Today();
+  const engine::CalendarDate today = DateOf(ctx.now);
   records::TDailyTracker([today] { return today; }, ctx.dir).RebuildRecords();
   ctx.out << "Rebuilt " << kRecords << " from " << plural(games, "game", "games") << ".\n";
 

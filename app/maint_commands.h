@@ -26,7 +26,7 @@ std::string BulletinHtml(const std::string& plain_bulletin, int month, int year)
 // Everything the JSON export holds, gathered from the data files.
 struct ExportData {
   std::string data_directory;  // absolute
-  LocalTime generated;
+  door::LocalTime generated;
   int month = 1;
   int year = 2000;
   std::vector<records::TStandingEntry> standings;  // sorted, as GetMonthlyStandings gives them
@@ -37,6 +37,6 @@ struct ExportData {
 std::string ExportJson(const ExportData& data);
 
 // "2025-09-13T14:05:09-04:00".
-std::string Iso8601(const LocalTime& time);
+std::string Iso8601(const door::LocalTime& time);
 
 }  // namespace app

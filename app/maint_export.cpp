@@ -52,12 +52,12 @@ std::string number(long long value) { return std::to_string(value); }
 
 }  // namespace
 
-std::string Iso8601(const LocalTime& t) {
+std::string Iso8601(const door::LocalTime& t) {
   const long offset = t.utc_offset_seconds;
   const long minutes = (offset < 0 ? -offset : offset) / 60;
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', minutes / 60,
+                t.day, t.hours, t.minutes, t.seconds, offset < 0 ? '-' : '+', minutes / 60,
                 minutes % 60);
   return buf;
 }
@@ -139,7 +139,7 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
   data.generated = ctx.now;
   data.month = ctx.now.month;
   data.year = ctx.now.year;
-  const engine::CalendarDate today = ctx.now.Today();
+  const engine::CalendarDate today = DateOf(ctx.now);
   const records::TDailyTracker tracker([today] { return today; }, ctx.dir);
 
   std::array<bool, 32> played{};

@@ -20,23 +20,23 @@ namespace {
 constexpr const char* kHtmlName = "pnvlwin.htm";
 
 records::TDailyTracker tracker_for(const MaintenanceContext& ctx) {
-  const engine::CalendarDate today = ctx.now.Today();
+  const engine::CalendarDate today = DateOf(ctx.now);
   return records::TDailyTracker([today] { return today; }, ctx.dir);
 }
 
 }  // namespace
 
-LocalTime SystemLocalTime() {
+door::LocalTime SystemLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  LocalTime time;
+  door::LocalTime time;
   time.year = local.tm_year + 1900;
   time.month = local.tm_mon + 1;
   time.day = local.tm_mday;
-  time.hour = local.tm_hour;
-  time.minute = local.tm_min;
-  time.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = std::min(local.tm_sec, 59);  // a leap second shows as :59
   time.utc_offset_seconds = local.tm_gmtoff;
   return time;
 }
@@ -68,7 +68,7 @@ int RebuildRecordsCommand(const MaintenanceContext& ctx) {
 }
 
 int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
-  const engine::CalendarDate today = ctx.now.Today();
+  const engine::CalendarDate today = DateOf(ctx.now);
   screens::WriteBulletin(ctx.dir, today);
   const std::string month = engine::FormatMonthYear(ctx.now.year, ctx.now.month);
   if (!html) {

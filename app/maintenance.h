@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "door/options.h"
+#include "door/types.h"
 #include "engine/calendar_date.h"
 
 namespace app {
@@ -17,19 +18,14 @@ inline constexpr int kExitFailed = 1;    // a file could not be read or written
 inline constexpr int kExitUsage = 2;     // no such command
 inline constexpr int kExitProblems = 3;  // --verify found something wrong in the data files
 
-// The local wall-clock time, with its offset from UTC (for the JSON export's time stamp).
-struct LocalTime {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  long utc_offset_seconds = 0;
-  engine::CalendarDate Today() const { return engine::EncodeDate(year, month, day); }
-};
+// The local wall-clock time, with its offset from UTC (for the JSON export's time stamp); a
+// leap second shows as :59.
+door::LocalTime SystemLocalTime();
 
-LocalTime SystemLocalTime();
+// The calendar date of a local time.
+inline engine::CalendarDate DateOf(const door::LocalTime& time) {
+  return engine::EncodeDate(time.year, time.month, time.day);
+}
 
 // Where a command works, when, and where it reports. Tests pass a fixture directory, a fixed
 // time and string streams; the program passes the current directory (an empty path, so that
@@ -37,7 +33,7 @@ LocalTime SystemLocalTime();
 // system clock, stdout and stderr.
 struct MaintenanceContext {
   std::filesystem::path dir;
-  LocalTime now;
+  door::LocalTime now;
   std::ostream& out;
   std::ostream& err;
 };

@@ -14,12 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace door {
+#include "door/types.h"
 
-struct LocalTime {
-  int year = 0, month = 0, day = 0;
-  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
-};
+namespace door {
 
 class Clock {
  public:
@@ -43,10 +40,6 @@ class Connection {
   // signal): pauses are cut short, and the session ends as for a lost carrier.
   virtual bool EndRequested() { return false; }
 };
-
-enum class Encoding { Cp437, Utf8 };
-
-enum class EndReason { CarrierLost, IdleLimit, TimeLimit };
 
 // Thrown out of KeyPressed/ReadKey (after the message) when the connection is lost or a limit
 // is reached. The game in progress catches it to save itself as it stands and passes it on;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "door/door.h"
+#include "door/types.h"
 
 namespace door {
 

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "door/door.h"
 #include "door/listen_address.h"
+#include "door/types.h"
 
 namespace door {
 

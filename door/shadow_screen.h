@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "door/door.h"
+#include "door/types.h"
 
 namespace door {
 

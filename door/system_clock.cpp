@@ -30,6 +30,7 @@ class SystemClock : public Clock {
     t.minutes = local.tm_min;
     t.seconds = local.tm_sec;
     t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    t.utc_offset_seconds = local.tm_gmtoff;
     return t;
   }
 

@@ -71,7 +71,7 @@ MaintTest::MaintTest() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pinvale-maint-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  now_ = app::LocalTime{2025, 9, 13, 14, 5, 9, -4 * 3600};
+  now_ = local_time(2025, 9, 13, 14, 5, 9, -4 * 3600);
 }
 
 MaintTest::~MaintTest() {

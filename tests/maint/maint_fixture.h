@@ -20,6 +20,20 @@ using Bytes = std::vector<uint8_t>;
 
 inline double date(int year, int month, int day) { return engine::EncodeDate(year, month, day); }
 
+// A local time to the second, with its offset from UTC.
+inline door::LocalTime local_time(int year, int month, int day, int hours, int minutes, int seconds,
+                                  long utc_offset_seconds) {
+  door::LocalTime t;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hours = hours;
+  t.minutes = minutes;
+  t.seconds = seconds;
+  t.utc_offset_seconds = utc_offset_seconds;
+  return t;
+}
+
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 void write_text(const std::filesystem::path& path, std::string_view text);
@@ -56,7 +70,7 @@ class MaintTest : public ::testing::Test {
   Result run(door::Maintenance command, bool html = false) const;
 
   std::filesystem::path dir_;
-  app::LocalTime now_;
+  door::LocalTime now_;
 };
 
 }  // namespace maint_test
