@@ -137,85 +137,96 @@ void AnsiWriter::CursorLeft(int cells) {
 
 void AnsiWriter::Put(uint8_t byte) {
   FlushColour();  // set only between sequences, so this never lands inside one
+  bool in_sequence = false;
   switch (esc_) {
     case EscState::Ground:
       break;
     case EscState::Escape:
-      if (byte == '[') {
-        esc_ = EscState::Csi;
-        csi_params_.clear();
-        csi_tainted_ = false;
-        csi_intermediate_ = false;
-        out_ += '[';
-        return;
-      }
-      if (byte >= 0x20 && byte < 0x7F) {
-        // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
-        esc_ = EscState::Ground;
-        out_ += static_cast<char>(byte);
-        Unsure();
-        return;
-      }
-      if (byte == 0x18 || byte == 0x1A) {
-        // CAN and SUB cancel the sequence: what follows is text again.
-        esc_ = EscState::Ground;
-        Unsure();
-        break;
-      }
-      if (byte < 0x20) {
-        // Terminals act on a control inside a sequence and go on with the sequence (or drop
-        // it, for some): either way what the screen shows is no longer known.
-        out_ += static_cast<char>(byte);
-        Unsure();
-        return;
-      }
-      esc_ = EscState::Ground;
-      Unsure();
+      in_sequence = PutInEscape(byte);
       break;
     case EscState::Csi:
-      if (byte >= 0x40 && byte <= 0x7E) {
-        out_ += static_cast<char>(byte);
-        EndCsi(byte);
-        return;
-      }
-      if (byte >= 0x20 && byte <= 0x2F) {
-        csi_intermediate_ = true;
-        csi_tainted_ = true;  // not an SGR the door can follow
-        out_ += static_cast<char>(byte);
-        return;
-      }
-      // Digits, ';' and ':' anywhere among the parameters; a private marker (< = > ?) only
-      // first. Anything else is a sequence terminals parse differently.
-      const bool parameter =
-          (byte >= 0x30 && byte <= 0x3B) || (byte >= 0x3C && byte <= 0x3F && csi_params_.empty());
-      if (parameter && !csi_intermediate_) {
-        if (csi_params_.size() < kMaxCsiParams) {
-          csi_params_ += static_cast<char>(byte);
-        } else {
-          csi_tainted_ = true;  // too long to follow
-        }
-        out_ += static_cast<char>(byte);
-        return;
-      }
-      if (byte == 27) {
-        esc_ = EscState::Escape;  // a new sequence cancels this one
-        out_ += '\x1b';
-        Unsure();
-        return;
-      }
-      if (byte < 0x20) {
-        out_ += static_cast<char>(byte);
-        csi_tainted_ = true;
-        Unsure();
-        return;
-      }
-      // Not part of a sequence (or a parameter after an intermediate): the sequence is broken,
-      // and terminals differ on what they make of it.
-      esc_ = EscState::Ground;
-      Unsure();
+      in_sequence = PutInCsi(byte);
       break;
   }
-  PutGlyph(byte);
+  if (!in_sequence) PutGlyph(byte);
+}
+
+bool AnsiWriter::PutInEscape(uint8_t byte) {
+  if (byte == '[') {
+    esc_ = EscState::Csi;
+    csi_params_.clear();
+    csi_tainted_ = false;
+    csi_intermediate_ = false;
+    out_ += '[';
+    return true;
+  }
+  if (byte >= 0x20 && byte < 0x7F) {
+    // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
+    esc_ = EscState::Ground;
+    out_ += static_cast<char>(byte);
+    Unsure();
+    return true;
+  }
+  if (byte == 0x18 || byte == 0x1A) {
+    // CAN and SUB cancel the sequence: what follows is text again.
+    esc_ = EscState::Ground;
+    Unsure();
+    return false;
+  }
+  if (byte < 0x20) {
+    // Terminals act on a control inside a sequence and go on with the sequence (or drop it,
+    // for some): either way what the screen shows is no longer known.
+    out_ += static_cast<char>(byte);
+    Unsure();
+    return true;
+  }
+  esc_ = EscState::Ground;
+  Unsure();
+  return false;
+}
+
+bool AnsiWriter::PutInCsi(uint8_t byte) {
+  if (byte >= 0x40 && byte <= 0x7E) {
+    out_ += static_cast<char>(byte);
+    EndCsi(byte);
+    return true;
+  }
+  if (byte >= 0x20 && byte <= 0x2F) {
+    csi_intermediate_ = true;
+    csi_tainted_ = true;  // not an SGR the door can follow
+    out_ += static_cast<char>(byte);
+    return true;
+  }
+  // Digits, ';' and ':' anywhere among the parameters; a private marker (< = > ?) only first.
+  // Anything else is a sequence terminals parse differently.
+  const bool parameter =
+      (byte >= 0x30 && byte <= 0x3B) || (byte >= 0x3C && byte <= 0x3F && csi_params_.empty());
+  if (parameter && !csi_intermediate_) {
+    if (csi_params_.size() < kMaxCsiParams) {
+      csi_params_ += static_cast<char>(byte);
+    } else {
+      csi_tainted_ = true;  // too long to follow
+    }
+    out_ += static_cast<char>(byte);
+    return true;
+  }
+  if (byte == 27) {
+    esc_ = EscState::Escape;  // a new sequence cancels this one
+    out_ += '\x1b';
+    Unsure();
+    return true;
+  }
+  if (byte < 0x20) {
+    out_ += static_cast<char>(byte);
+    csi_tainted_ = true;
+    Unsure();
+    return true;
+  }
+  // Not part of a sequence (or a parameter after an intermediate): the sequence is broken, and
+  // terminals differ on what they make of it.
+  esc_ = EscState::Ground;
+  Unsure();
+  return false;
 }
 
 void AnsiWriter::CloseSequence() {

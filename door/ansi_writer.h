@@ -45,8 +45,13 @@ class AnsiWriter {
   enum class EscState { Ground, Escape, Csi };
   static constexpr std::size_t kMaxCsiParams = 64;
 
+  // One byte of caller text, by the state of the escape sequence it may be part of. The
+  // handlers of the sequence states give false when the byte ends the sequence and is to be
+  // drawn as text.
   void Put(uint8_t byte);
-  void PutGlyph(uint8_t byte);
+  bool PutInEscape(uint8_t byte);
+  bool PutInCsi(uint8_t byte);
+  void PutGlyph(uint8_t byte);  // outside a sequence (ESC starts one)
   void EndCsi(uint8_t final_byte);
   void CloseSequence();
   void FlushColour();  // sends the colour change asked for since the last cell drawn

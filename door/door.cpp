@@ -135,21 +135,8 @@ void Door::WriteCentered(std::string_view text) {
 void Door::Flush() {
   std::string& pending = impl_->writer.Pending();
   if (pending.empty()) return;
-  if (impl_->full_stream_tap && !impl_->lost) impl_->full_stream_tap(pending);
-  const std::string* out = &pending;
-  if (impl_->shadow && !impl_->lost) {
-    impl_->changes.clear();
-    impl_->shadow->Render(pending, impl_->changes);
-    out = &impl_->changes;
-  }
-  // Once the connection is gone nothing more is tried: the next wait for a key ends the session.
-  if (!impl_->lost && !out->empty() &&
-      !connection_.Write(reinterpret_cast<const uint8_t*>(out->data()), out->size())) {
-    impl_->lost = true;
-  }
-  impl_->flushed += out->size();
+  Send(pending, /*through_shadow=*/true);
   pending.clear();
-  bytes_sent_ = impl_->flushed;
 }
 
 void Door::SetEncoding(Encoding encoding) {
@@ -171,12 +158,25 @@ void Door::SetFullStreamTap(std::function<void(std::string_view)> tap) {
 void Door::SendNow(const std::string& bytes) {
   if (bytes.empty()) return;
   Flush();
-  if (impl_->full_stream_tap && !impl_->lost) impl_->full_stream_tap(bytes);
-  if (!impl_->lost &&
-      !connection_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
-    impl_->lost = true;
+  Send(bytes, /*through_shadow=*/false);
+}
+
+void Door::Send(std::string_view bytes, bool through_shadow) {
+  std::string_view out = bytes;
+  // Once the connection is gone nothing more is tried: the next wait for a key ends the session.
+  if (!impl_->lost) {
+    if (impl_->full_stream_tap) impl_->full_stream_tap(bytes);
+    if (through_shadow && impl_->shadow) {
+      impl_->changes.clear();
+      impl_->shadow->Render(bytes, impl_->changes);
+      out = impl_->changes;
+    }
+    if (!out.empty() &&
+        !connection_.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
+      impl_->lost = true;
+    }
   }
-  impl_->flushed += bytes.size();
+  impl_->flushed += out.size();
   bytes_sent_ = impl_->flushed;
 }
 
@@ -196,8 +196,7 @@ char Door::ReadKey() {
       last_extended_ = key.extended;
       return key.code;
     }
-    Flush();
-    Poll(kLimitCheckMs);
+    Poll(kLimitCheckMs);  // adds nothing to the output it does not send itself
   }
 }
 

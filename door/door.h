@@ -157,7 +157,10 @@ class Door {
   [[noreturn]] void End(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
   // Sleeps `ms` in short slices; false as soon as the session is told to end.
   bool SleepUnlessEnded(int ms);
-  void SendNow(const std::string& bytes);
+  void SendNow(const std::string& bytes);  // after what is pending, past the shadow screen
+  // Hands `bytes` to the full-stream tap and the connection and counts them as sent; through the
+  // shadow screen only the changes they make go out.
+  void Send(std::string_view bytes, bool through_shadow);
   void CountPending();
 
   std::unique_ptr<Impl> impl_;  // output writer, key decoder, limit watch (door.cpp)
