@@ -87,6 +87,16 @@ WriteEnd write_all(int fd, bool socket, const uint8_t* data, std::size_t size, i
   return WriteEnd::Done;
 }
 
+// A socket (not a pipe, file or tty on the same number) that is connected to someone: a
+// listening or never-connected socket has no peer and no caller.
+bool socket_has_peer(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
 volatile std::sig_atomic_t g_hangup = 0;
 
 void OnHangup(int) { g_hangup = 1; }
@@ -230,22 +240,12 @@ void WriteLineNoWait(int fd, std::string_view line) {
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
 
 bool IsConnectedSocket(int fd) {
-  if (fd <= 0 || ::fcntl(fd, F_GETFD) < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+  return fd > 0 && ::fcntl(fd, F_GETFD) >= 0 && socket_has_peer(fd);
 }
 
 bool StdinIsCaller(int fd) {
-  if (IsTerminal(fd)) return true;
   // fd 0 itself may be the socket (inetd style), which IsConnectedSocket refuses as a handle.
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+  return IsTerminal(fd) || (fd >= 0 && socket_has_peer(fd));
 }
 
 }  // namespace door

@@ -30,15 +30,6 @@ std::string ProgramFrom(const char* argv0) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// --inetd: the caller is on standard input, a socket from inetd or systemd (Accept=yes), or a
-// terminal when a sysop tries the sign-in by hand.
-ChannelChoice InetdChannel(int input_fd) {
-  if (IsSocketFd(input_fd)) return ChannelChoice{ChannelKind::Socket, input_fd, {}};
-  if (StdinIsCaller(input_fd)) return ChannelChoice{ChannelKind::Stdio, -1, {}};
-  return ChannelChoice{ChannelKind::None, -1,
-                       "--inetd: standard input is neither a socket nor a terminal"};
-}
-
 OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string& message,
                  const Options& options = {}) {
   std::fprintf(io.err, "%s: %s\n", program.c_str(), message.c_str());
@@ -136,34 +127,27 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     const ServeResult served = ServeCallers(*options.serve, options.max_callers, io.err);
     if (served.caller_fd < 0) return OpenOutcome{nullptr, served.exit_code, options};
     channel = ChannelChoice{ChannelKind::Socket, served.caller_fd, {}};
-  } else if (options.inetd) {
-    channel = InetdChannel(io.input_fd);
   } else {
-    channel = ChooseChannel(options, drop, StdinIsCaller(io.input_fd),
-                            [](int fd) { return IsConnectedSocket(fd); });
+    const StdinFacts in{io.input_fd, IsSocketFd(io.input_fd), StdinIsCaller(io.input_fd)};
+    channel = ChannelFor(options, drop, in, [](int fd) { return IsConnectedSocket(fd); });
   }
   if (channel.kind == ChannelKind::None) return Fail(io, program, channel.error, options);
 
+  SessionSettings settings = SettingsFor(options, drop, channel.kind);
+  settings.config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
   InstallSignalHandlers();
   auto session = std::make_unique<DoorSession>();
   session->options = options;
   session->clock = MakeSystemClock();
-
-  const bool local = channel.kind == ChannelKind::Local;
-  DoorConfig config;
   if (channel.kind == ChannelKind::Socket) {
     session->connection = std::make_unique<FdConnection>(channel.socket_fd, channel.socket_fd,
                                                          FdConnection::Kind::Socket);
-    config.telnet = true;
   } else {
     session->terminal = std::make_unique<RawTerminal>(io.input_fd);
     session->connection =
         std::make_unique<FdConnection>(io.input_fd, io.output_fd, FdConnection::Kind::Stream);
-    config.telnet = options.telnet_server;
   }
   if (options.rlogin) {
-    // A board on RLogin speaks no telnet; it says who calls before anything else.
-    config.telnet = false;
     std::variant<RloginUser, std::string> handshake =
         ReadRloginHandshake(*session->connection, *session->clock);
     if (const auto* error = std::get_if<std::string>(&handshake)) {
@@ -172,31 +156,16 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     session->rlogin = std::get<RloginUser>(std::move(handshake));
   }
   ProbedConnection* probed = nullptr;
-  if (ShouldProbeCharset(options, drop)) {
+  if (settings.probe_charset) {
     auto wrapped = std::make_unique<ProbedConnection>(std::move(session->connection));
     probed = wrapped.get();
     session->connection = std::move(wrapped);
   }
-  config.telnet_server = options.telnet_server || (server && !options.rlogin);
-  config.encoding = options.encoding.value_or(
-      local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
-  config.limits = !local;
-  config.echo_messages_to_stderr = !local;
-  config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
-  config.echo_input = !options.no_echo;
-  config.full_redraw = options.full_redraw;
-  config.time_limit_seconds =
-      drop ? drop->time_left_seconds
-           : (options.time_limit_minutes ? int64_t{*options.time_limit_minutes} * 60
-                                         : kDefaultTimeLimitSeconds);
-
-  TDoorDropInfo info;
-  if (drop) info = TDoorDropInfo{drop->alias, drop->real_name, drop->node};
-  if (options.node) info.Node = *options.node;
-  session->door = std::make_unique<Door>(*session->connection, *session->clock, config, info);
+  session->door = std::make_unique<Door>(*session->connection, *session->clock,
+                                         std::move(settings.config), settings.info);
   if (probed != nullptr) DetectCharset(*session->door, *probed, *session->clock);
 
-  if (local) {
+  if (settings.local) {
     try {
       const std::string name =
           AskName(*session->door, drop ? session->door->PlayerName() : kLocalDefaultName);
@@ -207,6 +176,43 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     }
   }
   return OpenOutcome{std::move(session), 0, options};
+}
+
+ChannelChoice ChannelFor(const Options& options, const std::optional<DropData>& drop, StdinFacts in,
+                         const std::function<bool(int)>& is_connected_socket) {
+  if (!options.inetd) return ChooseChannel(options, drop, in.caller, is_connected_socket);
+  // --inetd: the caller is on standard input, a socket from inetd or systemd (Accept=yes), or
+  // a terminal when a sysop tries the sign-in by hand.
+  if (in.socket) return ChannelChoice{ChannelKind::Socket, in.fd, {}};
+  if (in.caller) return ChannelChoice{ChannelKind::Stdio, -1, {}};
+  return ChannelChoice{ChannelKind::None, -1,
+                       "--inetd: standard input is neither a socket nor a terminal"};
+}
+
+SessionSettings SettingsFor(const Options& options, const std::optional<DropData>& drop,
+                            ChannelKind channel) {
+  // The server modes have no board in front: callers sign in, and we speak telnet's side.
+  const bool server = options.serve || options.inetd;
+  SessionSettings s;
+  s.local = channel == ChannelKind::Local;
+  s.probe_charset = ShouldProbeCharset(options, drop);
+  DoorConfig& config = s.config;
+  // A board on RLogin speaks no telnet; it says who calls before anything else.
+  config.telnet = !options.rlogin && (channel == ChannelKind::Socket || options.telnet_server);
+  config.telnet_server = options.telnet_server || (server && !options.rlogin);
+  config.encoding = options.encoding.value_or(
+      s.local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
+  config.limits = !s.local;
+  config.echo_messages_to_stderr = !s.local;
+  config.echo_input = !options.no_echo;
+  config.full_redraw = options.full_redraw;
+  config.time_limit_seconds =
+      drop ? drop->time_left_seconds
+           : (options.time_limit_minutes ? int64_t{*options.time_limit_minutes} * 60
+                                         : kDefaultTimeLimitSeconds);
+  if (drop) s.info = TDoorDropInfo{drop->alias, drop->real_name, drop->node};
+  if (options.node) s.info.Node = *options.node;
+  return s;
 }
 
 void WriteErrorLine(std::string_view line) { WriteLineNoWait(2, line); }

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/channel.h"
 #include "door/door.h"
 #include "door/dropfile.h"
 #include "door/options.h"
@@ -51,6 +54,29 @@ struct OpenIo {
 };
 OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
                      const OpenIo& io);
+// What fd 0 is, looked at once by OpenDoor and handed to the pure choices below.
+struct StdinFacts {
+  int fd = 0;           // the descriptor itself, which a socket session then uses
+  bool socket = false;  // a socket of any kind (inetd hands the caller over as one)
+  bool caller = false;  // StdinIsCaller: a tty or a connected socket
+};
+
+// The connection for every mode but --serve (whose caller comes from the listener): with
+// --inetd fd 0 as a socket, else as a terminal, else an error; otherwise ChooseChannel.
+ChannelChoice ChannelFor(const Options& options, const std::optional<DropData>& drop, StdinFacts in,
+                         const std::function<bool(int)>& is_connected_socket);
+
+// How the door runs a session on `channel` (not None). Pure; config.sysop_echo is left empty
+// for the caller to fill in, as it writes to stderr.
+struct SessionSettings {
+  DoorConfig config;
+  TDoorDropInfo info;          // the drop file's names and node, -N over the node
+  bool local = false;          // on the console: no limits, the name asked for first
+  bool probe_charset = false;  // ask the terminal which set it shows before anything else
+};
+SessionSettings SettingsFor(const Options& options, const std::optional<DropData>& drop,
+                            ChannelKind channel);
+
 // Resets colours, shows the cursor, flushes and restores the terminal.
 void CloseDoor(DoorSession& session);
 

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "door/fd_connection.h"
@@ -245,6 +247,202 @@ TEST_F(OpenDoorTest, LocalInputEndingAtThePromptEndsQuietly) {
   ::close(fds[0]);
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
+}
+
+door::Options Parsed(const std::vector<std::string>& args) {
+  auto parsed = door::ParseOptions(args);
+  EXPECT_TRUE(std::holds_alternative<door::Options>(parsed)) << args.front();
+  return std::holds_alternative<door::Options>(parsed) ? std::get<door::Options>(parsed)
+                                                       : door::Options{};
+}
+
+door::DropData Drop(std::optional<door::Encoding> charset = std::nullopt) {
+  door::DropData d;
+  d.alias = "Ace";
+  d.real_name = "Real Person";
+  d.node = 3;
+  d.time_left_seconds = 1800;
+  d.charset = charset;
+  return d;
+}
+
+TEST(SessionSettingsTest, FromTheOptionsTheDropFileAndTheChannel) {
+  using door::ChannelKind;
+  using door::Encoding;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<door::DropData> drop;
+    ChannelKind channel;
+    bool telnet, telnet_server, local, probe;
+    Encoding encoding;
+    int64_t time_limit;
+    std::string alias;
+    int node;
+  };
+  const Case cases[] = {
+      {"board on stdio",
+       {"-D", "x"},
+       Drop(),
+       ChannelKind::Stdio,
+       false,
+       false,
+       false,
+       false,
+       Encoding::Cp437,
+       1800,
+       "Ace",
+       3},
+      {"board's socket",
+       {"-D", "x"},
+       Drop(),
+       ChannelKind::Socket,
+       true,
+       false,
+       false,
+       false,
+       Encoding::Cp437,
+       1800,
+       "Ace",
+       3},
+      {"drop file names the set",
+       {"-D", "x"},
+       Drop(Encoding::Utf8),
+       ChannelKind::Stdio,
+       false,
+       false,
+       false,
+       false,
+       Encoding::Utf8,
+       1800,
+       "Ace",
+       3},
+      {"switch over the drop file's set and node",
+       {"-D", "x", "--cp437", "-N", "7"},
+       Drop(Encoding::Utf8),
+       ChannelKind::Stdio,
+       false,
+       false,
+       false,
+       false,
+       Encoding::Cp437,
+       1800,
+       "Ace",
+       7},
+      {"--telnet on stdio",
+       {"-D", "x", "--telnet"},
+       Drop(),
+       ChannelKind::Stdio,
+       true,
+       true,
+       false,
+       false,
+       Encoding::Cp437,
+       1800,
+       "Ace",
+       3},
+      {"local without a drop file",
+       {"-L"},
+       std::nullopt,
+       ChannelKind::Local,
+       false,
+       false,
+       true,
+       false,
+       Encoding::Utf8,
+       3600,
+       "",
+       1},
+      {"inetd socket probes the set",
+       {"--inetd", "--time-limit", "20"},
+       std::nullopt,
+       ChannelKind::Socket,
+       true,
+       true,
+       false,
+       true,
+       Encoding::Cp437,
+       1200,
+       "",
+       1},
+      {"inetd on a terminal",
+       {"--inetd", "--utf8"},
+       std::nullopt,
+       ChannelKind::Stdio,
+       false,
+       true,
+       false,
+       false,
+       Encoding::Utf8,
+       3600,
+       "",
+       1},
+      {"rlogin speaks no telnet",
+       {"--inetd", "--rlogin"},
+       std::nullopt,
+       ChannelKind::Socket,
+       false,
+       false,
+       false,
+       true,
+       Encoding::Cp437,
+       3600,
+       "",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const door::SessionSettings s = door::SettingsFor(Parsed(c.args), c.drop, c.channel);
+    EXPECT_EQ(s.config.telnet, c.telnet);
+    EXPECT_EQ(s.config.telnet_server, c.telnet_server);
+    EXPECT_EQ(s.local, c.local);
+    EXPECT_EQ(s.config.limits, !c.local);
+    EXPECT_EQ(s.config.echo_messages_to_stderr, !c.local);
+    EXPECT_EQ(s.probe_charset, c.probe);
+    EXPECT_EQ(s.config.encoding, c.encoding);
+    EXPECT_EQ(s.config.time_limit_seconds, c.time_limit);
+    EXPECT_EQ(s.info.Alias, c.alias);
+    EXPECT_EQ(s.info.Node, c.node);
+    EXPECT_FALSE(s.config.sysop_echo);
+  }
+  const door::SessionSettings quiet = door::SettingsFor(
+      Parsed({"-D", "x", "--no-echo", "--full-redraw"}), Drop(), ChannelKind::Stdio);
+  EXPECT_FALSE(quiet.config.echo_input);
+  EXPECT_TRUE(quiet.config.full_redraw);
+}
+
+TEST(SessionSettingsTest, ChannelFromWhatStandardInputIs) {
+  using door::ChannelKind;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    door::StdinFacts in;
+    ChannelKind kind;
+    int socket_fd;
+  };
+  const Case cases[] = {
+      {"inetd socket", {"--inetd"}, {5, true, true}, ChannelKind::Socket, 5},
+      {"inetd socket without a peer is still the socket",
+       {"--inetd"},
+       {5, true, false},
+       ChannelKind::Socket,
+       5},
+      {"inetd tty", {"--inetd"}, {0, false, true}, ChannelKind::Stdio, -1},
+      {"inetd pipe", {"--inetd"}, {0, false, false}, ChannelKind::None, -1},
+      {"board, caller on stdin", {"-D", "x"}, {0, false, true}, ChannelKind::Stdio, -1},
+      {"board, nothing on stdin", {"-D", "x"}, {0, false, false}, ChannelKind::None, -1},
+      {"local", {"-L"}, {0, false, false}, ChannelKind::Local, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const door::ChannelChoice choice =
+        door::ChannelFor(Parsed(c.args), Drop(), c.in, [](int) { return false; });
+    EXPECT_EQ(choice.kind, c.kind);
+    if (c.kind == ChannelKind::Socket) {
+      EXPECT_EQ(choice.socket_fd, c.socket_fd);
+    }
+    EXPECT_EQ(choice.error.empty(), c.kind != ChannelKind::None) << choice.error;
+  }
 }
 
 }  // namespace
