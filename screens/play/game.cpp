@@ -11,6 +11,7 @@
 #include "engine/random_generator.h"
 #include "records/journal.h"
 #include "records/site_value.h"
+#include "screens/box_chars.h"
 #include "screens/play/board.h"
 #include "screens/play/scoresheet.h"
 #include "screens/sysop_log.h"
@@ -230,8 +231,8 @@ void HandleGameKey(GameSession& s) {
 }
 
 void DrawGameOverBox(door::Door& door, int total_score) {
-  const std::string rule(28, '\xCD');
-  const std::string side(1, '\xBA');
+  const std::string rule(28, kDoubleHorizontal);
+  const std::string side(1, kDoubleVertical);
   for (int row = 10; row <= 14; ++row) {
     door.GotoXY(25, row);
     door.SetBackground(0);
@@ -239,7 +240,7 @@ void DrawGameOverBox(door::Door& door, int total_score) {
   }
   door.GotoXY(25, 10);
   door.SetAttr(0x1F);
-  door.WriteText("\xC9" + rule + "\xBB");
+  door.WriteText(std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
 
   door.GotoXY(25, 11);
   door.SetAttr(0x1F);
@@ -269,7 +270,7 @@ void DrawGameOverBox(door::Door& door, int total_score) {
 
   door.GotoXY(25, 14);
   door.SetAttr(0x1F);
-  door.WriteText("\xC8" + rule + "\xBC");
+  door.WriteText(std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
 }
 
 void PlayDay(Context& ctx, engine::CalendarDate date) {
