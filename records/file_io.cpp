@@ -154,8 +154,8 @@ class WakeTimer {
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
     armed_ = true;
     const timespec every{0, kWakeMs * 1000000};
-    const itimerspec spec{every, every};
-    ::timer_settime(timer_, 0, &spec, nullptr);
+    const itimerspec period{every, every};
+    ::timer_settime(timer_, 0, &period, nullptr);
   }
   ~WakeTimer() {
     if (armed_) ::timer_delete(timer_);
