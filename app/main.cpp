@@ -19,6 +19,7 @@
 #include "records/data_dir_check.h"
 #include "records/file_io.h"
 #include "records/journal.h"
+#include "records/league_config.h"
 #include "records/site_value.h"
 #include "records/sysop_log.h"
 #include "screens/screens.h"
@@ -140,6 +141,14 @@ int main(int argc, char** argv) {
   if (const std::optional<std::string> problem = records::CheckDataDirectory(".")) {
     screens::LogSessionEnded(ctx, "error: " + *problem);
     ReportFailure(session, "Pinvale cannot start: ", *problem);
+    return 1;
+  }
+  // A league board must deal the league's cards: a league.cfg it cannot read stops the door
+  // before any card is dealt from a guess.
+  if (const records::LeagueConfigResult league = records::read_league_config(".");
+      !league.error.empty()) {
+    screens::LogSessionEnded(ctx, "error: " + league.error);
+    ReportFailure(session, "Pinvale cannot start: ", league.error);
     return 1;
   }
 

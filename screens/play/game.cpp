@@ -6,11 +6,10 @@
 #include <string>
 
 #include "engine/calendar_date.h"
-#include "engine/daily_seed.h"
 #include "engine/deck.h"
 #include "engine/random_generator.h"
 #include "records/journal.h"
-#include "records/site_value.h"
+#include "records/league_config.h"
 #include "screens/box_chars.h"
 #include "screens/play/board.h"
 #include "screens/play/scoresheet.h"
@@ -275,8 +274,7 @@ void DrawGameOverBox(door::Door& door, int total_score) {
 
 void PlayDay(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
-  const int32_t seed =
-      engine::DailySeed(date, records::LoadSiteValue(ctx.data_dir, ctx.TimeOfDay()));
+  const int32_t seed = records::date_seed(ctx.data_dir, date, ctx.TimeOfDay());
   const engine::TDeck deck(seed);
   engine::TPinvale game(deck);
   const std::string name = ctx.Player();

@@ -1,0 +1,300 @@
+#include "records/league_config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "engine/daily_seed.h"
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+#include "records/site_value.h"
+
+namespace records {
+namespace {
+
+// Far more than any real league.cfg; a bigger file is refused rather than read without end.
+constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+
+enum class Key { League, Board, SiteValue, Start, Inbound, Outbound, BsoOutbound, Uplink };
+
+struct KeyName {
+  Key key;
+  const char* name;  // as the documentation and the messages spell it
+};
+
+constexpr std::array<KeyName, 8> kKeys{{
+    {Key::League, "League"},
+    {Key::Board, "Board"},
+    {Key::SiteValue, "SiteValue"},
+    {Key::Start, "Start"},
+    {Key::Inbound, "Inbound"},
+    {Key::Outbound, "Outbound"},
+    {Key::BsoOutbound, "BsoOutbound"},
+    {Key::Uplink, "Uplink"},
+}};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The line without its comment: '#' starting the line or following a blank.
+std::string_view strip_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || is_blank(line[i - 1]))) return line.substr(0, i);
+  }
+  return line;
+}
+
+// A shown copy of what the sysop wrote, safe to print: control bytes become '?', long text is cut.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (const char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+  }
+  if (text.size() > 40) out += "...";
+  return out;
+}
+
+// A whole decimal number (optional sign, digits only) in [low, high].
+std::optional<long long> whole_number(std::string_view text, long long low, long long high) {
+  if (text.empty()) return std::nullopt;
+  std::size_t start = (text.front() == '+' || text.front() == '-') ? 1 : 0;
+  if (start == text.size()) return std::nullopt;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  }
+  if (text.front() == '+') text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// "YYYY-MM": a four-digit year from 1900 (the calendar's dates start there) and month 01-12.
+bool parse_month(std::string_view text, int& year, int& month) {
+  if (text.size() != 7 || text[4] != '-') return false;
+  const auto y = whole_number(text.substr(0, 4), 1900, 9999);
+  const auto m = whole_number(text.substr(5, 2), 1, 12);
+  if (!y || !m || text[5] == '+' || text[5] == '-' || text[0] == '+') return false;
+  year = static_cast<int>(*y);
+  month = static_cast<int>(*m);
+  return true;
+}
+
+// One part of a network address: digits only, 0 to 32767.
+bool address_part(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return whole_number(text, 0, 32767).has_value();
+}
+
+// "Z:N/F" or "Z:N/F.P", the FidoNet-style address of the uplink; the zone is at least 1.
+bool valid_address(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::size_t slash = text.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) {
+    return false;
+  }
+  const std::string_view zone = text.substr(0, colon);
+  const std::string_view net = text.substr(colon + 1, slash - colon - 1);
+  std::string_view node = text.substr(slash + 1);
+  std::string_view point;
+  if (const std::size_t dot = node.find('.'); dot != std::string_view::npos) {
+    point = node.substr(dot + 1);
+    node = node.substr(0, dot);
+    if (!address_part(point)) return false;
+  }
+  return address_part(zone) && address_part(net) && address_part(node) &&
+         whole_number(zone, 1, 32767).has_value();
+}
+
+bool has_control_byte(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string at_line(int line, const std::string& what) {
+  return std::string(kLeagueConfigName) + " line " + std::to_string(line) + ": " + what;
+}
+
+LeagueConfigResult failed(std::string error) { return LeagueConfigResult{std::nullopt, error}; }
+
+std::string missing(const char* keyword, const char* what) {
+  return std::string(kLeagueConfigName) + ": no " + keyword + " line (" + what + ")";
+}
+
+}  // namespace
+
+LeagueConfigResult parse_league_config(std::string_view text,
+                                       const std::filesystem::path& data_dir) {
+  LeagueConfig config;
+  std::array<int, kKeys.size()> seen_at{};  // the line each keyword was given on; 0: not yet
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark from an editor
+
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim(strip_comment(line));
+    if (line.empty()) continue;
+
+    std::size_t split = 0;
+    while (split < line.size() && !is_blank(line[split])) ++split;
+    const std::string_view word = line.substr(0, split);
+    const std::string_view value = trim(line.substr(split));
+
+    const KeyName* found = nullptr;
+    for (const KeyName& candidate : kKeys) {
+      if (same_word(word, candidate.name)) found = &candidate;
+    }
+    if (found == nullptr)
+      return failed(at_line(line_number, "unknown keyword \"" + shown(word) + "\""));
+    const auto index = static_cast<std::size_t>(found->key);
+    const std::string name = found->name;
+    if (seen_at[index] != 0) {
+      return failed(at_line(line_number, name + " given twice (first on line " +
+                                             std::to_string(seen_at[index]) + ")"));
+    }
+    seen_at[index] = line_number;
+    if (value.empty()) return failed(at_line(line_number, name + " has no value"));
+    const std::string bad_value = name + " \"" + shown(value) + "\"";
+
+    switch (found->key) {
+      case Key::League:
+      case Key::Board: {
+        const auto number = whole_number(value, 1, 999);
+        if (!number)
+          return failed(at_line(line_number, bad_value + " is not a number from 1 to 999"));
+        (found->key == Key::League ? config.league : config.board) = static_cast<int>(*number);
+        break;
+      }
+      case Key::SiteValue: {
+        // The same values strikes.cfg may hold: any non-zero 32-bit number.
+        const auto number = whole_number(value, INT32_MIN, INT32_MAX);
+        if (!number || *number == 0) {
+          return failed(at_line(line_number, bad_value + " is not a non-zero whole number from " +
+                                                 "-2147483648 to 2147483647"));
+        }
+        config.site_value = static_cast<int32_t>(*number);
+        break;
+      }
+      case Key::Start:
+        if (!parse_month(value, config.start_year, config.start_month)) {
+          return failed(at_line(line_number, bad_value + " is not a month written YYYY-MM"));
+        }
+        break;
+      case Key::Inbound:
+      case Key::Outbound:
+      case Key::BsoOutbound: {
+        if (has_control_byte(value)) {
+          return failed(at_line(line_number, name + " holds a control character"));
+        }
+        std::filesystem::path dir(std::string{value});
+        if (dir.is_relative()) dir = data_dir / dir;
+        (found->key == Key::Inbound    ? config.inbound
+         : found->key == Key::Outbound ? config.outbound
+                                       : config.bso_outbound) = dir;
+        break;
+      }
+      case Key::Uplink:
+        if (!valid_address(value)) {
+          return failed(
+              at_line(line_number, bad_value + " is not an address written Z:N/F or Z:N/F.P"));
+        }
+        config.uplink = std::string(value);
+        break;
+    }
+  }
+
+  auto given = [&](Key key) { return seen_at[static_cast<std::size_t>(key)] != 0; };
+  if (!given(Key::League)) return failed(missing("League", "the league's number, 1-999"));
+  if (!given(Key::Board)) return failed(missing("Board", "this board's number, 1-999"));
+  if (!given(Key::SiteValue)) return failed(missing("SiteValue", "the league's deal"));
+  if (!given(Key::Start)) return failed(missing("Start", "the first month of the league's deal"));
+  if (!given(Key::Inbound)) return failed(missing("Inbound", "where packets arrive"));
+  if (!given(Key::Outbound) && !given(Key::BsoOutbound)) {
+    return failed(std::string(kLeagueConfigName) +
+                  ": no Outbound or BsoOutbound line (where packets are sent from)");
+  }
+  if (given(Key::BsoOutbound) && !given(Key::Uplink)) {
+    return failed(at_line(seen_at[static_cast<std::size_t>(Key::BsoOutbound)],
+                          "BsoOutbound needs an Uplink line (the address packets are sent to)"));
+  }
+  return LeagueConfigResult{config, ""};
+}
+
+LeagueConfigResult read_league_config(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / kLeagueConfigName;
+  std::string text;
+  try {
+    const FileHandle handle = open_file(file, O_RDONLY, true, Links::Follow);
+    if (!handle.is_open()) return LeagueConfigResult{};
+    std::array<uint8_t, 4096> buffer{};
+    uint64_t offset = 0;
+    while (true) {
+      const std::size_t n = read_at(handle, buffer.data(), buffer.size(), offset);
+      if (n == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer.data()), n);
+      offset += n;
+      if (text.size() > kMaxConfigBytes) {
+        return failed(std::string(kLeagueConfigName) + ": larger than 64 KiB; not a league.cfg");
+      }
+    }
+  } catch (const IoError& e) {
+    return failed(std::string(kLeagueConfigName) + ": cannot be read: " + e.what());
+  }
+  return parse_league_config(text, data_dir);
+}
+
+bool league_configured(const std::filesystem::path& data_dir) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(data_dir / kLeagueConfigName, error).type();
+  return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
+bool league_deals(const LeagueConfig& league, engine::CalendarDate date) {
+  const engine::Ymd day = engine::DecodeDate(date);
+  if (day.year == 0) return false;
+  return day.year > league.start_year ||
+         (day.year == league.start_year && day.month >= league.start_month);
+}
+
+int32_t date_seed(const std::filesystem::path& data_dir, engine::CalendarDate date,
+                  const engine::TimeOfDay& now) {
+  const LeagueConfigResult league = read_league_config(data_dir);
+  if (!league.error.empty()) throw LeagueConfigError(league.error);
+  const int32_t site_value =
+      deal_site_value(league.config, date, [&] { return LoadSiteValue(data_dir, now); });
+  return engine::DailySeed(date, site_value);
+}
+
+}  // namespace records
