@@ -1,0 +1,125 @@
+// The league's deal through the built door: two boards with different strikes.cfg values and
+// the same league.cfg show the same cards on a date from the league's Start month, and their
+// own different cards before it. A malformed league.cfg stops the door before anything is
+// shown or written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+using Ms = PtyProcess::Ms;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr const char* kLeague =
+    "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-10\r\nInbound in\r\nOutbound out\r\n";
+
+// A board's data directory with its own site value and, when given, a league.cfg.
+struct Board {
+  test_support::TempDir dir;
+  explicit Board(const std::string& site_value, const std::string& league = kLeague) {
+    dir.Write("strikes.cfg", site_value + "\r\n");
+    if (!league.empty()) dir.Write("league.cfg", league);
+    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                    "intro.ans"));
+    dir.Write("door32.sys",
+              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  }
+  test_support::ProcessSetup Setup(const char* now) const {
+    test_support::ProcessSetup setup;
+    setup.program = PINVALE_BINARY;
+    setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+    setup.cwd = dir.path();
+    // The door's clocks run ten times fast, so the title screen's animation passes quickly.
+    setup.env = test_support::FakeTimeEnv(std::string(now) + " x10");
+    setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+    setup.separate_stderr = true;
+    setup.answer_requests = true;  // the terminal answers the door's probe, so it need not wait
+    return setup;
+  }
+};
+
+// Every cell of the screen: glyph and colour.
+std::vector<std::string> Cells(PtyProcess& p) {
+  std::vector<std::string> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const auto cell = p.screen().At(column, row);
+      cells.push_back(p.screen().Text(column, row, 1) + "/" + std::to_string(cell.attr()));
+    }
+  }
+  return cells;
+}
+
+// Reads until the screen has changed from `before` and then stays the same for a moment.
+void WaitForRedraw(PtyProcess& p, const std::string& before) {
+  for (int i = 0; i < 250 && p.ScreenText() == before; ++i) p.Pump(Ms(20));
+  std::string last;
+  do {
+    last = p.ScreenText();
+    p.Pump(Ms(80));
+  } while (p.ScreenText() != last);
+}
+
+// Today's game on the board at `now`: the screen after the deal and after each of three misses
+// (the misses panel keeps the missed cards, so the last screen shows the frame's first four),
+// each screen as all of its cells.
+std::vector<std::vector<std::string>> DealtScreens(const Board& board, const char* now) {
+  PtyProcess p(board.Setup(now));
+  std::vector<std::vector<std::string>> screens;
+  EXPECT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  EXPECT_TRUE(p.WaitForText("lay Today's Game"));
+  std::string before = p.ScreenText();
+  p.Type("P");
+  EXPECT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  WaitForRedraw(p, before);
+  screens.push_back(Cells(p));
+  for (int miss = 0; miss < 3; ++miss) {
+    before = p.ScreenText();
+    p.Type(" ");
+    WaitForRedraw(p, before);
+    screens.push_back(Cells(p));
+  }
+  return screens;
+}
+
+TEST(LeagueDealEndToEnd, SameCardsOnEveryBoardFromStartOwnCardsBefore) {
+  // October 2025 is the league's Start month: both deal by its SiteValue.
+  const auto first_league = DealtScreens(Board("11111"), "2025-10-13 12:00:00");
+  const auto second_league = DealtScreens(Board("22222"), "2025-10-13 12:00:00");
+  ASSERT_EQ(first_league.size(), 4u);
+  EXPECT_TRUE(first_league == second_league);
+
+  // September is before it: each board deals by its own strikes.cfg.
+  const auto first_own = DealtScreens(Board("11111"), "2025-09-13 12:00:00");
+  const auto second_own = DealtScreens(Board("22222"), "2025-09-13 12:00:00");
+  ASSERT_EQ(first_own.size(), 4u);
+  EXPECT_FALSE(first_own == second_own);
+}
+
+TEST(LeagueDealEndToEnd, MalformedLeagueCfgStopsTheDoorWithTheLinesError) {
+  const Board board("11111", "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-13\r\n");
+  const std::vector<std::string> before = board.dir.Entries();
+  PtyProcess p(board.Setup("2025-10-13 12:00:00"));
+  EXPECT_EQ(p.WaitForExit(Ms(15000)), 1);
+  const std::string error = "league.cfg line 4: Start \"2025-13\" is not a month written YYYY-MM";
+  EXPECT_NE(p.Stderr().find(error), std::string::npos) << p.Stderr();
+  EXPECT_NE(p.screen().Row(23).find("Pinvale cannot start: " + error.substr(0, 50)),
+            std::string::npos);
+  EXPECT_EQ(p.screen().At(1, 23).fg, 12);  // light red
+  EXPECT_EQ(board.dir.Entries(), before);  // no play log, no records file, no bulletin
+}
+
+}  // namespace
