@@ -1,0 +1,84 @@
+// The league log "pnvlleag.dat": every game of every board of the league, one 80-byte record per
+// game with the board it was played on and the packet that carried it. It only grows, by whole
+// packets: the games of one packet are appended in one write under the log's exclusive lock, and
+// each record says how many games its packet holds, so a write cut short by a crash (some of a
+// packet's records whole, the rest missing) is recognised and neither read nor kept. The league's
+// tables are all derived from this file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/calendar_date.h"
+#include "records/file_io.h"
+
+namespace records {
+
+inline constexpr const char* kLeagueLogName = "pnvlleag.dat";
+inline constexpr std::size_t kLeagueRecordSize = 80;
+
+// One game of the league: the play record's fields and the board it was played on.
+struct LeagueGame {
+  int board = 0;
+  std::string name;  // at most 40 characters
+  engine::CalendarDate date = 0;
+  int32_t score = 0;
+  int32_t last_frame = 0;
+  friend bool operator==(const LeagueGame&, const LeagueGame&) = default;
+};
+
+// A record as stored: the game and where it came from. index runs 0 to count - 1 over the games
+// of the packet (board, sequence).
+struct LeagueRecord {
+  LeagueGame game;
+  uint32_t sequence = 0;
+  uint32_t index = 0;
+  uint32_t count = 0;
+  friend bool operator==(const LeagueRecord&, const LeagueRecord&) = default;
+};
+
+std::array<uint8_t, kLeagueRecordSize> encode_league_record(const LeagueRecord& record);
+LeagueRecord decode_league_record(const uint8_t* bytes);  // reads exactly kLeagueRecordSize bytes
+
+// Every game of the league log in file order; no file gives an empty list. The records of a
+// packet whose write was cut short are left out. Taken under a shared lock.
+std::vector<LeagueGame> read_league_log(const std::filesystem::path& data_dir);
+
+// The same, one game at a time, for readers that keep only a month or a total: memory stays the
+// same however long the log grows.
+void scan_league_log(const std::filesystem::path& data_dir,
+                     const std::function<void(const LeagueGame&)>& on_game);
+
+// The league log opened for appending, holding its exclusive lock until destroyed. Opening also
+// works out where the whole packets end, so a packet cut short by a crash is written over.
+class LeagueLogWriter {
+ public:
+  explicit LeagueLogWriter(const std::filesystem::path& data_dir);
+
+  // Records of whole packets in the file.
+  uint64_t records() const { return end_ / kLeagueRecordSize; }
+
+  // Whether the packet (board, sequence) is in the log among its records numbered from first on
+  // (the packets applied since the caller last noted the log's length).
+  bool has_packet_since(uint64_t first, int board, uint32_t sequence) const;
+
+  // The (board, highest sequence) of every packet in the records numbered from first on.
+  std::vector<std::pair<int, uint32_t>> packets_since(uint64_t first) const;
+
+  // Appends the games of packet (board, sequence) in one write after the last whole packet and
+  // flushes them. A packet with no games writes nothing.
+  void append_packet(int board, uint32_t sequence, const std::vector<LeagueGame>& games);
+
+ private:
+  template <class OnRecord>
+  void scan_from(uint64_t first, OnRecord&& on_record) const;
+
+  FileHandle file_;
+  uint64_t end_ = 0;  // bytes of whole packets
+};
+
+}  // namespace records
