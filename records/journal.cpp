@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "records/byte_order.h"
+#include "records/crc32.h"
 #include "records/date_filter.h"
 #include "records/play_log.h"
 
@@ -26,25 +27,6 @@ constexpr std::size_t kLastFrameAt = 68;
 constexpr std::size_t kChecksumAt = 76;
 static_assert(kNameAt + kNameFieldSize + 3 == kSequenceAt);
 static_assert(kChecksumAt + 4 == kJournalSlotSize);
-
-struct Crc32Table {
-  uint32_t entries[256];
-  constexpr Crc32Table() : entries{} {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entries[i] = c;
-    }
-  }
-};
-constexpr Crc32Table kCrc32{};
-
-// The common CRC-32 (as zlib's crc32), so the checksum can be checked with everyday tools.
-uint32_t crc32(const uint8_t* bytes, std::size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) c = kCrc32.entries[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 void write_all(const FileHandle& file, const uint8_t* bytes, std::size_t size, uint64_t offset) {
   std::size_t done = 0;

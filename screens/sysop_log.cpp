@@ -60,6 +60,14 @@ std::string SessionLogLine(const door::LocalTime& now, int node, std::string_vie
   return line;
 }
 
+std::string KeysNotKeptLine(const door::LocalTime& now, int node, std::string_view name,
+                            engine::CalendarDate played, std::string_view why) {
+  std::string line =
+      prefix(now, node) + "keys " + LogName(name) + " played " + iso_date(played) + " not kept: ";
+  append_escaped(line, why);
+  return line;
+}
+
 const char* EndedText(door::EndReason reason) {
   switch (reason) {
     case door::EndReason::CarrierLost:
@@ -76,6 +84,12 @@ void LogGameSaved(const Context& ctx, std::string_view name, engine::CalendarDat
                   int32_t score, int32_t frame) {
   if (!ctx.sysop_log) return;
   ctx.sysop_log(GameLogLine(ctx.door.Now(), ctx.door.DropInfo.Node, name, played, score, frame));
+}
+
+void LogKeysNotKept(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                    std::string_view why) {
+  if (!ctx.sysop_log) return;
+  ctx.sysop_log(KeysNotKeptLine(ctx.door.Now(), ctx.door.DropInfo.Node, name, played, why));
 }
 
 void LogSessionEnded(const Context& ctx, std::string_view how) {

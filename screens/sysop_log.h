@@ -26,6 +26,11 @@ std::string GameLogLine(const door::LocalTime& now, int node, std::string_view n
 std::string SessionLogLine(const door::LocalTime& now, int node, std::string_view name,
                            std::string_view how);
 
+// "2025-09-13 14:05:09 node 3 keys \"Ann\" played 2025-09-13 not kept: pnvlkeys.dat: why"; the
+// reason is escaped as a name is, without the quotes.
+std::string KeysNotKeptLine(const door::LocalTime& now, int node, std::string_view name,
+                            engine::CalendarDate played, std::string_view why);
+
 // How a session that ended through door::SessionEnded ended: "carrier lost", "idle limit",
 // "time limit".
 const char* EndedText(door::EndReason reason);
@@ -33,6 +38,9 @@ const char* EndedText(door::EndReason reason);
 // Hand the line to ctx.sysop_log, when the sysop asked for a log.
 void LogGameSaved(const Context& ctx, std::string_view name, engine::CalendarDate played,
                   int32_t score, int32_t frame);
+// A saved game whose keys could not be kept: it counts, but has no replay.
+void LogKeysNotKept(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                    std::string_view why);
 void LogSessionEnded(const Context& ctx, std::string_view how);
 
 }  // namespace screens

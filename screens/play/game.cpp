@@ -8,6 +8,7 @@
 #include "engine/calendar_date.h"
 #include "engine/deck.h"
 #include "engine/random_generator.h"
+#include "records/game_keys.h"
 #include "records/journal.h"
 #include "records/league_config.h"
 #include "screens/box_chars.h"
@@ -33,33 +34,6 @@ constexpr std::array<int, 10> kRight{1, 3, 2, 5, 6, 4, 8, 9, 10, 7};
 constexpr char kEnter = 13;
 
 std::string FrameLabel(int frame) { return "Frame " + std::to_string(frame) + "/10"; }
-
-void MoveCursor(GameSession& s, int pin) {
-  if (pin == s.CursorPin) return;  // a move off the rack's edge: nothing changes, nothing is sent
-  DrawCursor(s.ctx.door, s.game, s.CursorPin, false);
-  s.CursorPin = pin;
-  DrawCursor(s.ctx.door, s.game, s.CursorPin, true);
-}
-
-// After a placement or a miss that succeeded: a cleared rack needs the whole screen (new empty
-// pins, new frame label); otherwise only the changed pin or miss slot, the next card, the
-// score sheet and the cursor, which the pin redraw may have covered.
-void RedrawAfterMove(GameSession& s, bool placed) {
-  door::Door& door = s.ctx.door;
-  if (s.game.RackReset) {
-    s.game.RackReset = false;
-    RedrawGame(s);
-    return;
-  }
-  if (placed) {
-    RedrawPin(door, s.game, s.CursorPin);
-  } else {
-    RefreshMisses(door, s.game);
-  }
-  RefreshCurrentCard(door, s.game);
-  DrawScoreSheet(door, s.game);
-  DrawCursor(door, s.game, s.CursorPin, true);
-}
 
 void ShowMissRefused(GameSession& s) {
   door::Door& door = s.ctx.door;
@@ -103,20 +77,51 @@ void ShowDayTaken(door::Door& door, records::DayClaim why) {
   door.Pause(kDayTakenPauseMs);
 }
 
-// The play log and the records, then the journal goes. False when the log already held a game
-// of this name and date (saved by another way in meanwhile): nothing was written.
+// The play log and the records, with the game's keys beside them, then the journal goes. False
+// when the log already held a game of this name and date (saved by another way in meanwhile):
+// nothing was written.
 bool SaveGame(Context& ctx, records::TDailyTracker& tracker, records::GameJournal& journal,
-              const std::string& name, const engine::TPinvale& game, engine::CalendarDate date) {
-  const bool saved = tracker.RecordGame(name, game.TotalScore, date, game.CurrentFrame);
+              const std::string& name, const GameSession& session, engine::CalendarDate date) {
+  const engine::TPinvale& game = session.game;
+  const records::SavedWithKeys result = records::record_game_with_keys(
+      tracker, records::GameKeys{name, date, game.TotalScore, game.CurrentFrame, session.Moves});
   journal.Finish();
-  if (saved) {
+  if (result.saved) {
     ctx.saved_a_game = true;
     LogGameSaved(ctx, name, date, game.TotalScore, game.CurrentFrame);
+    if (!result.keys_error.empty()) LogKeysNotKept(ctx, name, date, result.keys_error);
   }
-  return saved;
+  return result.saved;
 }
 
 }  // namespace
+
+void move_cursor(GameSession& s, int pin) {
+  if (pin == s.CursorPin) return;  // a move off the rack's edge: nothing changes, nothing is sent
+  DrawCursor(s.ctx.door, s.game, s.CursorPin, false);
+  s.CursorPin = pin;
+  DrawCursor(s.ctx.door, s.game, s.CursorPin, true);
+}
+
+// A cleared rack needs the whole screen (new empty pins, new frame label); otherwise only the
+// changed pin or miss slot, the next card, the score sheet and the cursor, which the pin redraw
+// may have covered.
+void redraw_after_move(GameSession& s, bool placed) {
+  door::Door& door = s.ctx.door;
+  if (s.game.RackReset) {
+    s.game.RackReset = false;
+    RedrawGame(s);
+    return;
+  }
+  if (placed) {
+    RedrawPin(door, s.game, s.CursorPin);
+  } else {
+    RefreshMisses(door, s.game);
+  }
+  RefreshCurrentCard(door, s.game);
+  DrawScoreSheet(door, s.game);
+  DrawCursor(door, s.game, s.CursorPin, true);
+}
 
 char GameKey(char key, bool extended) {
   if (extended) {
@@ -189,25 +194,29 @@ void HandleGameKey(GameSession& s) {
     case '2':
     case '4':
     case '6':
-      MoveCursor(s, MoveTarget(k, s.CursorPin));
+      move_cursor(s, MoveTarget(k, s.CursorPin));
       break;
     case '1':
     case '3':
     case '7':
     case '9':
-      MoveCursor(s, k - '0');
+      move_cursor(s, k - '0');
       break;
     case '0':
-      MoveCursor(s, 10);
+      move_cursor(s, 10);
       break;
     case '5':
       // A refused placement is silent: the card simply stays the one to play.
-      if (s.game.PlaceCard(s.CursorPin)) RedrawAfterMove(s, true);
+      if (s.game.PlaceCard(s.CursorPin)) {
+        s.Moves.push_back(static_cast<int8_t>(s.CursorPin));
+        redraw_after_move(s, true);
+      }
       break;
     case kEnter:
     case ' ':
       if (s.game.TakeMiss()) {
-        RedrawAfterMove(s, false);
+        s.Moves.push_back(records::kMissMove);
+        redraw_after_move(s, false);
       } else {
         ShowMissRefused(s);
       }
@@ -307,14 +316,14 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
     // The caller is gone (line dropped, a limit, the board's signal): the game counts as it
     // stands, exactly as a quit saves it, and no message is shown.
     game.SetGameOver(true);
-    SaveGame(ctx, tracker, journal, name, game, date);
+    SaveGame(ctx, tracker, journal, name, session, date);
     throw;
   }
 
   // Saved for a quit game too, so the date counts as played: the play log, then the all-time
   // records, under one lock. An I/O error passes up from here before the box is shown, so a
   // game that was not saved never looks saved.
-  if (!SaveGame(ctx, tracker, journal, name, game, date)) {
+  if (!SaveGame(ctx, tracker, journal, name, session, date)) {
     ShowDayTaken(door, records::DayClaim::AlreadyPlayed);
     return;
   }

@@ -3,6 +3,9 @@
 // PlayDay (screens.h) builds the date's game, runs this loop and saves the result.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/pinvale.h"
 #include "screens/screens.h"
 
@@ -14,6 +17,9 @@ struct GameSession {
   Context& ctx;
   engine::TPinvale& game;
   int CursorPin = 5;  // the pin under the cursor, 1 to 10
+  // One per card dealt so far: the pin it went on, or 0 for a miss; kept with the saved game so
+  // that it can be replayed.
+  std::vector<int8_t> Moves = {};
 };
 
 // The key the loop acts on: an arrow (flagged extended by the door) becomes its numpad digit,
@@ -27,6 +33,12 @@ int MoveTarget(char key, int from);
 
 // The whole playing screen.
 void RedrawGame(GameSession& session);
+
+// The cursor from its pin to `pin` (nothing is drawn when it is already there).
+void move_cursor(GameSession& session, int pin);
+// After a placement (placed) or a miss that succeeded: the whole screen when the rack was
+// cleared, else only what the move changed.
+void redraw_after_move(GameSession& session, bool placed);
 
 // Waits for one key and carries it out, with exactly the redraw that key's effect needs.
 void HandleGameKey(GameSession& session);

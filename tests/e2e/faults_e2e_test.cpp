@@ -282,7 +282,8 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
     // Dealt, not a move made: score 0 in frame 1, as a quit then would save it.
     EXPECT_EQ(after["pnvlplay.dat"], files["pnvlplay.dat"] + PlayRecord("Tester", kToday, 0, 1));
     EXPECT_EQ(after["pnvlrec.dat"].size(), 1200u);
-    for (const char* changed : {"pnvlplay.dat", "pnvlrec.dat"}) {
+    EXPECT_EQ(after["pnvlkeys.dat"].size(), 336u);  // the game's keys (none made), for its replay
+    for (const char* changed : {"pnvlplay.dat", "pnvlrec.dat", "pnvlkeys.dat"}) {
       files.erase(changed);
       after.erase(changed);
     }

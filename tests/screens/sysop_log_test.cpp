@@ -15,6 +15,10 @@ TEST(SysopLogLines, GameAndSessionLinesCarryTimeNodeNameAndWhat) {
             "2025-09-03 07:05:09 node 12 session \"Bob Smith\" ended: quit");
   EXPECT_EQ(screens::SessionLogLine(kAt, 1, "Cy", "error: ./x\nfake line"),
             "2025-09-03 07:05:09 node 1 session \"Cy\" ended: error: ./x\\x0afake line");
+  EXPECT_EQ(screens::KeysNotKeptLine(kAt, 2, "Di", engine::EncodeDate(2025, 9, 1),
+                                     "pnvlkeys.dat: No space left on device\r\n"),
+            "2025-09-03 07:05:09 node 2 keys \"Di\" played 2025-09-01 not kept: pnvlkeys.dat: No "
+            "space left on device\\x0d\\x0a");
 }
 
 TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {

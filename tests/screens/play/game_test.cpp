@@ -12,7 +12,9 @@
 
 #include "engine/calendar_date.h"
 #include "engine/daily_seed.h"
+#include "engine/replay.h"
 #include "records/dailyplay.h"
+#include "records/game_keys.h"
 #include "records/journal.h"
 #include "screens/play/board.h"
 #include "tests/screens/play/play_fixture.h"
@@ -385,6 +387,23 @@ std::string PlayUntilFrameMoves(engine::TPinvale& shadow, int moves) {
   return keys;
 }
 
+// The keys kept for Tester's game of `date` replay to exactly the game the shadow played: every
+// frame, card for card, and the total.
+::testing::AssertionResult KeysReplayTo(const std::filesystem::path& dir, engine::CalendarDate date,
+                                        const engine::TPinvale& shadow) {
+  const std::optional<records::GameKeys> keys = records::find_game_keys(dir, "Tester", date);
+  if (!keys) return ::testing::AssertionFailure() << "no keys kept";
+  engine::TPinvale replay(engine::TDeck(engine::DailySeed(date, kSiteValue)));
+  if (!engine::apply_moves(replay, keys->Moves)) {
+    return ::testing::AssertionFailure() << "a kept move is refused";
+  }
+  if (replay.Frames != shadow.Frames || replay.TotalScore != shadow.TotalScore ||
+      replay.CurrentCard != shadow.CurrentCard || keys->Score != shadow.TotalScore) {
+    return ::testing::AssertionFailure() << "the replay is another game";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct DayFixture : PlayFixture {
   DayFixture() { WriteSiteValue(dir.path()); }
   std::filesystem::path PlayLog() const { return dir.path() / records::kPlayLogName; }
@@ -419,6 +438,7 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   EXPECT_EQ(saved.PlayDate, played);
   EXPECT_EQ(saved.LastFrame, 2);
   EXPECT_TRUE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
+  EXPECT_TRUE(KeysReplayTo(f.dir.path(), played, shadow));  // the refused placement is no move
 
   records::TDailyTracker tracker = f.ctx.Tracker();
   EXPECT_TRUE(tracker.HasPlayed("Tester", played));
@@ -447,6 +467,7 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
   EXPECT_EQ(saved.Score, shadow.TotalScore);
   EXPECT_EQ(saved.LastFrame, 10);
   EXPECT_EQ(shadow.GetFrame(10).RunningTotal, shadow.TotalScore);
+  EXPECT_TRUE(KeysReplayTo(f.dir.path(), kToday, shadow));
 
   f.Flush();
   // The score sheet's last running total, in the tenth frame's six-cell box, is the final score.
@@ -518,6 +539,7 @@ TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
     EXPECT_EQ(saved.LastFrame, c.frame);
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
     EXPECT_TRUE(f.ctx.saved_a_game);
+    EXPECT_TRUE(KeysReplayTo(f.dir.path(), kToday, shadow));
     EXPECT_EQ(Journals(f.dir.path()), std::vector<std::string>{});
     // The caller is gone: no game-over box.
     f.Flush();
