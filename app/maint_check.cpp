@@ -12,6 +12,7 @@
 #include "app/maint_compare.h"
 #include "app/maint_log.h"
 #include "app/maint_text.h"
+#include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/journal.h"
 #include "records/name_key.h"

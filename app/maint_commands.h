@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/maintenance.h"
-#include "records/dailyplay.h"
+#include "records/file_io.h"
+#include "records/record_codec.h"
+#include "records/standings.h"
 
 namespace app {
 

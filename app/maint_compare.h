@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "records/dailyplay.h"
+#include "records/record_codec.h"
 
 namespace app {
 

@@ -8,6 +8,7 @@
 #include "app/maint_commands.h"
 #include "app/maint_log.h"
 #include "app/maint_text.h"
+#include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/record_codec.h"
 #include "records/record_tables.h"

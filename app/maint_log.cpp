@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/maint_text.h"
+#include "records/dailyplay.h"
 #include "records/record_codec.h"
 
 namespace app {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/calendar_date.h"
-#include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/record_codec.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "records/dailyplay.h"
+#include "records/record_codec.h"
 
 namespace bench {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "records/dailyplay.h"
 #include "records/journal.h"
 #include "records/record_codec.h"
 

@@ -16,8 +16,6 @@
 #include <random>
 #include <string_view>
 
-#include "records/dailyplay.h"
-
 namespace records {
 
 IoError::IoError(const std::string& file, const std::string& reason)

@@ -9,10 +9,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace records {
+
+class IoError : public std::runtime_error {
+ public:
+  IoError(const std::string& file, const std::string& reason);
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+// Something other than a regular file (a FIFO, device, socket, directory, or a refused symbolic
+// link) at a data file's name.
+class NotRegularFile : public IoError {
+ public:
+  using IoError::IoError;
+};
+
+// A lock wait given up: held by another process too long, or the program was told to stop.
+class LockNotTaken : public IoError {
+ public:
+  using IoError::IoError;
+};
 
 // Owns one open file descriptor; closing it also releases the lock taken through it.
 class FileHandle {

@@ -1,14 +1,55 @@
-// Offsets of the play-log record and the all-time records file, and a view of one play-log
-// record that decodes without copying (the scans read millions of them).
+// The play-log record and the all-time records file as values and as bytes: their fields, their
+// offsets, encode and decode, and a view of one play-log record that decodes without copying
+// (the scans read millions of them).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "records/dailyplay.h"
+#include "engine/calendar_date.h"
 
 namespace records {
+
+using engine::CalendarDate;
+
+inline constexpr std::size_t kPlayRecordSize = 64;
+inline constexpr std::size_t kRecordsFileSize = 1200;
+inline constexpr std::size_t kNameMax = 40;
+
+struct TPlayRecord {
+  std::string PlayerName;     // at most 40 characters
+  CalendarDate PlayDate = 0;  // the tournament date whose deal was played
+  int32_t Score = 0;
+  int32_t LastFrame = 0;
+};
+
+// Byte layout of one play-log record; padding and bytes after the name are written as zeros.
+std::array<uint8_t, kPlayRecordSize> encode_play_record(const TPlayRecord& record);
+TPlayRecord decode_play_record(const uint8_t* bytes);  // reads exactly kPlayRecordSize bytes
+
+struct TBestDay {
+  std::string Name;
+  int32_t Score = 0;
+  CalendarDate Date = 0;
+  friend bool operator==(const TBestDay&, const TBestDay&) = default;
+};
+
+struct TAllTimeRecords {
+  std::array<TBestDay, 3> BestDays{};
+  std::array<std::string, 10> MonthNames{};
+  std::array<int32_t, 10> MonthTotals{};
+  std::array<CalendarDate, 10> MonthDates{};  // first day of the month of each total
+  std::array<std::string, 10> LifeNames{};
+  std::array<int32_t, 10> LifeTotals{};
+  std::array<int32_t, 10> LifeGames{};
+  friend bool operator==(const TAllTimeRecords&, const TAllTimeRecords&) = default;
+};
+
+std::array<uint8_t, kRecordsFileSize> encode_all_time_records(const TAllTimeRecords& records);
+TAllTimeRecords decode_all_time_records(const uint8_t* bytes);  // reads kRecordsFileSize bytes
 
 // TPlayRecord: name 0-40, padding 41-47, PlayDate 48, Score 56, LastFrame 60.
 inline constexpr std::size_t kPlayNameAt = 0;

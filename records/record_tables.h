@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/calendar_date.h"
-#include "records/dailyplay.h"
 #include "records/name_key.h"
 #include "records/record_codec.h"
 

@@ -9,7 +9,6 @@
 
 #include "engine/random_generator.h"
 #include "engine/site_value.h"
-#include "records/dailyplay.h"
 #include "records/file_io.h"
 
 namespace records {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <string>
 
-#include "records/dailyplay.h"
 #include "records/file_io.h"
 
 namespace records {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/dailyplay.h"
+#include "records/standings.h"
 
 namespace screens {
 

@@ -1,7 +1,7 @@
 // Byte layouts of the play-log record and the records file, checked against hand-built bytes.
 #include <gtest/gtest.h>
 
-#include "records/dailyplay.h"
+#include "records/record_codec.h"
 #include "tests/records/records_fixture.h"
 
 namespace records_test {

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "records/dailyplay.h"
+#include "records/record_codec.h"
+#include "records/standings.h"
 
 namespace reference {
 
