@@ -34,6 +34,7 @@
 #include "records/play_log.h"
 #include "records/played_check.h"
 #include "tests/support/records/reference_tracker.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace bench {
 namespace {
@@ -509,7 +510,8 @@ void register_all(const Options& options) {
                                  [n](benchmark::State& state) {
                                    Board& b = board_of(n);
                                    run_against_read(state, b, [](Board& x) {
-                                     x.tracker.UpdateRecords(x.player, 150, x.today);
+                                     records::TrackerSteps::UpdateRecords(x.tracker, x.player, 150,
+                                                                          x.today);
                                    });
                                  })
         ->UseManualTime()

@@ -26,7 +26,7 @@ inline constexpr const char* kRecordsName = "pnvlrec.dat";
 // Today's date, from the door's clock (injected so tests run at any date).
 using TodayFn = std::function<CalendarDate()>;
 
-// The tracker's questions and its saves. Its members are defined beside the
+// The tracker's questions and its one way to save a game. Its members are defined beside the
 // concept each belongs to: the play log's in dailyplay.cpp, the standings' in standings.cpp, the
 // all-time records' and the save's in all_time.cpp.
 class TDailyTracker {
@@ -62,17 +62,13 @@ class TDailyTracker {
   void GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& months) const;
 
   // --- saving a game and the all-time records (all_time.cpp) ---
-  // Appends one record (the name cut to 40 characters); defined in dailyplay.cpp.
-  void RecordPlay(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
-  // Precondition: the game is already in the play log (RecordPlay came first). A missing, empty,
-  // short, overlong, damaged (a name with a control byte) or unreadable records file is made
-  // again from the whole log instead.
-  void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
-  // RecordPlay then UpdateRecords under one lock on the log, so that with several nodes ending
-  // games at once the records file is always what RebuildRecords makes from the log. The game
-  // session saves a result with this. False, with nothing written, when the log already holds a
-  // game of this name (on its first 40 characters) on this calendar day: one game per name and
-  // date counts.
+  // The only way to save a game: under one lock on the log it leaves the save mark
+  // (pnvlrec.dat.pending), appends the game (RecordPlay), enters it into the records file
+  // (UpdateRecords) and removes the mark, so that with several nodes ending games at once the
+  // records file is always what RebuildRecords makes from the log, and a save cut short between
+  // its steps is found and mended at the next start. False, with nothing written, when the log
+  // already holds a game of this name (on its first 40 characters) on this calendar day: one
+  // game per name and date counts.
   bool RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();  // does nothing without a play log
   // Whether start-up must rebuild the records file: the play log exists and the records file is
@@ -89,6 +85,18 @@ class TDailyTracker {
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  // The save's two steps one at a time, each under a lock of its own and without the save mark,
+  // so a node dying between them would leave a records file that misses a game with nothing to
+  // tell start-up. RecordGame does both safely; TrackerSteps (test support) reaches these to
+  // build logs and to check each step alone.
+  friend struct TrackerSteps;
+  // Appends one record (the name cut to 40 characters); defined in dailyplay.cpp.
+  void RecordPlay(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
+  // Precondition: the game is already in the play log. A missing, empty, short, overlong,
+  // damaged (a name with a control byte) or unreadable records file is made again from the whole
+  // log instead.
+  void UpdateRecords(std::string_view name, int32_t score, CalendarDate date);
+
   TodayFn today_;
   std::filesystem::path dir_;
 };

@@ -10,6 +10,7 @@
 #include "records/dailyplay.h"
 #include "records/journal.h"
 #include "tests/maint/maint_fixture.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace maint_test {
 namespace {
@@ -167,8 +168,8 @@ TEST_F(VerifyTest, GameByGameUpdatesWithTiesAreSound) {
   records::TDailyTracker tracker([] { return date(2025, 9, 13); }, dir_);
   const std::pair<const char*, int> games[] = {{"A", 20}, {"B", 10}, {"C", 20}, {"D", 30}};
   for (const auto& [name, score] : games) {
-    tracker.RecordPlay(name, score, date(2025, 9, 13), 10);
-    tracker.UpdateRecords(name, score, date(2025, 9, 13));
+    records::TrackerSteps::RecordPlay(tracker, name, score, date(2025, 9, 13), 10);
+    records::TrackerSteps::UpdateRecords(tracker, name, score, date(2025, 9, 13));
   }
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitOk) << r.out;

@@ -7,6 +7,7 @@
 #include "records/dailyplay.h"
 #include "records/record_tables.h"
 #include "tests/records/records_fixture.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace records_test {
 namespace {
@@ -16,8 +17,8 @@ using records::TBestDay;
 using AllTime = RecordsTest;
 
 TEST_F(AllTime, FirstGameEverWritesThatGameIntoEachTable) {
-  tracker_.RecordPlay("Ann", 120, date(2025, 9, 13), 10);
-  tracker_.UpdateRecords("Ann", 120, date(2025, 9, 13));
+  records::TrackerSteps::RecordPlay(tracker_, "Ann", 120, date(2025, 9, 13), 10);
+  records::TrackerSteps::UpdateRecords(tracker_, "Ann", 120, date(2025, 9, 13));
   Bytes expected(1200, 0);
   poke_name(expected, 0, "Ann");
   poke_i32(expected, 44, 120);
@@ -50,8 +51,8 @@ const std::vector<RawPlay> kAnnAndBobLog = {{"Ann", date(2025, 9, 13), 120},
 
 TEST_F(AllTime, UpdatesGameByGameAndARebuildAgree) {
   for (const RawPlay& play : kAnnAndBobLog) {
-    tracker_.RecordPlay(play.name, play.score, play.when, 10);
-    tracker_.UpdateRecords(play.name, play.score, play.when);
+    records::TrackerSteps::RecordPlay(tracker_, play.name, play.score, play.when, 10);
+    records::TrackerSteps::UpdateRecords(tracker_, play.name, play.score, play.when);
   }
   TAllTimeRecords updated;
   tracker_.LoadRecords(updated);
@@ -258,8 +259,8 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
     EXPECT_EQ(loaded, TAllTimeRecords{});
 
     const RawPlay& last = kAnnAndBobLog.back();
-    tracker_.RecordPlay(last.name, last.score, last.when, 10);
-    tracker_.UpdateRecords(last.name, last.score, last.when);
+    records::TrackerSteps::RecordPlay(tracker_, last.name, last.score, last.when, 10);
+    records::TrackerSteps::UpdateRecords(tracker_, last.name, last.score, last.when);
     EXPECT_EQ(read_file(records_path()), good);
     EXPECT_FALSE(tracker_.RecordsMayLag());
   }

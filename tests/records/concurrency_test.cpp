@@ -9,6 +9,7 @@
 
 #include "records/dailyplay.h"
 #include "tests/records/records_fixture.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace records_test {
 namespace {
@@ -107,8 +108,9 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
   ::chmod(dir_.path().c_str(), 0755);  // others may look, not write
   EXPECT_TRUE(run_unprivileged([&] {
     records::TDailyTracker tracker([] { return date(2025, 9, 13); }, dir_.path());
-    return throws_io_error_naming([&] { tracker.RecordPlay("Ann", 1, date(2025, 9, 13), 1); },
-                                  "pnvlplay.dat");
+    return throws_io_error_naming(
+        [&] { records::TrackerSteps::RecordPlay(tracker, "Ann", 1, date(2025, 9, 13), 1); },
+        "pnvlplay.dat");
   }));
 
   // A writable log in a directory that takes no new files: the save cannot finish (the records

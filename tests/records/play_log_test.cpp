@@ -3,11 +3,24 @@
 
 #include "records/dailyplay.h"
 #include "tests/records/records_fixture.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace records_test {
 namespace {
 
 using PlayLog = RecordsTest;
+
+// A game is saved only through RecordGame, which leaves the save mark around its two steps;
+// neither step can be called on its own from outside the tracker.
+template <class Tracker>
+constexpr bool steps_reachable = requires(Tracker tracker) {
+  tracker.RecordPlay("Ann", 120, 0.0, 10);
+}
+|| requires(Tracker tracker) { tracker.UpdateRecords("Ann", 120, 0.0); };
+static_assert(!steps_reachable<records::TDailyTracker>);
+static_assert(requires(records::TDailyTracker tracker) {
+  tracker.RecordGame("Ann", 120, 0.0, 10);
+});
 
 TEST_F(PlayLog, MissingLogReadsAsEmptyAndTheFirstAppendCreatesOneRecord) {
   EXPECT_FALSE(tracker_.HasPlayed("Ann", date(2025, 9, 13)));
@@ -18,15 +31,15 @@ TEST_F(PlayLog, MissingLogReadsAsEmptyAndTheFirstAppendCreatesOneRecord) {
   EXPECT_EQ(games, 0);
   EXPECT_FALSE(std::filesystem::exists(log_path()));
 
-  tracker_.RecordPlay("Ann", 187, date(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(tracker_, "Ann", 187, date(2025, 9, 13), 10);
   EXPECT_EQ(read_file(log_path()), raw_play_record("Ann", date(2025, 9, 13), 187, 10));
 }
 
 TEST_F(PlayLog, AppendGrowsByOneRecordAndLeavesEarlierBytesUnchanged) {
-  tracker_.RecordPlay("Ann", 120, date(2025, 9, 13), 10);
-  tracker_.RecordPlay("Bob", 150, date(2025, 9, 13), 4);
+  records::TrackerSteps::RecordPlay(tracker_, "Ann", 120, date(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(tracker_, "Bob", 150, date(2025, 9, 13), 4);
   const Bytes before = read_file(log_path());
-  tracker_.RecordPlay("Cy", 90, date(2025, 9, 14), 10);
+  records::TrackerSteps::RecordPlay(tracker_, "Cy", 90, date(2025, 9, 14), 10);
   const Bytes after = read_file(log_path());
   ASSERT_EQ(after.size(), before.size() + 64);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
@@ -77,7 +90,7 @@ TEST(DateKey, IsMonthDayYearWithHyphensAndIgnoresTheTimeOfDay) {
 
 TEST_F(PlayLog, ANameOfMoreThanFortyCharactersIsStoredAndFoundAsItsFirstForty) {
   const std::string long_name = std::string(40, 'L') + "ong";
-  tracker_.RecordPlay(long_name, 140, date(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(tracker_, long_name, 140, date(2025, 9, 13), 10);
   const Bytes log = read_file(log_path());
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(log[0], 40);
@@ -101,7 +114,7 @@ TEST_F(PlayLog, ATornTailIsIgnoredByReadersAndOverwrittenByTheNextAppend) {
   int32_t score = 0;
   EXPECT_EQ(tracker_.GetDailyWinner(date(2025, 9, 13), score), "Ann");
 
-  tracker_.RecordPlay("Cy", 90, date(2025, 9, 14), 10);
+  records::TrackerSteps::RecordPlay(tracker_, "Cy", 90, date(2025, 9, 14), 10);
   Bytes expected = raw_play_record("Ann", date(2025, 9, 13), 120, 10);
   const Bytes cy = raw_play_record("Cy", date(2025, 9, 14), 90, 10);
   expected.insert(expected.end(), cy.begin(), cy.end());

@@ -25,6 +25,7 @@
 #include "records/record_tables.h"
 #include "tests/records/records_fixture.h"
 #include "tests/support/records/reference_tracker.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace records_test {
 namespace {
@@ -369,15 +370,16 @@ TEST_F(Updates, GameByGameUpdatesWriteTheReferenceRecordsFile) {
     const double date = pick_date(gen, false);
     // RecordPlay then UpdateRecords, one step each. (RecordGame may rebuild instead, when it
     // cannot tell that the records file holds the log's last game.)
-    tracker_.RecordPlay(name, score, date, 10);
-    tracker_.UpdateRecords(name, score, date);
+    records::TrackerSteps::RecordPlay(tracker_, name, score, date, 10);
+    records::TrackerSteps::UpdateRecords(tracker_, name, score, date);
     log.push_back(Play{name, date, score, key_of(date)});
     ReferenceTracker(log).Update(reference, name, score, date);
     const auto expected = records::encode_all_time_records(reference);
     ASSERT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
   }
   // UpdateRecords alone, for a game the log already holds, reads the same totals.
-  tracker_.UpdateRecords(log.back().name, log.back().score, log.back().date);
+  records::TrackerSteps::UpdateRecords(tracker_, log.back().name, log.back().score,
+                                       log.back().date);
   ReferenceTracker(log).Update(reference, log.back().name, log.back().score, log.back().date);
   const auto expected = records::encode_all_time_records(reference);
   EXPECT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));

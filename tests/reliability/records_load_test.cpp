@@ -14,6 +14,7 @@
 #include "engine/calendar_date.h"
 #include "records/dailyplay.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace reliability {
 namespace {
@@ -236,7 +237,8 @@ TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
   tracker.RecordGame("P1", crash_score(1, 0), date_of(0), 10);
   EXPECT_FALSE(tracker.RecordsMayLag());
   WriteFile(dir / "pnvlrec.dat.pending", "");
-  tracker.RecordPlay("P2", 9999, date_of(0), 10);  // the best game yet, never entered
+  records::TrackerSteps::RecordPlay(tracker, "P2", 9999, date_of(0),
+                                    10);  // the best game yet, never entered
   EXPECT_TRUE(tracker.RecordsMayLag());
   tracker.RecordGame("P3", crash_score(3, 0), date_of(0), 10);
   const std::string log = ReadFile(dir / records::kPlayLogName);

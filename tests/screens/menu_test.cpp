@@ -9,6 +9,7 @@
 #include "records/dailyplay.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
 }
 
 TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
-  Tracker().RecordPlay("Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(Tracker(), "Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu("pP"));
   auto& screen = fake_.screen();
   EXPECT_EQ(screen.Text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
@@ -105,7 +106,7 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
 // A key that does nothing (junk, an arrow up, P once today is played) draws nothing: the screen
 // stays as it was and not one byte goes out for it, however many come.
 TEST_F(MenuTest, KeysThatDoNothingDrawNothing) {
-  Tracker().RecordPlay("Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(Tracker(), "Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu(""));
   const std::string menu = fake_.screen().Row(13) + fake_.screen().Row(20);
   fake_.connection().ClearSent();

@@ -17,6 +17,7 @@
 #include "engine/calendar_date.h"
 #include "records/dailyplay.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/records/tracker_steps.h"
 #include "tests/support/screen_dump.h"
 
 namespace {
@@ -80,7 +81,8 @@ void PrepareBoard(const test_support::TempDir& dir) {
   const engine::CalendarDate today = engine::EncodeDate(kYear, kMonth, kToday);
   records::TDailyTracker tracker([today] { return today; }, dir.path());
   for (const PastGame& game : kPastGames)
-    tracker.RecordPlay(game.name, game.score, engine::EncodeDate(kYear, kMonth, game.day), 10);
+    records::TrackerSteps::RecordPlay(tracker, game.name, game.score,
+                                      engine::EncodeDate(kYear, kMonth, game.day), 10);
   tracker.RebuildRecords();
 }
 

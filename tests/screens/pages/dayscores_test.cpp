@@ -134,8 +134,8 @@ TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
   auto play = [this](const string& name, int score, int year, int month, int day) {
     const engine::CalendarDate date = engine::EncodeDate(year, month, day);
     records::TDailyTracker tracker = Tracker();
-    tracker.RecordPlay(name, score, date, 10);
-    tracker.UpdateRecords(name, score, date);
+    records::TrackerSteps::RecordPlay(tracker, name, score, date, 10);
+    records::TrackerSteps::UpdateRecords(tracker, name, score, date);
   };
   play("Abcdefghijklmnop", 150, 2025, 9, 13);  // 16 characters: cut to 13
   play("Al", 120, 2025, 8, 2);

@@ -13,6 +13,7 @@
 #include "records/dailyplay.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/records/tracker_steps.h"
 
 namespace pages_test {
 
@@ -47,7 +48,8 @@ class PageTest : public ::testing::Test {
   }
 
   void Play(std::string_view name, int score, int year, int month, int day) {
-    Tracker().RecordPlay(name, score, engine::EncodeDate(year, month, day), 10);
+    records::TrackerSteps::RecordPlay(Tracker(), name, score, engine::EncodeDate(year, month, day),
+                                      10);
   }
   // A play in the month of today.
   void Play(std::string_view name, int score, int day) { Play(name, score, year_, month_, day); }
