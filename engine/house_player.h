@@ -1,0 +1,46 @@
+// The house player: plays a date's deal as a caller must, seeing only the current card, the rack,
+// the misses and which cards of the frame's deck are gone, never the order of the cards to come.
+// Each move is chosen by looking ahead: every legal move is tried against many random orders of
+// the unseen cards, played out with a fast policy, and the move with the best mean result for
+// the frame is made. Pure and deterministic: the same seed gives the same game on every run,
+// node and board.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/frame_model.h"
+#include "engine/pinvale.h"
+
+namespace engine {
+
+struct HouseGame {
+  std::array<int, 10> frame_scores{};  // each frame's score as the score sheet counts it
+  int total = 0;
+  std::vector<int8_t> moves;  // per card dealt, in order: the pin 1-10 it took, or 0 for a miss
+  friend bool operator==(const HouseGame&, const HouseGame&) = default;
+};
+
+struct HouseSettings {
+  // Random orders of the unseen cards tried per decision; every move is played out on the
+  // same orders, so the comparison between moves is not drowned in the luck of the draw.
+  int rollouts = 400;
+  // The fast policy the unseen cards are played out with.
+  Policy rollout_policy = nullptr;
+};
+
+// Bump whenever a change can make the house play a date differently: kept house games computed
+// by another version are then played again.
+inline constexpr uint32_t kHousePlayerVersion = 1;
+
+// The house game of the deal of `seed` (the date's seed, the value the session's deck is made
+// with). The look-ahead draws from a generator of its own, seeded from `seed`; the process-wide
+// generator is only used by the decks, as in any game.
+HouseGame PlayHouseGame(int32_t seed, const HouseSettings& settings = {});
+
+// The same on a game already set up (tests give decks of a chosen order). `search_seed` seeds the
+// look-ahead. Throws std::logic_error if the game ever refuses a move (it never should).
+HouseGame PlayHouseGameOn(TPinvale& game, uint64_t search_seed, const HouseSettings& settings);
+
+}  // namespace engine

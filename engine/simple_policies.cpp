@@ -1,0 +1,80 @@
+#include "engine/simple_policies.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace engine {
+
+int natural_pin(uint8_t rank) { return 1 + (9 * (rank - 1) + 6) / 12; }
+
+int first_legal_pin(const FrameModel& m, uint8_t rank) {
+  if (const int cover = cover_pin(m, rank)) return cover;
+  const PinRange range = free_range(m, rank);
+  return range.lo <= range.hi ? range.lo : 0;
+}
+
+int last_legal_pin(const FrameModel& m, uint8_t rank) {
+  if (const int cover = cover_pin(m, rank)) return cover;
+  const PinRange range = free_range(m, rank);
+  return range.lo <= range.hi ? range.hi : 0;
+}
+
+namespace {
+
+int nearest_in(PinRange range, int target) {
+  if (target < range.lo) return range.lo;
+  if (target > range.hi) return range.hi;
+  return target;
+}
+
+}  // namespace
+
+int nearest_natural_pin(const FrameModel& m, uint8_t rank) {
+  if (const int cover = cover_pin(m, rank)) return cover;
+  const PinRange range = free_range(m, rank);
+  return range.lo <= range.hi ? nearest_in(range, natural_pin(rank)) : 0;
+}
+
+int most_room_left(const FrameModel& m, uint8_t rank) {
+  if (const int cover = cover_pin(m, rank)) return cover;
+  const PinRange range = free_range(m, rank);
+  if (range.lo > range.hi) return 0;
+  // The neighbours are the occupied pins just outside the free range.
+  const int left_pin = range.lo - 1;
+  const int right_pin = range.hi + 1;
+  const int a = left_pin >= 1 ? m.top[static_cast<std::size_t>(left_pin - 1)] : 0;
+  const int b = right_pin <= 10 ? m.top[static_cast<std::size_t>(right_pin - 1)] : 14;
+  const int natural = natural_pin(rank);
+  int best = 0;
+  int best_room = -100;
+  int best_distance = 100;
+  for (int p = range.lo; p <= range.hi; ++p) {
+    const int left_room = rank - a - 1 - (p - left_pin - 1);
+    const int right_room = b - rank - 1 - (right_pin - p - 1);
+    const int room = left_room < right_room ? left_room : right_room;
+    const int distance = std::abs(p - natural);
+    if (room > best_room || (room == best_room && distance < best_distance)) {
+      best = p;
+      best_room = room;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+HouseGame PlayPolicyGame(int32_t seed, Policy policy) {
+  TPinvale game(TDeck{seed});
+  HouseGame result;
+  while (!game.GameOver) {
+    const FrameModel m = model_of(game);
+    const int pin = policy(m, game.CurrentCard.Rank);
+    const bool legal = pin == 0 ? game.TakeMiss() : game.PlaceCard(pin);
+    if (!legal) throw std::logic_error("a simple policy chose an illegal move");
+    result.moves.push_back(static_cast<int8_t>(pin));
+  }
+  for (std::size_t f = 0; f < 10; ++f) result.frame_scores[f] = game.Frames[f].FrameScore;
+  result.total = game.TotalScore;
+  return result;
+}
+
+}  // namespace engine

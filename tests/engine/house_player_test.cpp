@@ -1,0 +1,169 @@
+// The house player: legal and deterministic on every deal, blind to the order of the cards to
+// come, and stronger than the simple policies.
+#include "engine/house_player.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/calendar_date.h"
+#include "engine/daily_seed.h"
+#include "engine/random_generator.h"
+#include "engine/simple_policies.h"
+
+namespace engine {
+namespace {
+
+// A cheap search of the same kind, so that thousands of deals stay quick.
+HouseSettings cheap() {
+  HouseSettings s;
+  s.rollouts = 2;
+  return s;
+}
+
+// Replays a house game's moves on its deal: every move must be accepted, every card must have a
+// move, and the score sheet must be the one reported.
+void expect_replays(int32_t seed, const HouseGame& house) {
+  TPinvale game(TDeck{seed});
+  std::size_t k = 0;
+  for (; !game.GameOver; ++k) {
+    ASSERT_LT(k, house.moves.size()) << "a card was dealt that has no move";
+    const int pin = house.moves[k];
+    ASSERT_TRUE(pin == 0 ? game.TakeMiss() : game.PlaceCard(pin)) << "move " << k;
+  }
+  ASSERT_EQ(k, house.moves.size());
+  for (std::size_t f = 0; f < 10; ++f) ASSERT_EQ(house.frame_scores[f], game.Frames[f].FrameScore);
+  ASSERT_EQ(house.total, game.TotalScore);
+  ASSERT_EQ(std::accumulate(house.frame_scores.begin(), house.frame_scores.end(), 0), house.total);
+}
+
+// Two thousand deals in eight shards, so that ctest runs them side by side.
+class HousePlayerLegal : public ::testing::TestWithParam<int> {};
+
+TEST_P(HousePlayerLegal, EveryMoveIsLegal) {
+  std::mt19937 dates(static_cast<uint32_t>(19 + GetParam()));
+  for (int i = 0; i < 250; ++i) {
+    const int32_t seed = static_cast<int32_t>(dates());
+    SCOPED_TRACE(seed);
+    HouseGame house;
+    ASSERT_NO_THROW(house = PlayHouseGame(seed, cheap()));
+    ASSERT_NO_FATAL_FAILURE(expect_replays(seed, house));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HousePlayerLegal, ::testing::Range(0, 8),
+                         [](const ::testing::TestParamInfo<int>& shard) {
+                           return "Shard" + std::to_string(shard.param);
+                         });
+
+TEST(HousePlayer, FullStrengthGamesAreLegal) {
+  for (int day = 0; day < 2; ++day) {
+    const int32_t seed = DailySeed(EncodeDate(2026, 12, 20 + day), 12345);
+    SCOPED_TRACE(seed);
+    ASSERT_NO_FATAL_FAILURE(expect_replays(seed, PlayHouseGame(seed)));
+  }
+}
+
+TEST(HousePlayer, LeavesTheDealAndTheSharedGeneratorAlone) {
+  const int32_t seed = DailySeed(EncodeDate(2025, 9, 13), 12345);
+  const HouseGame first = PlayHouseGame(seed, cheap());
+  // Whatever the shared generator was doing before, the house plays the same game...
+  SetRandomSeed(777);
+  (void)Random(10);
+  EXPECT_EQ(PlayHouseGame(seed, cheap()), first);
+  // ...and the date's deal is still the one every caller gets (its pinned first cards).
+  TDeck deck(DailySeed(EncodeDate(2025, 9, 13), 12345) + 100);
+  EXPECT_EQ(deck.Cards[0].Rank, 2);
+  EXPECT_EQ(deck.Cards[1].Rank, 5);
+  EXPECT_EQ(deck.Cards[4].Rank, 12);
+}
+
+// The game a forked process computes, as bytes: frame scores, total, moves.
+std::vector<int> game_in_child(int32_t seed) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const HouseGame g = PlayHouseGame(seed);
+    std::vector<int> out(g.frame_scores.begin(), g.frame_scores.end());
+    out.push_back(g.total);
+    out.insert(out.end(), g.moves.begin(), g.moves.end());
+    const std::size_t bytes = out.size() * sizeof(int);
+    const bool ok = ::write(fds[1], out.data(), bytes) == static_cast<ssize_t>(bytes);
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::vector<int> got;
+  int value = 0;
+  while (::read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+    got.push_back(value);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? got : std::vector<int>{};
+}
+
+TEST(HousePlayer, SameGameOnTwoRunsAndInTwoProcesses) {
+  const int32_t seed = DailySeed(EncodeDate(2026, 3, 1), 54321);
+  const HouseGame once = PlayHouseGame(seed);
+  EXPECT_EQ(PlayHouseGame(seed), once);
+  std::vector<int> here(once.frame_scores.begin(), once.frame_scores.end());
+  here.push_back(once.total);
+  here.insert(here.end(), once.moves.begin(), once.moves.end());
+  EXPECT_EQ(game_in_child(seed), here);
+}
+
+// Frame 1 dealt from a deck whose cards after the first `keep` are put in another order; every
+// other frame as usual.
+TPinvale game_with_frame_one_changed_after(int32_t seed, int keep) {
+  return TPinvale(TDeck{seed}, [seed, keep](int32_t deck_seed) {
+    TDeck deck(deck_seed);
+    if (deck_seed == seed + 100) std::reverse(deck.Cards.begin() + keep, deck.Cards.end());
+    return deck;
+  });
+}
+
+TEST(HousePlayer, DecidesFromTheCardsSeenNotTheCardsToCome) {
+  const int32_t seed = DailySeed(EncodeDate(2026, 6, 15), 12345);
+  constexpr int kKeep = 8;
+  TPinvale usual(TDeck{seed});
+  TPinvale changed = game_with_frame_one_changed_after(seed, kKeep);
+  const HouseGame a = PlayHouseGameOn(usual, 99, cheap());
+  const HouseGame b = PlayHouseGameOn(changed, 99, cheap());
+  ASSERT_GE(a.moves.size(), static_cast<std::size_t>(kKeep));
+  ASSERT_GE(b.moves.size(), static_cast<std::size_t>(kKeep));
+  EXPECT_TRUE(std::equal(a.moves.begin(), a.moves.begin() + kKeep, b.moves.begin()))
+      << "the first moves saw the same cards and must be the same";
+  EXPECT_NE(a, b) << "the changed deck was meant to change the game";
+}
+
+TEST(HousePlayer, BeatsEverySimplePolicyOnAFixedSetOfDates) {
+  const Policy policies[] = {first_legal_pin, last_legal_pin, nearest_natural_pin, most_room_left};
+  const CalendarDate first = EncodeDate(2025, 1, 1);
+  constexpr int kDates = 24;
+  HouseSettings settings;
+  settings.rollouts = 100;
+  int house = 0;
+  int best_simple = 0;
+  for (Policy policy : policies) {
+    int sum = 0;
+    for (int d = 0; d < kDates; ++d)
+      sum += PlayPolicyGame(DailySeed(first + 15 * d, 12345), policy).total;
+    best_simple = std::max(best_simple, sum);
+  }
+  for (int d = 0; d < kDates; ++d)
+    house += PlayHouseGame(DailySeed(first + 15 * d, 12345), settings).total;
+  EXPECT_GT(house, best_simple + 5 * kDates)
+      << "mean " << house / kDates << " against " << best_simple / kDates;
+}
+
+}  // namespace
+}  // namespace engine
