@@ -3,13 +3,17 @@
 // limit ends the session through door::SessionEnded: the game in progress saves itself on its
 // way out, the bulletin is written if a game was saved, and the door exits 0.
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/account_commands.h"
+#include "app/league_commands.h"
 #include "app/maintenance.h"
 #include "app/sign_in.h"
 #include "door/fd_connection.h"
@@ -114,9 +118,26 @@ void ReportFailure(door::DoorSession& session, const std::string& headline,
   door::WriteErrorLine("pinvale: " + what);
 }
 
+// A league board sends the caller's games on at once; what goes wrong there is the sysop's.
+void send_games_after_caller(const screens::Context& ctx) {
+  app::exchange_after_caller(".", [&](const std::string& line) {
+    if (ctx.sysop_log) {
+      ctx.sysop_log(line);
+    } else {
+      door::WriteErrorLine("pinvale: " + line);
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The league commands run without a caller and without the door's options.
+  if (const std::optional<int> code = app::run_league_command_line(
+          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), std::time(nullptr),
+          std::cout, std::cerr)) {
+    return *code;
+  }
   // A hang-up or terminate signal gives up a wait for another node's lock.
   records::set_lock_wait_stop(&door::HangupSignalled);
   door::OpenOutcome outcome = door::OpenDoor(argc, argv);
@@ -169,10 +190,12 @@ int main(int argc, char** argv) {
     RunMenuThenBulletin(ctx);
     screens::LogSessionEnded(ctx, "quit");
     door::CloseDoor(session);
+    send_games_after_caller(ctx);
     return 0;
   } catch (const door::SessionEnded& ended) {
     screens::LogSessionEnded(ctx, screens::EndedText(ended.reason()));
     FinishEndedSession(ctx);
+    send_games_after_caller(ctx);
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
     screens::LogSessionEnded(ctx, std::string("error: ") + e.what());

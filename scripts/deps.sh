@@ -20,3 +20,5 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime 
                libclang-rt-14-dev clang-format telnet)
 # unshare and mount: a read-only data directory for the tests that run as root
 TEST_PACKAGES+=(util-linux mount)
+# binkd: the league's end-to-end tests move packets between boards with a real binkp mailer
+TEST_PACKAGES+=(binkd)

@@ -1,0 +1,269 @@
+#include "app/league_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+#include "records/league_config.h"
+#include "records/league_exchange.h"
+#include "records/league_keys.h"
+#include "records/league_roster.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class LeagueCommand { Keygen, CoordinatorKey, SignRoster, Exchange, Status };
+
+struct LeagueCommandLine {
+  LeagueCommand command = LeagueCommand::Exchange;
+  std::string argument;  // the key or the file
+  fs::path data_dir = ".";
+};
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+constexpr const char* kUsage =
+    "usage: pinvale [--data DIR] --league-keygen\n"
+    "       pinvale [--data DIR] --league-coordinator-key KEY\n"
+    "       pinvale [--data DIR] --league-sign-roster FILE   (board 1)\n"
+    "       pinvale [--data DIR] --league-exchange\n"
+    "       pinvale [--data DIR] --league-status\n";
+
+struct Parsed {
+  std::optional<LeagueCommandLine> line;
+  std::string error;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  LeagueCommandLine line;
+  std::optional<LeagueCommand> command;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = lower(args[i]);
+    auto value = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      (void)what;
+      return args[++i];
+    };
+    std::optional<LeagueCommand> found;
+    bool takes_argument = false;
+    if (arg == "--league-keygen") {
+      found = LeagueCommand::Keygen;
+    } else if (arg == "--league-coordinator-key") {
+      found = LeagueCommand::CoordinatorKey;
+      takes_argument = true;
+    } else if (arg == "--league-sign-roster") {
+      found = LeagueCommand::SignRoster;
+      takes_argument = true;
+    } else if (arg == "--league-exchange") {
+      found = LeagueCommand::Exchange;
+    } else if (arg == "--league-status") {
+      found = LeagueCommand::Status;
+    } else if (arg == "--data") {
+      const std::optional<std::string> dir = value("DIR");
+      if (!dir || dir->empty()) return {std::nullopt, "--data needs a directory"};
+      line.data_dir = *dir;
+      continue;
+    } else {
+      return {std::nullopt, "\"" + args[i] + "\" does not go with a league command"};
+    }
+    if (command) return {std::nullopt, "give one league command at a time"};
+    command = found;
+    if (takes_argument) {
+      const std::optional<std::string> argument = value("VALUE");
+      if (!argument) return {std::nullopt, args[i] + " needs a value"};
+      line.argument = *argument;
+    }
+  }
+  line.command = *command;
+  return {line, ""};
+}
+
+bool is_league_command(const std::string& arg) { return lower(arg).rfind("--league-", 0) == 0; }
+
+std::string absolute_text(const fs::path& dir) {
+  std::error_code error;
+  const fs::path full = fs::absolute(dir, error);
+  return error ? dir.string() : full.lexically_normal().string();
+}
+
+int keygen(const LeagueCommandLine& line, std::ostream& out) {
+  const records::BoardKey key = records::create_board_key(line.data_dir);
+  const std::string hex = records::key_to_hex(key.public_key());
+  const records::LeagueConfigResult config = records::read_league_config(line.data_dir);
+  const std::string board = config.config ? std::to_string(config.config->board) : "NUMBER";
+  out << "Wrote " << records::kBoardKeyName << " (mode 0600: it holds the secret key; back it "
+      << "up and never send it anywhere).\n";
+  out << "This board's line for the roster (fill in ADDRESS, UPLINK and NAME; send it to the "
+      << "coordinator):\n";
+  out << "Node " << board << " ADDRESS UPLINK " << hex << " NAME\n";
+  if (config.config && config.config->board == 1) {
+    records::record_coordinator_key(line.data_dir, key.public_key());
+    out << "This is board 1, the coordinator: every member records this key with\n"
+        << "  pinvale --data DIR --league-coordinator-key " << hex << "\n";
+  }
+  return kLeagueOk;
+}
+
+int coordinator_key(const LeagueCommandLine& line, std::ostream& out) {
+  const std::optional<records::PublicKey> key = records::key_from_hex(line.argument);
+  if (!key) throw records::KeyError("a coordinator key is 64 hexadecimal digits");
+  if (records::record_coordinator_key(line.data_dir, *key)) {
+    out << "Recorded the coordinator key in " << records::kCoordinatorKeyName << ".\n";
+  } else {
+    out << "The coordinator key is recorded already; nothing changed.\n";
+  }
+  return kLeagueOk;
+}
+
+int sign_roster(const LeagueCommandLine& line, std::ostream& out, std::ostream& err) {
+  const records::LeagueConfigResult config = records::read_league_config(line.data_dir);
+  if (!config.error.empty()) throw std::runtime_error(config.error);
+  if (!config.config || config.config->board != 1) {
+    err << "pinvale: only board 1, the league's coordinator, signs the roster (league.cfg says "
+        << (config.config ? "board " + std::to_string(config.config->board) : "no league") << ")\n";
+    return kLeagueFailed;
+  }
+  const records::BoardKey key = records::read_board_key(line.data_dir);
+  records::record_coordinator_key(line.data_dir, key.public_key());
+  std::ifstream file(line.argument, std::ios::binary);
+  if (!file) throw std::runtime_error(line.argument + ": cannot be read");
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (text.str().size() > records::kMaxRosterSize) {
+    throw std::runtime_error(line.argument + ": too large to be a roster");
+  }
+  records::RosterParse parse =
+      records::parse_roster_lines(text.str(), config.config->league, line.argument);
+  if (!parse.roster) throw std::runtime_error(parse.error);
+  const records::RosterEntry* self = parse.roster->find(1);
+  if (self->public_key != key.public_key()) {
+    throw std::runtime_error(line.argument + ": board 1's key is not the key in board.key");
+  }
+  const records::RosterParse current = records::load_roster(line.data_dir);
+  parse.roster->serial = current.roster ? current.roster->serial + 1 : 1;
+  records::install_roster(line.data_dir, records::signed_roster_text(*parse.roster, key));
+  out << "Signed " << records::kRosterName << ": serial " << parse.roster->serial << ", "
+      << parse.roster->boards.size() << " boards. The next exchange sends it to every board.\n";
+  return kLeagueOk;
+}
+
+int exchange(const LeagueCommandLine& line, int64_t now, std::ostream& out) {
+  const records::ExchangeReport report = records::run_league_exchange(line.data_dir, now);
+  for (const std::string& text : report.lines) out << text << "\n";
+  return report.fault ? kLeagueRefused : kLeagueOk;
+}
+
+int status(const LeagueCommandLine& line, int64_t now, std::ostream& out) {
+  for (const std::string& text : records::league_status(line.data_dir, now)) out << text << "\n";
+  return kLeagueOk;
+}
+
+}  // namespace
+
+std::optional<int> run_league_command_line(const std::vector<std::string>& args, int64_t now,
+                                           std::ostream& out, std::ostream& err) {
+  if (std::none_of(args.begin(), args.end(), is_league_command)) return std::nullopt;
+  const Parsed parsed = parse(args);
+  if (!parsed.line) {
+    err << "pinvale: " << parsed.error << "\n" << kUsage;
+    return kLeagueUsage;
+  }
+  const LeagueCommandLine& line = *parsed.line;
+  int code = kLeagueFailed;
+  try {
+    out << "Data directory: " << absolute_text(line.data_dir) << "\n";
+    switch (line.command) {
+      case LeagueCommand::Keygen:
+        code = keygen(line, out);
+        break;
+      case LeagueCommand::CoordinatorKey:
+        code = coordinator_key(line, out);
+        break;
+      case LeagueCommand::SignRoster:
+        code = sign_roster(line, out, err);
+        break;
+      case LeagueCommand::Exchange:
+        code = exchange(line, now, out);
+        break;
+      case LeagueCommand::Status:
+        code = status(line, now, out);
+        break;
+    }
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "pinvale: " << e.what() << "\n";
+    return kLeagueFailed;
+  }
+  out.flush();
+  if (!out) {
+    err << "pinvale: could not write the output\n";
+    return kLeagueFailed;
+  }
+  return code;
+}
+
+void exchange_after_caller(const fs::path& data_dir,
+                           const std::function<void(const std::string&)>& report) {
+  std::error_code error;
+  if (!records::league_configured(data_dir) ||
+      !fs::exists(data_dir / records::kBoardKeyName, error)) {
+    return;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    report("league exchange: cannot start: " + std::string(std::strerror(errno)));
+    return;
+  }
+  if (child > 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  // The child starts the exchange in a grandchild and leaves at once, so the door exits without
+  // waiting and no zombie is left behind.
+  ::setsid();
+  if (::fork() != 0) ::_exit(0);
+  // Nothing of the caller's connection stays open here (the board sees the call end when the
+  // door exits): standard input and output go to /dev/null, and so does standard error when it
+  // is the caller's socket (inetd hands over one socket as all three).
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    struct stat st {};
+    if (::fstat(2, &st) == 0 && S_ISSOCK(st.st_mode)) ::dup2(null, 2);
+  }
+  ::close_range(3, ~0u, 0);
+  // A hang-up that ended the call must not cut short this exchange's wait for the league lock.
+  records::set_lock_wait_stop(nullptr);
+  try {
+    const records::ExchangeReport result =
+        records::run_league_exchange(data_dir, static_cast<int64_t>(std::time(nullptr)));
+    if (result.fault) {
+      for (const std::string& line : result.lines) report("league exchange: " + line);
+    }
+  } catch (const std::exception& e) {
+    report(std::string("league exchange: ") + e.what());
+  }
+  ::_exit(0);
+}
+
+}  // namespace app

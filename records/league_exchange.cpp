@@ -1,0 +1,485 @@
+#include "records/league_exchange.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "records/byte_order.h"
+#include "records/dailyplay.h"
+#include "records/league_config.h"
+#include "records/league_keys.h"
+#include "records/league_log.h"
+#include "records/league_packet.h"
+#include "records/league_roster.h"
+#include "records/league_state.h"
+#include "records/league_transport.h"
+#include "records/record_codec.h"
+
+namespace records {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Arrival {
+  fs::path path;
+  std::string name;
+  std::vector<uint8_t> bytes;
+  int64_t modified = 0;
+  std::string unreadable;  // why the file could not be read; empty when it was
+};
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string boards_text(const std::vector<int>& boards) {
+  std::string text;
+  for (int board : boards) text += (text.empty() ? "" : ", ") + std::to_string(board);
+  return text;
+}
+
+// A file of the inbound directory read whole, once its size is known to be within the limit.
+Arrival read_arrival(const fs::path& path) {
+  Arrival arrival{path, path.filename().string(), {}, 0, ""};
+  try {
+    const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) throw_io_error(path.string(), errno);
+    arrival.modified = st.st_mtime;
+    if (static_cast<uint64_t>(st.st_size) > kMaxPacketSize) {
+      arrival.unreadable = "larger than a packet can be (" + std::to_string(st.st_size) + " bytes)";
+      return arrival;
+    }
+    arrival.bytes.resize(static_cast<std::size_t>(st.st_size));
+    arrival.bytes.resize(read_at(file, arrival.bytes.data(), arrival.bytes.size(), 0));
+  } catch (const IoError& e) {
+    arrival.unreadable = e.what();
+  }
+  return arrival;
+}
+
+std::vector<Arrival> list_arrivals(const fs::path& inbound) {
+  std::error_code error;
+  fs::directory_iterator it(inbound, error);
+  if (error) {
+    throw IoError(inbound.string(), "cannot read the Inbound directory: " + error.message());
+  }
+  std::vector<fs::path> paths;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (parse_packet_file_name(it->path().filename().string())) paths.push_back(it->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<Arrival> arrivals;
+  for (const fs::path& path : paths) arrivals.push_back(read_arrival(path));
+  return arrivals;
+}
+
+// The play log's games from record `first` on that belong to the league; `end` gets the number of
+// whole records read.
+std::vector<TPlayRecord> games_since(const fs::path& data_dir, uint64_t first,
+                                     engine::CalendarDate first_date, uint64_t& end,
+                                     std::size_t& skipped) {
+  std::vector<TPlayRecord> games;
+  end = first;
+  const FileHandle log = open_file(data_dir / kPlayLogName, O_RDONLY, true, Links::Follow);
+  if (!log.is_open()) return games;
+  lock_whole_file(log, false);
+  const uint64_t records = file_size(log) / kPlayRecordSize;
+  if (records < first) {
+    throw IoError((data_dir / kPlayLogName).string(),
+                  "holds fewer games than this board has already sent to the league (was it "
+                  "replaced?); nothing is sent until it is restored");
+  }
+  std::vector<uint8_t> block(4096 * kPlayRecordSize);
+  for (uint64_t at = first; at < records;) {
+    const uint64_t count = std::min<uint64_t>(4096, records - at);
+    const std::size_t got =
+        read_at(log, block.data(), count * kPlayRecordSize, at * kPlayRecordSize);
+    const std::size_t whole = got / kPlayRecordSize;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const uint8_t* record = block.data() + i * kPlayRecordSize;
+      const double date = get_f64_le(record + kPlayDateAt);
+      if (!(date >= first_date)) continue;  // dealt by the board's own value, or no date
+      const TPlayRecord game = decode_play_record(record);
+      if (record[kPlayNameAt] > kNameMax || !can_be_league_game(game, first_date)) {
+        ++skipped;
+        continue;
+      }
+      games.push_back(game);
+    }
+    at += whole;
+    end = at;
+    if (whole < count) break;
+  }
+  return games;
+}
+
+class Exchange {
+ public:
+  Exchange(const fs::path& dir, int64_t now) : dir_(dir), now_(now) {}
+
+  ExchangeReport run() {
+    load_settings();
+    LeagueLogWriter log(dir_);
+    log_ = &log;
+    load_state();
+    finish_own_spool();
+    std::vector<Arrival> arrivals = list_arrivals(config_.inbound);
+    take_newer_roster(arrivals);
+    apply_arrivals(arrivals);
+    write_own_packet();
+    state_.league_log_records = log.records();
+    write_league_state(dir_, state_);
+    for (const fs::path& done : done_) {
+      std::error_code error;
+      fs::remove(done, error);
+    }
+    deliver();
+    report_.lines.push_back("done: " + plural(applied_, "packet", "packets") + " applied, " +
+                            std::to_string(duplicates_) + " duplicate, " +
+                            std::to_string(waiting_) + " waiting, " + std::to_string(refused_) +
+                            " refused");
+    return std::move(report_);
+  }
+
+ private:
+  void say(std::string line) { report_.lines.push_back(std::move(line)); }
+
+  void load_settings() {
+    LeagueConfigResult config = read_league_config(dir_);
+    if (!config.error.empty()) throw std::runtime_error(config.error);
+    if (!config.config) {
+      throw std::runtime_error(std::string("no ") + kLeagueConfigName +
+                               " in the data directory: this board is in no league");
+    }
+    config_ = *config.config;
+    if (config_.inbound.empty()) throw std::runtime_error("league.cfg: no Inbound directory");
+    first_date_ = engine::EncodeDate(config_.start_year, config_.start_month, 1);
+    key_.emplace(read_board_key(dir_));
+    load_roster_checked();
+  }
+
+  void load_roster_checked() {
+    RosterParse parse = load_roster(dir_);
+    if (!parse.roster) throw std::runtime_error(parse.error);
+    if (parse.roster->league != config_.league) {
+      throw std::runtime_error(std::string(kRosterName) + " is the roster of league " +
+                               std::to_string(parse.roster->league) + ", but " + kLeagueConfigName +
+                               " says league " + std::to_string(config_.league));
+    }
+    const RosterEntry* self = parse.roster->find(config_.board);
+    if (self == nullptr) {
+      throw std::runtime_error("board " + std::to_string(config_.board) +
+                               " (league.cfg) is not in " + kRosterName);
+    }
+    if (self->public_key != key_->public_key()) {
+      throw std::runtime_error(std::string(kBoardKeyName) + " is not the key " + kRosterName +
+                               " lists for board " + std::to_string(config_.board));
+    }
+    roster_ = std::move(*parse.roster);
+  }
+
+  void load_state() {
+    std::optional<LeagueState> state = read_league_state(dir_);
+    if (!state && log_->records() > 0) {
+      throw IoError((dir_ / kLeagueStateName).string(),
+                    std::string("missing while ") + kLeagueLogName +
+                        " holds games; restore it from a backup (without it this board would "
+                        "send its games again)");
+    }
+    if (state) state_ = *state;
+    // Packets a run entered into the league log before it died, without writing the state.
+    for (const auto& [board, sequence] : log_->packets_since(state_.league_log_records)) {
+      if (board == config_.board) {
+        state_.own_sequence = std::max(state_.own_sequence, sequence);
+      } else {
+        BoardState& entry = state_.boards[board];
+        entry.last_sequence = std::max(entry.last_sequence, sequence);
+      }
+    }
+  }
+
+  fs::path spool_dir() const { return dir_ / kLeagueSpoolDir; }
+  fs::path queue_dir(int board) const {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03d", board);
+    return dir_ / kLeagueQueueDir / name;
+  }
+
+  void queue_for(int board, const std::string& name, std::span<const uint8_t> bytes) {
+    const fs::path dir = queue_dir(board);
+    fs::create_directories(dir);
+    replace_file(dir / name, bytes);
+  }
+
+  // This board's packet: queued for every link, entered into the league log as this board's.
+  void enter_own_packet(const Packet& packet, const std::string& name,
+                        std::span<const uint8_t> bytes) {
+    for (int link : roster_.links_of(config_.board)) queue_for(link, name, bytes);
+    if (packet.sequence > state_.own_sequence) {
+      if (!log_->has_packet_since(state_.league_log_records, config_.board, packet.sequence)) {
+        log_->append_packet(config_.board, packet.sequence, league_games(packet));
+      }
+      state_.own_sequence = packet.sequence;
+      state_.own_log_records = packet.log_records;
+    }
+  }
+
+  static std::vector<LeagueGame> league_games(const Packet& packet) {
+    std::vector<LeagueGame> games;
+    games.reserve(packet.games.size());
+    for (const TPlayRecord& game : packet.games) {
+      games.push_back({packet.board, game.PlayerName, game.PlayDate, game.Score, game.LastFrame});
+    }
+    return games;
+  }
+
+  // A packet of this board's written by a run that died before finishing with it.
+  void finish_own_spool() {
+    std::error_code error;
+    if (!fs::is_directory(spool_dir(), error)) return;
+    for (const Arrival& own : list_arrivals(spool_dir())) {
+      const PacketCheck check = check_packet(own.bytes, config_.league, roster_, first_date_);
+      if (!check.packet || check.packet->board != config_.board) continue;
+      enter_own_packet(*check.packet, own.name, own.bytes);
+      say("resumed " + own.name + ": this board's packet " +
+          std::to_string(check.packet->sequence) + " from a run cut short");
+      done_.push_back(own.path);
+    }
+  }
+
+  void take_newer_roster(const std::vector<Arrival>& arrivals) {
+    const std::optional<PublicKey> coordinator = read_coordinator_key(dir_);
+    for (const Arrival& arrival : arrivals) {
+      const PacketCheck check = check_packet(arrival.bytes, config_.league, roster_, first_date_);
+      if (!check.packet || check.packet->roster.empty() || !coordinator) continue;
+      const RosterParse parse = verify_roster_text(check.packet->roster, *coordinator);
+      if (!parse.roster) {
+        say("refused the roster in " + arrival.name + ": " + parse.error);
+        report_.fault = true;
+        continue;
+      }
+      if (parse.roster->league != config_.league || parse.roster->serial <= roster_.serial) {
+        continue;
+      }
+      const uint32_t old_serial = roster_.serial;
+      install_roster(dir_, check.packet->roster);
+      load_roster_checked();
+      say("roster: serial " + std::to_string(roster_.serial) + " from " + arrival.name +
+          " replaces serial " + std::to_string(old_serial) + " (" +
+          plural(roster_.boards.size(), "board", "boards") + ")");
+    }
+  }
+
+  void refuse(const Arrival& arrival, const std::string& why) {
+    const fs::path where = move_aside(arrival.path, dir_ / kLeagueRefusedDir);
+    say("refused " + arrival.name + ": " + why + "; moved to " + kLeagueRefusedDir + "/" +
+        where.filename().string());
+    ++refused_;
+    report_.fault = true;
+  }
+
+  void apply_arrivals(const std::vector<Arrival>& arrivals) {
+    std::map<int, std::map<uint32_t, std::pair<const Arrival*, Packet>>> by_board;
+    for (auto& [board, entry] : state_.boards) entry.waiting_from = 0;
+    for (const Arrival& arrival : arrivals) {
+      if (!arrival.unreadable.empty()) {
+        refuse(arrival, arrival.unreadable);
+        continue;
+      }
+      PacketCheck check = check_packet(arrival.bytes, config_.league, roster_, first_date_);
+      if (check.fault == PacketFault::Short) {
+        if (now_ - arrival.modified < kArrivalGraceSeconds) {
+          say("arriving " + arrival.name + ": " + check.reason + "; left for its transport to " +
+              "finish");
+          continue;
+        }
+        refuse(arrival, "truncated: " + check.reason);
+        continue;
+      }
+      if (!check.packet) {
+        refuse(arrival, check.reason);
+        continue;
+      }
+      const std::optional<PacketName> named = parse_packet_file_name(arrival.name);
+      if (named->league != check.packet->league || named->board != check.packet->board ||
+          named->sequence != check.packet->sequence) {
+        refuse(arrival, "its name does not match the packet inside (board " +
+                            std::to_string(check.packet->board) + ", packet " +
+                            std::to_string(check.packet->sequence) + ")");
+        continue;
+      }
+      if (check.packet->board == config_.board) {
+        say("ignored " + arrival.name + ": this board's own packet came back; removed");
+        done_.push_back(arrival.path);
+        continue;
+      }
+      by_board[check.packet->board][check.packet->sequence] = {&arrival, std::move(*check.packet)};
+    }
+    for (auto& [board, packets] : by_board) {
+      BoardState& entry = state_.boards[board];
+      for (auto& [sequence, item] : packets) {
+        const Arrival& arrival = *item.first;
+        const Packet& packet = item.second;
+        if (sequence <= entry.last_sequence) {
+          say("duplicate " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
+              std::to_string(sequence) + " was applied before; removed");
+          ++duplicates_;
+          done_.push_back(arrival.path);
+        } else if (sequence == entry.last_sequence + 1) {
+          const std::vector<int> onward = roster_.forward_to(config_.board, board);
+          for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
+          if (!log_->has_packet_since(state_.league_log_records, board, sequence)) {
+            log_->append_packet(board, sequence, league_games(packet));
+          }
+          entry.last_sequence = sequence;
+          entry.last_heard = now_;
+          std::string line = "applied " + arrival.name + ": board " + std::to_string(board) +
+                             "'s packet " + std::to_string(sequence) + ", " +
+                             plural(packet.games.size(), "game", "games");
+          if (!onward.empty()) line += "; passed on to board " + boards_text(onward);
+          say(line);
+          ++applied_;
+          done_.push_back(arrival.path);
+        } else {
+          if (entry.waiting_from == 0) entry.waiting_from = sequence;
+          say("waiting " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
+              std::to_string(sequence) + " waits for its packet " +
+              std::to_string(entry.last_sequence + 1));
+          ++waiting_;
+        }
+      }
+    }
+  }
+
+  void write_own_packet() {
+    uint64_t end = 0;
+    std::size_t skipped = 0;
+    std::vector<TPlayRecord> games =
+        games_since(dir_, state_.own_log_records, first_date_, end, skipped);
+    if (skipped > 0) {
+      say("skipped " + plural(skipped, "play-log record", "play-log records") +
+          " that cannot be games (see --verify)");
+    }
+    const bool send_roster = config_.board == 1 && roster_.serial > state_.roster_serial_sent;
+    if (games.empty() && !send_roster) {
+      state_.own_log_records = end;
+      say("no new games of this board: no packet written");
+      return;
+    }
+    Packet packet;
+    packet.league = config_.league;
+    packet.board = config_.board;
+    packet.sequence = state_.own_sequence + 1;
+    packet.created = now_;
+    packet.log_records = end;
+    packet.games = std::move(games);
+    if (send_roster) {
+      std::string text;
+      const FileHandle file = open_file(dir_ / kRosterName, O_RDONLY, false);
+      text.resize(static_cast<std::size_t>(std::min<uint64_t>(file_size(file), kMaxRosterSize)));
+      text.resize(read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
+      packet.roster = std::move(text);
+      state_.roster_serial_sent = roster_.serial;
+    }
+    const std::vector<uint8_t> bytes = encode_packet(packet, *key_);
+    const std::string name = packet_file_name(packet.league, packet.board, packet.sequence);
+    fs::create_directories(spool_dir());
+    replace_file(spool_dir() / name, bytes);
+    enter_own_packet(packet, name, bytes);
+    done_.push_back(spool_dir() / name);
+    std::string line = "wrote " + name + ": this board's packet " +
+                       std::to_string(packet.sequence) + ", " +
+                       plural(packet.games.size(), "game", "games");
+    if (send_roster) line += " and roster serial " + std::to_string(roster_.serial);
+    say(line + "; for board " + boards_text(roster_.links_of(config_.board)));
+  }
+
+  void deliver() {
+    for (int link : roster_.links_of(config_.board)) {
+      const RosterEntry* entry = roster_.find(link);
+      std::string address = entry->address;
+      if (!config_.uplink.empty() && link == roster_.find(config_.board)->uplink) {
+        address = config_.uplink;
+      }
+      std::vector<std::string> lines =
+          deliver_queue(queue_dir(link), dir_ / kLeagueSentDir / queue_dir(link).filename(), link,
+                        address, config_.outbound, config_.bso_outbound);
+      for (std::string& line : lines) say(std::move(line));
+    }
+  }
+
+  fs::path dir_;
+  int64_t now_;
+  LeagueConfig config_;
+  engine::CalendarDate first_date_ = 0;
+  std::optional<BoardKey> key_;
+  Roster roster_;
+  LeagueLogWriter* log_ = nullptr;
+  LeagueState state_;
+  std::vector<fs::path> done_;  // removed once the state that covers them is written
+  ExchangeReport report_;
+  std::size_t applied_ = 0, duplicates_ = 0, waiting_ = 0, refused_ = 0;
+};
+
+std::string time_text(int64_t when) {
+  if (when == 0) return "never";
+  const std::time_t t = static_cast<std::time_t>(when);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
+}
+
+}  // namespace
+
+ExchangeReport run_league_exchange(const fs::path& data_dir, int64_t now) {
+  return Exchange(data_dir, now).run();
+}
+
+std::vector<std::string> league_status(const fs::path& data_dir, int64_t now) {
+  (void)now;
+  LeagueConfigResult config = read_league_config(data_dir);
+  if (!config.error.empty()) throw std::runtime_error(config.error);
+  if (!config.config) {
+    throw std::runtime_error(std::string("no ") + kLeagueConfigName +
+                             " in the data directory: this board is in no league");
+  }
+  RosterParse parse = load_roster(data_dir);
+  if (!parse.roster) throw std::runtime_error(parse.error);
+  const LeagueState state = read_league_state(data_dir).value_or(LeagueState{});
+  std::vector<std::string> lines;
+  lines.push_back("League " + std::to_string(config.config->league) + ", roster serial " +
+                  std::to_string(parse.roster->serial) + ", this board " +
+                  std::to_string(config.config->board));
+  for (const RosterEntry& board : parse.roster->boards) {
+    std::string line = "board " + std::to_string(board.number) + " (" + board.name + "): ";
+    if (board.number == config.config->board) {
+      line += "this board, last packet sent " + std::to_string(state.own_sequence);
+    } else {
+      const auto found = state.boards.find(board.number);
+      const BoardState entry = found == state.boards.end() ? BoardState{} : found->second;
+      line += "last packet " + std::to_string(entry.last_sequence) + ", heard from " +
+              time_text(entry.last_heard);
+      if (entry.waiting_from != 0) {
+        line += ", gap: waiting for packet " + std::to_string(entry.last_sequence + 1) +
+                " (packet " + std::to_string(entry.waiting_from) + " is here)";
+      } else {
+        line += ", no gap";
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace records

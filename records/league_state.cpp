@@ -1,0 +1,98 @@
+#include "records/league_state.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "records/byte_order.h"
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+
+namespace records {
+namespace {
+
+constexpr char kMagic[8] = {'P', 'N', 'V', 'L', 'S', 'T', 'A', 'T'};
+constexpr uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kEntrySize = 24;
+constexpr std::size_t kMaxBoards = 999;
+
+void put_u64(uint8_t* out, uint64_t value) {
+  put_u32_le(out, static_cast<uint32_t>(value));
+  put_u32_le(out + 4, static_cast<uint32_t>(value >> 32));
+}
+uint64_t get_u64(const uint8_t* in) {
+  return get_u32_le(in) | (static_cast<uint64_t>(get_u32_le(in + 4)) << 32);
+}
+
+}  // namespace
+
+std::string encode_league_state(const LeagueState& state) {
+  std::string bytes(kHeaderSize + state.boards.size() * kEntrySize, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  std::memcpy(out, kMagic, sizeof kMagic);
+  put_u32_le(out + 8, kVersion);
+  put_u32_le(out + 12, state.own_sequence);
+  put_u64(out + 16, state.own_log_records);
+  put_u64(out + 24, state.league_log_records);
+  put_u32_le(out + 32, state.roster_serial_sent);
+  put_u32_le(out + 36, static_cast<uint32_t>(state.boards.size()));
+  uint8_t* at = out + kHeaderSize;
+  for (const auto& [board, entry] : state.boards) {
+    put_u32_le(at, static_cast<uint32_t>(board));
+    put_u32_le(at + 4, entry.last_sequence);
+    put_u64(at + 8, static_cast<uint64_t>(entry.last_heard));
+    put_u32_le(at + 16, entry.waiting_from);
+    at += kEntrySize;
+  }
+  return bytes;
+}
+
+std::optional<LeagueState> decode_league_state(std::string_view bytes) {
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (bytes.size() < kHeaderSize || std::memcmp(in, kMagic, sizeof kMagic) != 0 ||
+      get_u32_le(in + 8) != kVersion) {
+    return std::nullopt;
+  }
+  const uint32_t count = get_u32_le(in + 36);
+  if (count > kMaxBoards || bytes.size() != kHeaderSize + count * kEntrySize) return std::nullopt;
+  LeagueState state;
+  state.own_sequence = get_u32_le(in + 12);
+  state.own_log_records = get_u64(in + 16);
+  state.league_log_records = get_u64(in + 24);
+  state.roster_serial_sent = get_u32_le(in + 32);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* at = in + kHeaderSize + i * kEntrySize;
+    const uint32_t board = get_u32_le(at);
+    if (board < 1 || board > kMaxBoards || state.boards.count(static_cast<int>(board)) != 0) {
+      return std::nullopt;
+    }
+    state.boards[static_cast<int>(board)] =
+        BoardState{get_u32_le(at + 4), static_cast<int64_t>(get_u64(at + 8)), get_u32_le(at + 16)};
+  }
+  return state;
+}
+
+std::optional<LeagueState> read_league_state(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = data_dir / kLeagueStateName;
+  const FileHandle file = open_file(path, O_RDONLY, true);
+  if (!file.is_open()) return std::nullopt;
+  const uint64_t size = file_size(file);
+  if (size > kHeaderSize + kMaxBoards * kEntrySize) {
+    throw IoError(path.string(), "too large to be the league state (damaged)");
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  bytes.resize(read_at(file, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0));
+  std::optional<LeagueState> state = decode_league_state(bytes);
+  if (!state) {
+    throw IoError(path.string(), "damaged (not a league state of this version); restore it " +
+                                     std::string("from a backup"));
+  }
+  return state;
+}
+
+void write_league_state(const std::filesystem::path& data_dir, const LeagueState& state) {
+  replace_file(data_dir / kLeagueStateName, encode_league_state(state));
+}
+
+}  // namespace records

@@ -1,0 +1,139 @@
+#include "records/league_transport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "records/dailyplay.h"
+#include "records/file_io.h"
+#include "records/ftn_address.h"
+#include "records/league_packet.h"
+
+namespace records {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_whole(const fs::path& path) {
+  const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(file_size(file)));
+  bytes.resize(read_at(file, bytes.data(), bytes.size(), 0));
+  return bytes;
+}
+
+std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
+  std::vector<fs::path> paths;
+  std::error_code error;
+  for (fs::directory_iterator it(queue_dir, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    if (parse_packet_file_name(it->path().filename().string())) paths.push_back(it->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The link's .bsy file, made the way every Binkley-style program makes it: created only if no
+// one holds it. Removed when the holder goes.
+class BusyFlag {
+ public:
+  explicit BusyFlag(fs::path path) : path_(std::move(path)) {
+    FileHandle file = create_new_file(path_, 0644);
+    held_ = file.is_open();
+  }
+  ~BusyFlag() {
+    if (held_) ::unlink(path_.c_str());
+  }
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  fs::path path_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+fs::path move_aside(const fs::path& file, const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::string name = file.filename().string();
+  fs::path target = dir / name;
+  std::error_code error;
+  for (int n = 1; fs::symlink_status(target, error).type() != fs::file_type::not_found; ++n) {
+    target = dir / (name + "." + std::to_string(n));
+  }
+  if (::rename(file.c_str(), target.c_str()) == 0) return target;
+  if (errno != EXDEV) throw_io_error(file.string(), errno);
+  // Another file system: copied whole under a temporary name, then the original removed.
+  const FileHandle in = open_file(file, O_RDONLY | O_NOFOLLOW, false);
+  FileHandle out = create_temporary_beside(target, 0644);
+  std::vector<uint8_t> block(1 << 16);
+  for (uint64_t at = 0;;) {
+    const std::size_t got = read_at(in, block.data(), block.size(), at);
+    if (got == 0) break;
+    write_all_at(out, std::span(block.data(), got), at);
+    at += got;
+  }
+  if (::fsync(out.fd()) != 0) throw_io_error(target.string(), errno);
+  const std::string temporary = out.path();
+  if (::rename(temporary.c_str(), target.c_str()) != 0) throw_io_error(target.string(), errno);
+  if (::unlink(file.c_str()) != 0) throw_io_error(file.string(), errno);
+  return target;
+}
+
+std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path& sent_dir,
+                                       int link, const std::string& address,
+                                       const fs::path& outbound, const fs::path& bso_outbound) {
+  std::vector<std::string> lines;
+  const std::vector<fs::path> packets = queued_packets(queue_dir);
+  if (packets.empty()) return lines;
+  const std::optional<FtnAddress> parsed = parse_ftn_address(address);
+  if (!parsed) {
+    lines.push_back("held " + std::to_string(packets.size()) + " packets for board " +
+                    std::to_string(link) + ": its address \"" + address + "\" is not Z:N/F[.P]");
+    return lines;
+  }
+  const std::string board = "board " + std::to_string(link) + " (" + address + ")";
+  if (!outbound.empty()) {
+    const fs::path box = outbound / filebox_name(*parsed);
+    fs::create_directories(box);
+    for (const fs::path& packet : packets) {
+      replace_file(box / packet.filename(), read_whole(packet));
+      lines.push_back("sent " + packet.filename().string() + " to " + board + ": file box " +
+                      box.string());
+    }
+  }
+  if (!bso_outbound.empty()) {
+    const fs::path stem = bso_outbound / bso_stem(*parsed);
+    fs::create_directories(stem.parent_path());
+    const BusyFlag busy(fs::path(stem.string() + ".bsy"));
+    if (!busy.held()) {
+      lines.push_back("busy " + board + ": " + stem.filename().string() + ".bsy is there; " +
+                      std::to_string(packets.size()) + " packets wait for the next run");
+      return lines;  // left queued, file boxes included: a second copy there is harmless
+    }
+    fs::create_directories(sent_dir);
+    const fs::path flo_path(stem.string() + ".flo");
+    const FileHandle flo = open_file(flo_path, O_WRONLY | O_CREAT, false);
+    for (const fs::path& packet : packets) {
+      // Listed before it is moved there: should the move not happen, the mailer skips a name
+      // with no file, and the packet is still queued for the next run.
+      const fs::path sent = fs::absolute(sent_dir / packet.filename());
+      const std::string line = "^" + sent.string() + "\n";
+      write_all_at(flo, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+                   file_size(flo));
+      if (::fsync(flo.fd()) != 0) throw_io_error(flo_path.string(), errno);
+      fs::rename(packet, sent);
+      lines.push_back("sent " + packet.filename().string() + " to " + board + ": listed in " +
+                      flo_path.string());
+    }
+    return lines;
+  }
+  for (const fs::path& packet : packets) fs::remove(packet);
+  return lines;
+}
+
+}  // namespace records

@@ -1,0 +1,30 @@
+// How league packets leave a board and how refused ones are set aside: plain file boxes (one
+// directory per link, named as binkd names its file boxes), a Binkley-style outbound (the packet
+// listed in the link's ".flo" file with the delete-after-sending mark, never while the link's
+// ".bsy" file says a mailer or another program is at work on it), and a directory for packets
+// that were refused. Every file appears under its final name only when it is whole.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace records {
+
+// Moves file into dir (made when missing) under its own name, or NAME.1, NAME.2, ... when that
+// is taken; across file systems by copying. Returns the new path.
+std::filesystem::path move_aside(const std::filesystem::path& file,
+                                 const std::filesystem::path& dir);
+
+// Hands every packet queued in queue_dir to the link (board number, address "Z:N/F[.P]"):
+// into outbound/<file box>/ when outbound is set, and into the Binkley-style outbound when
+// bso_outbound is set (the packet moves to sent_dir, whose path the link's .flo lists). A packet
+// leaves the queue only once every way out took it. Returns one report line per packet or
+// per busy link.
+std::vector<std::string> deliver_queue(const std::filesystem::path& queue_dir,
+                                       const std::filesystem::path& sent_dir, int link,
+                                       const std::string& address,
+                                       const std::filesystem::path& outbound,
+                                       const std::filesystem::path& bso_outbound);
+
+}  // namespace records
