@@ -263,8 +263,8 @@ class Exchange {
       if (!check.packet || check.packet->roster.empty() || !coordinator) continue;
       const RosterParse parse = verify_roster_text(check.packet->roster, *coordinator);
       if (!parse.roster) {
-        say("refused the roster in " + arrival.name + ": " + parse.error);
-        report_.fault = true;
+        // A packet is taken whole or not at all: one with a false roster is refused below.
+        false_roster_[arrival.name] = parse.error;
         continue;
       }
       if (parse.roster->league != config_.league || parse.roster->serial <= roster_.serial) {
@@ -293,6 +293,10 @@ class Exchange {
     for (const Arrival& arrival : arrivals) {
       if (!arrival.unreadable.empty()) {
         refuse(arrival, arrival.unreadable);
+        continue;
+      }
+      if (const auto found = false_roster_.find(arrival.name); found != false_roster_.end()) {
+        refuse(arrival, "carries a roster that is refused (" + found->second + ")");
         continue;
       }
       PacketCheck check = check_packet(arrival.bytes, config_.league, roster_, first_date_);
@@ -425,6 +429,7 @@ class Exchange {
   Roster roster_;
   LeagueLogWriter* log_ = nullptr;
   LeagueState state_;
+  std::map<std::string, std::string> false_roster_;  // packet name: why its roster is refused
   std::vector<fs::path> done_;  // removed once the state that covers them is written
   ExchangeReport report_;
   std::size_t applied_ = 0, duplicates_ = 0, waiting_ = 0, refused_ = 0;

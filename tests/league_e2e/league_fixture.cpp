@@ -1,0 +1,285 @@
+#include "tests/league_e2e/league_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/calendar_date.h"
+#include "records/league_log.h"
+#include "records/record_codec.h"
+
+extern char** environ;
+
+namespace league_test {
+namespace {
+
+using test_support::PtyProcess;
+using Ms = PtyProcess::Ms;
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A play-log record laid out byte by byte.
+std::string play_record(const std::string& name, double date, int32_t score, int32_t last_frame) {
+  std::string bytes(64, '\0');
+  bytes[0] = static_cast<char>(name.size());
+  std::memcpy(bytes.data() + 1, name.data(), name.size());
+  const auto bits = std::bit_cast<uint64_t>(date);
+  for (int i = 0; i < 8; ++i) bytes[48 + i] = static_cast<char>(bits >> (8 * i));
+  for (int i = 0; i < 4; ++i) {
+    bytes[56 + i] = static_cast<char>(static_cast<uint32_t>(score) >> (8 * i));
+    bytes[60 + i] = static_cast<char>(static_cast<uint32_t>(last_frame) >> (8 * i));
+  }
+  return bytes;
+}
+
+std::string public_key_of(const fs::path& dir) {
+  const std::string text = read_bytes(dir / "board.key");
+  const std::size_t at = text.find("Public ");
+  return text.substr(at + 7, 64);
+}
+
+}  // namespace
+
+RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  std::vector<std::string> argv_text = {PINVALE_BINARY};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  env_text.insert(env_text.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, PINVALE_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + std::string(PINVALE_BINARY));
+  RunResult run;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int open_pipes = 2;
+  while (open_pipes > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(fds, 2, 200) <= 0) continue;
+    for (pollfd& fd : fds) {
+      if (fd.fd < 0 || (fd.revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(fd.fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        ::close(fd.fd);
+        fd.fd = -1;
+        --open_pipes;
+      } else {
+        (&fd == &fds[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0) {
+      ::kill(pid, SIGKILL);
+      ::close(fd.fd);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+double day_of_start_month(int day) { return engine::EncodeDate(kStartYear, kStartMonth, day); }
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void deliver(const fs::path& inbound, const std::string& name, const std::string& bytes) {
+  fs::create_directories(inbound);
+  const fs::path temporary = inbound / (name + ".part");
+  write_text(temporary, bytes);
+  fs::rename(temporary, inbound / name);
+}
+
+League::League(const std::vector<BoardSpec>& boards, Transport transport)
+    : boards_(boards), transport_(transport) {
+  std::string lines;
+  for (const BoardSpec& board : boards_) {
+    std::string config = "League 7\nBoard " + std::to_string(board.number) +
+                         "\nSiteValue 58213\nStart 2026-01\nInbound in\n";
+    if (transport_ == Transport::FileBoxes) {
+      config += "Outbound out\n";
+    } else {
+      const int uplink = board.uplink == 0 ? 2 : board.uplink;  // board 1 has no uplink
+      config += "BsoOutbound outbound\nUplink " + address(uplink) + "\n";
+    }
+    write_text(dir(board.number) / "league.cfg", config);
+    fs::create_directories(inbound(board.number));
+    const RunResult made = run_pinvale({"--data", dir(board.number).string(), "--league-keygen"});
+    if (made.exit_code != 0) throw std::runtime_error("--league-keygen: " + made.err);
+    lines += "Node " + std::to_string(board.number) + " " + address(board.number) + " " +
+             std::to_string(board.uplink) + " " + public_key_of(dir(board.number)) +
+             " Board Number " + std::to_string(board.number) + "\n";
+  }
+  write_text(root() / "roster.txt", lines);
+  const RunResult signed_roster = run_pinvale(
+      {"--data", dir(1).string(), "--league-sign-roster", (root() / "roster.txt").string()});
+  if (signed_roster.exit_code != 0)
+    throw std::runtime_error("--league-sign-roster: " + signed_roster.err);
+  const std::string coordinator = public_key_of(dir(1));
+  for (const BoardSpec& board : boards_) {
+    if (board.number == 1) continue;
+    const RunResult recorded = run_pinvale(
+        {"--data", dir(board.number).string(), "--league-coordinator-key", coordinator});
+    if (recorded.exit_code != 0)
+      throw std::runtime_error("--league-coordinator-key: " + recorded.err);
+    fs::copy_file(dir(1) / "league.nodes", dir(board.number) / "league.nodes");
+  }
+}
+
+fs::path League::dir(int board) const { return root() / ("board" + std::to_string(board)); }
+
+fs::path League::box(int from, int to) const {
+  return dir(from) / "out" / ("2.250." + std::to_string(to) + ".0");
+}
+
+RunResult League::exchange(int board) const {
+  return run_pinvale({"--data", dir(board).string(), "--league-exchange"});
+}
+
+RunResult League::status(int board) const {
+  return run_pinvale({"--data", dir(board).string(), "--league-status"});
+}
+
+void League::generate_games(int board, int count, uint32_t seed) const {
+  std::mt19937 random(seed);
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "Player " + std::to_string(board) + "-" + std::to_string(i % 37);
+    bytes += play_record(name, day_of_start_month(1 + static_cast<int>(random() % 28)),
+                         static_cast<int32_t>(random() % 301), 10);
+  }
+  bytes += play_record("Before Start", engine::EncodeDate(2025, 12, 30), 250, 10);
+  bytes += play_record("Before Start 2", engine::EncodeDate(2025, 12, 31), 260, 10);
+  std::ofstream out(dir(board) / "pnvlplay.dat", std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+void League::play_through_door(int board, const std::string& name) const {
+  const fs::path data = dir(board);
+  write_text(data / "intro.ans",
+             read_bytes(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  write_text(data / "door32.sys", "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\n" + name +
+                                      "\r\n10\r\n60\r\n1\r\n1\r\n");
+  const uint64_t log_before = fs::exists(data / records::kLeagueLogName)
+                                  ? fs::file_size(data / records::kLeagueLogName)
+                                  : 0;
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (data / "door32.sys").string()};
+  setup.cwd = data;
+  setup.env = test_support::FakeTimeEnv("2026-01-15 12:00:00 x10");
+  setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  setup.separate_stderr = true;
+  setup.answer_requests = true;
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("lay Today's Game"));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  p.Type("Q");
+  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
+  p.Type("Y");
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  p.Type("Q");
+  ASSERT_EQ(p.WaitForExit(Ms(10000)), 0) << p.Stderr();
+  // The door's exchange runs on in the background once the caller is gone; it is done when
+  // this board's game is in its league log.
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(data / records::kLeagueLogName) &&
+        fs::file_size(data / records::kLeagueLogName) > log_before) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  FAIL() << "the door's exchange after the caller never entered the game; stderr: " << p.Stderr();
+}
+
+int League::carry_file_boxes() const {
+  int moved = 0;
+  for (const BoardSpec& from : boards_) {
+    for (const BoardSpec& to : boards_) {
+      std::error_code error;
+      std::vector<fs::path> files;
+      for (fs::directory_iterator it(box(from.number, to.number), error);
+           !error && it != fs::directory_iterator(); it.increment(error)) {
+        files.push_back(it->path());
+      }
+      for (const fs::path& file : files) {
+        deliver(inbound(to.number), file.filename().string(), read_bytes(file));
+        fs::remove(file);
+        ++moved;
+      }
+    }
+  }
+  return moved;
+}
+
+std::vector<Game> League::league_log(int board) const {
+  std::vector<Game> games;
+  for (const records::LeagueGame& game : records::read_league_log(dir(board))) {
+    games.emplace_back(game.board, game.name, game.date, game.score, game.last_frame);
+  }
+  std::sort(games.begin(), games.end());
+  return games;
+}
+
+std::vector<Game> League::union_of_play_logs() const {
+  std::vector<Game> games;
+  for (const BoardSpec& board : boards_) {
+    const std::string log = read_bytes(dir(board.number) / "pnvlplay.dat");
+    for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
+      const records::PlayView view =
+          records::view_play_record(reinterpret_cast<const uint8_t*>(log.data() + at));
+      if (view.PlayDate < day_of_start_month(1)) continue;
+      games.emplace_back(board.number, std::string(view.Name), view.PlayDate, view.Score,
+                         view.LastFrame);
+    }
+  }
+  std::sort(games.begin(), games.end());
+  return games;
+}
+
+}  // namespace league_test

@@ -1,0 +1,86 @@
+// A league of real data directories for the end-to-end tests: each board made with the built
+// door's own commands (--league-keygen, --league-sign-roster, --league-coordinator-key), play
+// logs generated or played through the door on a pty, and the packets carried between file
+// boxes as a transport would (a temporary name, then a rename).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+
+namespace league_test {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// The built door with args, its standard output and error captured; waits at most 20 s.
+RunResult run_pinvale(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
+// One game as the league log and the play log both hold it.
+using Game = std::tuple<int, std::string, double, int32_t, int32_t>;  // board, name, date, ...
+
+// The league's first month and the whole-day value of a date in it.
+inline constexpr int kStartYear = 2026;
+inline constexpr int kStartMonth = 1;
+double day_of_start_month(int day);
+
+struct BoardSpec {
+  int number = 0;
+  int uplink = 0;
+};
+
+enum class Transport { FileBoxes, Binkley };
+
+class League {
+ public:
+  // Boards 1..n (board 1 the centre); uplinks as given. Every board gets league.cfg, a key and
+  // the signed roster.
+  League(const std::vector<BoardSpec>& boards, Transport transport = Transport::FileBoxes);
+
+  fs::path dir(int board) const;
+  fs::path inbound(int board) const { return dir(board) / "in"; }
+  std::string address(int board) const { return "2:250/" + std::to_string(board); }
+  // The file box a board's packets for `to` are written to.
+  fs::path box(int from, int to) const;
+  const fs::path& root() const { return root_.path(); }
+
+  RunResult exchange(int board) const;
+  RunResult status(int board) const;
+
+  // Appends generated games to a board's play log: `count` games of the start month (and two of
+  // the month before, which the league never sees).
+  void generate_games(int board, int count, uint32_t seed) const;
+  // One game quit at once through the real door on a pty (score 0, last frame 1) by `name`,
+  // on 15 January 2026. The door's own exchange after the caller runs; this waits for it.
+  void play_through_door(int board, const std::string& name) const;
+
+  // Moves every packet in every file box to the inbound of the board it is addressed to.
+  // Returns the number moved.
+  int carry_file_boxes() const;
+
+  // The games of a board's league log, sorted; the league's games of every play log, sorted.
+  std::vector<Game> league_log(int board) const;
+  std::vector<Game> union_of_play_logs() const;
+
+ private:
+  test_support::TempDir root_;
+  std::vector<BoardSpec> boards_;
+  Transport transport_;
+};
+
+// A whole file's bytes, and writing bytes as a transport does (temporary name, then rename).
+std::string read_bytes(const fs::path& path);
+void deliver(const fs::path& inbound, const std::string& name, const std::string& bytes);
+
+}  // namespace league_test
