@@ -36,21 +36,19 @@ uint64_t mix(uint64_t a, uint64_t b) {
 // the strike or spare before it (already known from the score sheet), and for a strike or spare
 // of frames 1 to 9 the bonus it can expect from the balls to come.
 struct FrameWorth {
+  int strike_bonus = 0;
+  int spare_bonus = 0;
   bool previous_strike = false;
   bool previous_spare = false;
   bool two_strikes_before = false;
 };
 
-// The bonus a strike or spare of frames 1 to 9 can expect from the next frame's balls, in pins.
-constexpr int kStrikeBonusGuess = 14;
-constexpr int kSpareBonusGuess = 7;
-
 int worth(const FrameModel& end, const FrameWorth& before) {
   const int first_ball = end.first_ball_pins;
   int value = end.score;
   if (end.frame < 10) {
-    if (end.kind == KindStrike) value += kStrikeBonusGuess;
-    if (end.kind == KindSpare) value += kSpareBonusGuess;
+    if (end.kind == KindStrike) value += before.strike_bonus;
+    if (end.kind == KindSpare) value += before.spare_bonus;
     if (before.previous_strike) value += end.score;
   } else if (before.previous_strike) {
     value += end.regular + (end.kind == KindStrike ? end.bonus1 : 0);
@@ -125,8 +123,10 @@ int choose_move(const Decision& d, uint64_t seed, const HouseSettings& settings)
   return candidates[best];
 }
 
-FrameWorth worth_before(const TPinvale& game) {
+FrameWorth worth_before(const TPinvale& game, const HouseSettings& settings) {
   FrameWorth w;
+  w.strike_bonus = settings.strike_bonus;
+  w.spare_bonus = settings.spare_bonus;
   const int g = game.CurrentFrame;
   if (g >= 2) {
     const int32_t previous = game.Frames[static_cast<std::size_t>(g - 2)].Kind;
@@ -159,7 +159,7 @@ HouseGame PlayHouseGameOn(TPinvale& game, uint64_t search_seed, const HouseSetti
     --left[rank];
     ++dealt;
     const FrameModel m = model_of(game);
-    const Decision d{m, rank, left, 52 - dealt, worth_before(game)};
+    const Decision d{m, rank, left, 52 - dealt, worth_before(game, settings)};
     const uint64_t seed =
         mix(mix(search_seed, static_cast<uint64_t>(frame)), static_cast<uint64_t>(dealt));
     const int pin = choose_move(d, seed, settings);

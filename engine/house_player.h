@@ -26,8 +26,13 @@ struct HouseSettings {
   // Random orders of the unseen cards tried per decision; every move is played out on the
   // same orders, so the comparison between moves is not drowned in the luck of the draw.
   int rollouts = 400;
-  // The fast policy the unseen cards are played out with.
+  // The fast policy the unseen cards are played out with; null is nearest_natural_pin.
   Policy rollout_policy = nullptr;
+  // What a strike or spare of frames 1 to 9 is expected to earn from the balls after it, in
+  // pins, when a frame's outcomes are compared (the frame's own pins and the bonuses it adds to
+  // the frames before it are counted exactly).
+  int strike_bonus = 14;
+  int spare_bonus = 7;
 };
 
 // Bump whenever a change can make the house play a date differently: kept house games computed
