@@ -299,7 +299,9 @@ void sync_directory(const std::filesystem::path& dir) {
 FileHandle create_new_file(const std::filesystem::path& path, mode_t mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    // Read and write: a new file's own mode never refuses the open that creates it, and the
+    // journal reads back what it wrote.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == EEXIST) return FileHandle();

@@ -107,10 +107,11 @@ void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, ui
 // Writes all bytes at offset (no flush).
 void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
 
-// Creates path as a new file with O_CREAT|O_EXCL|O_NOFOLLOW: whatever is already at the name (a
-// file, a link planted by someone else, a FIFO) is never opened, followed or truncated. Returns a
-// closed handle when something is there already; every other failure throws. The mode is
-// narrowed by the umask as for any new file.
+// Creates path as a new regular file with O_CREAT|O_EXCL|O_NOFOLLOW, open for reading and
+// writing: whatever is already at the name (a file, a link planted by someone else, a FIFO) is
+// never opened, followed or truncated. Returns a closed handle when something is there already;
+// every other failure throws an IoError naming path. The mode is narrowed by the umask as for any
+// new file.
 FileHandle create_new_file(const std::filesystem::path& path, mode_t mode = 0666);
 
 // A new empty file beside target, named "NAME.tmp.PID.RANDOM": the random part comes from the

@@ -28,25 +28,6 @@ constexpr std::size_t kChecksumAt = 76;
 static_assert(kNameAt + kNameFieldSize + 3 == kSequenceAt);
 static_assert(kChecksumAt + 4 == kJournalSlotSize);
 
-void write_all(const FileHandle& file, const uint8_t* bytes, std::size_t size, uint64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n =
-        ::pwrite(file.fd(), bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_io_error(file.path(), errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void sync_dir(const std::filesystem::path& dir) {
-  const FileHandle handle = open_file(dir, O_RDONLY | O_DIRECTORY, false);
-  // Some file systems cannot flush a directory; the file itself is on the disk already.
-  if (::fsync(handle.fd()) < 0 && errno != EINVAL) throw_io_error(handle.path(), errno);
-}
-
 // An exclusive lock on the whole file, without waiting: false when another session holds one.
 // Open-file-description locks, so a sweep in the process that holds a journal sees it as held.
 bool try_lock(const FileHandle& file) {
@@ -160,22 +141,21 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
 
 GameJournal create_journal(const TDailyTracker& tracker, std::string_view name, CalendarDate date) {
   std::filesystem::path path;
-  int fd;
+  FileHandle file;
   do {
+    // Something at the name already (another journal by chance): a new name.
     path = tracker.dir() / random_journal_name();
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && (errno == EEXIST || errno == EINTR));
-  if (fd < 0) throw_io_error(path.string(), errno);
-  FileHandle file(fd, path.string());
+    file = create_new_file(path);
+  } while (!file.is_open());
   try {
     if (!try_lock(file)) throw_io_error(file.path(), EAGAIN);
     const JournalEntry entry{std::string(cut_name(name)), date, 0, 1, 0};
     const auto slot = encode_journal_slot(entry);
     // Both slots, so the file has its full size from the start and no later write grows it.
-    write_all(file, slot.data(), slot.size(), 0);
-    write_all(file, slot.data(), slot.size(), kJournalSlotSize);
+    write_all_at(file, slot, 0);
+    write_all_at(file, slot, kJournalSlotSize);
     if (::fdatasync(file.fd()) < 0) throw_io_error(file.path(), errno);
-    sync_dir(tracker.dir());
+    sync_directory(tracker.dir());
     return GameJournal(std::move(file), path, entry);
   } catch (...) {
     ::unlink(path.c_str());
@@ -230,7 +210,7 @@ void GameJournal::Update(int32_t score, int32_t last_frame) {
   next.LastFrame = last_frame;
   ++next.Sequence;
   const auto slot = encode_journal_slot(next);
-  write_all(file_, slot.data(), slot.size(), (next.Sequence % 2) * kJournalSlotSize);
+  write_all_at(file_, slot, (next.Sequence % 2) * kJournalSlotSize);
   entry_ = next;
 }
 

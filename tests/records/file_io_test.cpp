@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,14 @@ TEST(CreateNewFile, NeverOpensOrFollowsWhatIsThere) {
   }
   EXPECT_EQ(text_of(dir / "older"), "older");
   EXPECT_FALSE(fs::exists(outside / "made-through-link"));
-  EXPECT_TRUE(create_new_file(dir / "fresh").is_open());
+  // The new file is open for reading as well as writing (the journal reads its slots back).
+  const FileHandle fresh = create_new_file(dir / "fresh");
+  ASSERT_TRUE(fresh.is_open());
+  const std::array<uint8_t, 3> bytes{1, 2, 3};
+  write_all_at(fresh, bytes, 0);
+  std::array<uint8_t, 3> back{};
+  EXPECT_EQ(read_at(fresh, back.data(), back.size(), 0), 3u);
+  EXPECT_EQ(back, bytes);
 
   // The save mark is made the same way: a link at its name makes nothing outside.
   fs::create_symlink(outside / "mark-through-link", dir / "pnvlrec.dat.pending");
