@@ -57,7 +57,8 @@ std::string public_key_of(const fs::path& dir) {
 
 }  // namespace
 
-RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -67,7 +68,7 @@ RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  std::vector<std::string> argv_text = {PINVALE_BINARY};
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -80,11 +81,11 @@ RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<st
   envp.push_back(nullptr);
   pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, PINVALE_BINARY, &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  if (spawned != 0) throw std::runtime_error("cannot start " + std::string(PINVALE_BINARY));
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
   RunResult run;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -114,6 +115,10 @@ RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<st
   ::waitpid(pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return run_program(PINVALE_BINARY, args, env);
 }
 
 double day_of_start_month(int day) { return engine::EncodeDate(kStartYear, kStartMonth, day); }

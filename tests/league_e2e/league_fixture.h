@@ -23,7 +23,11 @@ struct RunResult {
   std::string err;
 };
 
-// The built door with args, its standard output and error captured; waits at most 20 s.
+// A program with args, its standard output and error captured; waits at most 20 s, then kills
+// it (the exit code is then 128 + 9).
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+// The same for the built door.
 RunResult run_pinvale(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 

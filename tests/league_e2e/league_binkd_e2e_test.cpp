@@ -1,0 +1,194 @@
+// The league over a real binkp mailer: Debian's binkd, one node per board on a loopback port with
+// a session password per link, board 1 the hub. The door writes each packet into the Binkley-style
+// outbound with a ".flo" line; binkd polls carry them; the three league logs end equal to the
+// union of the three play logs. Skipped, saying why, where binkd is not installed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "tests/league_e2e/league_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using league_test::League;
+using league_test::RunResult;
+using league_test::Transport;
+
+std::string binkd_program() {
+  for (const char* path : {"/usr/sbin/binkd", "/usr/bin/binkd", "/usr/local/sbin/binkd"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A loopback port nothing listens on at the moment.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// One board's binkd: its configuration, its server (answering calls) for the whole test, and
+// one-shot polls of its uplink.
+class BinkdNode {
+ public:
+  BinkdNode(const League& league, int board, const std::map<int, std::string>& links,
+            const std::map<int, int>& ports)
+      : league_(league), board_(board), config_(league.dir(board) / "binkd.cfg") {
+    const fs::path dir = league.dir(board);
+    fs::create_directories(dir / "in.tmp");
+    fs::create_directories(dir / "in.insecure");
+    fs::create_directories(dir / "outbound");
+    std::ofstream out(config_);
+    out << "domain fidonet " << (dir / "outbound").string() << " 2\n"
+        << "address " << league.address(board) << "@fidonet\n"
+        << "sysname \"Board " << board << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
+        << "nodeinfo 115200,TCP,BINKP\n"
+        << "iport " << ports.at(board) << "\n"
+        << "inbound " << league.inbound(board).string() << "\n"
+        << "inbound-nonsecure " << (dir / "in.insecure").string() << "\n"
+        << "temp-inbound " << (dir / "in.tmp").string() << "\n"
+        << "log " << (dir / "binkd.log").string() << "\nloglevel 4\n"
+        << "pid-file " << (dir / "binkd.pid").string() << "\n"
+        << "rescan-delay 1\ncall-delay 1\ntry 1\n";
+    for (const auto& [link, password] : links) {
+      out << "node " << league.address(link) << "@fidonet 127.0.0.1:" << ports.at(link) << " "
+          << password << "\n";
+    }
+    out.close();
+    std::string program = binkd_program();
+    std::vector<std::string> args = {program, "-s", "-q", config_.string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&server_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      server_ = -1;
+    }
+    for (int i = 0; i < 250 && !accepts(ports.at(board)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~BinkdNode() {
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      int status = 0;
+      ::waitpid(server_, &status, 0);
+    }
+  }
+  BinkdNode(const BinkdNode&) = delete;
+  BinkdNode& operator=(const BinkdNode&) = delete;
+
+  // A session with `link`: sends what waits for it, takes what it holds for this board.
+  RunResult poll(int link) const {
+    return league_test::run_program(binkd_program(),
+                                    {"-p", "-q", "-P", league_.address(link), config_.string()});
+  }
+  std::string log() const { return league_test::read_bytes(league_.dir(board_) / "binkd.log"); }
+
+ private:
+  const League& league_;
+  int board_;
+  fs::path config_;
+  pid_t server_ = -1;
+};
+
+TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
+  if (binkd_program().empty()) GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
+  const League league({{1, 0}, {2, 1}, {3, 1}}, Transport::Binkley);
+  const std::map<int, int> ports = {{1, free_port()}, {2, free_port()}, {3, free_port()}};
+  const BinkdNode hub(league, 1, {{2, "Secret12"}, {3, "Secret13"}}, ports);
+  const BinkdNode second(league, 2, {{1, "Secret12"}}, ports);
+  const BinkdNode third(league, 3, {{1, "Secret13"}}, ports);
+
+  for (int board = 1; board <= 3; ++board) {
+    league.generate_games(board, 300 * board, 10u + static_cast<uint32_t>(board));
+  }
+  ASSERT_NO_FATAL_FAILURE(league.play_through_door(3, "Door Caller"));
+  // Each round: every board exchanges, then each member polls the hub. A game of board 2 reaches
+  // board 3 in the second round (the hub applies and passes it on in between).
+  for (int round = 0; round < 3; ++round) {
+    for (int board : {1, 2, 3}) {
+      const RunResult run = league.exchange(board);
+      ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    }
+    for (const BinkdNode* member : {&second, &third}) {
+      const RunResult polled = member->poll(1);
+      ASSERT_EQ(polled.exit_code, 0) << polled.err << member->log();
+    }
+  }
+  for (int board : {1, 2, 3}) ASSERT_EQ(league.exchange(board).exit_code, 0);
+
+  const std::vector<league_test::Game> expected = league.union_of_play_logs();
+  ASSERT_EQ(expected.size(), 300u + 600u + 900u + 1u);
+  for (int board = 1; board <= 3; ++board) {
+    SCOPED_TRACE(board);
+    EXPECT_EQ(league.league_log(board), expected);
+  }
+  // The mailer took every packet and deleted it after sending, as the ^ mark asks.
+  for (int board = 1; board <= 3; ++board) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(league.dir(board) / "league.sent", error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      EXPECT_FALSE(it->is_regular_file()) << it->path();
+    }
+  }
+}
+
+// Without a mailer: the .flo line the door writes, and a link whose .bsy file says another
+// program is at work on it.
+TEST(LeagueBinkleyOutbound, ListsEachPacketForDeletionAfterSendingAndHonoursBusyFlags) {
+  const League league({{1, 0}, {2, 1}}, Transport::Binkley);
+  league.generate_games(2, 5, 1);
+  const fs::path outbound = league.dir(2) / "outbound";
+  fs::create_directories(outbound);
+  league_test::deliver(outbound, "00fa0001.bsy", "");
+  const RunResult busy = league.exchange(2);
+  EXPECT_EQ(busy.exit_code, 0);
+  EXPECT_NE(busy.out.find("busy board 1 (2:250/1): 00fa0001.bsy is there; 1 packets wait"),
+            std::string::npos)
+      << busy.out;
+  EXPECT_FALSE(fs::exists(outbound / "00fa0001.flo"));
+
+  fs::remove(outbound / "00fa0001.bsy");
+  const RunResult sent = league.exchange(2);
+  EXPECT_EQ(sent.exit_code, 0);
+  const fs::path packet =
+      fs::absolute(league.dir(2) / "league.sent" / "001" / "pnvl-007-002-0000000001.lpk");
+  EXPECT_EQ(league_test::read_bytes(outbound / "00fa0001.flo"), "^" + packet.string() + "\n");
+  EXPECT_TRUE(fs::exists(packet));
+  EXPECT_FALSE(fs::exists(outbound / "00fa0001.bsy")) << "its own flag is removed after";
+}
+
+}  // namespace
