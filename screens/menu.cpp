@@ -2,6 +2,7 @@
 #include <cctype>
 #include <string>
 
+#include "records/league_config.h"
 #include "records/played_check.h"
 #include "screens/screens.h"
 
@@ -40,7 +41,7 @@ void DrawStatusLine(door::Door& door) {
   door.SetBackground(0);
 }
 
-void DrawMenu(Context& ctx, bool completed) {
+void DrawMenu(Context& ctx, bool completed, bool league) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   door.DisplayFile(ctx.DataFile("intro.ans"));
@@ -83,6 +84,11 @@ void DrawMenu(Context& ctx, bool completed) {
       DrawItem(door, 'V', "iew Single Day");
     } else if (item.hot_key == 'Q') {
       DrawItem(door, 'A', "bout");
+    } else if (item.hot_key == 'M' && league) {
+      // After an item of its own row, like [V]iew, so that no other item moves.
+      door.SetAttr(0x0B);
+      door.WriteText("  ");
+      DrawItem(door, 'L', "eague");
     }
   }
 
@@ -121,8 +127,9 @@ namespace {
 
 // Whether a key (upper-cased) does something in the menu. Any other key changes nothing, so the
 // menu is not drawn again for it: a flood of junk keys costs no output.
-bool MenuKeyActs(char key, bool completed) {
+bool MenuKeyActs(char key, bool completed, bool league) {
   if (key == 'P') return !completed;
+  if (key == 'L') return league;
   for (const char acting : {'C', 'D', 'M', 'R', 'I', 'A', 'V', 'Q'}) {
     if (key == acting) return true;
   }
@@ -138,11 +145,12 @@ void MainMenu(Context& ctx) {
   for (;;) {
     const engine::CalendarDate today = ctx.Today();
     const bool completed = played.HasPlayed(today);
-    DrawMenu(ctx, completed);
+    const bool league = records::league_configured(ctx.data_dir);
+    DrawMenu(ctx, completed, league);
     char key = 0;
     do {
       key = static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
-    } while (!MenuKeyActs(key, completed));
+    } while (!MenuKeyActs(key, completed, league));
     switch (key) {
       case 'P':
         PlayDay(ctx, today);  // only taken when today is not completed
@@ -167,6 +175,9 @@ void MainMenu(Context& ctx) {
         break;
       case 'V':
         SingleDayPrompt(ctx);
+        break;
+      case 'L':
+        ShowLeague(ctx);  // only taken when league.cfg exists
         break;
       case 'Q':
         return;

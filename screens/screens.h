@@ -70,6 +70,10 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date);
 void ShowAllTimeChampions(Context& ctx);
 void TitleScreen(Context& ctx);
 
+// --- the league (pages/league.cpp): the league's daily winners, standings and boards' ranking
+// in turn, one key each; the menu offers it when league.cfg exists ---
+void ShowLeague(Context& ctx);
+
 // --- bulletin (bulletin.cpp): "pnvlwin.ans" and "pnvlwin.asc" in dir for today's month ---
 void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today);
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/dailyplay.h"
 #include "screens/screens.h"
@@ -143,6 +145,56 @@ TEST_F(MenuTest, SingleDayPromptOpensTheDayScores) {
   // The 7th is unplayed: the day scores page refuses and waits for a key.
   EXPECT_FALSE(RunMenu("v7\r"));
   EXPECT_EQ(fake_.screen().Text(20, 12, 44), "You must play this day first to view scores!");
+}
+
+// With league.cfg the menu gains [L]eague after [M]onthly Champions on row 16; every other
+// cell of the screen stays exactly as it is without it.
+TEST_F(MenuTest, LeagueItemAppearsWithLeagueCfgAndMovesNothing) {
+  auto cells = [this] {
+    std::vector<std::pair<char32_t, int>> all;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const auto cell = fake_.screen().At(column, row);
+        all.emplace_back(cell.ch, cell.attr());
+      }
+    }
+    return all;
+  };
+  EXPECT_FALSE(RunMenu("L"));  // no league: L does nothing
+  const auto alone = cells();
+  EXPECT_EQ(fake_.screen().Text(24, 16, 33), "[M]onthly Champions              ");
+
+  std::ofstream(dir_ / "league.cfg") << "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\n"
+                                        "Inbound in\nOutbound out\n";
+  EXPECT_FALSE(RunMenu(""));
+  const auto league = cells();
+  EXPECT_EQ(fake_.screen().Text(24, 16, 33), "[M]onthly Champions  [L]eague    ");
+  // "  [" light cyan, "L" yellow, "]" light cyan, "eague" white, as every item.
+  const int attrs[] = {0x0B, 0x0B, 0x0B, 0x0E, 0x0B, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fake_.screen().At(43 + i, 16).attr(), attrs[i]);
+  }
+  for (std::size_t at = 0; at < alone.size(); ++at) {
+    const int column = static_cast<int>(at % 80) + 1, row = static_cast<int>(at / 80) + 1;
+    if (row == 16 && column >= 43 && column <= 52) continue;  // the new item
+    SCOPED_TRACE(testing::Message() << column << "," << row);
+    EXPECT_EQ(league[at], alone[at]);
+  }
+}
+
+TEST_F(MenuTest, LeagueKeyOpensTheLeaguePagesInTurn) {
+  std::ofstream(dir_ / "league.cfg") << "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\n"
+                                        "Inbound in\nOutbound out\n";
+  EXPECT_TRUE(RunMenu("l   q"));  // a key on each page, the third back to the menu
+  const std::string& sent = fake_.Drawn();
+  const std::size_t winners = sent.find("=== LEAGUE DAILY WINNERS FOR September 2025 ===");
+  const std::size_t standings = sent.find("=== LEAGUE STANDINGS FOR September 2025 ===");
+  const std::size_t boards = sent.find("=== LEAGUE BOARDS FOR September 2025 ===");
+  EXPECT_LT(winners, standings);
+  EXPECT_LT(standings, boards);
+  EXPECT_NE(boards, std::string::npos);
+  EXPECT_EQ(fake_.screen().Text(24, 16, 29), "[M]onthly Champions  [L]eague");
 }
 
 }  // namespace
