@@ -2,11 +2,15 @@
 // and may throw records::IoError, which the dispatcher reports.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/maintenance.h"
 #include "records/file_io.h"
+#include "records/league_roster.h"
+#include "records/league_tables.h"
 #include "records/record_codec.h"
 #include "records/standings.h"
 
@@ -25,6 +29,15 @@ int ExportJsonCommand(const MaintenanceContext& ctx);
 // The plain bulletin of a month as a small HTML5 page (UTF-8, names escaped).
 std::string BulletinHtml(const std::string& plain_bulletin, int month, int year);
 
+// The league's part of the export, on a league board.
+struct LeagueExport {
+  int league = 0;
+  int board = 0;  // this board
+  records::LeagueTables tables;
+  std::array<bool, 32> played{};  // the days of the month with a game in the league
+  std::vector<records::RosterEntry> roster;
+};
+
 // Everything the JSON export holds, gathered from the data files.
 struct ExportData {
   std::string data_directory;  // absolute
@@ -34,6 +47,7 @@ struct ExportData {
   std::vector<records::TStandingEntry> standings;  // sorted, as GetMonthlyStandings gives them
   std::vector<std::pair<engine::CalendarDate, records::DailyWinner>> daily_winners;
   records::TAllTimeRecords all_time;
+  std::optional<LeagueExport> league;  // no "league" member without one
 };
 
 std::string ExportJson(const ExportData& data);

@@ -10,6 +10,7 @@
 #include "app/maint_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/league_config.h"
 #include "records/record_codec.h"
 #include "records/record_tables.h"
 #include "records/standings_capacity.h"
@@ -50,6 +51,72 @@ std::string member(const char* key, const std::string& json) {
 }
 
 std::string number(long long value) { return std::to_string(value); }
+
+std::string board_members(const LeagueExport& league, int board) {
+  return member("board", number(board)) + ", " +
+         member("board_name", JsonString(records::league_board_name(league.roster, board)));
+}
+
+// "league": this board's league and number, then the month's three tables as the pages show
+// them: the winner of each day that had a game (board and board_name null for a tie), the top
+// players and every board's ranking.
+void append_league(std::string& out, const LeagueExport& league, int year, int month) {
+  out += "  \"league\": {\n";
+  out += "    " + member("league", number(league.league)) + ",\n";
+  out += "    " + member("board", number(league.board)) + ",\n";
+  out += "    \"daily_winners\": [";
+  ArrayWriter winners(out, "    ");
+  for (const records::LeagueDayWinner& w : league.tables.winners) {
+    if (!league.played[static_cast<std::size_t>(w.day)]) continue;
+    const std::string board = w.board == 0
+                                  ? member("board", "null") + ", " + member("board_name", "null")
+                                  : board_members(league, w.board);
+    const engine::CalendarDate date = engine::EncodeDate(year, month, w.day);
+    winners.Add(member("date", json_date(IsoDate(date))) + ", " +
+                member("winner", JsonString(w.winner)) + ", " + board + ", " +
+                member("score", number(w.score)));
+  }
+  winners.Close();
+  out += ",\n";
+  out += "    \"standings\": [";
+  ArrayWriter standings(out, "    ");
+  for (std::size_t i = 0; i < league.tables.standings.size(); ++i) {
+    const records::LeagueStanding& e = league.tables.standings[i];
+    standings.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+                  member("name", JsonString(e.name)) + ", " + board_members(league, e.board) +
+                  ", " + member("total", number(e.total)) + ", " + member("days", number(e.days)));
+  }
+  standings.Close();
+  out += ",\n";
+  out += "    \"boards\": [";
+  ArrayWriter boards(out, "    ");
+  for (std::size_t i = 0; i < league.tables.ranking.size(); ++i) {
+    const records::BoardRanking& b = league.tables.ranking[i];
+    boards.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+               board_members(league, b.board) + ", " + member("total", number(b.total)) + ", " +
+               member("players", number(b.players)));
+  }
+  boards.Close();
+  out += "\n  }";
+}
+
+// The league's part for a board with a league.cfg; none without one. A league.cfg that cannot
+// be used fails the export, as it stops the door: a document without it would look complete.
+std::optional<LeagueExport> league_export(const std::filesystem::path& dir, int year, int month) {
+  if (!records::league_configured(dir)) return std::nullopt;
+  const records::LeagueConfigResult config = records::read_league_config(dir);
+  if (!config.config) throw records::LeagueConfigError(config.error);
+  LeagueExport league;
+  league.league = config.config->league;
+  league.board = config.config->board;
+  const std::vector<records::LeagueGame> games = records::league_games_of_month(dir, year, month);
+  for (const records::LeagueGame& game : games) {
+    league.played[static_cast<std::size_t>(engine::DecodeDate(game.date).day)] = true;
+  }
+  league.tables = records::league_tables(games, year, month);
+  league.roster = records::read_roster(dir);
+  return league;
+}
 
 }  // namespace
 
@@ -130,7 +197,12 @@ std::string ExportJson(const ExportData& data) {
                  member("games", number(r.LifeGames[k])));
   }
   lifetime.Close();
-  out += "\n  }\n}\n";
+  out += "\n  }";
+  if (data.league) {
+    out += ",\n";
+    append_league(out, *data.league, data.year, data.month);
+  }
+  out += "\n}\n";
   return out;
 }
 
@@ -185,6 +257,7 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
                                       winners[static_cast<std::size_t>(d)]);
     }
   }
+  data.league = league_export(ctx.dir, data.year, data.month);
   ctx.out << ExportJson(data);
   return kExitOk;
 }

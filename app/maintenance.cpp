@@ -10,8 +10,10 @@
 #include "app/maint_log.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/league_config.h"
 #include "records/standings_capacity.h"
 #include "screens/pages/bulletin.h"
+#include "screens/pages/league_bulletin.h"
 #include "screens/screens.h"
 
 namespace app {
@@ -71,9 +73,16 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
   const engine::CalendarDate today = DateOf(ctx.now);
   screens::WriteBulletin(ctx.dir, today);
   const std::string month = engine::FormatMonthYear(ctx.now.year, ctx.now.month);
+  // WriteBulletin writes the league bulletin too when there is a league.cfg (or has thrown).
+  const auto league_line = [&] {
+    if (!records::league_configured(ctx.dir)) return;
+    ctx.out << "Wrote the league bulletin " << screens::kLeagueBulletinAnsiName << " and "
+            << screens::kLeagueBulletinPlainName << " for " << month << ".\n";
+  };
   if (!html) {
     ctx.out << "Wrote " << screens::kBulletinAnsiName << " and " << screens::kBulletinPlainName
             << " for " << month << ".\n";
+    league_line();
     return kExitOk;
   }
   std::vector<records::TStandingEntry> standings(records::kStandingsCapacity);
@@ -86,6 +95,7 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
                         std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
   ctx.out << "Wrote " << screens::kBulletinAnsiName << ", " << screens::kBulletinPlainName
           << " and " << kHtmlName << " for " << month << ".\n";
+  league_line();
   return kExitOk;
 }
 

@@ -74,7 +74,8 @@ void TitleScreen(Context& ctx);
 // in turn, one key each; the menu offers it when league.cfg exists ---
 void ShowLeague(Context& ctx);
 
-// --- bulletin (bulletin.cpp): "pnvlwin.ans" and "pnvlwin.asc" in dir for today's month ---
+// --- bulletin (bulletin.cpp): "pnvlwin.ans" and "pnvlwin.asc" in dir for today's month, and on
+// a league board the league bulletin "pnvllwin.ans" and "pnvllwin.asc" (league_bulletin.h) ---
 void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today);
 
 }  // namespace screens

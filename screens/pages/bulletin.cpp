@@ -8,6 +8,7 @@
 #include "engine/calendar_date.h"
 #include "records/file_io.h"
 #include "records/standings_capacity.h"
+#include "screens/pages/league_bulletin.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -194,6 +195,8 @@ void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today)
                         BulletinAnsi(standings, count, now.month, now.year));
   records::replace_file(dir / kBulletinPlainName,
                         BulletinPlain(standings, count, now.month, now.year));
+  // A league board's league bulletin goes with it, at the same moments.
+  write_league_bulletin(dir, today);
 }
 
 }  // namespace screens

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/maint_commands.h"
+#include "records/league_log.h"
 #include "tests/maint/json_reader.h"
 #include "tests/maint/maint_fixture.h"
 
@@ -116,6 +117,62 @@ TEST(Iso8601, OffsetsEitherSideOfUtc) {
   EXPECT_EQ(app::Iso8601(local_time(2025, 1, 2, 3, 4, 5, 5 * 3600 + 1800)),
             "2025-01-02T03:04:05+05:30");
   EXPECT_EQ(app::Iso8601(local_time(2025, 1, 2, 3, 4, 5, 0)), "2025-01-02T03:04:05+00:00");
+}
+
+// A league board's export gains "league" with the month's three tables; a board alone has none
+// (its document is as before), and a league.cfg that cannot be used fails the export.
+TEST_F(ExportTest, LeagueBoardAddsTheLeaguesTables) {
+  EXPECT_EQ(export_json().keys(), (Keys{"data_directory", "generated", "month", "standings",
+                                        "daily_winners", "all_time"}));
+
+  write_text(path("league.cfg"),
+             "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\nInbound in\nOutbound out\n");
+  {
+    records::LeagueLogWriter log(dir_);
+    log.append_packet(2, 1, {{2, "Ann", date(2025, 9, 13), 150, 10}});
+    log.append_packet(3, 4,
+                      {{3, "B\"o\x01", date(2025, 9, 13), 150, 10},
+                       {3, "Cy", date(2025, 9, 14), 90, 10},
+                       {3, "Cy", date(2025, 8, 14), 300, 10}});
+  }
+  const Json doc = export_json();
+  EXPECT_EQ(doc.keys(), (Keys{"data_directory", "generated", "month", "standings", "daily_winners",
+                              "all_time", "league"}));
+  const Json& league = doc["league"];
+  EXPECT_EQ(league.keys(), (Keys{"league", "board", "daily_winners", "standings", "boards"}));
+  EXPECT_EQ(league["league"].number, 7);
+  EXPECT_EQ(league["board"].number, 2);
+
+  const Json& winners = league["daily_winners"];
+  ASSERT_EQ(winners.items.size(), 2u);  // only the days with a game
+  EXPECT_EQ(winners[0].keys(), (Keys{"date", "winner", "board", "board_name", "score"}));
+  EXPECT_EQ(winners[0]["date"].text, "2025-09-13");
+  EXPECT_EQ(winners[0]["winner"].text, "2 players tied");
+  EXPECT_EQ(winners[0]["board"].type, Json::Type::Null);
+  EXPECT_EQ(winners[1]["winner"].text, "Cy");
+  EXPECT_EQ(winners[1]["board"].number, 3);
+  EXPECT_EQ(winners[1]["board_name"].text, "Board 3");  // no roster
+
+  const Json& standings = league["standings"];
+  ASSERT_EQ(standings.items.size(), 3u);
+  EXPECT_EQ(standings[0].keys(), (Keys{"rank", "name", "board", "board_name", "total", "days"}));
+  EXPECT_EQ(standings[0]["name"].text, "Ann");
+  EXPECT_EQ(standings[1]["name"].text, "B\"o\x01");
+  EXPECT_EQ(standings[2]["total"].number, 90);
+
+  const Json& boards = league["boards"];
+  ASSERT_EQ(boards.items.size(), 2u);
+  EXPECT_EQ(boards[0].keys(), (Keys{"rank", "board", "board_name", "total", "players"}));
+  EXPECT_EQ(boards[0]["board"].number, 3);
+  EXPECT_EQ(boards[0]["total"].number, 240);
+  EXPECT_EQ(boards[0]["players"].number, 2);
+  EXPECT_EQ(boards[1]["board"].number, 2);
+
+  write_text(path("league.cfg"), "League 7\nLeague 8\n");
+  const Result failed = run(Maintenance::ExportJson);
+  EXPECT_EQ(failed.code, app::kExitFailed);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "pinvale: league.cfg line 2: League given twice (first on line 1)\n");
 }
 
 }  // namespace
