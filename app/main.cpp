@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   }
   // A league board must deal the league's cards: a league.cfg it cannot read stops the door
   // before any card is dealt from a guess.
-  if (const records::LeagueConfigResult league = records::read_league_config(".");
+  if (const records::LeagueConfigResult league = records::read_league_config(ctx.data_dir);
       !league.error.empty()) {
     screens::LogSessionEnded(ctx, "error: " + league.error);
     ReportFailure(session, "Pinvale cannot start: ", league.error);
