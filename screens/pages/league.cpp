@@ -40,7 +40,7 @@ std::string month_heading(const LeagueView& view) {
 
 }  // namespace
 
-LeagueView LoadLeagueView(const Context& ctx) {
+LeagueView load_league_view(const Context& ctx) {
   LeagueView view;
   const engine::Ymd today = engine::DecodeDate(ctx.Today());
   view.year = today.year;
@@ -133,7 +133,7 @@ void ShowBoardsRanking(Context& ctx, const LeagueView& view) {
 }
 
 void ShowLeague(Context& ctx) {
-  const LeagueView view = LoadLeagueView(ctx);
+  const LeagueView view = load_league_view(ctx);
   ShowLeagueWinners(ctx, view);
   ShowLeagueStandings(ctx, view);
   ShowBoardsRanking(ctx, view);

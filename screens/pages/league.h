@@ -21,7 +21,7 @@ struct LeagueView {
 };
 
 // The current month's view from the data directory's league log, roster and league.cfg.
-LeagueView LoadLeagueView(const Context& ctx);
+LeagueView load_league_view(const Context& ctx);
 
 void ShowLeagueWinners(Context& ctx, const LeagueView& view);
 void ShowLeagueStandings(Context& ctx, const LeagueView& view);

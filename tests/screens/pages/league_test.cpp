@@ -163,7 +163,7 @@ TEST_F(LeaguePageTest, LeagueReadsTheLogAndShowsThePagesInTurn) {
   }
   Play("Tester", 120, 1);
   screens::Context ctx = Ctx();
-  const screens::LeagueView view = screens::LoadLeagueView(ctx);
+  const screens::LeagueView view = screens::load_league_view(ctx);
   EXPECT_EQ(view.own_board, 2);
   EXPECT_EQ(view.tables,
             records::league_tables(std::vector{Game(2, "Tester", 1, 120), Game(2, "Tester", 2, 80),
