@@ -34,7 +34,6 @@ struct LeagueExport {
   int league = 0;
   int board = 0;  // this board
   records::LeagueTables tables;
-  std::array<bool, 32> played{};  // the days of the month with a game in the league
   std::vector<records::RosterEntry> roster;
 };
 

@@ -67,7 +67,7 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   out += "    \"daily_winners\": [";
   ArrayWriter winners(out, "    ");
   for (const records::LeagueDayWinner& w : league.tables.winners) {
-    if (!league.played[static_cast<std::size_t>(w.day)]) continue;
+    if (w.games == 0) continue;
     const std::string board = w.board == 0
                                   ? member("board", "null") + ", " + member("board_name", "null")
                                   : board_members(league, w.board);
@@ -109,11 +109,7 @@ std::optional<LeagueExport> league_export(const std::filesystem::path& dir, int 
   LeagueExport league;
   league.league = config.config->league;
   league.board = config.config->board;
-  const std::vector<records::LeagueGame> games = records::league_games_of_month(dir, year, month);
-  for (const records::LeagueGame& game : games) {
-    league.played[static_cast<std::size_t>(engine::DecodeDate(game.date).day)] = true;
-  }
-  league.tables = records::league_tables(games, year, month);
+  league.tables = records::league_tables_of_month(dir, year, month);
   league.roster = records::read_roster(dir);
   return league;
 }

@@ -88,10 +88,7 @@ BENCHMARK(BM_LeagueTablesFromGames)->Unit(benchmark::kMillisecond);
 
 void BM_LeaguePagesFromLog(benchmark::State& state) {
   const fs::path& dir = log_directory();
-  auto work = [&] {
-    return records::league_tables(records::league_games_of_month(dir, kYear, kMonth), kYear,
-                                  kMonth);
-  };
+  auto work = [&] { return records::league_tables_of_month(dir, kYear, kMonth); };
   for (auto _ : state) benchmark::DoNotOptimize(work());
   report_heap(state, bench::MeasureHeap([&] { work(); }));
   state.counters["log_MiB"] =

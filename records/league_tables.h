@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "records/league_log.h"
@@ -26,6 +27,7 @@ struct LeagueDayWinner {
   std::string winner = "Nobody";
   int board = 0;
   int32_t score = 0;
+  int32_t games = 0;  // games of the date across the league
   friend bool operator==(const LeagueDayWinner&, const LeagueDayWinner&) = default;
 };
 
@@ -54,6 +56,25 @@ struct LeagueTables {
   friend bool operator==(const LeagueTables&, const LeagueTables&) = default;
 };
 
+// Tallies the games of one month, given one at a time in any order, into the three tables.
+// Holds one entry per player of the month, never the games themselves.
+class LeagueMonthTally {
+ public:
+  LeagueMonthTally(int year, int month);
+  // A game of another month, or whose date is no date, changes nothing.
+  void add(const LeagueGame& game);
+  LeagueTables finish(std::size_t standings_limit = kLeagueStandingsRows) const;
+
+ private:
+  double first_day_;  // the month's first day as a calendar date
+  int days_;
+  std::vector<LeagueDayWinner> winners_;
+  std::vector<int> tied_;  // per day: the games on the best score
+  std::vector<LeagueStanding> players_;
+  std::unordered_map<std::string, std::size_t> index_;  // board and name -> players_
+  std::string key_;                                     // reused, so a lookup allocates nothing
+};
+
 // Day 1 to the month's last: the best score of each date and who made it; ties as in the
 // board's own daily winners. Games whose date is no date are left out.
 std::vector<LeagueDayWinner> league_daily_winners(std::span<const LeagueGame> games, int year,
@@ -70,9 +91,8 @@ std::vector<BoardRanking> boards_ranking(std::span<const LeagueGame> games, int 
 
 LeagueTables league_tables(std::span<const LeagueGame> games, int year, int month);
 
-// The league log's games of one month, read one game at a time so that only the month is kept.
-std::vector<LeagueGame> league_games_of_month(const std::filesystem::path& data_dir, int year,
-                                              int month);
+// The tables of one month from the league log of data_dir, read one game at a time.
+LeagueTables league_tables_of_month(const std::filesystem::path& data_dir, int year, int month);
 
 // How a board is named on the pages: its roster name, or "Board N" when the roster lacks it
 // (or names it with nothing). The name is as the roster holds it; pages clean it for showing.

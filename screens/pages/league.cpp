@@ -45,8 +45,7 @@ LeagueView load_league_view(const Context& ctx) {
   const engine::Ymd today = engine::DecodeDate(ctx.Today());
   view.year = today.year;
   view.month = today.month;
-  view.tables = records::league_tables(
-      records::league_games_of_month(ctx.data_dir, view.year, view.month), view.year, view.month);
+  view.tables = records::league_tables_of_month(ctx.data_dir, view.year, view.month);
   view.roster = records::read_roster(ctx.data_dir);
   const records::LeagueConfigResult config = records::read_league_config(ctx.data_dir);
   if (config.config) view.own_board = config.config->board;

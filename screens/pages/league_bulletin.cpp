@@ -140,8 +140,7 @@ bool write_league_bulletin(const std::filesystem::path& dir, engine::CalendarDat
   const records::LeagueConfigResult config = records::read_league_config(dir);
   if (!config.config) throw records::LeagueConfigError(config.error);
   const engine::Ymd now = engine::DecodeDate(today);
-  const records::LeagueTables tables = records::league_tables(
-      records::league_games_of_month(dir, now.year, now.month), now.year, now.month);
+  const records::LeagueTables tables = records::league_tables_of_month(dir, now.year, now.month);
   const std::vector<records::RosterEntry> roster = records::read_roster(dir);
   const int league = config.config->league;
   // Replaced whole, the ANSI file first, as the board's own bulletin is.

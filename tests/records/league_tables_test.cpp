@@ -23,26 +23,26 @@ TEST(LeagueDailyWinners, BestScorePerDateWithTiesAsOnTheBoardsPage) {
   struct Case {
     const char* label;
     std::vector<LeagueGame> games;  // all on 13 September
-    LeagueDayWinner expected;
+    LeagueDayWinner expected;       // day, winner, board, score, games
   } const cases[] = {
       {"Nobody", {}, {13, "Nobody", 0, 0}},
-      {"One", {game(2, "Ann", 13, 150)}, {13, "Ann", 2, 150}},
+      {"One", {game(2, "Ann", 13, 150)}, {13, "Ann", 2, 150, 1}},
       {"LowerLaterChangesNothing",
        {game(2, "Ann", 13, 180), game(3, "Bob", 13, 150)},
-       {13, "Ann", 2, 180}},
+       {13, "Ann", 2, 180, 2}},
       {"TwoTied",
        {game(1, "Ann", 13, 150), game(2, "Bob", 13, 180), game(3, "Cy", 13, 180)},
-       {13, "2 players tied", 0, 180}},
+       {13, "2 players tied", 0, 180, 3}},
       {"ThreeTied",
        {game(2, "Bob", 13, 180), game(3, "Cy", 13, 180), game(1, "Di", 13, 180)},
-       {13, "3 players tied", 0, 180}},
+       {13, "3 players tied", 0, 180, 3}},
       {"HigherAfterATie",
        {game(2, "Bob", 13, 180), game(3, "Cy", 13, 180), game(4, "Ed", 13, 200)},
-       {13, "Ed", 4, 200}},
+       {13, "Ed", 4, 200, 3}},
       {"SameNameTwoBoardsTie",
        {game(2, "Ann", 13, 90), game(3, "Ann", 13, 90)},
-       {13, "2 players tied", 0, 90}},
-      {"ZeroScoreStillWins", {game(5, "Zed", 13, 0)}, {13, "Zed", 5, 0}},
+       {13, "2 players tied", 0, 90, 2}},
+      {"ZeroScoreStillWins", {game(5, "Zed", 13, 0)}, {13, "Zed", 5, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -61,7 +61,7 @@ TEST(LeagueDailyWinners, OtherMonthsAndYearsAndNonDatesAreLeftOut) {
       game(1, "Sep", 13, 10),
   };
   const auto winners = league_daily_winners(games, 2025, 9);
-  EXPECT_EQ(winners[12], (LeagueDayWinner{13, "Sep", 1, 10}));
+  EXPECT_EQ(winners[12], (LeagueDayWinner{13, "Sep", 1, 10, 1}));
   EXPECT_EQ(league_daily_winners(games, 2024, 2).size(), 29u);  // a leap-year February
 }
 
