@@ -16,6 +16,23 @@ bool standing_before(const LeagueStanding& a, const LeagueStanding& b) {
 
 std::string tie_text(int count) { return std::to_string(count) + " players tied"; }
 
+// A player is a name at a board. The key is the name's, with the board (1 to 999, as every
+// league file holds) in the high bits of its length (at most 40), so one probe of one table
+// finds the player: at league scale the tally is bound by memory lookups, not by arithmetic.
+NameKey player_key(int board, std::string_view name) {
+  NameKey key = name_key_of(name);
+  key.length |= static_cast<uint32_t>(board) << 8;
+  return key;
+}
+
+int board_of(const NameKey& key) { return static_cast<int>(key.length >> 8); }
+
+std::string name_of_player(const NameKey& key) {
+  NameKey name = key;
+  name.length &= 0xFF;
+  return name_of(name);
+}
+
 std::vector<BoardRanking> rank_boards(std::vector<LeagueStanding> players) {
   // By board, and within a board by total, highest first.
   std::sort(players.begin(), players.end(), [](const LeagueStanding& a, const LeagueStanding& b) {
@@ -70,11 +87,11 @@ void LeagueMonthTally::add(const LeagueGame& game) {
     winner.board = 0;
   }
 
-  key_.assign(reinterpret_cast<const char*>(&game.board), sizeof game.board);
-  key_ += game.name;
-  const auto [entry, added] = index_.try_emplace(key_, players_.size());
-  if (added) players_.push_back(LeagueStanding{game.name, game.board, 0, 0});
-  LeagueStanding& player = players_[entry->second];
+  const NameKey key = player_key(game.board, game.name);
+  const uint64_t hash = hash_name_key(key);
+  uint32_t index = players_.Find(key, hash);
+  if (index == NameMap<Totals>::kAbsent) index = players_.Add(key, hash);
+  Totals& player = players_.value(index);
   player.total += game.score;
   player.days += 1;
 }
@@ -82,8 +99,14 @@ void LeagueMonthTally::add(const LeagueGame& game) {
 LeagueTables LeagueMonthTally::finish(std::size_t standings_limit) const {
   LeagueTables tables;
   tables.winners = winners_;
-  tables.ranking = rank_boards(players_);
-  std::vector<LeagueStanding> standings = players_;
+  std::vector<LeagueStanding> standings;
+  standings.reserve(players_.size());
+  for (uint32_t i = 0; i < players_.size(); ++i) {
+    const NameKey& key = players_.key(i);
+    standings.push_back(LeagueStanding{name_of_player(key), board_of(key), players_.value(i).total,
+                                       players_.value(i).days});
+  }
+  tables.ranking = rank_boards(standings);
   const std::size_t shown = std::min(standings_limit, standings.size());
   std::partial_sort(standings.begin(), standings.begin() + static_cast<std::ptrdiff_t>(shown),
                     standings.end(), standing_before);

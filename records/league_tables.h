@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "records/league_log.h"
 #include "records/league_roster.h"
+#include "records/name_key.h"
 
 namespace records {
 
@@ -68,11 +68,13 @@ class LeagueMonthTally {
  private:
   double first_day_;  // the month's first day as a calendar date
   int days_;
+  struct Totals {
+    int32_t total = 0;
+    int32_t days = 0;
+  };
   std::vector<LeagueDayWinner> winners_;
-  std::vector<int> tied_;  // per day: the games on the best score
-  std::vector<LeagueStanding> players_;
-  std::unordered_map<std::string, std::size_t> index_;  // board and name -> players_
-  std::string key_;                                     // reused, so a lookup allocates nothing
+  std::vector<int> tied_;    // per day: the games on the best score
+  NameMap<Totals> players_;  // by board and name (player_key)
 };
 
 // Day 1 to the month's last: the best score of each date and who made it; ties as in the
