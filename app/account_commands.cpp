@@ -13,89 +13,89 @@
 namespace app {
 namespace {
 
-int Fail(const std::string& message) {
+int fail(const std::string& message) {
   std::fprintf(stderr, "pinvale: %s\n", message.c_str());
   return 1;
 }
 
 // The new password, asked twice at a terminal; empty after telling why not.
-std::optional<std::string> NewPassword(const std::string& what) {
-  std::optional<std::string> first = door::ReadSecretLine("New password for " + what + ": ");
+std::optional<std::string> new_password(const std::string& what) {
+  std::optional<std::string> first = door::read_secret_line("New password for " + what + ": ");
   if (!first || first->empty()) {
-    Fail("no password given");
+    fail("no password given");
     return std::nullopt;
   }
   if (first->size() < screens::kMinPasswordLength || first->size() > screens::kMaxPasswordLength) {
-    records::WipeSecret(*first);
-    Fail("a password has " + std::to_string(screens::kMinPasswordLength) + " to " +
+    records::wipe_secret(*first);
+    fail("a password has " + std::to_string(screens::kMinPasswordLength) + " to " +
          std::to_string(screens::kMaxPasswordLength) + " characters");
     return std::nullopt;
   }
-  if (door::SecretInputIsTerminal()) {
-    std::optional<std::string> again = door::ReadSecretLine("Once more: ");
+  if (door::secret_input_is_terminal()) {
+    std::optional<std::string> again = door::read_secret_line("Once more: ");
     const bool same = again && *again == *first;
-    if (again) records::WipeSecret(*again);
+    if (again) records::wipe_secret(*again);
     if (!same) {
-      records::WipeSecret(*first);
-      Fail("the two passwords did not match; nothing was changed");
+      records::wipe_secret(*first);
+      fail("the two passwords did not match; nothing was changed");
       return std::nullopt;
     }
   }
   return first;
 }
 
-int ResetPassword(const std::string& name) {
+int reset_password(const std::string& name) {
   records::CredentialFile accounts(records::kAccountsFile);
-  const std::optional<records::Credential> account = accounts.Find(name);
+  const std::optional<records::Credential> account = accounts.find(name);
   if (!account) {
-    return Fail("no caller named \"" + name + "\" in " + std::string(records::kAccountsFile));
+    return fail("no caller named \"" + name + "\" in " + std::string(records::kAccountsFile));
   }
-  std::optional<std::string> password = NewPassword("\"" + account->name + "\"");
+  std::optional<std::string> password = new_password("\"" + account->name + "\"");
   if (!password) return 1;
-  const std::string hash = records::HashPassword(*password);
-  records::WipeSecret(*password);
-  if (!accounts.SetHash(account->name, hash)) return Fail("the account went away meanwhile");
+  const std::string hash = records::hash_password(*password);
+  records::wipe_secret(*password);
+  if (!accounts.set_hash(account->name, hash)) return fail("the account went away meanwhile");
   std::fprintf(stderr, "pinvale: new password set for \"%s\"\n", account->name.c_str());
   return 0;
 }
 
 // Adds a board that may send callers over RLogin, or gives a known one a new password.
-int AddBoard(const std::string& tag) {
-  if (!records::ValidBoardTag(tag)) {
-    return Fail("a board tag has 1 to " + std::to_string(records::kMaxBoardTag) +
+int add_board(const std::string& tag) {
+  if (!records::valid_board_tag(tag)) {
+    return fail("a board tag has 1 to " + std::to_string(records::kMaxBoardTag) +
                 " letters, digits, '-' or '_'");
   }
   records::CredentialFile boards(records::kBoardsFile);
-  const std::optional<records::Credential> known = boards.Find(tag);
+  const std::optional<records::Credential> known = boards.find(tag);
   std::optional<std::string> password =
-      NewPassword("board \"" + (known ? known->name : tag) + "\"");
+      new_password("board \"" + (known ? known->name : tag) + "\"");
   if (!password) return 1;
-  const std::string hash = records::HashPassword(*password);
-  records::WipeSecret(*password);
-  if (known && boards.SetHash(known->name, hash)) {
+  const std::string hash = records::hash_password(*password);
+  records::wipe_secret(*password);
+  if (known && boards.set_hash(known->name, hash)) {
     std::fprintf(stderr, "pinvale: board \"%s\" has a new password\n", known->name.c_str());
     return 0;
   }
-  if (!boards.Add(tag, hash)) return Fail("board \"" + tag + "\" was added meanwhile");
+  if (!boards.add(tag, hash)) return fail("board \"" + tag + "\" was added meanwhile");
   std::fprintf(stderr, "pinvale: board \"%s\" added to %s\n", tag.c_str(), records::kBoardsFile);
   return 0;
 }
 
 }  // namespace
 
-int RunAccountCommand(const door::Options& options) {
+int run_account_command(const door::Options& options) {
   try {
     switch (options.account_command) {
       case door::AccountCommand::ResetPassword:
-        return ResetPassword(options.account_name);
+        return reset_password(options.account_name);
       case door::AccountCommand::AddBoard:
-        return AddBoard(options.account_name);
+        return add_board(options.account_name);
       case door::AccountCommand::None:
         break;
     }
     return 0;
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    return fail(e.what());
   }
 }
 

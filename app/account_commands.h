@@ -10,6 +10,6 @@ namespace app {
 
 // Runs the command in the data directory (already entered). Returns the exit code: 0 done, 1
 // when it could not be (no such caller, passwords that differ, a file that cannot be written).
-int RunAccountCommand(const door::Options& options);
+int run_account_command(const door::Options& options);
 
 }  // namespace app

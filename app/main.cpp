@@ -35,15 +35,15 @@ constexpr const char* kProgramName = "Pinvale v2025.9.13";
 
 // A missing records file, or one that may miss a game because a node died while saving it, is
 // made again from the play log before the title screen. The check reads no log.
-void RebuildMissingRecords(screens::Context& ctx) {
-  records::TDailyTracker tracker = ctx.Tracker();
-  if (!tracker.RecordsMayLag()) return;
+void rebuild_missing_records(screens::Context& ctx) {
+  records::TDailyTracker tracker = ctx.tracker();
+  if (!tracker.records_may_lag()) return;
   door::Door& door = ctx.door;
   door.ClearScreen();
   door.GotoXY(20, 12);
   door.SetAttr(0x0E);
   door.WriteText("Building all-time records from history...");
-  door.Flush();
+  door.flush();
   tracker.RebuildRecords();
 }
 
@@ -51,50 +51,50 @@ void RebuildMissingRecords(screens::Context& ctx) {
 // directory) would hang this node, or under the play log's lock every node; the door refuses to
 // go on before anything is shown or written. The opens refuse them as well, should one appear
 // later.
-void RefuseIrregularDataFiles(const screens::Context& ctx) {
-  ctx.Tracker().CheckFileKinds();
-  records::refuse_non_regular(ctx.DataFile(records::kSiteValueName), records::Links::Follow);
+void refuse_irregular_data_files(const screens::Context& ctx) {
+  ctx.tracker().check_file_kinds();
+  records::refuse_non_regular(ctx.data_file(records::kSiteValueName), records::Links::Follow);
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself
 // ended (the caller is gone: main decides what still runs).
-void RunMenuThenBulletin(screens::Context& ctx) {
+void run_menu_then_bulletin(screens::Context& ctx) {
   try {
     screens::MainMenu(ctx);
   } catch (const door::SessionEnded&) {
     throw;
   } catch (...) {
     try {
-      screens::WriteBulletin(".", ctx.Today());
+      screens::WriteBulletin(".", ctx.today());
     } catch (const std::exception& e) {
-      door::WriteErrorLine(std::string("pinvale: could not write the bulletin: ") + e.what());
+      door::write_error_line(std::string("pinvale: could not write the bulletin: ") + e.what());
     }
     throw;
   }
-  screens::WriteBulletin(".", ctx.Today());
+  screens::WriteBulletin(".", ctx.today());
 }
 
 // When the caller is gone: the bulletin if this session saved a game (it must show it), then
 // what is left of the end message's pause. A failure here is the sysop's, on stderr.
-void FinishEndedSession(screens::Context& ctx) {
+void finish_ended_session(screens::Context& ctx) {
   if (ctx.saved_a_game) {
     try {
-      screens::WriteBulletin(".", ctx.Today());
+      screens::WriteBulletin(".", ctx.today());
     } catch (const std::exception& e) {
-      door::WriteErrorLine(std::string("pinvale: could not write the bulletin: ") + e.what());
+      door::write_error_line(std::string("pinvale: could not write the bulletin: ") + e.what());
     }
   }
-  ctx.door.HoldEndMessage();
+  ctx.door.hold_end_message();
 }
 
 // The sysop log's writer. A line that cannot be written is reported on stderr (the board's log)
 // and the session goes on: the log is for the sysop, the game is for the caller.
-std::function<void(const std::string&)> SysopLogWriter(std::string path) {
+std::function<void(const std::string&)> sysop_log_writer(std::string path) {
   return [path = std::move(path)](const std::string& line) {
     try {
       records::append_log_line(path, line);
     } catch (const std::exception& e) {
-      door::WriteErrorLine(std::string("pinvale: could not write the sysop log: ") + e.what());
+      door::write_error_line(std::string("pinvale: could not write the sysop log: ") + e.what());
     }
   };
 }
@@ -102,8 +102,8 @@ std::function<void(const std::string&)> SysopLogWriter(std::string path) {
 // The failure in one line on the caller's screen for a moment, then the door closed and the
 // same on stderr, written once the terminal is back in its normal mode (in raw mode the lines
 // would run into each other). A caller who leaves meanwhile does not stop the sysop's line.
-void ReportFailure(door::DoorSession& session, const std::string& headline,
-                   const std::string& what) {
+void report_failure(door::DoorSession& session, const std::string& headline,
+                    const std::string& what) {
   door::Door& door = *session.door;
   try {
     door.SetAttr(0x0C);
@@ -111,11 +111,11 @@ void ReportFailure(door::DoorSession& session, const std::string& headline,
     door.WriteText(headline + what);
     door.SetAttr(0x07);
     door.WriteText("\r\n");
-    door.Pause(3000);  // cut short, ending the session, by a hang-up or terminate signal
+    door.pause(3000);  // cut short, ending the session, by a hang-up or terminate signal
   } catch (const door::SessionEnded&) {
   }
   door::CloseDoor(session);
-  door::WriteErrorLine("pinvale: " + what);
+  door::write_error_line("pinvale: " + what);
 }
 
 // A league board sends the caller's games on at once; what goes wrong there is the sysop's.
@@ -124,7 +124,7 @@ void send_games_after_caller(const screens::Context& ctx) {
     if (ctx.sysop_log) {
       ctx.sysop_log(line);
     } else {
-      door::WriteErrorLine("pinvale: " + line);
+      door::write_error_line("pinvale: " + line);
     }
   });
 }
@@ -139,14 +139,14 @@ int main(int argc, char** argv) {
     return *code;
   }
   // A hang-up or terminate signal gives up a wait for another node's lock.
-  records::set_lock_wait_stop(&door::HangupSignalled);
+  records::set_lock_wait_stop(&door::hangup_signalled);
   door::OpenOutcome outcome = door::OpenDoor(argc, argv);
   if (!outcome.session) {
     if (outcome.exit_code == 0 && outcome.options.account_command != door::AccountCommand::None) {
-      return app::RunAccountCommand(outcome.options);
+      return app::run_account_command(outcome.options);
     }
     if (outcome.exit_code == 0 && outcome.options.maintenance != door::Maintenance::None) {
-      return app::RunMaintenance(outcome.options);
+      return app::run_maintenance(outcome.options);
     }
     return outcome.exit_code;
   }
@@ -155,51 +155,51 @@ int main(int argc, char** argv) {
   door::Door& door = *session.door;
   door.ProgramName = kProgramName;
   screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
-  if (outcome.options.log_file) ctx.sysop_log = SysopLogWriter(*outcome.options.log_file);
+  if (outcome.options.log_file) ctx.sysop_log = sysop_log_writer(*outcome.options.log_file);
 
   // Before the title or any card: a directory where the game could not be saved would only
   // let the caller play it and lose it.
-  if (const std::optional<std::string> problem = records::CheckDataDirectory(".")) {
-    screens::LogSessionEnded(ctx, "error: " + *problem);
-    ReportFailure(session, "Pinvale cannot start: ", *problem);
+  if (const std::optional<std::string> problem = records::check_data_directory(".")) {
+    screens::log_session_ended(ctx, "error: " + *problem);
+    report_failure(session, "Pinvale cannot start: ", *problem);
     return 1;
   }
   // A league board must deal the league's cards: a league.cfg it cannot read stops the door
   // before any card is dealt from a guess.
   if (const records::LeagueConfigResult league = records::read_league_config(ctx.data_dir);
       !league.error.empty()) {
-    screens::LogSessionEnded(ctx, "error: " + league.error);
-    ReportFailure(session, "Pinvale cannot start: ", league.error);
+    screens::log_session_ended(ctx, "error: " + league.error);
+    report_failure(session, "Pinvale cannot start: ", league.error);
     return 1;
   }
 
   try {
-    RefuseIrregularDataFiles(ctx);
-    if (!app::SignIn(ctx, outcome.options, session.rlogin)) {
+    refuse_irregular_data_files(ctx);
+    if (!app::sign_in(ctx, outcome.options, session.rlogin)) {
       door::CloseDoor(session);
       return 0;
     }
     // Before anything reads the log: a game a node was playing when it died counts.
     // Their games go in the sysop log too, as entered by this node.
-    for (const records::JournalEntry& game : records::sweep_journals(ctx.Tracker()).entered) {
-      screens::LogGameSaved(ctx, game.PlayerName, game.PlayDate, game.Score, game.LastFrame);
+    for (const records::JournalEntry& game : records::sweep_journals(ctx.tracker()).entered) {
+      screens::log_game_saved(ctx, game.PlayerName, game.PlayDate, game.Score, game.LastFrame);
     }
-    RebuildMissingRecords(ctx);
-    engine::RandomizeSeed(ctx.TimeOfDay());
+    rebuild_missing_records(ctx);
+    engine::RandomizeSeed(ctx.time_of_day());
     screens::TitleScreen(ctx);
-    RunMenuThenBulletin(ctx);
-    screens::LogSessionEnded(ctx, "quit");
+    run_menu_then_bulletin(ctx);
+    screens::log_session_ended(ctx, "quit");
     door::CloseDoor(session);
     send_games_after_caller(ctx);
     return 0;
   } catch (const door::SessionEnded& ended) {
-    screens::LogSessionEnded(ctx, screens::EndedText(ended.reason()));
-    FinishEndedSession(ctx);
+    screens::log_session_ended(ctx, screens::ended_text(ended.reason()));
+    finish_ended_session(ctx);
     send_games_after_caller(ctx);
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
-    screens::LogSessionEnded(ctx, std::string("error: ") + e.what());
-    ReportFailure(session, "Pinvale stopped: ", e.what());
+    screens::log_session_ended(ctx, std::string("error: ") + e.what());
+    report_failure(session, "Pinvale stopped: ", e.what());
     return 1;
   }
 }

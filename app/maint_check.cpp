@@ -49,36 +49,36 @@ struct NameDay {
 LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
   LogCheck check;
   check.games = log.whole_records();
-  const engine::CalendarDate latest = LatestPlausibleDate(today);
+  const engine::CalendarDate latest = latest_plausible_date(today);
   records::RecordsTally tally;
   records::NameTable names;
   std::vector<NameDay> name_days;
   name_days.reserve(check.games);
-  log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
-    const bool impossible = CannotBeAGame(bytes);
+  log.for_each_record([&](uint64_t index, const uint8_t* bytes) {
+    const bool impossible = cannot_be_a_game(bytes);
     const uint64_t index_after = index - check.impossible.size();
     if (impossible) check.impossible.push_back(index);
-    for (const std::string& problem : RecordProblems(bytes, latest)) {
-      check.odd_records.push_back(DescribeRecord(index, bytes) + ": " + problem);
+    for (const std::string& problem : record_problems(bytes, latest)) {
+      check.odd_records.push_back(describe_record(index, bytes) + ": " + problem);
       if (impossible) {
         check.impossible_faults.push_back(check.odd_records.back());
       } else {
-        check.remaining_faults.push_back(DescribeRecord(index_after, bytes) + ": " + problem);
+        check.remaining_faults.push_back(describe_record(index_after, bytes) + ": " + problem);
       }
     }
     const records::PlayView record = records::view_play_record(bytes);
-    tally.Add(record.Name, record.Score, record.PlayDate);
-    check.truth.Add(record.Name, record.Score, record.PlayDate);
-    const engine::Ymd day = engine::DecodeDate(record.PlayDate);
+    tally.add(record.Name, record.Score, record.PlayDate);
+    check.truth.add(record.Name, record.Score, record.PlayDate);
+    const engine::Ymd day = engine::decode_date(record.PlayDate);
     if (impossible || day.year == 0) return;  // reported above, and no game of any day
     const records::NameKey name = records::name_key_of_field(bytes + records::kPlayNameAt);
     const uint64_t hash = records::hash_name_key(name);
-    uint32_t number = names.Find(name, hash);
-    if (number == records::NameTable::kAbsent) number = names.Add(name, hash);
+    uint32_t number = names.find(name, hash);
+    if (number == records::NameTable::kAbsent) number = names.add(name, hash);
     const uint64_t day_number = static_cast<uint64_t>(day.year * 512 + day.month * 32 + day.day);
     name_days.push_back(NameDay{(uint64_t{number} << 24) | day_number, index});
   });
-  check.rebuild = tally.Finish();
+  check.rebuild = tally.finish();
 
   // One name plays a date once: every later game of a name on a day its earlier one holds would
   // count twice in the totals. Sorted by name and day, then file order, so each run's first is
@@ -101,13 +101,13 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
                        check.impossible.begin());
   };
   if (!first_of_duplicate.empty()) {
-    log.ForEachRecord([&](uint64_t index, const uint8_t* bytes) {
+    log.for_each_record([&](uint64_t index, const uint8_t* bytes) {
       const auto found = first_of_duplicate.find(index);
       if (found == first_of_duplicate.end()) return;
       const std::string why = ": another game of this name on this day, after record ";
-      check.odd_records.push_back(DescribeRecord(index, bytes) + why +
+      check.odd_records.push_back(describe_record(index, bytes) + why +
                                   std::to_string(found->second));
-      check.remaining_faults.push_back(DescribeRecord(after_set_aside(index), bytes) + why +
+      check.remaining_faults.push_back(describe_record(after_set_aside(index), bytes) + why +
                                        std::to_string(after_set_aside(found->second)));
     });
   }
@@ -149,15 +149,15 @@ std::string plural(uint64_t n, const char* one, const char* many) {
 }
 
 std::string game_text(const records::JournalEntry& game) {
-  return QuotedName(game.PlayerName) + " on " + DateText(game.PlayDate) + " (score " +
+  return quoted_name(game.PlayerName) + " on " + date_text(game.PlayDate) + " (score " +
          std::to_string(game.Score) + ", frame " + std::to_string(game.LastFrame) + ")";
 }
 
 // The games of nodes that died mid-game go into the log first, as the door's next start would
 // enter them, so the checks see the log as the door will. Returns the journals that could not be
 // read ("pnvljrn...: why").
-std::vector<std::string> EnterJournals(const MaintenanceContext& ctx) {
-  const engine::CalendarDate today = DateOf(ctx.now);
+std::vector<std::string> enter_journals(const MaintenanceContext& ctx) {
+  const engine::CalendarDate today = date_of(ctx.now);
   const records::SweepReport report =
       records::sweep_journals(records::TDailyTracker([today] { return today; }, ctx.dir));
   for (const records::JournalEntry& game : report.entered) {
@@ -173,17 +173,17 @@ std::vector<std::string> EnterJournals(const MaintenanceContext& ctx) {
 
 }  // namespace
 
-int VerifyCommand(const MaintenanceContext& ctx) {
+int verify_command(const MaintenanceContext& ctx) {
   std::vector<std::string> problems;
   std::string records_state;
   uint64_t games = 0;
-  for (const std::string& unreadable : EnterJournals(ctx)) {
+  for (const std::string& unreadable : enter_journals(ctx)) {
     problems.push_back("journal " + unreadable + "; delete it once no node runs the door");
   }
   {
     // Held to the end of the checks: the door writes the records file only under this lock,
     // so the file and the log are seen as they belong together.
-    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    const LockedPlayLog log = LockedPlayLog::open(ctx.dir, false);
     const auto file = read_records_file(ctx.dir);
     if (!log.exists()) {
       if (file && !all_zero(file->bytes)) {
@@ -194,7 +194,7 @@ int VerifyCommand(const MaintenanceContext& ctx) {
         return kExitOk;
       }
     } else {
-      const LogCheck check = check_log(log, DateOf(ctx.now));
+      const LogCheck check = check_log(log, date_of(ctx.now));
       games = check.games;
       for (const std::string& odd : check.odd_records) problems.push_back(kLog + " " + odd);
       if (log.tail_bytes() != 0) {
@@ -207,7 +207,7 @@ int VerifyCommand(const MaintenanceContext& ctx) {
                            ", not 1200; --repair rebuilds it");
       } else {
         const records::TAllTimeRecords held = records::decode_all_time_records(file->bytes.data());
-        const RecordsComparison cmp = CompareWithRebuild(held, check.rebuild, check.truth);
+        const RecordsComparison cmp = compare_with_rebuild(held, check.rebuild, check.truth);
         for (const RecordsDifference& d : cmp.differences) {
           problems.push_back(kRecords + " " + d.where + " holds " + d.holds + ", a rebuild gives " +
                              d.gives + "; --repair rebuilds it");
@@ -228,44 +228,44 @@ int VerifyCommand(const MaintenanceContext& ctx) {
   // the whole report.
   ctx.out.flush();
   ctx.err << "pinvale: --verify found " << plural(problems.size(), "problem", "problems")
-          << " in the data files in " << AbsoluteDataDirectory(ctx) << ":\n";
+          << " in the data files in " << absolute_data_directory(ctx) << ":\n";
   for (const std::string& problem : problems) ctx.err << problem << "\n";
   return kExitProblems;
 }
 
-int RepairCommand(const MaintenanceContext& ctx) {
+int repair_command(const MaintenanceContext& ctx) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", ctx.now.year, ctx.now.month,
                 ctx.now.day, ctx.now.hours, ctx.now.minutes, ctx.now.seconds);
   std::vector<std::string> kept;
   uint64_t games = 0;
-  for (const std::string& unreadable : EnterJournals(ctx)) {
+  for (const std::string& unreadable : enter_journals(ctx)) {
     ctx.out << "Left journal " << unreadable << "; delete it once no node runs the door.\n";
   }
   {
-    LockedPlayLog log = LockedPlayLog::Open(ctx.dir, true);
+    LockedPlayLog log = LockedPlayLog::open(ctx.dir, true);
     if (!log.exists()) {
       ctx.out << "No play log (" << kLog << "): nothing to repair; " << kRecords
               << " is left as it is.\n";
       return kExitOk;
     }
     // Both copies are made before anything changes, while no node can write either file.
-    const fs::path log_backup = log.BackUp(ctx.dir, stamp);
+    const fs::path log_backup = log.back_up(ctx.dir, stamp);
     ctx.out << "Backed up " << kLog << " to " << log_backup.string() << ".\n";
-    const fs::path records_backup = BackUpFile(ctx.dir, kRecords, stamp);
+    const fs::path records_backup = back_up_file(ctx.dir, kRecords, stamp);
     if (!records_backup.empty()) {
       ctx.out << "Backed up " << kRecords << " to " << records_backup.string() << ".\n";
     }
     if (log.tail_bytes() != 0) {
       const uint64_t torn = log.whole_records();
       const uint64_t bytes = log.tail_bytes();
-      log.CutTail();
+      log.cut_tail();
       ctx.out << "Cut the torn record " << torn << " (" << bytes << " of 64 bytes) off " << kLog
               << ".\n";
     }
-    const LogCheck check = check_log(log, DateOf(ctx.now));
+    const LogCheck check = check_log(log, date_of(ctx.now));
     if (!check.impossible.empty()) {
-      log.SetAside(ctx.dir, check.impossible);
+      log.set_aside(ctx.dir, check.impossible);
       for (const std::string& fault : check.impossible_faults) {
         ctx.out << "Set aside " << kLog << " " << fault << "\n";
       }
@@ -276,7 +276,7 @@ int RepairCommand(const MaintenanceContext& ctx) {
     games = log.whole_records();
   }
   // The rebuild takes the log's lock itself, so this one has been released.
-  const engine::CalendarDate today = DateOf(ctx.now);
+  const engine::CalendarDate today = date_of(ctx.now);
   records::TDailyTracker([today] { return today; }, ctx.dir).RebuildRecords();
   ctx.out << "Rebuilt " << kRecords << " from " << plural(games, "game", "games") << ".\n";
 

@@ -1,4 +1,4 @@
-// The maintenance commands one by one, behind RunMaintenanceCommand. Each returns its exit code
+// The maintenance commands one by one, behind run_maintenance_command. Each returns its exit code
 // and may throw records::IoError, which the dispatcher reports.
 #pragma once
 
@@ -18,16 +18,16 @@ namespace app {
 
 // The data directory the command works in, as an absolute path (the current directory when
 // ctx.dir is empty), for the first line of every command's output.
-std::string AbsoluteDataDirectory(const MaintenanceContext& ctx);
+std::string absolute_data_directory(const MaintenanceContext& ctx);
 
-int RebuildRecordsCommand(const MaintenanceContext& ctx);
-int WriteBulletinCommand(const MaintenanceContext& ctx, bool html);
-int VerifyCommand(const MaintenanceContext& ctx);
-int RepairCommand(const MaintenanceContext& ctx);
-int ExportJsonCommand(const MaintenanceContext& ctx);
+int rebuild_records_command(const MaintenanceContext& ctx);
+int write_bulletin_command(const MaintenanceContext& ctx, bool html);
+int verify_command(const MaintenanceContext& ctx);
+int repair_command(const MaintenanceContext& ctx);
+int export_json_command(const MaintenanceContext& ctx);
 
 // The plain bulletin of a month as a small HTML5 page (UTF-8, names escaped).
-std::string BulletinHtml(const std::string& plain_bulletin, int month, int year);
+std::string bulletin_html(const std::string& plain_bulletin, int month, int year);
 
 // The league's part of the export, on a league board.
 struct LeagueExport {
@@ -49,9 +49,9 @@ struct ExportData {
   std::optional<LeagueExport> league;  // no "league" member without one
 };
 
-std::string ExportJson(const ExportData& data);
+std::string export_json(const ExportData& data);
 
 // "2025-09-13T14:05:09-04:00".
-std::string Iso8601(const door::LocalTime& time);
+std::string iso8601(const door::LocalTime& time);
 
 }  // namespace app

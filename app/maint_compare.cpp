@@ -76,7 +76,7 @@ double date_of(const Slot& s) { return std::bit_cast<double>(s.extra); }
 
 }  // namespace
 
-void LogTruth::Add(std::string_view name, int32_t score, records::CalendarDate date) {
+void LogTruth::add(std::string_view name, int32_t score, records::CalendarDate date) {
   const std::string key(records::cut_name(name));
   // A game can hold a best-day place only if it reaches the third-highest score seen when it is
   // read, as every later threshold is at least as high; equal scores are kept for ties.
@@ -87,7 +87,7 @@ void LogTruth::Add(std::string_view name, int32_t score, records::CalendarDate d
         score);
     if (top_scores_.size() > 3) top_scores_.pop_back();
   }
-  const engine::Ymd ymd = engine::DecodeDate(date);
+  const engine::Ymd ymd = engine::decode_date(date);
   int32_t& month = months_[{key, bits(records::first_day_of_month(ymd.month, ymd.year))}];
   month = records::wrap_add(month, score);
   auto& life = lives_[key];
@@ -95,15 +95,15 @@ void LogTruth::Add(std::string_view name, int32_t score, records::CalendarDate d
   life.second = records::wrap_add(life.second, 1);
 }
 
-LogTruth::Available LogTruth::BestDayCandidates() const { return best_days_; }
+LogTruth::Available LogTruth::best_day_candidates() const { return best_days_; }
 
-LogTruth::Available LogTruth::MonthEntries() const {
+LogTruth::Available LogTruth::month_entries() const {
   Available out;
   for (const auto& [key, total] : months_) ++out[{key.first, total, key.second}];
   return out;
 }
 
-LogTruth::Available LogTruth::LifeEntries() const {
+LogTruth::Available LogTruth::life_entries() const {
   Available out;
   for (const auto& [name, life] : lives_) {
     ++out[{name, life.first, static_cast<uint64_t>(static_cast<uint32_t>(life.second))}];
@@ -111,34 +111,34 @@ LogTruth::Available LogTruth::LifeEntries() const {
   return out;
 }
 
-RecordsComparison CompareWithRebuild(const records::TAllTimeRecords& file,
-                                     const records::TAllTimeRecords& rebuild,
-                                     const LogTruth& truth) {
+RecordsComparison compare_with_rebuild(const records::TAllTimeRecords& file,
+                                       const records::TAllTimeRecords& rebuild,
+                                       const LogTruth& truth) {
   RecordsComparison result;
   result.identical =
       records::encode_all_time_records(file) == records::encode_all_time_records(rebuild);
   if (result.identical) return result;
 
   compare_table(
-      "best day", best_day_slots(file), best_day_slots(rebuild), truth.BestDayCandidates(),
+      "best day", best_day_slots(file), best_day_slots(rebuild), truth.best_day_candidates(),
       [](const Slot& s) {
-        return QuotedName(s.name) + " " + std::to_string(s.value) + " on " + DateText(date_of(s));
+        return quoted_name(s.name) + " " + std::to_string(s.value) + " on " + date_text(date_of(s));
       },
       result.differences);
   compare_table(
-      "monthly entry", month_slots(file), month_slots(rebuild), truth.MonthEntries(),
+      "monthly entry", month_slots(file), month_slots(rebuild), truth.month_entries(),
       [](const Slot& s) {
-        const std::string month = IsoMonth(date_of(s));
-        return QuotedName(s.name) + " " + std::to_string(s.value) + " in " +
-               (month.empty() ? DateText(date_of(s)) : month);
+        const std::string month = iso_month(date_of(s));
+        return quoted_name(s.name) + " " + std::to_string(s.value) + " in " +
+               (month.empty() ? date_text(date_of(s)) : month);
       },
       result.differences);
   compare_table(
-      "lifetime entry", life_slots(file), life_slots(rebuild), truth.LifeEntries(),
+      "lifetime entry", life_slots(file), life_slots(rebuild), truth.life_entries(),
       [](const Slot& s) {
         const auto games = static_cast<int32_t>(s.extra);
-        return QuotedName(s.name) + " " + std::to_string(s.value) + " in " + std::to_string(games) +
-               (games == 1 ? " game" : " games");
+        return quoted_name(s.name) + " " + std::to_string(s.value) + " in " +
+               std::to_string(games) + (games == 1 ? " game" : " games");
       },
       result.differences);
   return result;

@@ -19,13 +19,13 @@ namespace app {
 // every player's month and lifetime totals.
 class LogTruth {
  public:
-  void Add(std::string_view name, int32_t score, records::CalendarDate date);
+  void add(std::string_view name, int32_t score, records::CalendarDate date);
 
   // (name, value, extra) of a table slot -> how many such entries the log can account for.
   using Available = std::map<std::tuple<std::string, int32_t, uint64_t>, int>;
-  Available BestDayCandidates() const;
-  Available MonthEntries() const;
-  Available LifeEntries() const;
+  Available best_day_candidates() const;
+  Available month_entries() const;
+  Available life_entries() const;
 
  private:
   Available best_days_;
@@ -45,8 +45,8 @@ struct RecordsComparison {
   std::vector<RecordsDifference> differences;  // empty when the file is sound
 };
 
-RecordsComparison CompareWithRebuild(const records::TAllTimeRecords& file,
-                                     const records::TAllTimeRecords& rebuild,
-                                     const LogTruth& truth);
+RecordsComparison compare_with_rebuild(const records::TAllTimeRecords& file,
+                                       const records::TAllTimeRecords& rebuild,
+                                       const LogTruth& truth);
 
 }  // namespace app

@@ -26,13 +26,13 @@ std::string json_date(const std::string& iso) { return iso.empty() ? "null" : "\
 class ArrayWriter {
  public:
   ArrayWriter(std::string& out, const char* indent) : out_(out), indent_(indent) {}
-  void Add(const std::string& members) {
+  void add(const std::string& members) {
     out_ += first_ ? "\n" : ",\n";
     out_ += indent_;
     out_ += "  {" + members + "}";
     first_ = false;
   }
-  void Close() {
+  void close() {
     if (!first_) {
       out_ += "\n";
       out_ += indent_;
@@ -54,7 +54,7 @@ std::string number(long long value) { return std::to_string(value); }
 
 std::string board_members(const LeagueExport& league, int board) {
   return member("board", number(board)) + ", " +
-         member("board_name", JsonString(records::league_board_name(league.roster, board)));
+         member("board_name", json_string(records::league_board_name(league.roster, board)));
 }
 
 // "league": this board's league and number, then the month's three tables as the pages show
@@ -71,32 +71,32 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
     const std::string board = w.board == 0
                                   ? member("board", "null") + ", " + member("board_name", "null")
                                   : board_members(league, w.board);
-    const engine::CalendarDate date = engine::EncodeDate(year, month, w.day);
-    winners.Add(member("date", json_date(IsoDate(date))) + ", " +
-                member("winner", JsonString(w.winner)) + ", " + board + ", " +
+    const engine::CalendarDate date = engine::encode_date(year, month, w.day);
+    winners.add(member("date", json_date(iso_date(date))) + ", " +
+                member("winner", json_string(w.winner)) + ", " + board + ", " +
                 member("score", number(w.score)));
   }
-  winners.Close();
+  winners.close();
   out += ",\n";
   out += "    \"standings\": [";
   ArrayWriter standings(out, "    ");
   for (std::size_t i = 0; i < league.tables.standings.size(); ++i) {
     const records::LeagueStanding& e = league.tables.standings[i];
-    standings.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
-                  member("name", JsonString(e.name)) + ", " + board_members(league, e.board) +
+    standings.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+                  member("name", json_string(e.name)) + ", " + board_members(league, e.board) +
                   ", " + member("total", number(e.total)) + ", " + member("days", number(e.days)));
   }
-  standings.Close();
+  standings.close();
   out += ",\n";
   out += "    \"boards\": [";
   ArrayWriter boards(out, "    ");
   for (std::size_t i = 0; i < league.tables.ranking.size(); ++i) {
     const records::BoardRanking& b = league.tables.ranking[i];
-    boards.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+    boards.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
                board_members(league, b.board) + ", " + member("total", number(b.total)) + ", " +
                member("players", number(b.players)));
   }
-  boards.Close();
+  boards.close();
   out += "\n  }";
 }
 
@@ -116,7 +116,7 @@ std::optional<LeagueExport> league_export(const std::filesystem::path& dir, int 
 
 }  // namespace
 
-std::string Iso8601(const door::LocalTime& t) {
+std::string iso8601(const door::LocalTime& t) {
   const long offset = t.utc_offset_seconds;
   const long minutes = (offset < 0 ? -offset : offset) / 60;
   char buf[40];
@@ -126,15 +126,15 @@ std::string Iso8601(const door::LocalTime& t) {
   return buf;
 }
 
-std::string ExportJson(const ExportData& data) {
+std::string export_json(const ExportData& data) {
   char month[16];
   std::snprintf(month, sizeof month, "%04d-%02d", data.year, data.month);
 
   std::string out = "{\n";
   // The directory comes first: the JSON is the whole of stdout, so this is where a run in the
   // wrong place shows.
-  out += "  " + member("data_directory", JsonUtf8String(data.data_directory)) + ",\n";
-  out += "  " + member("generated", "\"" + Iso8601(data.generated) + "\"") + ",\n";
+  out += "  " + member("data_directory", json_utf8_string(data.data_directory)) + ",\n";
+  out += "  " + member("generated", "\"" + iso8601(data.generated) + "\"") + ",\n";
   out += "  " + member("month", std::string("\"") + month + "\"") + ",\n";
 
   out += "  \"standings\": [";
@@ -142,21 +142,21 @@ std::string ExportJson(const ExportData& data) {
   for (std::size_t i = 0; i < data.standings.size(); ++i) {
     const records::TStandingEntry& e = data.standings[i];
     if (e.Name.empty()) continue;  // as the bulletin: the rank is not given to anyone else
-    standings.Add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
-                  member("name", JsonString(e.Name)) + ", " + member("total", number(e.Total)) +
+    standings.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
+                  member("name", json_string(e.Name)) + ", " + member("total", number(e.Total)) +
                   ", " + member("days", number(e.Days)));
   }
-  standings.Close();
+  standings.close();
   out += ",\n";
 
   out += "  \"daily_winners\": [";
   ArrayWriter winners(out, "  ");
   for (const auto& [date, winner] : data.daily_winners) {
-    winners.Add(member("date", json_date(IsoDate(date))) + ", " +
-                member("winner", JsonString(winner.Text)) + ", " +
+    winners.add(member("date", json_date(iso_date(date))) + ", " +
+                member("winner", json_string(winner.Text)) + ", " +
                 member("score", number(winner.Score)));
   }
-  winners.Close();
+  winners.close();
   out += ",\n";
 
   const records::TAllTimeRecords& r = data.all_time;
@@ -166,33 +166,33 @@ std::string ExportJson(const ExportData& data) {
   for (std::size_t k = 0; k < r.BestDays.size(); ++k) {
     const records::TBestDay& day = r.BestDays[k];
     if (day.Name.empty() && day.Score == 0) continue;
-    best.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-             member("name", JsonString(day.Name)) + ", " + member("score", number(day.Score)) +
-             ", " + member("date", json_date(IsoDate(day.Date))));
+    best.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+             member("name", json_string(day.Name)) + ", " + member("score", number(day.Score)) +
+             ", " + member("date", json_date(iso_date(day.Date))));
   }
-  best.Close();
+  best.close();
   out += ",\n";
   out += "    \"monthly\": [";
   ArrayWriter monthly(out, "    ");
   for (std::size_t k = 0; k < r.MonthNames.size(); ++k) {
     if (r.MonthNames[k].empty() && r.MonthTotals[k] == 0) continue;
-    monthly.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-                member("name", JsonString(r.MonthNames[k])) + ", " +
+    monthly.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+                member("name", json_string(r.MonthNames[k])) + ", " +
                 member("total", number(r.MonthTotals[k])) + ", " +
-                member("month", json_date(r.MonthDates[k] == 0 ? "" : IsoMonth(r.MonthDates[k]))));
+                member("month", json_date(r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k]))));
   }
-  monthly.Close();
+  monthly.close();
   out += ",\n";
   out += "    \"lifetime\": [";
   ArrayWriter lifetime(out, "    ");
   for (std::size_t k = 0; k < r.LifeNames.size(); ++k) {
     if (r.LifeNames[k].empty() && r.LifeTotals[k] == 0) continue;
-    lifetime.Add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-                 member("name", JsonString(r.LifeNames[k])) + ", " +
+    lifetime.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
+                 member("name", json_string(r.LifeNames[k])) + ", " +
                  member("total", number(r.LifeTotals[k])) + ", " +
                  member("games", number(r.LifeGames[k])));
   }
-  lifetime.Close();
+  lifetime.close();
   out += "\n  }";
   if (data.league) {
     out += ",\n";
@@ -202,13 +202,13 @@ std::string ExportJson(const ExportData& data) {
   return out;
 }
 
-int ExportJsonCommand(const MaintenanceContext& ctx) {
+int export_json_command(const MaintenanceContext& ctx) {
   ExportData data;
-  data.data_directory = AbsoluteDataDirectory(ctx);
+  data.data_directory = absolute_data_directory(ctx);
   data.generated = ctx.now;
   data.month = ctx.now.month;
   data.year = ctx.now.year;
-  const engine::CalendarDate today = DateOf(ctx.now);
+  const engine::CalendarDate today = date_of(ctx.now);
   const records::TDailyTracker tracker([today] { return today; }, ctx.dir);
 
   std::array<bool, 32> played{};
@@ -216,16 +216,16 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
     // One pass under the log's lock: the days of the month that had plays (a day's winner
     // alone cannot tell "Nobody" from a player of that name), and the all-time records as a
     // rebuild gives them, for when the records file is missing or damaged.
-    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    const LockedPlayLog log = LockedPlayLog::open(ctx.dir, false);
     records::RecordsTally tally;
     if (log.exists()) {
-      log.ForEachRecord([&](uint64_t, const uint8_t* bytes) {
+      log.for_each_record([&](uint64_t, const uint8_t* bytes) {
         const records::PlayView record = records::view_play_record(bytes);
-        const engine::Ymd ymd = engine::DecodeDate(record.PlayDate);
+        const engine::Ymd ymd = engine::decode_date(record.PlayDate);
         if (ymd.month == data.month && ymd.year == data.year) {
           played[static_cast<std::size_t>(ymd.day)] = true;
         }
-        tally.Add(record.Name, record.Score, record.PlayDate);
+        tally.add(record.Name, record.Score, record.PlayDate);
       });
     }
     const records::FileHandle file =
@@ -236,7 +236,7 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
         records::is_sound_records_file(bytes)) {
       data.all_time = records::decode_all_time_records(bytes.data());
     } else {
-      data.all_time = tally.Finish();
+      data.all_time = tally.finish();
     }
   }
 
@@ -246,15 +246,15 @@ int ExportJsonCommand(const MaintenanceContext& ctx) {
   data.standings.resize(static_cast<std::size_t>(count));
 
   const std::array<records::DailyWinner, 32> winners =
-      tracker.DailyWinnersOfMonth(data.month, data.year);
-  for (int d = 1; d <= engine::DaysInMonth(data.year, data.month); ++d) {
+      tracker.daily_winners_of_month(data.month, data.year);
+  for (int d = 1; d <= engine::days_in_month(data.year, data.month); ++d) {
     if (played[static_cast<std::size_t>(d)]) {
-      data.daily_winners.emplace_back(engine::EncodeDate(data.year, data.month, d),
+      data.daily_winners.emplace_back(engine::encode_date(data.year, data.month, d),
                                       winners[static_cast<std::size_t>(d)]);
     }
   }
   data.league = league_export(ctx.dir, data.year, data.month);
-  ctx.out << ExportJson(data);
+  ctx.out << export_json(data);
   return kExitOk;
 }
 

@@ -43,18 +43,18 @@ std::string format(const char* pattern, Args... args) {
 
 std::vector<std::string> date_problems(double date, engine::CalendarDate latest) {
   if (std::isnan(date)) return {"date is not a number"};
-  if (engine::DecodeDate(date).year == 0)
-    return {"date " + DateText(date) + " is no calendar date"};
+  if (engine::decode_date(date).year == 0)
+    return {"date " + date_text(date) + " is no calendar date"};
   std::vector<std::string> problems;
   if (date != std::trunc(date)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "date %.17g is not a whole day", date);
     problems.emplace_back(buf);
   }
-  if (date < engine::EncodeDate(kEarliestYear, 1, 1)) {
-    problems.push_back("date " + DateText(date) + " is before 2000");
+  if (date < engine::encode_date(kEarliestYear, 1, 1)) {
+    problems.push_back("date " + date_text(date) + " is before 2000");
   } else if (std::trunc(date) > latest) {
-    problems.push_back("date " + DateText(date) + " is later than " + DateText(latest) +
+    problems.push_back("date " + date_text(date) + " is later than " + date_text(latest) +
                        " (a month from today)");
   }
   return problems;
@@ -76,8 +76,8 @@ records::FileHandle create_backup(const fs::path& dir, const std::string& name,
 
 }  // namespace
 
-engine::CalendarDate LatestPlausibleDate(engine::CalendarDate today) {
-  const engine::Ymd now = engine::DecodeDate(today);
+engine::CalendarDate latest_plausible_date(engine::CalendarDate today) {
+  const engine::Ymd now = engine::decode_date(today);
   if (now.year == 0) return today;
   int year = now.year;
   int month = now.month + 1;
@@ -85,10 +85,10 @@ engine::CalendarDate LatestPlausibleDate(engine::CalendarDate today) {
     month = 1;
     ++year;
   }
-  return engine::EncodeDate(year, month, std::min(now.day, engine::DaysInMonth(year, month)));
+  return engine::encode_date(year, month, std::min(now.day, engine::days_in_month(year, month)));
 }
 
-std::vector<std::string> RecordProblems(const uint8_t* bytes, engine::CalendarDate latest) {
+std::vector<std::string> record_problems(const uint8_t* bytes, engine::CalendarDate latest) {
   std::vector<std::string> problems;
   const unsigned length = bytes[records::kPlayNameAt];
   if (length > records::kNameMax) {
@@ -117,7 +117,7 @@ std::vector<std::string> RecordProblems(const uint8_t* bytes, engine::CalendarDa
   return problems;
 }
 
-bool CannotBeAGame(const uint8_t* bytes) {
+bool cannot_be_a_game(const uint8_t* bytes) {
   const unsigned length = bytes[records::kPlayNameAt];
   if (length > records::kNameMax) return true;
   for (unsigned i = 0; i < length; ++i) {
@@ -126,16 +126,16 @@ bool CannotBeAGame(const uint8_t* bytes) {
   }
   const int32_t score = read_i32(bytes + records::kPlayScoreAt);
   if (score < 0 || score > kMaxScore) return true;
-  return engine::DecodeDate(read_f64(bytes + records::kPlayDateAt)).year == 0;
+  return engine::decode_date(read_f64(bytes + records::kPlayDateAt)).year == 0;
 }
 
-std::string DescribeRecord(uint64_t index, const uint8_t* bytes) {
+std::string describe_record(uint64_t index, const uint8_t* bytes) {
   const records::TPlayRecord record = records::decode_play_record(bytes);
-  return "record " + std::to_string(index) + " (" + QuotedName(record.PlayerName) + ", " +
-         DateText(record.PlayDate) + ")";
+  return "record " + std::to_string(index) + " (" + quoted_name(record.PlayerName) + ", " +
+         date_text(record.PlayDate) + ")";
 }
 
-LockedPlayLog LockedPlayLog::Open(const fs::path& dir, bool exclusive) {
+LockedPlayLog LockedPlayLog::open(const fs::path& dir, bool exclusive) {
   LockedPlayLog log;
   const fs::path path = dir / records::kPlayLogName;
   log.file_ = records::open_file(path, exclusive ? O_RDWR : O_RDONLY, true, records::Links::Follow);
@@ -149,11 +149,11 @@ LockedPlayLog LockedPlayLog::Open(const fs::path& dir, bool exclusive) {
   return log;
 }
 
-std::size_t LockedPlayLog::ReadBlock(uint8_t* out, std::size_t size, uint64_t offset) const {
+std::size_t LockedPlayLog::read_block(uint8_t* out, std::size_t size, uint64_t offset) const {
   return records::read_at(file_, out, size, offset);
 }
 
-void LockedPlayLog::CutTail() {
+void LockedPlayLog::cut_tail() {
   const uint64_t whole = whole_records() * records::kPlayRecordSize;
   if (whole == size_) return;
   if (::ftruncate(file_.fd(), static_cast<off_t>(whole)) < 0) {
@@ -163,19 +163,19 @@ void LockedPlayLog::CutTail() {
   size_ = whole;
 }
 
-fs::path LockedPlayLog::BackUp(const fs::path& dir, const std::string& stamp) const {
-  return BackUpFile(file_, dir, records::kPlayLogName, stamp);
+fs::path LockedPlayLog::back_up(const fs::path& dir, const std::string& stamp) const {
+  return back_up_file(file_, dir, records::kPlayLogName, stamp);
 }
 
-fs::path BackUpFile(const fs::path& dir, const std::string& name, const std::string& stamp) {
+fs::path back_up_file(const fs::path& dir, const std::string& name, const std::string& stamp) {
   const records::FileHandle source =
       records::open_file(dir / name, O_RDONLY, true, records::Links::Follow);
   if (!source.is_open()) return {};
-  return BackUpFile(source, dir, name, stamp);
+  return back_up_file(source, dir, name, stamp);
 }
 
-fs::path BackUpFile(const records::FileHandle& source, const fs::path& dir, const std::string& name,
-                    const std::string& stamp) {
+fs::path back_up_file(const records::FileHandle& source, const fs::path& dir,
+                      const std::string& name, const std::string& stamp) {
   struct stat st {};
   if (::fstat(source.fd(), &st) < 0) records::throw_io_error(source.path(), errno);
   if (!S_ISREG(st.st_mode)) throw records::IoError(source.path(), "not a regular file");

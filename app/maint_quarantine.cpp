@@ -23,8 +23,8 @@ void flush(const records::FileHandle& file) {
 
 }  // namespace
 
-void LockedPlayLog::AppendToQuarantine(const fs::path& dir,
-                                       const std::vector<uint64_t>& indexes) const {
+void LockedPlayLog::append_to_quarantine(const fs::path& dir,
+                                         const std::vector<uint64_t>& indexes) const {
   const fs::path path = dir / kQuarantineName;
   // Made and its directory entry flushed first, so the file the records go to is on the disk.
   records::create_durably(path);
@@ -38,7 +38,7 @@ void LockedPlayLog::AppendToQuarantine(const fs::path& dir,
   const uint64_t start = records::file_size(bad) / kRecord * kRecord;
   std::vector<uint8_t> bytes(indexes.size() * kRecord);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
-    if (ReadBlock(bytes.data() + i * kRecord, kRecord, indexes[i] * kRecord) != kRecord) {
+    if (read_block(bytes.data() + i * kRecord, kRecord, indexes[i] * kRecord) != kRecord) {
       throw records::IoError(file_.path(), "shorter than it was a moment ago");
     }
   }
@@ -49,11 +49,11 @@ void LockedPlayLog::AppendToQuarantine(const fs::path& dir,
   flush(bad);
 }
 
-void LockedPlayLog::SetAside(const fs::path& dir, const std::vector<uint64_t>& indexes) {
+void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& indexes) {
   if (indexes.empty()) return;
   // The quarantine holds its records on the disk before any leaves the log: a crash in between
   // leaves a record in both places, never in neither.
-  AppendToQuarantine(dir, indexes);
+  append_to_quarantine(dir, indexes);
 
   constexpr std::size_t kBlockRecords = 1024;
   const auto buffer = std::make_unique<uint8_t[]>(kBlockRecords * kRecord);
@@ -63,7 +63,7 @@ void LockedPlayLog::SetAside(const fs::path& dir, const std::vector<uint64_t>& i
   // never passes reading, so each block is read before anything is written over it.
   for (uint64_t index = indexes.front(); index < whole_records();) {
     const uint64_t count = std::min<uint64_t>(kBlockRecords, whole_records() - index);
-    const std::size_t got = ReadBlock(buffer.get(), count * kRecord, index * kRecord);
+    const std::size_t got = read_block(buffer.get(), count * kRecord, index * kRecord);
     if (got != count * kRecord) throw records::IoError(file_.path(), "shorter than expected");
     std::size_t kept = 0;
     for (uint64_t i = 0; i < count; ++i, ++index) {

@@ -19,13 +19,13 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned char byte)
 
 }  // namespace
 
-std::string Cp437GlyphUtf8(unsigned char byte) {
+std::string cp437_glyph_utf8(unsigned char byte) {
   std::string out;
-  door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+  door::append_utf8(out, door::kCp437ToUnicode[byte]);
   return out;
 }
 
-std::string JsonString(std::string_view cp437) {
+std::string json_string(std::string_view cp437) {
   std::string out = "\"";
   for (const char c : cp437) {
     const auto byte = static_cast<unsigned char>(c);
@@ -35,7 +35,7 @@ std::string JsonString(std::string_view cp437) {
     } else if (is_control(byte)) {
       append_hex_escape(out, "\\u00", byte);
     } else if (byte >= 0x80) {
-      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+      door::append_utf8(out, door::kCp437ToUnicode[byte]);
     } else {
       out += c;
     }
@@ -67,7 +67,7 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string JsonUtf8String(std::string_view utf8) {
+std::string json_utf8_string(std::string_view utf8) {
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -91,7 +91,7 @@ std::string JsonUtf8String(std::string_view utf8) {
   return out;
 }
 
-std::string HtmlText(std::string_view cp437) {
+std::string html_text(std::string_view cp437) {
   std::string out;
   for (const char c : cp437) {
     switch (c) {
@@ -111,20 +111,20 @@ std::string HtmlText(std::string_view cp437) {
         out += "&#39;";
         break;
       default:
-        out += Cp437GlyphUtf8(static_cast<unsigned char>(c));
+        out += cp437_glyph_utf8(static_cast<unsigned char>(c));
     }
   }
   return out;
 }
 
-std::string QuotedName(std::string_view cp437) {
+std::string quoted_name(std::string_view cp437) {
   std::string out = "\"";
   for (const char c : cp437) {
     const auto byte = static_cast<unsigned char>(c);
     if (is_control(byte) || byte == '"' || byte == '\\') {
       append_hex_escape(out, "\\x", byte);
     } else if (byte >= 0x80) {
-      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+      door::append_utf8(out, door::kCp437ToUnicode[byte]);
     } else {
       out += c;
     }
@@ -133,24 +133,24 @@ std::string QuotedName(std::string_view cp437) {
   return out;
 }
 
-std::string IsoDate(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+std::string iso_date(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::decode_date(date);
   if (ymd.year == 0) return "";
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
   return buf;
 }
 
-std::string IsoMonth(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+std::string iso_month(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::decode_date(date);
   if (ymd.year == 0) return "";
   char buf[12];
   std::snprintf(buf, sizeof buf, "%04d-%02d", ymd.year, ymd.month);
   return buf;
 }
 
-std::string DateText(engine::CalendarDate date) {
-  const std::string iso = IsoDate(date);
+std::string date_text(engine::CalendarDate date) {
+  const std::string iso = iso_date(date);
   if (!iso.empty()) return iso;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", date);

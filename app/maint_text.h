@@ -12,29 +12,29 @@ namespace app {
 
 // A CP437 byte as UTF-8: its glyph for 0x80-0xFF and the glyph bytes below 0x20, plain ASCII
 // for the rest. NUL shows as a blank.
-std::string Cp437GlyphUtf8(unsigned char byte);
+std::string cp437_glyph_utf8(unsigned char byte);
 
 // A JSON string literal, quotes included: '"' and '\' escaped, control bytes (below 0x20 and
 // 0x7F) as \u00XX, CP437 high bytes as their Unicode characters, so the result is valid UTF-8.
-std::string JsonString(std::string_view cp437);
+std::string json_string(std::string_view cp437);
 
 // A JSON string literal of text that should be UTF-8 (a file path): '"', '\' and control bytes
 // escaped as above, well-formed UTF-8 kept, and each byte that is not as \ufffd, so the
 // document stays valid whatever the bytes.
-std::string JsonUtf8String(std::string_view utf8);
+std::string json_utf8_string(std::string_view utf8);
 
 // Text for an HTML element or attribute: every byte through its CP437 glyph (so control bytes
 // become visible signs, never raw controls), then & < > " ' as character references.
-std::string HtmlText(std::string_view cp437);
+std::string html_text(std::string_view cp437);
 
 // A name for a console line, in double quotes: CP437 high bytes as UTF-8, and any control byte,
 // quote or backslash as \xNN, so a name can neither move the cursor nor fake a line break.
-std::string QuotedName(std::string_view cp437);
+std::string quoted_name(std::string_view cp437);
 
 // "2025-09-13"; "2025-09"; empty when the value is no calendar date (NaN, out of range).
-std::string IsoDate(engine::CalendarDate date);
-std::string IsoMonth(engine::CalendarDate date);
+std::string iso_date(engine::CalendarDate date);
+std::string iso_month(engine::CalendarDate date);
 // The ISO date when the value is one, else the number itself ("nan", "1e+300").
-std::string DateText(engine::CalendarDate date);
+std::string date_text(engine::CalendarDate date);
 
 }  // namespace app

@@ -22,13 +22,13 @@ namespace {
 constexpr const char* kHtmlName = "pnvlwin.htm";
 
 records::TDailyTracker tracker_for(const MaintenanceContext& ctx) {
-  const engine::CalendarDate today = DateOf(ctx.now);
+  const engine::CalendarDate today = date_of(ctx.now);
   return records::TDailyTracker([today] { return today; }, ctx.dir);
 }
 
 }  // namespace
 
-door::LocalTime SystemLocalTime() {
+door::LocalTime system_local_time() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -43,7 +43,7 @@ door::LocalTime SystemLocalTime() {
   return time;
 }
 
-std::string AbsoluteDataDirectory(const MaintenanceContext& ctx) {
+std::string absolute_data_directory(const MaintenanceContext& ctx) {
   std::error_code error;
   const std::filesystem::path dir = ctx.dir.empty() ? std::filesystem::current_path(error)
                                                     : std::filesystem::absolute(ctx.dir, error);
@@ -51,11 +51,11 @@ std::string AbsoluteDataDirectory(const MaintenanceContext& ctx) {
   return dir.lexically_normal().string();
 }
 
-int RebuildRecordsCommand(const MaintenanceContext& ctx) {
+int rebuild_records_command(const MaintenanceContext& ctx) {
   // Counted under the same lock the rebuild takes, so the number is the one rebuilt from.
   uint64_t games = 0;
   {
-    const LockedPlayLog log = LockedPlayLog::Open(ctx.dir, false);
+    const LockedPlayLog log = LockedPlayLog::open(ctx.dir, false);
     if (!log.exists()) {
       ctx.out << "No play log (" << records::kPlayLogName << ") yet: nothing to rebuild from; "
               << records::kRecordsName << " is left as it is.\n";
@@ -69,10 +69,10 @@ int RebuildRecordsCommand(const MaintenanceContext& ctx) {
   return kExitOk;
 }
 
-int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
-  const engine::CalendarDate today = DateOf(ctx.now);
+int write_bulletin_command(const MaintenanceContext& ctx, bool html) {
+  const engine::CalendarDate today = date_of(ctx.now);
   screens::WriteBulletin(ctx.dir, today);
-  const std::string month = engine::FormatMonthYear(ctx.now.year, ctx.now.month);
+  const std::string month = engine::format_month_year(ctx.now.year, ctx.now.month);
   // WriteBulletin writes the league bulletin too when there is a league.cfg (or has thrown).
   const auto league_line = [&] {
     if (!records::league_configured(ctx.dir)) return;
@@ -89,8 +89,8 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
   int32_t count = 0;
   tracker_for(ctx).GetMonthlyStandings(ctx.now.month, ctx.now.year, standings, count);
   const std::string page =
-      BulletinHtml(screens::BulletinPlain(standings, count, ctx.now.month, ctx.now.year),
-                   ctx.now.month, ctx.now.year);
+      bulletin_html(screens::bulletin_plain(standings, count, ctx.now.month, ctx.now.year),
+                    ctx.now.month, ctx.now.year);
   records::replace_file(ctx.dir / kHtmlName,
                         std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
   ctx.out << "Wrote " << screens::kBulletinAnsiName << ", " << screens::kBulletinPlainName
@@ -99,7 +99,7 @@ int WriteBulletinCommand(const MaintenanceContext& ctx, bool html) {
   return kExitOk;
 }
 
-int RunMaintenanceCommand(door::Maintenance command, bool html, const MaintenanceContext& ctx) {
+int run_maintenance_command(door::Maintenance command, bool html, const MaintenanceContext& ctx) {
   if (command == door::Maintenance::None) {
     ctx.err << "pinvale: no maintenance command given\n";
     return kExitUsage;
@@ -109,23 +109,23 @@ int RunMaintenanceCommand(door::Maintenance command, bool html, const Maintenanc
     // Named first, so a run in the wrong place (a forgotten --data) shows at once. The JSON
     // export names it inside its document instead, which must be the whole of stdout.
     if (command != door::Maintenance::ExportJson) {
-      ctx.out << "Data directory: " << AbsoluteDataDirectory(ctx) << "\n";
+      ctx.out << "Data directory: " << absolute_data_directory(ctx) << "\n";
     }
     switch (command) {
       case door::Maintenance::RebuildRecords:
-        code = RebuildRecordsCommand(ctx);
+        code = rebuild_records_command(ctx);
         break;
       case door::Maintenance::WriteBulletin:
-        code = WriteBulletinCommand(ctx, html);
+        code = write_bulletin_command(ctx, html);
         break;
       case door::Maintenance::Verify:
-        code = VerifyCommand(ctx);
+        code = verify_command(ctx);
         break;
       case door::Maintenance::Repair:
-        code = RepairCommand(ctx);
+        code = repair_command(ctx);
         break;
       case door::Maintenance::ExportJson:
-        code = ExportJsonCommand(ctx);
+        code = export_json_command(ctx);
         break;
       case door::Maintenance::None:
         break;
@@ -144,9 +144,9 @@ int RunMaintenanceCommand(door::Maintenance command, bool html, const Maintenanc
   return code;
 }
 
-int RunMaintenance(const door::Options& options) {
-  const MaintenanceContext ctx{"", SystemLocalTime(), std::cout, std::cerr};
-  return RunMaintenanceCommand(options.maintenance, options.html, ctx);
+int run_maintenance(const door::Options& options) {
+  const MaintenanceContext ctx{"", system_local_time(), std::cout, std::cerr};
+  return run_maintenance_command(options.maintenance, options.html, ctx);
 }
 
 }  // namespace app

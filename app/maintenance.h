@@ -20,11 +20,11 @@ inline constexpr int kExitProblems = 3;  // --verify found something wrong in th
 
 // The local wall-clock time, with its offset from UTC (for the JSON export's time stamp); a
 // leap second shows as :59.
-door::LocalTime SystemLocalTime();
+door::LocalTime system_local_time();
 
 // The calendar date of a local time.
-inline engine::CalendarDate DateOf(const door::LocalTime& time) {
-  return engine::EncodeDate(time.year, time.month, time.day);
+inline engine::CalendarDate date_of(const door::LocalTime& time) {
+  return engine::encode_date(time.year, time.month, time.day);
 }
 
 // Where a command works, when, and where it reports. Tests pass a fixture directory, a fixed
@@ -39,9 +39,9 @@ struct MaintenanceContext {
 };
 
 // Runs one command; returns its exit code. Never throws.
-int RunMaintenanceCommand(door::Maintenance command, bool html, const MaintenanceContext& ctx);
+int run_maintenance_command(door::Maintenance command, bool html, const MaintenanceContext& ctx);
 
 // The program's entry: options.maintenance in the current directory, at the system time.
-int RunMaintenance(const door::Options& options);
+int run_maintenance(const door::Options& options);
 
 }  // namespace app

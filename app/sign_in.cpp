@@ -20,39 +20,40 @@ constexpr const char* kRefused =
 // Each refusal takes this long, so guessing a board's password over many connections is slow.
 constexpr int kRefusalPauseMs = 2000;
 
-void Refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why) {
-  const std::string tag = records::ValidBoardTag(user.tag) ? user.tag : "?";
+void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why) {
+  const std::string tag = records::valid_board_tag(user.tag) ? user.tag : "?";
   std::fprintf(stderr, "pinvale: RLogin caller \"%s\" of board \"%s\" refused: %s\n",
-               screens::DisplayName(door::CleanName(user.name)).c_str(), tag.c_str(), why.c_str());
+               screens::display_name(door::clean_name(user.name)).c_str(), tag.c_str(),
+               why.c_str());
   std::fflush(stderr);
   door::Door& door = ctx.door;
   door.SetAttr(0x0C);
   door.WriteText("\r\n" + std::string(kRefused) + "\r\n");
   door.SetAttr(0x07);
-  door.Pause(kRefusalPauseMs);
+  door.pause(kRefusalPauseMs);
 }
 
-bool SignInFromBoard(screens::Context& ctx, const door::RloginUser& user) {
-  records::CredentialFile boards(ctx.DataFile(records::kBoardsFile));
+bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
+  records::CredentialFile boards(ctx.data_file(records::kBoardsFile));
   std::optional<records::Credential> board;
-  if (records::ValidBoardTag(user.tag)) board = boards.Find(user.tag);
+  if (records::valid_board_tag(user.tag)) board = boards.find(user.tag);
   if (!board) {
-    Refuse(ctx, user, "no such board tag in " + std::string(records::kBoardsFile));
+    refuse(ctx, user, "no such board tag in " + std::string(records::kBoardsFile));
     return false;
   }
   std::string password = user.password;
-  const bool right = records::PasswordMatches(board->hash, password);
-  records::WipeSecret(password);
+  const bool right = records::password_matches(board->hash, password);
+  records::wipe_secret(password);
   if (!right) {
-    Refuse(ctx, user, "wrong board password");
+    refuse(ctx, user, "wrong board password");
     return false;
   }
-  const std::string name = door::CleanName(user.name);
+  const std::string name = door::clean_name(user.name);
   if (name.empty()) {
-    Refuse(ctx, user, "no caller name after the tag");
+    refuse(ctx, user, "no caller name after the tag");
     return false;
   }
-  const std::string player = records::BoardPlayerName(name, board->name);
+  const std::string player = records::board_player_name(name, board->name);
   ctx.door.DropInfo.Alias = player;
   ctx.door.DropInfo.RealName = player;
   return true;
@@ -60,12 +61,12 @@ bool SignInFromBoard(screens::Context& ctx, const door::RloginUser& user) {
 
 }  // namespace
 
-bool SignIn(screens::Context& ctx, const door::Options& options,
-            const std::optional<door::RloginUser>& rlogin) {
-  if (rlogin) return SignInFromBoard(ctx, *rlogin);
+bool sign_in(screens::Context& ctx, const door::Options& options,
+             const std::optional<door::RloginUser>& rlogin) {
+  if (rlogin) return sign_in_from_board(ctx, *rlogin);
   if (!options.serve && !options.inetd) return true;
   const std::optional<std::string> name =
-      screens::LogIn(ctx, [] { return static_cast<int64_t>(std::time(nullptr)); });
+      screens::log_in(ctx, [] { return static_cast<int64_t>(std::time(nullptr)); });
   if (!name) return false;
   ctx.door.DropInfo.Alias = *name;
   ctx.door.DropInfo.RealName = *name;

@@ -14,7 +14,7 @@ namespace app {
 // Signs the caller in when the session needs it and names the door's player. False when the
 // call is to end now (the caller was told why, and a refused board is logged on stderr). A
 // session with a board's drop file, or played locally, needs nothing and gives true at once.
-bool SignIn(screens::Context& ctx, const door::Options& options,
-            const std::optional<door::RloginUser>& rlogin);
+bool sign_in(screens::Context& ctx, const door::Options& options,
+             const std::optional<door::RloginUser>& rlogin);
 
 }  // namespace app

@@ -35,7 +35,7 @@ std::vector<records::LeagueGame> month_of_games(int boards) {
   std::vector<records::LeagueGame> games;
   games.reserve(static_cast<std::size_t>(boards) * kGamesPerBoardPerDay * 31);
   for (int day = 1; day <= 31; ++day) {
-    const double date = engine::EncodeDate(kYear, kMonth, day);
+    const double date = engine::encode_date(kYear, kMonth, day);
     for (int board = 1; board <= boards; ++board) {
       for (int g = 0; g < kGamesPerBoardPerDay; ++g) {
         const int player = static_cast<int>(random() % kPlayersPerBoard);

@@ -81,7 +81,7 @@ void put_record(uint8_t* out, const std::string& name, double date, int32_t scor
 LogShape ShapeFor(std::size_t records) {
   LogShape shape;
   shape.records = records;
-  shape.last_day = engine::EncodeDate(2025, 9, 20);
+  shape.last_day = engine::encode_date(2025, 9, 20);
   if (records <= 10'000) {
     shape.players = 300, shape.years = 2;
   } else if (records <= 100'000) {
@@ -118,8 +118,8 @@ GeneratedLog WriteLog(const std::filesystem::path& path, const LogShape& shape) 
   std::vector<uint8_t> bytes(shape.records * records::kPlayRecordSize);
   for (std::size_t i = 0; i < shape.records; ++i) {
     const int64_t day = first_day + played_on[i];
-    const engine::Ymd ymd = engine::DecodeDate(static_cast<double>(day));
-    const int month_days = engine::DaysInMonth(ymd.year, ymd.month);
+    const engine::Ymd ymd = engine::decode_date(static_cast<double>(day));
+    const int month_days = engine::days_in_month(ymd.year, ymd.month);
     int64_t play = day;
     const int roll = percent(gen);
     if (roll < 8 && ymd.day > 1) {

@@ -141,7 +141,7 @@ bool show_waste = false;  // --show-waste: print the first few wasteful sequence
 // Follows the cursor and the SGR state through the bytes the door sends.
 class SentParser {
  public:
-  Waste Feed(const std::string& bytes) {
+  Waste feed(const std::string& bytes) {
     Waste waste;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto b = static_cast<unsigned char>(bytes[i]);
@@ -336,7 +336,7 @@ std::string keys_to(int from, int to) {
       if (!seen.count(next)) seen[next] = seen[at] + k, todo.push(next);
     }
     for (const char k : std::string("8246")) {
-      const int next = screens::MoveTarget(k, at);
+      const int next = screens::move_target(k, at);
       if (!seen.count(next)) seen[next] = seen[at] + k, todo.push(next);
     }
   }
@@ -369,7 +369,7 @@ GameRun play_one_game(engine::CalendarDate date) {
     const std::size_t drawn_before = fake.Drawn().size();
     const int frame = game.CurrentFrame;
     act();
-    door.Flush();
+    door.flush();
     const std::string sent = fake.connection().Sent().substr(sent_before);
     const Screen after = snapshot(fake.screen());
     if (game.CurrentFrame != frame) {
@@ -385,7 +385,7 @@ GameRun play_one_game(engine::CalendarDate date) {
     t.least += kind == Kind::Redraw || kind == Kind::Start
                    ? 4 + least_bytes(Screen{}, after, 1, 1, 7, 0)
                    : least_bytes(before, after, cursor_row, cursor_column, fg, bg);
-    t.waste += parser.Feed(sent);
+    t.waste += parser.feed(sent);
     before = after;
     cursor_row = fake.screen().CursorRow(), cursor_column = fake.screen().CursorColumn();
     const test_support::Cell here = fake.screen().At(cursor_column, cursor_row);
@@ -398,7 +398,7 @@ GameRun play_one_game(engine::CalendarDate date) {
   door.SetAttr(0x1E);
   door.WriteText("Playing for: Sep 13, 2025");
   door.SetAttr(0x07);
-  door.Flush();
+  door.flush();
   before = snapshot(fake.screen());
   account(Kind::Start, [&] { screens::RedrawGame(session); });
   int moves = 0;
@@ -436,11 +436,11 @@ GameRun play_one_game(engine::CalendarDate date) {
 
   // What each part of the redraw after a move costs on its own, at the game's end.
   auto part = [&](const char* label, auto&& draw) {
-    door.Flush();
+    door.flush();
     const std::size_t sent_before = fake.connection().Sent().size();
     const std::size_t drawn_before = fake.Drawn().size();
     draw();
-    door.Flush();
+    door.flush();
     run.parts.emplace_back(label, fake.Drawn().size() - drawn_before,
                            fake.connection().Sent().size() - sent_before);
   };
@@ -498,7 +498,7 @@ void print_run(const GameRun& run) {
 }
 
 void BM_WholeGame(benchmark::State& state) {
-  const engine::CalendarDate date = engine::EncodeDate(2025, 9, 13);
+  const engine::CalendarDate date = engine::encode_date(2025, 9, 13);
   GameRun run;
   for (auto _ : state) run = play_one_game(date);
   state.counters["bytes_sent"] = static_cast<double>(run.total.sent);
@@ -528,7 +528,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   // The table for one game of a few dates, after the timing.
   for (const int day : {13, 14}) {
-    bench::print_run(bench::play_one_game(engine::EncodeDate(2025, 9, day)));
+    bench::print_run(bench::play_one_game(engine::encode_date(2025, 9, day)));
   }
   return 0;
 }

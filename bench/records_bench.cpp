@@ -79,13 +79,13 @@ struct Board {
         today(log.shape.last_day),
         tracker([this] { return today; }, dir.path()),
         reference(dir.path() / records::kPlayLogName) {
-    const engine::Ymd ymd = engine::DecodeDate(today);
+    const engine::Ymd ymd = engine::decode_date(today);
     current = Month{ymd.month, ymd.year};
     player = log.names[0];
-    const auto played = tracker.PlayedDaysOfMonth(player, current.month, current.year);
+    const auto played = tracker.played_days_of_month(player, current.month, current.year);
     for (int d = 1; d <= 31; ++d) {
       if (played[static_cast<std::size_t>(d)]) {
-        day_played = engine::EncodeDate(current.year, current.month, d);
+        day_played = engine::encode_date(current.year, current.month, d);
         break;
       }
     }
@@ -193,8 +193,8 @@ ShuffledBoard& shuffled_board_of(std::size_t records) {
   return *b;
 }
 
-double date_of(Month m, int day) { return engine::EncodeDate(m.year, m.month, day); }
-int days_in(Month m) { return engine::DaysInMonth(m.year, m.month); }
+double date_of(Month m, int day) { return engine::encode_date(m.year, m.month, day); }
+int days_in(Month m) { return engine::days_in_month(m.year, m.month); }
 
 // --- each screen's data work, as the screens do it, and by the reference procedures ---
 
@@ -208,7 +208,7 @@ struct Screen {
 };
 
 void calendar_fast(Board& b) {
-  auto played = b.tracker.PlayedDaysOfMonth(b.player, b.current.month, b.current.year);
+  auto played = b.tracker.played_days_of_month(b.player, b.current.month, b.current.year);
   int open = 0;
   for (int d = 1; d <= days_in(b.current); ++d)
     open += b.tracker.CanPlayAhead(date_of(b.current, d));
@@ -227,14 +227,14 @@ void calendar_reference(Board& b) {
 }
 
 void daily_winners_fast(Board& b) {
-  auto days = b.tracker.PlayedDaysAndWinnersOfMonth(b.player, b.current.month, b.current.year);
+  auto days = b.tracker.played_days_and_winners_of_month(b.player, b.current.month, b.current.year);
   benchmark::DoNotOptimize(days);
 }
 
 // The same from the two month-at-a-time calls: two passes.
 void daily_winners_two_calls(Board& b) {
-  auto played = b.tracker.PlayedDaysOfMonth(b.player, b.current.month, b.current.year);
-  auto winners = b.tracker.DailyWinnersOfMonth(b.current.month, b.current.year);
+  auto played = b.tracker.played_days_of_month(b.player, b.current.month, b.current.year);
+  auto winners = b.tracker.daily_winners_of_month(b.current.month, b.current.year);
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(winners);
 }
@@ -271,7 +271,7 @@ void recent_fast(Board& b) {
     const Month m = month_before(b.current, back);
     months.push_back({m.month, m.year, std::vector<records::TStandingEntry>(kCapacity), 0});
   }
-  b.tracker.GetMonthlyStandingsOfMonths(months);
+  b.tracker.get_monthly_standings_of_months(months);
   benchmark::DoNotOptimize(months.data());
 }
 
@@ -297,14 +297,14 @@ void recent_reference(Board& b) {
 
 void day_scores_fast(Board& b) {
   bool played = b.tracker.HasPlayed(b.player, b.day_played);
-  auto results = b.tracker.DayResults(b.day_played, 50);
+  auto results = b.tracker.day_results(b.day_played, 50);
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(results);
 }
 
 void day_scores_reference(Board& b) {
   bool played = b.reference.HasPlayed(b.player, b.day_played);
-  auto results = b.reference.DayResults(b.day_played, 50);
+  auto results = b.reference.day_results(b.day_played, 50);
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(results);
 }
@@ -528,7 +528,7 @@ void register_all(const Options& options) {
     }
   }
 
-  // What the game session calls: RecordGame, one append and the records brought up to date
+  // What the game session calls: record_game, one append and the records brought up to date
   // under one lock. It appends a game per iteration, so it runs last for its log. It rebuilds the
   // whole records file instead of entering the game when it finds the mark of a save that did
   // not finish; rebuilt_pct counts how often the mark was there, which should be never.
@@ -546,7 +546,7 @@ void register_all(const Options& options) {
           run_against_read(state, b, [&](Board& x) {
             std::error_code error;
             if (std::filesystem::exists(mark, error)) ++rebuilt;
-            x.tracker.RecordGame(x.player, 150, x.today + 40 + day++, 10);
+            x.tracker.record_game(x.player, 150, x.today + 40 + day++, 10);
           });
           state.counters["rebuilt_pct"] =
               100.0 * static_cast<double>(rebuilt) / static_cast<double>(state.iterations() + 1);

@@ -8,7 +8,7 @@
 namespace door {
 namespace {
 
-int HexValue(char c) {
+int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -18,7 +18,7 @@ int HexValue(char c) {
 // Whether a CSI sequence leaves the cursor where it was: colours, erase in line, and the mode
 // switches for line wrap (?7) and cursor visibility (?25). Other modes may move it (origin
 // mode homes the cursor, column mode clears the screen).
-bool KeepsCursor(uint8_t final_byte, std::string_view params) {
+bool keeps_cursor(uint8_t final_byte, std::string_view params) {
   if (final_byte == 'm' || final_byte == 'K') return true;
   if (final_byte != 'h' && final_byte != 'l') return false;
   if (params.empty() || params[0] != '?') return false;
@@ -35,8 +35,8 @@ bool KeepsCursor(uint8_t final_byte, std::string_view params) {
 }  // namespace
 
 void AnsiWriter::ClearScreen() {
-  CloseSequence();
-  FlushColour();  // the screen is cleared to the background in force
+  close_sequence();
+  flush_colour();  // the screen is cleared to the background in force
   out_ += "\x1b[2J\x1b[H";
   column_ = 1;
   row_ = 1;
@@ -45,7 +45,7 @@ void AnsiWriter::ClearScreen() {
 void AnsiWriter::GotoXY(int column, int row) {
   column = std::clamp(column, 1, kScreenColumns);
   row = std::clamp(row, 1, kScreenRows);
-  CloseSequence();
+  close_sequence();
   if (column_ == column && row_ == row) return;
   char buf[24];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
@@ -57,56 +57,56 @@ void AnsiWriter::GotoXY(int column, int row) {
 // Colour changes wait for the next cell drawn (or the next clear): a change that is changed
 // again before anything shows it costs no bytes, and two changes in a row go out as one SGR.
 void AnsiWriter::SetAttr(uint8_t attr) {
-  CloseSequence();
+  close_sequence();
   pending_.bright = (attr & 0x08) != 0;
   pending_.fg = kPcToAnsi[attr & 0x07];
   pending_.bg = kPcToAnsi[(attr >> 4) & 0x07];
 }
 
 void AnsiWriter::SetForeground(int fg) {
-  CloseSequence();
+  close_sequence();
   pending_.bright = (fg & 0x08) != 0;
   pending_.fg = kPcToAnsi[fg & 0x07];
 }
 
 void AnsiWriter::SetBackground(int bg) {
-  CloseSequence();
+  close_sequence();
   pending_.bg = kPcToAnsi[bg & 0x07];
 }
 
-void AnsiWriter::FlushColour() {
+void AnsiWriter::flush_colour() {
   if (!pending_.bright && !pending_.fg && !pending_.bg) return;
-  out_ += SgrTransition(sgr_, pending_.bright, pending_.fg, pending_.bg);
+  out_ += sgr_transition(sgr_, pending_.bright, pending_.fg, pending_.bg);
   pending_ = SgrState{};
 }
 
-std::optional<uint8_t> AnsiWriter::Attr() const {
+std::optional<uint8_t> AnsiWriter::attr() const {
   SgrState shown = sgr_;
-  SgrTransition(shown, pending_.bright, pending_.fg, pending_.bg);
-  return shown.Attr();
+  sgr_transition(shown, pending_.bright, pending_.fg, pending_.bg);
+  return shown.attr();
 }
 
 void AnsiWriter::WriteText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '|' && esc_ == EscState::Ground && i + 2 < text.size() &&
-        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      SetAttr(static_cast<uint8_t>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      SetAttr(static_cast<uint8_t>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
       i += 2;
       continue;
     }
-    Put(static_cast<uint8_t>(text[i]));
+    put(static_cast<uint8_t>(text[i]));
   }
 }
 
-void AnsiWriter::WriteRaw(std::string_view text) {
-  for (char c : text) Put(static_cast<uint8_t>(c));
+void AnsiWriter::write_raw(std::string_view text) {
+  for (char c : text) put(static_cast<uint8_t>(c));
 }
 
 void AnsiWriter::WriteCentered(std::string_view text) {
   // Every byte counts, attribute codes included.
   const int length = static_cast<int>(std::min<std::size_t>(text.size(), 1000));
   const int column = std::max(1, (kScreenColumns - length) / 2);
-  CloseSequence();
+  close_sequence();
   if (row_) {
     GotoXY(column, *row_);
   } else {
@@ -122,9 +122,9 @@ void AnsiWriter::WriteCentered(std::string_view text) {
   WriteText(text);
 }
 
-void AnsiWriter::CursorLeft(int cells) {
+void AnsiWriter::cursor_left(int cells) {
   if (cells <= 0) return;
-  CloseSequence();
+  close_sequence();
   if (cells <= 4) {
     out_.append(static_cast<std::size_t>(cells), '\b');
   } else {
@@ -135,23 +135,23 @@ void AnsiWriter::CursorLeft(int cells) {
   if (column_) column_ = std::max(1, *column_ - cells);
 }
 
-void AnsiWriter::Put(uint8_t byte) {
-  FlushColour();  // set only between sequences, so this never lands inside one
+void AnsiWriter::put(uint8_t byte) {
+  flush_colour();  // set only between sequences, so this never lands inside one
   bool in_sequence = false;
   switch (esc_) {
     case EscState::Ground:
       break;
     case EscState::Escape:
-      in_sequence = PutInEscape(byte);
+      in_sequence = put_in_escape(byte);
       break;
     case EscState::Csi:
-      in_sequence = PutInCsi(byte);
+      in_sequence = put_in_csi(byte);
       break;
   }
-  if (!in_sequence) PutGlyph(byte);
+  if (!in_sequence) put_glyph(byte);
 }
 
-bool AnsiWriter::PutInEscape(uint8_t byte) {
+bool AnsiWriter::put_in_escape(uint8_t byte) {
   if (byte == '[') {
     esc_ = EscState::Csi;
     csi_params_.clear();
@@ -164,31 +164,31 @@ bool AnsiWriter::PutInEscape(uint8_t byte) {
     // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
     esc_ = EscState::Ground;
     out_ += static_cast<char>(byte);
-    Unsure();
+    unsure();
     return true;
   }
   if (byte == 0x18 || byte == 0x1A) {
     // CAN and SUB cancel the sequence: what follows is text again.
     esc_ = EscState::Ground;
-    Unsure();
+    unsure();
     return false;
   }
   if (byte < 0x20) {
     // Terminals act on a control inside a sequence and go on with the sequence (or drop it,
     // for some): either way what the screen shows is no longer known.
     out_ += static_cast<char>(byte);
-    Unsure();
+    unsure();
     return true;
   }
   esc_ = EscState::Ground;
-  Unsure();
+  unsure();
   return false;
 }
 
-bool AnsiWriter::PutInCsi(uint8_t byte) {
+bool AnsiWriter::put_in_csi(uint8_t byte) {
   if (byte >= 0x40 && byte <= 0x7E) {
     out_ += static_cast<char>(byte);
-    EndCsi(byte);
+    end_csi(byte);
     return true;
   }
   if (byte >= 0x20 && byte <= 0x2F) {
@@ -213,44 +213,44 @@ bool AnsiWriter::PutInCsi(uint8_t byte) {
   if (byte == 27) {
     esc_ = EscState::Escape;  // a new sequence cancels this one
     out_ += '\x1b';
-    Unsure();
+    unsure();
     return true;
   }
   if (byte < 0x20) {
     out_ += static_cast<char>(byte);
     csi_tainted_ = true;
-    Unsure();
+    unsure();
     return true;
   }
   // Not part of a sequence (or a parameter after an intermediate): the sequence is broken, and
   // terminals differ on what they make of it.
   esc_ = EscState::Ground;
-  Unsure();
+  unsure();
   return false;
 }
 
-void AnsiWriter::CloseSequence() {
+void AnsiWriter::close_sequence() {
   // A sequence the text left open is cancelled by the ESC of the one about to be sent; what it
   // did to the screen meanwhile is not known.
   if (esc_ == EscState::Ground) return;
   esc_ = EscState::Ground;
-  Unsure();
+  unsure();
 }
 
-void AnsiWriter::EndCsi(uint8_t final_byte) {
+void AnsiWriter::end_csi(uint8_t final_byte) {
   esc_ = EscState::Ground;
   if (final_byte == 'm') {
     if (csi_tainted_) {
       sgr_ = SgrState{};
     } else {
-      ApplySgr(sgr_, csi_params_);
+      apply_sgr(sgr_, csi_params_);
     }
   }
-  if (csi_tainted_ || !KeepsCursor(final_byte, csi_params_)) Forget();
+  if (csi_tainted_ || !keeps_cursor(final_byte, csi_params_)) forget();
 }
 
-void AnsiWriter::PutGlyph(uint8_t byte) {
-  if (IsCp437Control(byte)) {
+void AnsiWriter::put_glyph(uint8_t byte) {
+  if (is_cp437_control(byte)) {
     out_ += static_cast<char>(byte);
     switch (byte) {
       case 27:
@@ -270,7 +270,7 @@ void AnsiWriter::PutGlyph(uint8_t byte) {
       case 9:
       case 11:
       case 12:
-        Forget();
+        forget();
         break;
       default:  // NUL, BEL
         break;
@@ -278,7 +278,7 @@ void AnsiWriter::PutGlyph(uint8_t byte) {
     return;
   }
   if (encoding_ == Encoding::Utf8) {
-    AppendUtf8(out_, kCp437ToUnicode[byte]);
+    append_utf8(out_, kCp437ToUnicode[byte]);
   } else {
     // 255 would start a telnet command on a raw socket; it draws as a blank anyway.
     out_ += byte == 0xFF ? ' ' : static_cast<char>(byte);
@@ -286,7 +286,7 @@ void AnsiWriter::PutGlyph(uint8_t byte) {
   if (column_) {
     // Whether the cursor wraps after the last column differs between terminals.
     if (*column_ >= kScreenColumns) {
-      Forget();
+      forget();
     } else {
       ++*column_;
     }

@@ -21,7 +21,7 @@ class AnsiWriter {
  public:
   explicit AnsiWriter(Encoding encoding) : encoding_(encoding) {}
   // Text written from now on goes out in this encoding (once the caller's terminal is known).
-  void SetEncoding(Encoding encoding) { encoding_ = encoding; }
+  void set_encoding(Encoding encoding) { encoding_ = encoding; }
 
   void ClearScreen();
   void GotoXY(int column, int row);  // clamped to the screen
@@ -31,15 +31,15 @@ class AnsiWriter {
   // Text with "|" + two hex digits as attribute codes; escape sequences pass through.
   void WriteText(std::string_view text);
   // Text as it is: no attribute codes (echoed keys, names in messages, line ends).
-  void WriteRaw(std::string_view text);
+  void write_raw(std::string_view text);
   void WriteCentered(std::string_view text);
-  void CursorLeft(int cells);
+  void cursor_left(int cells);
 
-  std::string& Pending() { return out_; }
+  std::string& pending() { return out_; }
   // The attribute the next cell drawn will have, when it is known.
-  std::optional<uint8_t> Attr() const;
-  std::optional<int> Column() const { return column_; }
-  std::optional<int> Row() const { return row_; }
+  std::optional<uint8_t> attr() const;
+  std::optional<int> column() const { return column_; }
+  std::optional<int> row() const { return row_; }
 
  private:
   enum class EscState { Ground, Escape, Csi };
@@ -48,19 +48,19 @@ class AnsiWriter {
   // One byte of caller text, by the state of the escape sequence it may be part of. The
   // handlers of the sequence states give false when the byte ends the sequence and is to be
   // drawn as text.
-  void Put(uint8_t byte);
-  bool PutInEscape(uint8_t byte);
-  bool PutInCsi(uint8_t byte);
-  void PutGlyph(uint8_t byte);  // outside a sequence (ESC starts one)
-  void EndCsi(uint8_t final_byte);
-  void CloseSequence();
-  void FlushColour();  // sends the colour change asked for since the last cell drawn
-  void Forget() {
+  void put(uint8_t byte);
+  bool put_in_escape(uint8_t byte);
+  bool put_in_csi(uint8_t byte);
+  void put_glyph(uint8_t byte);  // outside a sequence (ESC starts one)
+  void end_csi(uint8_t final_byte);
+  void close_sequence();
+  void flush_colour();  // sends the colour change asked for since the last cell drawn
+  void forget() {
     column_.reset();
     row_.reset();
   }
-  void Unsure() {
-    Forget();
+  void unsure() {
+    forget();
     sgr_ = SgrState{};
   }
 

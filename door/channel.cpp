@@ -2,8 +2,8 @@
 
 namespace door {
 
-ChannelChoice ChooseChannel(const Options& options, const std::optional<DropData>& drop,
-                            bool stdin_is_caller, const std::function<bool(int)>& is_socket) {
+ChannelChoice choose_channel(const Options& options, const std::optional<DropData>& drop,
+                             bool stdin_is_caller, const std::function<bool(int)>& is_socket) {
   if (options.local) return {ChannelKind::Local, -1, {}};
   if (options.stdio) return {ChannelKind::Stdio, -1, {}};
   if (options.socket_fd) {

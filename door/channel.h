@@ -22,7 +22,7 @@ struct ChannelChoice {
 // In order: -L, -X and -S win; then fd 0 when it is a tty or a connected socket (some boards
 // name a socket in the drop file but give the caller on stdin); then the drop file's handle when
 // `is_socket` accepts it; else no channel, with the reason.
-ChannelChoice ChooseChannel(const Options& options, const std::optional<DropData>& drop,
-                            bool stdin_is_caller, const std::function<bool(int)>& is_socket);
+ChannelChoice choose_channel(const Options& options, const std::optional<DropData>& drop,
+                             bool stdin_is_caller, const std::function<bool(int)>& is_socket);
 
 }  // namespace door

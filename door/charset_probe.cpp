@@ -5,15 +5,15 @@
 
 namespace door {
 
-void CursorReportScanner::Mismatch(uint8_t byte, std::string& passed) {
+void CursorReportScanner::mismatch(uint8_t byte, std::string& passed) {
   passed += held_;
   held_.clear();
   state_ = State::Ground;
   row_digits_ = column_digits_ = column_value_ = 0;
-  Feed(byte, passed);  // it may start a report of its own
+  feed(byte, passed);  // it may start a report of its own
 }
 
-void CursorReportScanner::Feed(uint8_t byte, std::string& passed) {
+void CursorReportScanner::feed(uint8_t byte, std::string& passed) {
   if (column_) {
     passed += static_cast<char>(byte);
     return;
@@ -30,7 +30,7 @@ void CursorReportScanner::Feed(uint8_t byte, std::string& passed) {
       }
       return;
     case State::Escape:
-      if (byte != '[') return Mismatch(byte, passed);
+      if (byte != '[') return mismatch(byte, passed);
       put();
       state_ = State::Row;
       return;
@@ -42,7 +42,7 @@ void CursorReportScanner::Feed(uint8_t byte, std::string& passed) {
         put();
         state_ = State::Column;
       } else {
-        return Mismatch(byte, passed);
+        return mismatch(byte, passed);
       }
       return;
     case State::Column:
@@ -55,26 +55,26 @@ void CursorReportScanner::Feed(uint8_t byte, std::string& passed) {
         held_.clear();
         state_ = State::Ground;
       } else {
-        return Mismatch(byte, passed);
+        return mismatch(byte, passed);
       }
       return;
   }
 }
 
-void CursorReportScanner::Release(std::string& passed) {
+void CursorReportScanner::release(std::string& passed) {
   passed += held_;
   held_.clear();
   state_ = State::Ground;
   row_digits_ = column_digits_ = column_value_ = 0;
 }
 
-Encoding EncodingFromColumn(std::optional<int> column) {
+Encoding encoding_from_column(std::optional<int> column) {
   return column == 2 ? Encoding::Utf8 : Encoding::Cp437;
 }
 
 ProbedConnection::ProbedConnection(std::unique_ptr<Connection> inner) : inner_(std::move(inner)) {}
 
-int ProbedConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
+int ProbedConnection::read(uint8_t* buffer, int size, int timeout_ms) {
   if (kept_at_ < kept_.size() && size > 0) {
     const std::size_t n = std::min(kept_.size() - kept_at_, static_cast<std::size_t>(size));
     std::memcpy(buffer, kept_.data() + kept_at_, n);
@@ -86,48 +86,48 @@ int ProbedConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
     return static_cast<int>(n);
   }
   if (lost_) return -1;
-  return inner_->Read(buffer, size, timeout_ms);
+  return inner_->read(buffer, size, timeout_ms);
 }
 
-bool ProbedConnection::Write(const uint8_t* data, std::size_t size) {
-  return inner_->Write(data, size);
+bool ProbedConnection::write(const uint8_t* data, std::size_t size) {
+  return inner_->write(data, size);
 }
 
-Encoding ProbedConnection::Probe(Clock& clock, int wait_ms) {
+Encoding ProbedConnection::probe(Clock& clock, int wait_ms) {
   auto send = [this](std::string_view bytes) {
-    return inner_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return inner_->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   };
   if (!send(kCharsetProbe)) {
     lost_ = true;
     return Encoding::Cp437;
   }
   CursorReportScanner scanner;
-  const int64_t deadline = clock.MonotonicMs() + wait_ms;
-  while (!scanner.Column()) {
-    const int64_t left = deadline - clock.MonotonicMs();
+  const int64_t deadline = clock.monotonic_ms() + wait_ms;
+  while (!scanner.column()) {
+    const int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) break;
     uint8_t buffer[256];
-    const int n = inner_->Read(buffer, sizeof buffer, static_cast<int>(left));
+    const int n = inner_->read(buffer, sizeof buffer, static_cast<int>(left));
     if (n < 0) {
       lost_ = true;
       break;
     }
-    for (int i = 0; i < n; ++i) scanner.Feed(buffer[i], kept_);
+    for (int i = 0; i < n; ++i) scanner.feed(buffer[i], kept_);
   }
-  scanner.Release(kept_);
+  scanner.release(kept_);
   if (!lost_ && !send(kCharsetProbeErase)) lost_ = true;
-  return EncodingFromColumn(scanner.Column());
+  return encoding_from_column(scanner.column());
 }
 
-bool ShouldProbeCharset(const Options& options, const std::optional<DropData>& drop) {
+bool should_probe_charset(const Options& options, const std::optional<DropData>& drop) {
   const bool server = options.serve || options.inetd;
   return (options.detect_charset || server) && !options.encoding && !(drop && drop->charset);
 }
 
-Encoding DetectCharset(Door& door, ProbedConnection& connection, Clock& clock) {
-  door.Flush();
-  const Encoding found = connection.Probe(clock);
-  door.SetEncoding(found);
+Encoding detect_charset(Door& door, ProbedConnection& connection, Clock& clock) {
+  door.flush();
+  const Encoding found = connection.probe(clock);
+  door.set_encoding(found);
   return found;
 }
 

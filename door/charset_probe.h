@@ -30,17 +30,17 @@ class CursorReportScanner {
  public:
   // Bytes that are not part of the report are appended to `passed`; the bytes of a report that
   // may still be arriving are held back.
-  void Feed(uint8_t byte, std::string& passed);
+  void feed(uint8_t byte, std::string& passed);
   // Gives back whatever is held (the wait is over: it was no report).
-  void Release(std::string& passed);
-  std::optional<int> Column() const { return column_; }
+  void release(std::string& passed);
+  std::optional<int> column() const { return column_; }
 
  private:
   enum class State { Ground, Escape, Row, Column };
   // Longer than any real report ("ESC [ 9999 ; 9999 R"): the held bytes are something else.
   static constexpr std::size_t kMaxReport = 12;
 
-  void Mismatch(uint8_t byte, std::string& passed);
+  void mismatch(uint8_t byte, std::string& passed);
 
   State state_ = State::Ground;
   std::string held_;
@@ -51,21 +51,21 @@ class CursorReportScanner {
 };
 
 // What the answer's column says: 2 is UTF-8; anything else, or no answer, CP437.
-Encoding EncodingFromColumn(std::optional<int> column);
+Encoding encoding_from_column(std::optional<int> column);
 
 // A connection that first hands out the bytes read while probing, then reads the one it wraps.
 class ProbedConnection : public Connection {
  public:
   explicit ProbedConnection(std::unique_ptr<Connection> inner);
 
-  int Read(uint8_t* buffer, int size, int timeout_ms) override;
-  bool Write(const uint8_t* data, std::size_t size) override;
-  bool EndRequested() override { return inner_->EndRequested(); }
+  int read(uint8_t* buffer, int size, int timeout_ms) override;
+  bool write(const uint8_t* data, std::size_t size) override;
+  bool end_requested() override { return inner_->end_requested(); }
 
   // Writes the probe, waits at most wait_ms on `clock` for the answer, keeps every other byte
   // for later reads, and erases the probe. A connection lost meanwhile is reported by the next
   // Read. Returns the encoding the answer shows.
-  Encoding Probe(Clock& clock, int wait_ms = kCharsetProbeWaitMs);
+  Encoding probe(Clock& clock, int wait_ms = kCharsetProbeWaitMs);
 
  private:
   std::unique_ptr<Connection> inner_;
@@ -76,9 +76,9 @@ class ProbedConnection : public Connection {
 
 // Whether the session asks the terminal: --charset auto or a server mode with no set given,
 // unless the drop file names the set.
-bool ShouldProbeCharset(const Options& options, const std::optional<DropData>& drop);
+bool should_probe_charset(const Options& options, const std::optional<DropData>& drop);
 
 // Sends what the door holds, probes, and switches the door to the encoding found (returned).
-Encoding DetectCharset(Door& door, ProbedConnection& connection, Clock& clock);
+Encoding detect_charset(Door& door, ProbedConnection& connection, Clock& clock);
 
 }  // namespace door

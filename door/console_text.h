@@ -10,7 +10,7 @@ namespace door {
 
 // Printable ASCII stays as it is; every other byte (controls, DEL, and 0x80-0xFF, which an 8-bit
 // console may take as C1 controls) becomes \xNN with two lower-case hexadecimal digits.
-inline std::string ConsoleText(std::string_view text) {
+inline std::string console_text(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
@@ -27,9 +27,9 @@ inline std::string ConsoleText(std::string_view text) {
   return out;
 }
 
-// ConsoleText between double quotes.
-inline std::string QuotedForConsole(std::string_view text) {
-  return "\"" + ConsoleText(text) + "\"";
+// console_text between double quotes.
+inline std::string quoted_for_console(std::string_view text) {
+  return "\"" + console_text(text) + "\"";
 }
 
 }  // namespace door

@@ -9,7 +9,7 @@
 namespace door {
 
 // The glyph each byte draws. NUL draws nothing and is listed as a blank; 0xFF is the
-// non-breaking space. Bytes that stay controls (IsCp437Control) still have their glyph here.
+// non-breaking space. Bytes that stay controls (is_cp437_control) still have their glyph here.
 inline constexpr char32_t kCp437ToUnicode[256] = {
     // clang-format off
     // 0x00
@@ -68,12 +68,12 @@ inline constexpr char32_t kCp437ToUnicode[256] = {
 // terminal would take as C1 controls (0x9B CSI, 0x9D OSC): a CP437 terminal has none, a UTF-8
 // terminal shows such a byte alone as a broken character, and UTF-8 output sends their glyphs,
 // so they are sent as the letters they are (names hold them: 0x82 is "é").
-constexpr bool IsCp437Control(uint8_t byte) {
+constexpr bool is_cp437_control(uint8_t byte) {
   return byte == 0 || (byte >= 7 && byte <= 13) || byte == 27;
 }
 
 // Appends the UTF-8 encoding of a code point (U+10FFFF at most).
-inline void AppendUtf8(std::string& out, char32_t cp) {
+inline void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {

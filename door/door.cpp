@@ -41,7 +41,7 @@ constexpr EndText kEndTexts[] = {
     {EndReason::TimeLimit, "  Your Time Has Expired.  Returning To BBS...", "time has expired"},
 };
 
-const EndText& TextFor(EndReason reason) {
+const EndText& text_for(EndReason reason) {
   for (const EndText& t : kEndTexts) {
     if (t.reason == reason) return t;
   }
@@ -50,7 +50,7 @@ const EndText& TextFor(EndReason reason) {
 
 }  // namespace
 
-const char* SessionEnded::what() const noexcept { return TextFor(reason_).what; }
+const char* SessionEnded::what() const noexcept { return text_for(reason_).what; }
 
 struct Door::Impl {
   Impl(Encoding encoding, bool telnet_server, bool full_redraw)
@@ -70,7 +70,7 @@ struct Door::Impl {
   int64_t last_tick_ms = 0;
   bool lost = false;
   int64_t ended_ms = 0;         // when End showed its message
-  bool end_pause_owed = false;  // HoldEndMessage still has to keep it on the screen
+  bool end_pause_owed = false;  // hold_end_message still has to keep it on the screen
 };
 
 Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info)
@@ -80,99 +80,99 @@ Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInf
       connection_(connection),
       clock_(clock),
       config_(config) {
-  const int64_t now = clock_.MonotonicMs();
+  const int64_t now = clock_.monotonic_ms();
   impl_->opened_ms = impl_->last_key_ms = impl_->last_tick_ms = now;
-  if (config_.telnet) SendNow(impl_->telnet.Greeting());
+  if (config_.telnet) send_now(impl_->telnet.greeting());
 }
 
 Door::~Door() {
   try {
-    Flush();
+    flush();
   } catch (...) {
   }
 }
 
-void Door::CountPending() {
-  bytes_sent_ = impl_->flushed + impl_->writer.Pending().size();
-  if (impl_->writer.Pending().size() >= kFlushThreshold) Flush();
+void Door::count_pending() {
+  bytes_sent_ = impl_->flushed + impl_->writer.pending().size();
+  if (impl_->writer.pending().size() >= kFlushThreshold) flush();
 }
 
 void Door::ClearScreen() {
   impl_->writer.ClearScreen();
-  CountPending();
+  count_pending();
 }
 
 void Door::GotoXY(int column, int row) {
   impl_->writer.GotoXY(column, row);
-  CountPending();
+  count_pending();
 }
 
 void Door::SetAttr(uint8_t attr) {
   impl_->writer.SetAttr(attr);
-  CountPending();
+  count_pending();
 }
 
 void Door::SetForeground(int fg) {
   impl_->writer.SetForeground(fg);
-  CountPending();
+  count_pending();
 }
 
 void Door::SetBackground(int bg) {
   impl_->writer.SetBackground(bg);
-  CountPending();
+  count_pending();
 }
 
 void Door::WriteText(std::string_view text) {
   impl_->writer.WriteText(text);
-  CountPending();
+  count_pending();
 }
 
 void Door::WriteCentered(std::string_view text) {
   impl_->writer.WriteCentered(text);
-  CountPending();
+  count_pending();
 }
 
-void Door::Flush() {
-  std::string& pending = impl_->writer.Pending();
+void Door::flush() {
+  std::string& pending = impl_->writer.pending();
   if (pending.empty()) return;
-  Send(pending, /*through_shadow=*/true);
+  send(pending, /*through_shadow=*/true);
   pending.clear();
 }
 
-void Door::SetEncoding(Encoding encoding) {
+void Door::set_encoding(Encoding encoding) {
   if (impl_->shadow) {
-    Flush();  // what is pending was written in the encoding before
-    impl_->shadow->SetEncoding(encoding);
+    flush();  // what is pending was written in the encoding before
+    impl_->shadow->set_encoding(encoding);
   }
-  impl_->writer.SetEncoding(encoding);
+  impl_->writer.set_encoding(encoding);
 }
 
-void Door::ForgetScreen() {
-  if (impl_->shadow) impl_->shadow->Forget();
+void Door::forget_screen() {
+  if (impl_->shadow) impl_->shadow->forget();
 }
 
-void Door::SetFullStreamTap(std::function<void(std::string_view)> tap) {
+void Door::set_full_stream_tap(std::function<void(std::string_view)> tap) {
   impl_->full_stream_tap = std::move(tap);
 }
 
-void Door::SendNow(const std::string& bytes) {
+void Door::send_now(const std::string& bytes) {
   if (bytes.empty()) return;
-  Flush();
-  Send(bytes, /*through_shadow=*/false);
+  flush();
+  send(bytes, /*through_shadow=*/false);
 }
 
-void Door::Send(std::string_view bytes, bool through_shadow) {
+void Door::send(std::string_view bytes, bool through_shadow) {
   std::string_view out = bytes;
   // Once the connection is gone nothing more is tried: the next wait for a key ends the session.
   if (!impl_->lost) {
     if (impl_->full_stream_tap) impl_->full_stream_tap(bytes);
     if (through_shadow && impl_->shadow) {
       impl_->changes.clear();
-      impl_->shadow->Render(bytes, impl_->changes);
+      impl_->shadow->render(bytes, impl_->changes);
       out = impl_->changes;
     }
     if (!out.empty() &&
-        !connection_.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
+        !connection_.write(reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
       impl_->lost = true;
     }
   }
@@ -181,87 +181,87 @@ void Door::Send(std::string_view bytes, bool through_shadow) {
 }
 
 bool Door::KeyPressed() {
-  Flush();
-  if (!impl_->keys.HasKey()) Poll(0);
-  return impl_->keys.HasKey();
+  flush();
+  if (!impl_->keys.has_key()) poll(0);
+  return impl_->keys.has_key();
 }
 
 char Door::ReadKey() {
   // Everything drawn so far reaches the caller before a key is taken, also when the caller has
   // typed ahead: the screen is then always whole at the moment a key acts on it.
-  Flush();
+  flush();
   for (;;) {
-    if (impl_->keys.HasKey()) {
-      const Key key = impl_->keys.Pop();
+    if (impl_->keys.has_key()) {
+      const Key key = impl_->keys.pop();
       last_extended_ = key.extended;
       return key.code;
     }
-    Poll(kLimitCheckMs);  // adds nothing to the output it does not send itself
+    poll(kLimitCheckMs);  // adds nothing to the output it does not send itself
   }
 }
 
-void Door::Poll(int max_wait_ms) {
-  CheckLimits();
+void Door::poll(int max_wait_ms) {
+  check_limits();
   int64_t wait = max_wait_ms;
-  if (impl_->keys.Waiting()) wait = std::min(wait, impl_->keys.MsUntilTimeout());
+  if (impl_->keys.waiting()) wait = std::min(wait, impl_->keys.ms_until_timeout());
   if (config_.limits) {
     // Wake exactly when a limit runs out, so it ends the session on time.
-    const int64_t now = clock_.MonotonicMs();
+    const int64_t now = clock_.monotonic_ms();
     wait = std::min(wait, impl_->opened_ms + config_.time_limit_seconds * 1000 - now);
     wait = std::min(wait, impl_->last_key_ms + int64_t{config_.idle_limit_seconds} * 1000 - now);
   }
   wait = std::max<int64_t>(wait, 0);
 
   uint8_t buffer[512];
-  const int n = connection_.Read(buffer, sizeof buffer, static_cast<int>(wait));
-  const int64_t now = clock_.MonotonicMs();
-  impl_->keys.Elapse(now - impl_->last_tick_ms);
+  const int n = connection_.read(buffer, sizeof buffer, static_cast<int>(wait));
+  const int64_t now = clock_.monotonic_ms();
+  impl_->keys.elapse(now - impl_->last_tick_ms);
   impl_->last_tick_ms = now;
   if (n < 0) {
     impl_->lost = true;
   } else {
-    const std::size_t keys_before = impl_->keys.Queued();
+    const std::size_t keys_before = impl_->keys.queued();
     std::string reply;
     // Keys typed ahead beyond the queue's limit are dropped. Once it is full the rest of this
     // read is not decoded at all, so a flood costs no work per byte; the telnet filter still
     // sees every byte, as the commands among them must be followed and answered.
     for (int i = 0; i < n; ++i) {
       if (config_.telnet) {
-        const std::optional<uint8_t> data = impl_->telnet.Feed(buffer[i], reply);
-        if (data && !impl_->keys.Full()) impl_->keys.Feed(*data);
+        const std::optional<uint8_t> data = impl_->telnet.feed(buffer[i], reply);
+        if (data && !impl_->keys.full()) impl_->keys.feed(*data);
       } else {
-        if (impl_->keys.Full()) break;
-        impl_->keys.Feed(buffer[i]);
+        if (impl_->keys.full()) break;
+        impl_->keys.feed(buffer[i]);
       }
     }
-    SendNow(reply);
-    if (impl_->keys.Queued() != keys_before) impl_->last_key_ms = now;
+    send_now(reply);
+    if (impl_->keys.queued() != keys_before) impl_->last_key_ms = now;
   }
-  CheckLimits();
+  check_limits();
 }
 
-void Door::CheckLimits() {
-  if (impl_->lost) End(EndReason::CarrierLost);
+void Door::check_limits() {
+  if (impl_->lost) end(EndReason::CarrierLost);
   if (!config_.limits) return;
-  const int64_t now = clock_.MonotonicMs();
+  const int64_t now = clock_.monotonic_ms();
   // Limits are looked at about once a second; the message's pause counts from the moment the
   // limit was reached, so the door is gone as soon after it as after a lost connection.
   const int64_t time_up_ms = impl_->opened_ms + config_.time_limit_seconds * 1000;
-  if (now >= time_up_ms) End(EndReason::TimeLimit, time_up_ms);
+  if (now >= time_up_ms) end(EndReason::TimeLimit, time_up_ms);
   const int64_t idle_ms = impl_->last_key_ms + int64_t{config_.idle_limit_seconds} * 1000;
-  if (now >= idle_ms) End(EndReason::IdleLimit, idle_ms);
+  if (now >= idle_ms) end(EndReason::IdleLimit, idle_ms);
 }
 
-void Door::End(EndReason reason, std::optional<int64_t> reached_ms) {
-  const char* message = TextFor(reason).message;
+void Door::end(EndReason reason, std::optional<int64_t> reached_ms) {
+  const char* message = text_for(reason).message;
   if (!impl_->lost) {
     AnsiWriter& w = impl_->writer;
     w.SetAttr(0x07);
-    if (w.Column() != 1) w.WriteRaw("\r\n");
-    w.WriteRaw(message);
-    Flush();
+    if (w.column() != 1) w.write_raw("\r\n");
+    w.write_raw(message);
+    flush();
   }
-  impl_->writer.Pending().clear();
+  impl_->writer.pending().clear();
   if (config_.echo_messages_to_stderr) {
     if (config_.sysop_echo) {
       config_.sysop_echo(message);
@@ -269,69 +269,69 @@ void Door::End(EndReason reason, std::optional<int64_t> reached_ms) {
       std::fprintf(stderr, "%s\n", message);
     }
   }
-  // The pause that keeps the message on the caller's screen is taken by HoldEndMessage, once
+  // The pause that keeps the message on the caller's screen is taken by hold_end_message, once
   // the game in progress has been saved, so the save does not wait behind it.
-  impl_->ended_ms = std::min(clock_.MonotonicMs(), reached_ms.value_or(clock_.MonotonicMs()));
+  impl_->ended_ms = std::min(clock_.monotonic_ms(), reached_ms.value_or(clock_.monotonic_ms()));
   impl_->end_pause_owed = config_.limits && !impl_->lost;
   throw SessionEnded(reason);
 }
 
-void Door::HoldEndMessage() {
+void Door::hold_end_message() {
   if (!impl_->end_pause_owed) return;
   impl_->end_pause_owed = false;
   // A board that signals us to stop does not wait for it.
-  const int64_t left = config_.end_pause_ms - (clock_.MonotonicMs() - impl_->ended_ms);
-  if (left > 0) SleepUnlessEnded(static_cast<int>(left));
+  const int64_t left = config_.end_pause_ms - (clock_.monotonic_ms() - impl_->ended_ms);
+  if (left > 0) sleep_unless_ended(static_cast<int>(left));
 }
 
-bool Door::SleepUnlessEnded(int ms) {
+bool Door::sleep_unless_ended(int ms) {
   for (int left = ms; left > 0; left -= kPauseSliceMs) {
-    if (connection_.EndRequested()) return false;
-    clock_.SleepMs(std::min(left, kPauseSliceMs));
+    if (connection_.end_requested()) return false;
+    clock_.sleep_ms(std::min(left, kPauseSliceMs));
   }
-  return !connection_.EndRequested();
+  return !connection_.end_requested();
 }
 
 void Door::ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
                      int maximum, uint8_t attr, std::string& result) {
   AnsiWriter& w = impl_->writer;
-  const std::optional<uint8_t> before = w.Attr();
+  const std::optional<uint8_t> before = w.attr();
   LineEditor editor(default_text, allowed, maximum);
   auto shown = [mask](const std::string& text) {
     return mask != 0 ? std::string(text.size(), mask) : text;
   };
 
   w.SetAttr(attr);
-  const std::string& start = editor.Text();
+  const std::string& start = editor.text();
   const int field = std::max(width, static_cast<int>(start.size()));
-  w.WriteRaw(shown(start));
-  w.WriteRaw(std::string(static_cast<std::size_t>(field) - start.size(), ' '));
-  w.CursorLeft(field - static_cast<int>(start.size()));
-  CountPending();
+  w.write_raw(shown(start));
+  w.write_raw(std::string(static_cast<std::size_t>(field) - start.size(), ' '));
+  w.cursor_left(field - static_cast<int>(start.size()));
+  count_pending();
 
   LineEditor::Outcome outcome = LineEditor::Outcome::Editing;
   while (outcome == LineEditor::Outcome::Editing) {
     const char key = ReadKey();
-    const std::string old_text = editor.Text();
-    outcome = editor.Apply(key, last_extended_);
-    const std::string& text = editor.Text();
+    const std::string old_text = editor.text();
+    outcome = editor.apply(key, last_extended_);
+    const std::string& text = editor.text();
     if (!config_.echo_input || text == old_text) continue;
     // Redraw only what changed: back to where the texts part, the new tail, blanks for the rest.
     std::size_t same = 0;
     while (same < old_text.size() && same < text.size() && old_text[same] == text[same]) ++same;
-    w.CursorLeft(static_cast<int>(old_text.size() - same));
-    w.WriteRaw(shown(text.substr(same)));
+    w.cursor_left(static_cast<int>(old_text.size() - same));
+    w.write_raw(shown(text.substr(same)));
     if (text.size() < old_text.size()) {
       const int blanks = static_cast<int>(old_text.size() - text.size());
-      w.WriteRaw(std::string(static_cast<std::size_t>(blanks), ' '));
-      w.CursorLeft(blanks);
+      w.write_raw(std::string(static_cast<std::size_t>(blanks), ' '));
+      w.cursor_left(blanks);
     }
-    CountPending();
+    count_pending();
   }
-  result = outcome == LineEditor::Outcome::Accepted ? editor.Text() : std::string(default_text);
+  result = outcome == LineEditor::Outcome::Accepted ? editor.text() : std::string(default_text);
   w.SetAttr(before.value_or(0x07));
-  w.WriteRaw("\r\n");
-  CountPending();
+  w.write_raw("\r\n");
+  count_pending();
 }
 
 namespace {
@@ -390,16 +390,16 @@ void Door::DisplayFile(const std::filesystem::path& name) {
   AnsiWriter& w = impl_->writer;
   if (error != 0 || not_regular) {
     const std::string reason = not_regular ? "not a regular file" : std::strerror(error);
-    w.WriteRaw("Error reading \"" + name.string() + "\": " + reason);
-    w.WriteRaw("\r\nHit a key to continue");
-    CountPending();
+    w.write_raw("Error reading \"" + name.string() + "\": " + reason);
+    w.write_raw("\r\nHit a key to continue");
+    count_pending();
     ReadKey();
     return;
   }
   // The file's own sequences are not followed: it goes out as it is, and the screen it leaves is
   // taken as unknown.
-  Flush();
-  if (impl_->shadow) impl_->shadow->SetRaw(true);
+  flush();
+  if (impl_->shadow) impl_->shadow->set_raw(true);
   // Ctrl-Z ends a DOS text file; what follows (a SAUCE record) is not to be shown.
   std::string_view text(content.data(), std::min(content.size(), content.find('\x1a')));
   if (cut && text.size() == content.size()) {
@@ -416,20 +416,20 @@ void Door::DisplayFile(const std::filesystem::path& name) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     w.WriteText(line);
     if (end == std::string_view::npos) break;
-    w.WriteRaw("\r\n");
-    CountPending();
+    w.write_raw("\r\n");
+    count_pending();
     start = end + 1;
   }
-  Flush();
-  if (impl_->shadow) impl_->shadow->SetRaw(false);
+  flush();
+  if (impl_->shadow) impl_->shadow->set_raw(false);
 }
 
-void Door::Pause(int ms) {
-  Flush();
-  if (impl_->lost || !SleepUnlessEnded(ms)) End(EndReason::CarrierLost);
+void Door::pause(int ms) {
+  flush();
+  if (impl_->lost || !sleep_unless_ended(ms)) end(EndReason::CarrierLost);
 }
 
-LocalTime Door::Now() { return clock_.Now(); }
+LocalTime Door::now() { return clock_.now(); }
 
 std::string Door::PlayerName() const {
   return DropInfo.Alias.empty() ? DropInfo.RealName : DropInfo.Alias;

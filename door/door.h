@@ -21,9 +21,9 @@ namespace door {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual int64_t MonotonicMs() = 0;  // for idle and time limits and key timeouts
-  virtual LocalTime Now() = 0;        // the local date and time of day
-  virtual void SleepMs(int ms) = 0;
+  virtual int64_t monotonic_ms() = 0;  // for idle and time limits and key timeouts
+  virtual LocalTime now() = 0;         // the local date and time of day
+  virtual void sleep_ms(int ms) = 0;
 };
 
 // The caller's byte stream (already free of any pty line discipline).
@@ -32,18 +32,18 @@ class Connection {
   virtual ~Connection() = default;
   // Waits at most timeout_ms (0: do not wait). Returns the number of bytes read (> 0), 0 when
   // nothing came in time, or -1 when the connection is lost (end of input, hang-up, error).
-  virtual int Read(uint8_t* buffer, int size, int timeout_ms) = 0;
+  virtual int read(uint8_t* buffer, int size, int timeout_ms) = 0;
   // Writes all bytes; false when the connection is broken, or the caller takes nothing for too
   // long.
-  virtual bool Write(const uint8_t* data, std::size_t size) = 0;
+  virtual bool write(const uint8_t* data, std::size_t size) = 0;
   // True once the session has been told to end from outside (the board's hang-up or terminate
   // signal): pauses are cut short, and the session ends as for a lost carrier.
-  virtual bool EndRequested() { return false; }
+  virtual bool end_requested() { return false; }
 };
 
 // Thrown out of KeyPressed/ReadKey (after the message) when the connection is lost or a limit
 // is reached. The game in progress catches it to save itself as it stands and passes it on;
-// main writes the bulletin if a game was saved, holds the message (Door::HoldEndMessage) and
+// main writes the bulletin if a game was saved, holds the message (Door::hold_end_message) and
 // exits 0.
 class SessionEnded : public std::exception {
  public:
@@ -98,11 +98,11 @@ class Door {
   void WriteText(std::string_view text);
   // Starts at column max(1, (80 - length) / 2) of the current row.
   void WriteCentered(std::string_view text);
-  void Flush();
+  void flush();
   // Text from now on is sent in `encoding` (set once the caller's terminal has told which).
-  void SetEncoding(Encoding encoding);
+  void set_encoding(Encoding encoding);
   // The caller's screen may be damaged (a redraw key): the next flush sends all of it.
-  void ForgetScreen();
+  void forget_screen();
 
   // --- input ---
   bool KeyPressed();  // a key waits; checks the limits
@@ -128,13 +128,13 @@ class Door {
   // --- time ---
   // Flushes, then sleeps. A lost connection, or a hang-up or terminate signal (also one during
   // the pause), ends the session here as at a key wait.
-  void Pause(int ms);
+  void pause(int ms);
   // After SessionEnded: sleeps what is left of the end message's pause (end_pause_ms from the
   // moment it was shown), so that a caller still connected can read it. Nothing after a lost
   // connection (no one is there to read it) or without limits, and nothing a second time; a
   // hang-up or terminate signal cuts it short.
-  void HoldEndMessage();
-  LocalTime Now();
+  void hold_end_message();
+  LocalTime now();
 
   std::string ProgramName;
   TDoorDropInfo DropInfo;
@@ -143,25 +143,25 @@ class Door {
 
   // Bytes sent to the caller so far (for measuring redraw costs); output not flushed yet counts
   // as drawn.
-  uint64_t BytesSent() const { return bytes_sent_; }
+  uint64_t bytes_sent() const { return bytes_sent_; }
   // Also hands every flush's bytes as drawn, before only the changes are picked out of them: the
   // stream --full-redraw sends (tests compare the screens the two give).
-  void SetFullStreamTap(std::function<void(std::string_view)> tap);
+  void set_full_stream_tap(std::function<void(std::string_view)> tap);
 
  private:
   struct Impl;
-  void Poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
-  void CheckLimits();
+  void poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
+  void check_limits();
   // reached_ms: when the limit was reached, if before now (the end message's pause counts from
   // then).
-  [[noreturn]] void End(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
+  [[noreturn]] void end(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
   // Sleeps `ms` in short slices; false as soon as the session is told to end.
-  bool SleepUnlessEnded(int ms);
-  void SendNow(const std::string& bytes);  // after what is pending, past the shadow screen
+  bool sleep_unless_ended(int ms);
+  void send_now(const std::string& bytes);  // after what is pending, past the shadow screen
   // Hands `bytes` to the full-stream tap and the connection and counts them as sent; through the
   // shadow screen only the changes they make go out.
-  void Send(std::string_view bytes, bool through_shadow);
-  void CountPending();
+  void send(std::string_view bytes, bool through_shadow);
+  void count_pending();
 
   std::unique_ptr<Impl> impl_;  // output writer, key decoder, limit watch (door.cpp)
   Connection& connection_;

@@ -92,7 +92,7 @@ int64_t DropLines::number(int number, std::string_view what) const {
   const std::string_view text = line(number, what);
   const std::optional<int64_t> value = parse_integer(text);
   if (!value) {
-    fail(number, "the " + std::string(what) + " " + QuotedForConsole(text) + " is not a number");
+    fail(number, "the " + std::string(what) + " " + quoted_for_console(text) + " is not a number");
   }
   return *value;
 }
@@ -187,15 +187,15 @@ Kind kind_from_content(const DropLines& lines) {
 
 }  // namespace
 
-std::string DropFileError::Describe() const {
+std::string DropFileError::describe() const {
   // The path may come from the environment or the board: shown with its control bytes escaped,
   // as every text from the drop file quoted in the message is.
-  std::string text = ConsoleText(file);
+  std::string text = console_text(file);
   if (line > 0) text += ", line " + std::to_string(line);
   return text + ": " + message;
 }
 
-std::string CleanName(std::string_view raw) {
+std::string clean_name(std::string_view raw) {
   std::string name;
   for (char c : raw) {
     const auto byte = static_cast<unsigned char>(c);
@@ -207,8 +207,8 @@ std::string CleanName(std::string_view raw) {
   return name;
 }
 
-std::variant<DropData, DropFileError> ParseDropText(std::string_view file_name,
-                                                    std::string_view text) {
+std::variant<DropData, DropFileError> parse_drop_text(std::string_view file_name,
+                                                      std::string_view text) {
   const std::string file(file_name);
   if (text.size() > kMaxDropFileBytes) {
     return DropFileError{file, 0,

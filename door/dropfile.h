@@ -42,31 +42,31 @@ struct DropFileError {
   std::string file;
   int line = 0;  // 0 when the problem is not one line (missing file, unknown format)
   std::string message;
-  std::string Describe() const;  // "FILE, line N: message"
+  std::string describe() const;  // "FILE, line N: message"
 };
 
 // Removes bytes 0-31 and 127, cuts to 40 characters and strips trailing blanks, so a name can
 // carry no escape sequence onto other callers' screens and every lookup compares the same text.
 // Printable bytes stay as they are: pipe codes ("|1F") and CP437 letters above 127.
-std::string CleanName(std::string_view raw);
+std::string clean_name(std::string_view raw);
 
 // Parses the text of a drop file. The format is taken from the file name when it is a known
 // one and from the content otherwise.
-std::variant<DropData, DropFileError> ParseDropText(std::string_view file_name,
-                                                    std::string_view text);
+std::variant<DropData, DropFileError> parse_drop_text(std::string_view file_name,
+                                                      std::string_view text);
 // Reads and parses a file, or searches a directory for door32.sys, door.sys, dorinfo*.def
 // (any letter case). Refuses files that are not regular files or exceed kMaxDropFileBytes.
-std::variant<DropData, DropFileError> ReadDropFile(const std::filesystem::path& path);
+std::variant<DropData, DropFileError> read_drop_file(const std::filesystem::path& path);
 // The same; in a directory, `node` (when known, e.g. from -N) picks dorinfoN.def before
 // dorinfo1.def.
-std::variant<DropData, DropFileError> ReadDropFile(const std::filesystem::path& path,
-                                                   std::optional<int> node);
+std::variant<DropData, DropFileError> read_drop_file(const std::filesystem::path& path,
+                                                     std::optional<int> node);
 
 // The drop file a board names through the environment: DOORDROP_INI, then the older
 // DROPFILE_INI, then BBSDEV_DRP. Unset and empty variables are skipped. `lookup` stands in for
 // getenv (tests pass their own).
 using EnvLookup = std::function<const char*(const char*)>;
-std::optional<std::filesystem::path> DropFileFromEnvironment(const EnvLookup& lookup);
-std::optional<std::filesystem::path> DropFileFromEnvironment();
+std::optional<std::filesystem::path> drop_file_from_environment(const EnvLookup& lookup);
+std::optional<std::filesystem::path> drop_file_from_environment();
 
 }  // namespace door

@@ -42,8 +42,8 @@ DropData parse_door32(const DropLines& lines) {
     lines.fail(2, "comm handle " + std::to_string(handle) + " is out of range");
   }
   data.comm_handle = static_cast<int>(handle);
-  data.real_name = CleanName(lines.line(6, "real name"));
-  data.alias = CleanName(lines.line(7, "alias"));
+  data.real_name = clean_name(lines.line(6, "real name"));
+  data.alias = clean_name(lines.line(7, "alias"));
   require_a_name(lines, data, 7, "the alias and the real name are both empty");
   data.time_left_seconds = minutes_to_seconds(lines.number(9, "time left"));
   data.node = lines.node(11);
@@ -56,7 +56,7 @@ DropData parse_door_sys(const DropLines& lines) {
   // DOOR.SYS carries no socket: a COM port other than COM0 means the caller is on stdio.
   data.comm_type = is_local_port(lines.line(1, "COM port")) ? 0 : 1;
   data.node = lines.node(4);
-  data.real_name = CleanName(lines.line(10, "user name"));
+  data.real_name = clean_name(lines.line(10, "user name"));
   // Seconds (line 18) are the finer value; line 19 has the same time in minutes.
   const std::optional<int64_t> seconds = parse_integer(lines.line(18, "time left (seconds)"));
   if (seconds) {
@@ -64,10 +64,10 @@ DropData parse_door_sys(const DropLines& lines) {
   } else if (lines.has(19) && parse_integer(lines.line(19, "time left (minutes)"))) {
     data.time_left_seconds = minutes_to_seconds(*parse_integer(lines.peek(19)));
   } else {
-    lines.fail(18, "the time left " + QuotedForConsole(lines.peek(18)) + " is not a number");
+    lines.fail(18, "the time left " + quoted_for_console(lines.peek(18)) + " is not a number");
   }
   // The 52-line form has the alias on line 36; the 31-line form only the name on line 10.
-  data.alias = lines.has(36) ? CleanName(lines.line(36, "alias")) : std::string();
+  data.alias = lines.has(36) ? clean_name(lines.line(36, "alias")) : std::string();
   if (data.alias.empty()) data.alias = data.real_name;
   require_a_name(lines, data, 10, "the user name is empty");
   return data;
@@ -83,7 +83,7 @@ DropData parse_dorinfo(const DropLines& lines, int node) {
   const std::string_view last = lines.line(8, "caller's last name");
   std::string name(first);
   if (!last.empty()) name += " " + std::string(last);
-  data.alias = CleanName(name);
+  data.alias = clean_name(name);
   data.real_name = data.alias;
   require_a_name(lines, data, 7, "the caller's name is empty");
   data.time_left_seconds = minutes_to_seconds(lines.number(12, "time left"));
@@ -139,7 +139,7 @@ int64_t ini_number(const DropLines& lines, const IniEntry& entry, const char* ke
   const std::optional<int64_t> value = parse_integer(entry.value);
   if (!value) {
     lines.fail(entry.line,
-               std::string(key) + " " + QuotedForConsole(entry.value) + " is not a number");
+               std::string(key) + " " + quoted_for_console(entry.value) + " is not a number");
   }
   return *value;
 }
@@ -167,8 +167,8 @@ DropData parse_ini(const DropLines& lines, DropFormat format) {
 
   const IniEntry* alias = find_key(keys, {"USER_ALIAS"});
   const IniEntry* real = find_key(keys, {"USER_NAME", "USER_REALNAME", "USER_REAL_NAME"});
-  if (alias != nullptr) data.alias = CleanName(alias->value);
-  if (real != nullptr) data.real_name = CleanName(real->value);
+  if (alias != nullptr) data.alias = clean_name(alias->value);
+  if (real != nullptr) data.real_name = clean_name(real->value);
   require_a_name(lines, data, alias != nullptr ? alias->line : 0,
                  "no user name (USER_ALIAS or USER_NAME)");
 
@@ -182,14 +182,14 @@ DropData parse_ini(const DropLines& lines, DropFormat format) {
       }
     }
     if (!known) {
-      lines.fail(type->line, "COMM_TYPE " + QuotedForConsole(type->value) +
+      lines.fail(type->line, "COMM_TYPE " + quoted_for_console(type->value) +
                                  " is not local, stdio, serial, socket, telnet or rlogin");
     }
   }
   if (const IniEntry* handle = find_key(keys, {"COMM_HANDLE"})) {
     const int64_t value = ini_number(lines, *handle, "COMM_HANDLE");
     if (value < INT_MIN || value > INT_MAX) {
-      lines.fail(handle->line, "COMM_HANDLE " + ConsoleText(handle->value) + " is out of range");
+      lines.fail(handle->line, "COMM_HANDLE " + console_text(handle->value) + " is out of range");
     }
     data.comm_handle = static_cast<int>(value);
   }

@@ -12,7 +12,7 @@
 
 namespace door::dropfile_detail {
 
-// Thrown by the field readers and caught in ParseDropText, which returns it as its result.
+// Thrown by the field readers and caught in parse_drop_text, which returns it as its result.
 struct ParseFailure {
   DropFileError error;
 };

@@ -84,16 +84,17 @@ std::variant<DropData, DropFileError> read_file(const fs::path& path) {
                          std::string("cannot read the drop file: ") + std::strerror(errno)};
   }
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return ParseDropText(name, text);
+  return parse_drop_text(name, text);
 }
 
 }  // namespace
 
-std::variant<DropData, DropFileError> ReadDropFile(const fs::path& path) {
-  return ReadDropFile(path, std::nullopt);
+std::variant<DropData, DropFileError> read_drop_file(const fs::path& path) {
+  return read_drop_file(path, std::nullopt);
 }
 
-std::variant<DropData, DropFileError> ReadDropFile(const fs::path& path, std::optional<int> node) {
+std::variant<DropData, DropFileError> read_drop_file(const fs::path& path,
+                                                     std::optional<int> node) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     std::variant<fs::path, DropFileError> found = search_directory(path, node);
@@ -103,7 +104,7 @@ std::variant<DropData, DropFileError> ReadDropFile(const fs::path& path, std::op
   return read_file(path);
 }
 
-std::optional<fs::path> DropFileFromEnvironment(const EnvLookup& lookup) {
+std::optional<fs::path> drop_file_from_environment(const EnvLookup& lookup) {
   for (const char* variable : {"DOORDROP_INI", "DROPFILE_INI", "BBSDEV_DRP"}) {
     const char* value = lookup(variable);
     if (value != nullptr && *value != '\0') return fs::path(value);
@@ -111,8 +112,8 @@ std::optional<fs::path> DropFileFromEnvironment(const EnvLookup& lookup) {
   return std::nullopt;
 }
 
-std::optional<fs::path> DropFileFromEnvironment() {
-  return DropFileFromEnvironment([](const char* name) { return std::getenv(name); });
+std::optional<fs::path> drop_file_from_environment() {
+  return drop_file_from_environment([](const char* name) { return std::getenv(name); });
 }
 
 }  // namespace door

@@ -62,7 +62,7 @@ WriteEnd write_all(int fd, bool socket, const uint8_t* data, std::size_t size, i
   std::size_t done = 0;
   int64_t stalled_since = -1;
   while (done < size) {
-    if (stop_on_signal && HangupSignalled()) return WriteEnd::Signalled;
+    if (stop_on_signal && hangup_signalled()) return WriteEnd::Signalled;
     const ssize_t n = socket ? ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT)
                              : ::write(fd, data + done, size - done);
     if (n > 0) {
@@ -72,7 +72,7 @@ WriteEnd write_all(int fd, bool socket, const uint8_t* data, std::size_t size, i
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (HangupSignalled()) return WriteEnd::Signalled;
+      if (hangup_signalled()) return WriteEnd::Signalled;
       const int64_t now = monotonic_ms();
       if (stalled_since < 0) stalled_since = now;
       const int64_t left = stall_ms - (now - stalled_since);
@@ -99,35 +99,35 @@ bool socket_has_peer(int fd) {
 
 volatile std::sig_atomic_t g_hangup = 0;
 
-void OnHangup(int) { g_hangup = 1; }
+void on_hangup(int) { g_hangup = 1; }
 
 // The one terminal in raw mode, so that exit() and std::terminate can put it back too.
 RawTerminal* g_raw_terminal = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
 
-void RestoreAtExit() {
-  if (g_raw_terminal != nullptr) g_raw_terminal->Restore();
+void restore_at_exit() {
+  if (g_raw_terminal != nullptr) g_raw_terminal->restore();
 }
 
-[[noreturn]] void RestoreOnTerminate() {
-  RestoreAtExit();
+[[noreturn]] void restore_on_terminate() {
+  restore_at_exit();
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
 }
 
-void RegisterRestoreHooks() {
+void register_restore_hooks() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  std::atexit(RestoreAtExit);
-  g_previous_terminate = std::set_terminate(RestoreOnTerminate);
+  std::atexit(restore_at_exit);
+  g_previous_terminate = std::set_terminate(restore_on_terminate);
 }
 
 }  // namespace
 
-void InstallSignalHandlers() {
+void install_signal_handlers() {
   struct sigaction sa {};
-  sa.sa_handler = OnHangup;
+  sa.sa_handler = on_hangup;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a wait in poll() returns at once
   sigaction(SIGHUP, &sa, nullptr);
@@ -138,8 +138,8 @@ void InstallSignalHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool HangupSignalled() { return g_hangup != 0; }
-void ClearHangupSignal() { g_hangup = 0; }
+bool hangup_signalled() { return g_hangup != 0; }
+void clear_hangup_signal() { g_hangup = 0; }
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
   if (!::isatty(fd) || ::tcgetattr(fd, &saved_) != 0) return;
@@ -152,16 +152,16 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
   active_ = true;
-  RegisterRestoreHooks();
+  register_restore_hooks();
   g_raw_terminal = this;
 }
 
 RawTerminal::~RawTerminal() {
-  Restore();
+  restore();
   if (g_raw_terminal == this) g_raw_terminal = nullptr;
 }
 
-void RawTerminal::Restore() {
+void RawTerminal::restore() {
   if (!active_) return;
   active_ = false;
   // TCSANOW, not TCSADRAIN: output already written was processed under the raw settings when it
@@ -188,12 +188,12 @@ FdConnection::~FdConnection() {
   }
 }
 
-int FdConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
-  if (lost_ || HangupSignalled()) return -1;
+int FdConnection::read(uint8_t* buffer, int size, int timeout_ms) {
+  if (lost_ || hangup_signalled()) return -1;
   pollfd p{read_fd_, POLLIN, 0};
   const int r = ::poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
   if (r < 0) {
-    if (errno == EINTR || errno == EAGAIN) return HangupSignalled() ? -1 : 0;
+    if (errno == EINTR || errno == EAGAIN) return hangup_signalled() ? -1 : 0;
     lost_ = true;
     return -1;
   }
@@ -213,7 +213,7 @@ int FdConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
   return -1;
 }
 
-bool FdConnection::Write(const uint8_t* data, std::size_t size) {
+bool FdConnection::write(const uint8_t* data, std::size_t size) {
   if (lost_) return false;
   WriteEnd end;
   if (kind_ == Kind::Socket) {
@@ -227,7 +227,7 @@ bool FdConnection::Write(const uint8_t* data, std::size_t size) {
   return false;
 }
 
-void WriteLineNoWait(int fd, std::string_view line) {
+void write_line_no_wait(int fd, std::string_view line) {
   std::string text(line);
   termios mode{};
   const bool raw = ::isatty(fd) != 0 && ::tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) == 0;
@@ -237,15 +237,15 @@ void WriteLineNoWait(int fd, std::string_view line) {
             false);
 }
 
-bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+bool is_terminal(int fd) { return ::isatty(fd) != 0; }
 
-bool IsConnectedSocket(int fd) {
+bool is_connected_socket(int fd) {
   return fd > 0 && ::fcntl(fd, F_GETFD) >= 0 && socket_has_peer(fd);
 }
 
-bool StdinIsCaller(int fd) {
-  // fd 0 itself may be the socket (inetd style), which IsConnectedSocket refuses as a handle.
-  return IsTerminal(fd) || (fd >= 0 && socket_has_peer(fd));
+bool stdin_is_caller(int fd) {
+  // fd 0 itself may be the socket (inetd style), which is_connected_socket refuses as a handle.
+  return is_terminal(fd) || (fd >= 0 && socket_has_peer(fd));
 }
 
 }  // namespace door

@@ -17,9 +17,9 @@ namespace door {
 // SIGHUP and SIGTERM only set a flag (read by FdConnection, which then reports the connection
 // lost, also in the middle of a write); SIGPIPE is ignored so a write to a closed connection
 // fails instead of killing us.
-void InstallSignalHandlers();
-bool HangupSignalled();
-void ClearHangupSignal();  // for tests that raise the signals themselves
+void install_signal_handlers();
+bool hangup_signalled();
+void clear_hangup_signal();  // for tests that raise the signals themselves
 
 // Puts a tty into raw mode (no echo, no line editing, no signal keys, no flow control, no CR
 // translation, no output processing) and puts it back as it was. Not a tty: does nothing.
@@ -31,8 +31,8 @@ class RawTerminal {
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
-  void Restore();  // idempotent
-  bool Active() const { return active_; }
+  void restore();  // idempotent
+  bool active() const { return active_; }
 
  private:
   int fd_;
@@ -53,13 +53,13 @@ class FdConnection : public Connection {
   FdConnection(int read_fd, int write_fd, Kind kind, int write_stall_ms = kWriteStallMs);
   ~FdConnection() override;
 
-  int Read(uint8_t* buffer, int size, int timeout_ms) override;
+  int read(uint8_t* buffer, int size, int timeout_ms) override;
   // Never blocks: a stream is made non-blocking for the length of the call (its flags are put
   // back before returning, as the descriptor is shared with whoever started us), a socket is
   // written with MSG_DONTWAIT. Waits for room in slices, so SIGHUP or SIGTERM stops it within
   // a fraction of a second; false then, and after kWriteStallMs without progress.
-  bool Write(const uint8_t* data, std::size_t size) override;
-  bool EndRequested() override { return HangupSignalled(); }
+  bool write(const uint8_t* data, std::size_t size) override;
+  bool end_requested() override { return hangup_signalled(); }
 
  private:
   int read_fd_;
@@ -73,14 +73,14 @@ class FdConnection : public Connection {
 // Writes one line (no line end of its own) to `fd`, the sysop's stderr, without blocking for
 // longer than a moment: stderr is often the caller's terminal, which may have stopped reading.
 // Ends it with CR LF while that terminal is in raw mode, so lines do not run into each other.
-void WriteLineNoWait(int fd, std::string_view line);
+void write_line_no_wait(int fd, std::string_view line);
 
-bool IsTerminal(int fd);
+bool is_terminal(int fd);
 // An open descriptor (fcntl F_GETFD), a socket (fstat S_ISSOCK) with a peer (getpeername).
 // False for handles <= 0.
-bool IsConnectedSocket(int fd);
+bool is_connected_socket(int fd);
 // fd (0 in a real session) as the caller's connection: a tty, or a connected socket. Never
 // /dev/null, a pipe or a plain file, whose input would end or never come.
-bool StdinIsCaller(int fd);
+bool stdin_is_caller(int fd);
 
 }  // namespace door

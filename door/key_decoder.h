@@ -25,24 +25,24 @@ class KeyDecoder {
   // Keys typed ahead beyond this are dropped rather than held without bound.
   static constexpr std::size_t kMaxQueued = 256;
 
-  void Feed(uint8_t byte);
+  void feed(uint8_t byte);
   // Tells the decoder that `ms` milliseconds went by since the last call.
-  void Elapse(int64_t ms);
+  void elapse(int64_t ms);
 
-  bool HasKey() const { return !keys_.empty(); }
-  Key Pop();  // precondition: HasKey()
-  std::size_t Queued() const { return keys_.size(); }
+  bool has_key() const { return !keys_.empty(); }
+  Key pop();  // precondition: has_key()
+  std::size_t queued() const { return keys_.size(); }
   // kMaxQueued keys wait: a key decoded now would be dropped.
-  bool Full() const { return keys_.size() >= kMaxQueued; }
-  // Inside an unfinished escape sequence; MsUntilTimeout says when it will be settled.
-  bool Waiting() const { return state_ != State::Ground; }
-  int64_t MsUntilTimeout() const;
+  bool full() const { return keys_.size() >= kMaxQueued; }
+  // Inside an unfinished escape sequence; ms_until_timeout says when it will be settled.
+  bool waiting() const { return state_ != State::Ground; }
+  int64_t ms_until_timeout() const;
 
  private:
   enum class State { Ground, Escape, Csi, Ss3 };
 
-  void Ground(uint8_t byte);
-  void Push(char code, bool extended = false);
+  void ground(uint8_t byte);
+  void push(char code, bool extended = false);
 
   State state_ = State::Ground;
   int64_t waited_ms_ = 0;

@@ -11,7 +11,7 @@ LineEditor::LineEditor(std::string_view default_text, std::string_view allowed, 
       text_(default_text.substr(0, std::min(default_text.size(), maximum_))),
       untouched_default_(!text_.empty()) {}
 
-bool LineEditor::Allowed(char key) const {
+bool LineEditor::allowed(char key) const {
   const auto byte = static_cast<uint8_t>(key);
   // Control bytes never enter the text: they would act on the terminal when it is echoed.
   if (byte < 32 || byte == 127) return false;
@@ -19,7 +19,7 @@ bool LineEditor::Allowed(char key) const {
   return allowed_.find(key) != std::string::npos;
 }
 
-LineEditor::Outcome LineEditor::Apply(char key, bool extended) {
+LineEditor::Outcome LineEditor::apply(char key, bool extended) {
   const bool untouched = std::exchange(untouched_default_, false);
   if (extended) return Outcome::Editing;
   switch (key) {
@@ -34,7 +34,7 @@ LineEditor::Outcome LineEditor::Apply(char key, bool extended) {
       text_.clear();
       return Outcome::Editing;
     default:
-      if (!Allowed(key)) {
+      if (!allowed(key)) {
         untouched_default_ = untouched;  // a key that does nothing leaves the default as it was
         return Outcome::Editing;
       }

@@ -20,11 +20,11 @@ class LineEditor {
   // While the default is untouched, the first allowed character replaces it rather than
   // extending it: typing a new name over "SYSOP" gives the new name. Backspace, Ctrl-Y or an
   // arrow first mean the default is being edited, and later characters are added to it.
-  Outcome Apply(char key, bool extended);
-  const std::string& Text() const { return text_; }
+  Outcome apply(char key, bool extended);
+  const std::string& text() const { return text_; }
 
  private:
-  bool Allowed(char key) const;
+  bool allowed(char key) const;
 
   std::string allowed_;
   std::size_t maximum_;

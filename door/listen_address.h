@@ -13,6 +13,6 @@ struct ListenAddress {
 };
 
 // Empty when the text is none of the forms above or the port is out of range.
-std::optional<ListenAddress> ParseListenAddress(std::string_view text);
+std::optional<ListenAddress> parse_listen_address(std::string_view text);
 
 }  // namespace door

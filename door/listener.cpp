@@ -127,7 +127,7 @@ void say_busy(int fd) {
 
 }  // namespace
 
-ServeResult ServeCallers(const ListenAddress& address, int max_callers, std::FILE* log) {
+ServeResult serve_callers(const ListenAddress& address, int max_callers, std::FILE* log) {
   const int listener = open_listener(address, log);
   if (listener < 0) return ServeResult{-1, 1};
   set_handler(SIGTERM, on_stop);
@@ -176,7 +176,7 @@ ServeResult ServeCallers(const ListenAddress& address, int max_callers, std::FIL
   return ServeResult{-1, 0};
 }
 
-bool IsSocketFd(int fd) {
+bool is_socket_fd(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }

@@ -1,6 +1,6 @@
 // The server with no board in front (--serve): listens on a TCP port and runs one door process
 // per caller. The parent only accepts, counts and reaps; each caller's process returns from
-// ServeCallers with its connection and goes on as a door session.
+// serve_callers with its connection and goes on as a door session.
 #pragma once
 
 #include <cstdio>
@@ -18,9 +18,9 @@ struct ServeResult {
 // more is told so and let go. What the parent has to say ("listening on 127.0.0.1:4023", a
 // failed bind) goes to `log`. Returns in each caller's process (caller_fd set) and when the
 // parent stops.
-ServeResult ServeCallers(const ListenAddress& address, int max_callers, std::FILE* log);
+ServeResult serve_callers(const ListenAddress& address, int max_callers, std::FILE* log);
 
 // Whether fd is a socket (inetd and systemd hand the caller over as one on fd 0).
-bool IsSocketFd(int fd);
+bool is_socket_fd(int fd);
 
 }  // namespace door

@@ -23,14 +23,14 @@ constexpr int64_t kDefaultTimeLimitSeconds = 60 * 60;
 constexpr const char* kLocalDefaultName = "SYSOP";
 constexpr int kNameLength = 40;
 
-std::string ProgramFrom(const char* argv0) {
+std::string program_from(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "pinvale";
   const std::string path = argv0;
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string& message,
+OpenOutcome fail(const OpenIo& io, const std::string& program, const std::string& message,
                  const Options& options = {}) {
   std::fprintf(io.err, "%s: %s\n", program.c_str(), message.c_str());
   std::fflush(io.err);
@@ -38,24 +38,24 @@ OpenOutcome Fail(const OpenIo& io, const std::string& program, const std::string
 }
 
 // Enters the data directory; an empty optional when there is none to enter or it worked.
-std::optional<std::string> EnterDataDir(const Options& options) {
+std::optional<std::string> enter_data_dir(const Options& options) {
   if (!options.data_dir) return std::nullopt;
   if (::chdir(options.data_dir->c_str()) != 0) {
     const std::string reason = std::strerror(errno);
-    return "cannot use the data directory " + QuotedForConsole(*options.data_dir) + ": " + reason;
+    return "cannot use the data directory " + quoted_for_console(*options.data_dir) + ": " + reason;
   }
   return std::nullopt;
 }
 
 // The local player's name, typed on the console before anything else is shown. The screen is
 // cleared first: the shell's last lines would otherwise stand around the prompt.
-std::string AskName(Door& door, const std::string& default_name) {
+std::string ask_name(Door& door, const std::string& default_name) {
   door.SetAttr(0x07);
   door.ClearScreen();
   door.WriteText("Name or handle: ");
   std::string typed;
   door.ReadInput(default_name, "", 0, kNameLength, kNameLength, 0x0F, typed);
-  const std::string name = CleanName(typed);
+  const std::string name = clean_name(typed);
   return name.empty() ? default_name : name;
 }
 
@@ -72,26 +72,26 @@ DoorSession::~DoorSession() {
 OpenOutcome OpenDoor(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return OpenDoor(args, ProgramFrom(argc > 0 ? argv[0] : nullptr), OpenIo{});
+  return OpenDoor(args, program_from(argc > 0 ? argv[0] : nullptr), OpenIo{});
 }
 
 OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
                      const OpenIo& io) {
-  std::variant<Options, OptionsError> parsed = ParseOptions(args);
+  std::variant<Options, OptionsError> parsed = parse_options(args);
   if (const auto* error = std::get_if<OptionsError>(&parsed)) {
     std::fprintf(io.err, "%s: %s\n\n%s", program.c_str(), error->message.c_str(),
-                 UsageText(program).c_str());
+                 usage_text(program).c_str());
     std::fflush(io.err);
     return OpenOutcome{nullptr, kExitUsage, {}};
   }
   const Options options = std::get<Options>(parsed);
   if (options.help) {
-    std::fputs(UsageText(program).c_str(), io.out);
+    std::fputs(usage_text(program).c_str(), io.out);
     std::fflush(io.out);
     return OpenOutcome{nullptr, 0, options};
   }
   if (options.maintenance != Maintenance::None || options.account_command != AccountCommand::None) {
-    if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
+    if (auto error = enter_data_dir(options)) return fail(io, program, *error, options);
     return OpenOutcome{nullptr, 0, options};
   }
 
@@ -104,41 +104,41 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   if (options.dropfile) {
     drop_path = *options.dropfile;
   } else if (!server) {
-    drop_path = io.env ? DropFileFromEnvironment(io.env) : DropFileFromEnvironment();
+    drop_path = io.env ? drop_file_from_environment(io.env) : drop_file_from_environment();
   }
   if (drop_path) {
-    std::variant<DropData, DropFileError> read = ReadDropFile(*drop_path, options.node);
+    std::variant<DropData, DropFileError> read = read_drop_file(*drop_path, options.node);
     if (const auto* error = std::get_if<DropFileError>(&read)) {
-      return Fail(io, program, error->Describe(), options);
+      return fail(io, program, error->describe(), options);
     }
     drop = std::get<DropData>(read);
   } else if (!options.local && !server) {
     // Without a board's drop file nobody has said who the caller is.
-    return Fail(io, program,
+    return fail(io, program,
                 "no drop file: give its path (-D PATH, or DOORDROP_INI / BBSDEV_DRP in the "
                 "environment), or use -L to play locally",
                 options);
   }
-  if (auto error = EnterDataDir(options)) return Fail(io, program, *error, options);
+  if (auto error = enter_data_dir(options)) return fail(io, program, *error, options);
 
   ChannelChoice channel;
   if (options.serve) {
     // The listening parent stays in here until it is stopped; each caller's process goes on.
-    const ServeResult served = ServeCallers(*options.serve, options.max_callers, io.err);
+    const ServeResult served = serve_callers(*options.serve, options.max_callers, io.err);
     if (served.caller_fd < 0) return OpenOutcome{nullptr, served.exit_code, options};
     channel = ChannelChoice{ChannelKind::Socket, served.caller_fd, {}};
   } else {
-    const StdinFacts in{io.input_fd, IsSocketFd(io.input_fd), StdinIsCaller(io.input_fd)};
-    channel = ChannelFor(options, drop, in, [](int fd) { return IsConnectedSocket(fd); });
+    const StdinFacts in{io.input_fd, is_socket_fd(io.input_fd), stdin_is_caller(io.input_fd)};
+    channel = channel_for(options, drop, in, [](int fd) { return is_connected_socket(fd); });
   }
-  if (channel.kind == ChannelKind::None) return Fail(io, program, channel.error, options);
+  if (channel.kind == ChannelKind::None) return fail(io, program, channel.error, options);
 
-  SessionSettings settings = SettingsFor(options, drop, channel.kind);
-  settings.config.sysop_echo = [](std::string_view line) { WriteLineNoWait(2, line); };
-  InstallSignalHandlers();
+  SessionSettings settings = settings_for(options, drop, channel.kind);
+  settings.config.sysop_echo = [](std::string_view line) { write_line_no_wait(2, line); };
+  install_signal_handlers();
   auto session = std::make_unique<DoorSession>();
   session->options = options;
-  session->clock = MakeSystemClock();
+  session->clock = make_system_clock();
   if (channel.kind == ChannelKind::Socket) {
     session->connection = std::make_unique<FdConnection>(channel.socket_fd, channel.socket_fd,
                                                          FdConnection::Kind::Socket);
@@ -149,9 +149,9 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   if (options.rlogin) {
     std::variant<RloginUser, std::string> handshake =
-        ReadRloginHandshake(*session->connection, *session->clock);
+        read_rlogin_handshake(*session->connection, *session->clock);
     if (const auto* error = std::get_if<std::string>(&handshake)) {
-      return Fail(io, program, *error, options);
+      return fail(io, program, *error, options);
     }
     session->rlogin = std::get<RloginUser>(std::move(handshake));
   }
@@ -163,12 +163,12 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   session->door = std::make_unique<Door>(*session->connection, *session->clock,
                                          std::move(settings.config), settings.info);
-  if (probed != nullptr) DetectCharset(*session->door, *probed, *session->clock);
+  if (probed != nullptr) detect_charset(*session->door, *probed, *session->clock);
 
   if (settings.local) {
     try {
       const std::string name =
-          AskName(*session->door, drop ? session->door->PlayerName() : kLocalDefaultName);
+          ask_name(*session->door, drop ? session->door->PlayerName() : kLocalDefaultName);
       session->door->DropInfo.Alias = name;
       session->door->DropInfo.RealName = name;
     } catch (const SessionEnded&) {
@@ -178,9 +178,9 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   return OpenOutcome{std::move(session), 0, options};
 }
 
-ChannelChoice ChannelFor(const Options& options, const std::optional<DropData>& drop, StdinFacts in,
-                         const std::function<bool(int)>& is_connected_socket) {
-  if (!options.inetd) return ChooseChannel(options, drop, in.caller, is_connected_socket);
+ChannelChoice channel_for(const Options& options, const std::optional<DropData>& drop,
+                          StdinFacts in, const std::function<bool(int)>& is_connected_socket) {
+  if (!options.inetd) return choose_channel(options, drop, in.caller, is_connected_socket);
   // --inetd: the caller is on standard input, a socket from inetd or systemd (Accept=yes), or
   // a terminal when a sysop tries the sign-in by hand.
   if (in.socket) return ChannelChoice{ChannelKind::Socket, in.fd, {}};
@@ -189,13 +189,13 @@ ChannelChoice ChannelFor(const Options& options, const std::optional<DropData>& 
                        "--inetd: standard input is neither a socket nor a terminal"};
 }
 
-SessionSettings SettingsFor(const Options& options, const std::optional<DropData>& drop,
-                            ChannelKind channel) {
+SessionSettings settings_for(const Options& options, const std::optional<DropData>& drop,
+                             ChannelKind channel) {
   // The server modes have no board in front: callers sign in, and we speak telnet's side.
   const bool server = options.serve || options.inetd;
   SessionSettings s;
   s.local = channel == ChannelKind::Local;
-  s.probe_charset = ShouldProbeCharset(options, drop);
+  s.probe_charset = should_probe_charset(options, drop);
   DoorConfig& config = s.config;
   // A board on RLogin speaks no telnet; it says who calls before anything else.
   config.telnet = !options.rlogin && (channel == ChannelKind::Socket || options.telnet_server);
@@ -215,7 +215,7 @@ SessionSettings SettingsFor(const Options& options, const std::optional<DropData
   return s;
 }
 
-void WriteErrorLine(std::string_view line) { WriteLineNoWait(2, line); }
+void write_error_line(std::string_view line) { write_line_no_wait(2, line); }
 
 void CloseDoor(DoorSession& session) {
   if (session.door) {
@@ -223,9 +223,9 @@ void CloseDoor(DoorSession& session) {
     // On the console the shell's prompt comes next: give it a line of its own below the last
     // screen rather than the middle of the menu. A board redraws its own screen after a door.
     if (session.options.local) session.door->WriteText("\x1b[25;1H\r\n");
-    session.door->Flush();
+    session.door->flush();
   }
-  if (session.terminal) session.terminal->Restore();
+  if (session.terminal) session.terminal->restore();
 }
 
 }  // namespace door

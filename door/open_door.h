@@ -58,13 +58,13 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 struct StdinFacts {
   int fd = 0;           // the descriptor itself, which a socket session then uses
   bool socket = false;  // a socket of any kind (inetd hands the caller over as one)
-  bool caller = false;  // StdinIsCaller: a tty or a connected socket
+  bool caller = false;  // stdin_is_caller: a tty or a connected socket
 };
 
 // The connection for every mode but --serve (whose caller comes from the listener): with
-// --inetd fd 0 as a socket, else as a terminal, else an error; otherwise ChooseChannel.
-ChannelChoice ChannelFor(const Options& options, const std::optional<DropData>& drop, StdinFacts in,
-                         const std::function<bool(int)>& is_connected_socket);
+// --inetd fd 0 as a socket, else as a terminal, else an error; otherwise choose_channel.
+ChannelChoice channel_for(const Options& options, const std::optional<DropData>& drop,
+                          StdinFacts in, const std::function<bool(int)>& is_connected_socket);
 
 // How the door runs a session on `channel` (not None). Pure; config.sysop_echo is left empty
 // for the caller to fill in, as it writes to stderr.
@@ -74,8 +74,8 @@ struct SessionSettings {
   bool local = false;          // on the console: no limits, the name asked for first
   bool probe_charset = false;  // ask the terminal which set it shows before anything else
 };
-SessionSettings SettingsFor(const Options& options, const std::optional<DropData>& drop,
-                            ChannelKind channel);
+SessionSettings settings_for(const Options& options, const std::optional<DropData>& drop,
+                             ChannelKind channel);
 
 // Resets colours, shows the cursor, flushes and restores the terminal.
 void CloseDoor(DoorSession& session);
@@ -83,9 +83,9 @@ void CloseDoor(DoorSession& session);
 // One line on stderr for the sysop. It never holds the door up for more than a moment (stderr
 // may be the caller's terminal, stopped), and it ends the line with CR LF while that terminal
 // is still in raw mode.
-void WriteErrorLine(std::string_view line);
+void write_error_line(std::string_view line);
 
 // The real clock (CLOCK_MONOTONIC, local time of day, nanosleep).
-std::unique_ptr<Clock> MakeSystemClock();
+std::unique_ptr<Clock> make_system_clock();
 
 }  // namespace door

@@ -135,7 +135,7 @@ std::optional<long long> parse_integer(std::string_view text) {
 }
 
 // An argument quoted in a message, its control bytes shown as \xNN.
-std::string in_quotes(std::string_view text) { return QuotedForConsole(text); }
+std::string in_quotes(std::string_view text) { return quoted_for_console(text); }
 
 bool has_control_bytes(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -253,7 +253,7 @@ const char* maintenance_name(Maintenance m) {
 
 class Parser {
  public:
-  std::variant<Options, OptionsError> Run(const std::vector<std::string>& args) {
+  std::variant<Options, OptionsError> run(const std::vector<std::string>& args) {
     bool only_paths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
@@ -270,7 +270,7 @@ class Parser {
       }
       if (!token) return OptionsError{"unknown switch " + in_quotes(arg)};
       if (token->is_path) {
-        if (!SetDropfile(*token->value)) return Error();
+        if (!set_dropfile(*token->value)) return error();
         continue;
       }
       if (token->sw->id == SwitchId::Help) {
@@ -284,58 +284,58 @@ class Parser {
         if (i + 1 >= args.size()) return OptionsError{needs_text(*token)};
         token->value = args[++i];
       }
-      if (!Apply(*token)) return Error();
+      if (!apply(*token)) return error();
     }
     if (options_.html && options_.maintenance != Maintenance::WriteBulletin) {
       return OptionsError{"--html goes with --write-bulletin"};
     }
-    if (!ServerModeFits()) return Error();
+    if (!server_mode_fits()) return error();
     return options_;
   }
 
  private:
-  OptionsError Error() const { return OptionsError{error_}; }
+  OptionsError error() const { return OptionsError{error_}; }
 
-  bool Fail(std::string message) {
+  bool fail(std::string message) {
     error_ = std::move(message);
     return false;
   }
 
-  bool SetDropfile(const std::string& path) {
-    if (path.empty()) return Fail("the drop file path is empty");
+  bool set_dropfile(const std::string& path) {
+    if (path.empty()) return fail("the drop file path is empty");
     if (options_.dropfile && *options_.dropfile != path) {
-      return Fail("more than one drop file given (" + in_quotes(*options_.dropfile) + " and " +
+      return fail("more than one drop file given (" + in_quotes(*options_.dropfile) + " and " +
                   in_quotes(path) + "); quote a path that holds spaces");
     }
     options_.dropfile = path;
     return true;
   }
 
-  bool SetEncoding(Encoding encoding) {
-    if (options_.detect_charset) return Fail("--charset auto cannot be used with a fixed set");
+  bool set_encoding(Encoding encoding) {
+    if (options_.detect_charset) return fail("--charset auto cannot be used with a fixed set");
     if (options_.encoding && *options_.encoding != encoding) {
-      return Fail("--utf8 and --cp437 cannot be used together");
+      return fail("--utf8 and --cp437 cannot be used together");
     }
     options_.encoding = encoding;
     return true;
   }
 
-  bool SetCharset(const Token& token) {
+  bool set_charset(const Token& token) {
     const std::string set = lower(*token.value);
-    if (set == "utf8" || set == "utf-8") return SetEncoding(Encoding::Utf8);
-    if (set == "cp437") return SetEncoding(Encoding::Cp437);
+    if (set == "utf8" || set == "utf-8") return set_encoding(Encoding::Utf8);
+    if (set == "cp437") return set_encoding(Encoding::Cp437);
     if (set != "auto") {
-      return Fail(token.spelled + ": " + in_quotes(*token.value) +
+      return fail(token.spelled + ": " + in_quotes(*token.value) +
                   " is not a character set (auto, cp437 or utf8)");
     }
-    if (options_.encoding) return Fail("--charset auto cannot be used with a fixed set");
+    if (options_.encoding) return fail("--charset auto cannot be used with a fixed set");
     options_.detect_charset = true;
     return true;
   }
 
-  bool SetMaintenance(Maintenance m) {
+  bool set_maintenance(Maintenance m) {
     if (options_.maintenance != Maintenance::None && options_.maintenance != m) {
-      return Fail(std::string("only one maintenance command at a time (") +
+      return fail(std::string("only one maintenance command at a time (") +
                   maintenance_name(options_.maintenance) + " and " + maintenance_name(m) + ")");
     }
     options_.maintenance = m;
@@ -344,58 +344,58 @@ class Parser {
 
   // The server modes stand in for a board: no drop file, no other connection, and their own
   // switches only with them.
-  bool ServerModeFits() {
+  bool server_mode_fits() {
     const bool server = options_.serve || options_.inetd;
     if (options_.serve && options_.inetd)
-      return Fail("--serve and --inetd cannot be used together");
+      return fail("--serve and --inetd cannot be used together");
     if (server && (options_.dropfile || options_.local || options_.stdio || options_.socket_fd)) {
-      return Fail(std::string(options_.serve ? "--serve" : "--inetd") +
+      return fail(std::string(options_.serve ? "--serve" : "--inetd") +
                   " takes no drop file, -L, -X or -S: callers sign in with accounts");
     }
-    if (max_callers_given_ && !options_.serve) return Fail("--max-callers goes with --serve");
-    if (options_.rlogin && !server) return Fail("--rlogin goes with --serve or --inetd");
+    if (max_callers_given_ && !options_.serve) return fail("--max-callers goes with --serve");
+    if (options_.rlogin && !server) return fail("--rlogin goes with --serve or --inetd");
     if (options_.time_limit_minutes && !server) {
-      return Fail("--time-limit goes with --serve or --inetd (a board's drop file gives the time)");
+      return fail("--time-limit goes with --serve or --inetd (a board's drop file gives the time)");
     }
     return true;
   }
 
-  bool SetCount(const Token& token, long long high, int& out) {
+  bool set_count(const Token& token, long long high, int& out) {
     const std::string& text = *token.value;
     const std::optional<long long> value = parse_integer(text);
-    if (!value) return Fail(token.spelled + ": " + in_quotes(text) + " is not a number");
+    if (!value) return fail(token.spelled + ": " + in_quotes(text) + " is not a number");
     if (*value < 1 || *value > high) {
-      return Fail(token.spelled + ": " + in_quotes(text) + " is not within 1 to " +
+      return fail(token.spelled + ": " + in_quotes(text) + " is not within 1 to " +
                   std::to_string(high));
     }
     out = static_cast<int>(*value);
     return true;
   }
 
-  bool SetNumber(const Token& token, long long low, long long high, std::optional<int>& out) {
+  bool set_number(const Token& token, long long low, long long high, std::optional<int>& out) {
     const std::string& text = *token.value;
     const std::optional<long long> value = parse_integer(text);
-    if (!value) return Fail(token.spelled + ": " + in_quotes(text) + " is not a number");
+    if (!value) return fail(token.spelled + ": " + in_quotes(text) + " is not a number");
     if (*value < low || *value > high) {
       if (token.sw->id == SwitchId::Socket) {
-        return Fail(token.spelled + ": " + in_quotes(text) + " is not a valid descriptor");
+        return fail(token.spelled + ": " + in_quotes(text) + " is not a valid descriptor");
       }
-      return Fail(token.spelled + ": node " + in_quotes(text) + " is not within 1 to " +
+      return fail(token.spelled + ": node " + in_quotes(text) + " is not within 1 to " +
                   std::to_string(kMaxNode));
     }
     out = static_cast<int>(*value);
     return true;
   }
 
-  bool Apply(const Token& token) {
+  bool apply(const Token& token) {
     const std::string& value = token.value ? *token.value : empty_;
     switch (token.sw->id) {
       case SwitchId::Dropfile:
-        return SetDropfile(value);
+        return set_dropfile(value);
       case SwitchId::Node:
-        return SetNumber(token, 1, kMaxNode, options_.node);
+        return set_number(token, 1, kMaxNode, options_.node);
       case SwitchId::Socket:
-        return SetNumber(token, 0, INT_MAX, options_.socket_fd);
+        return set_number(token, 0, INT_MAX, options_.socket_fd);
       case SwitchId::Local:
         options_.local = true;
         return true;
@@ -406,11 +406,11 @@ class Parser {
         options_.telnet_server = true;
         return true;
       case SwitchId::Charset:
-        return SetCharset(token);
+        return set_charset(token);
       case SwitchId::Utf8:
-        return SetEncoding(Encoding::Utf8);
+        return set_encoding(Encoding::Utf8);
       case SwitchId::Cp437:
-        return SetEncoding(Encoding::Cp437);
+        return set_encoding(Encoding::Cp437);
       case SwitchId::NoEcho:
         options_.no_echo = true;
         return true;
@@ -418,37 +418,37 @@ class Parser {
         options_.full_redraw = true;
         return true;
       case SwitchId::Data:
-        if (value.empty()) return Fail(token.spelled + ": the directory is empty");
+        if (value.empty()) return fail(token.spelled + ": the directory is empty");
         options_.data_dir = value;
         return true;
       case SwitchId::Contact:
         // Shown on the caller's screen: no escape sequences through the command line.
         if (has_control_bytes(value)) {
-          return Fail(token.spelled + ": the text holds control characters");
+          return fail(token.spelled + ": the text holds control characters");
         }
         options_.contact = value;
         return true;
       case SwitchId::Log:
-        if (value.empty()) return Fail(token.spelled + ": the file name is empty");
+        if (value.empty()) return fail(token.spelled + ": the file name is empty");
         options_.log_file = value;
         return true;
       case SwitchId::RebuildRecords:
-        return SetMaintenance(Maintenance::RebuildRecords);
+        return set_maintenance(Maintenance::RebuildRecords);
       case SwitchId::WriteBulletin:
-        return SetMaintenance(Maintenance::WriteBulletin);
+        return set_maintenance(Maintenance::WriteBulletin);
       case SwitchId::Html:
         options_.html = true;
         return true;
       case SwitchId::Verify:
-        return SetMaintenance(Maintenance::Verify);
+        return set_maintenance(Maintenance::Verify);
       case SwitchId::Repair:
-        return SetMaintenance(Maintenance::Repair);
+        return set_maintenance(Maintenance::Repair);
       case SwitchId::ExportJson:
-        return SetMaintenance(Maintenance::ExportJson);
+        return set_maintenance(Maintenance::ExportJson);
       case SwitchId::Serve:
-        options_.serve = ParseListenAddress(value);
+        options_.serve = parse_listen_address(value);
         if (!options_.serve) {
-          return Fail(token.spelled + ": " + in_quotes(value) +
+          return fail(token.spelled + ": " + in_quotes(value) +
                       " is not PORT, ADDRESS:PORT or [IPV6]:PORT");
         }
         return true;
@@ -457,16 +457,16 @@ class Parser {
         return true;
       case SwitchId::MaxCallers:
         max_callers_given_ = true;
-        return SetCount(token, kMaxCallers, options_.max_callers);
+        return set_count(token, kMaxCallers, options_.max_callers);
       case SwitchId::TimeLimit: {
         int minutes = 0;
-        if (!SetCount(token, kMaxTimeLimitMinutes, minutes)) return false;
+        if (!set_count(token, kMaxTimeLimitMinutes, minutes)) return false;
         options_.time_limit_minutes = minutes;
         return true;
       }
       case SwitchId::ResetPassword:
         if (value.empty() || has_control_bytes(value)) {
-          return Fail(token.spelled + ": give the caller's name");
+          return fail(token.spelled + ": give the caller's name");
         }
         options_.account_command = AccountCommand::ResetPassword;
         options_.account_name = value;
@@ -476,7 +476,7 @@ class Parser {
         return true;
       case SwitchId::AddBoard:
         if (value.empty() || has_control_bytes(value)) {
-          return Fail(token.spelled + ": give the board's tag");
+          return fail(token.spelled + ": give the board's tag");
         }
         options_.account_command = AccountCommand::AddBoard;
         options_.account_name = value;
@@ -495,11 +495,11 @@ class Parser {
 
 }  // namespace
 
-std::variant<Options, OptionsError> ParseOptions(const std::vector<std::string>& args) {
-  return Parser().Run(args);
+std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args) {
+  return Parser().run(args);
 }
 
-std::string UsageText(const std::string& program) {
+std::string usage_text(const std::string& program) {
   std::string text = "Usage: " + program + " [switches] [DROPFILE]\n\n";
   std::vector<std::pair<std::string, std::string_view>> rows;
   std::size_t width = 0;

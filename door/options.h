@@ -49,9 +49,9 @@ struct OptionsError {
 
 // Switches are case-insensitive and take "-x", "/x" and "--long" forms. Returns the options or
 // an error (an unknown switch, a missing or bad argument).
-std::variant<Options, OptionsError> ParseOptions(const std::vector<std::string>& args);
+std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args);
 
 // The usage text printed for --help (stdout, exit 0) and after an error (stderr, exit 2).
-std::string UsageText(const std::string& program);
+std::string usage_text(const std::string& program);
 
 }  // namespace door

@@ -5,7 +5,7 @@
 
 namespace door {
 
-std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
+std::optional<ListenAddress> parse_listen_address(std::string_view text) {
   ListenAddress address;
   std::string_view port = text;
   if (!text.empty() && text[0] == '[') {

@@ -31,7 +31,7 @@ class RloginHandshake {
   static constexpr std::size_t kMaxField = 256;
   enum class State { Reading, Done, Bad };
 
-  State Feed(uint8_t byte);
+  State feed(uint8_t byte);
   State state() const { return state_; }
   const std::string& error() const { return error_; }  // when Bad: one line
   // When Done: the fields, with server-user split into tag and name. A server-user without a
@@ -39,8 +39,8 @@ class RloginHandshake {
   const RloginUser& user() const { return user_; }
 
  private:
-  State Fail(std::string why);
-  State Finish();
+  State fail(std::string why);
+  State finish();
 
   State state_ = State::Reading;
   int field_ = -1;  // -1 before the leading NUL, then 0 to 2
@@ -55,7 +55,7 @@ inline constexpr int kRloginHandshakeMs = 10000;
 // Reads the handshake from `connection` (nothing past it), and answers the NUL that lets the
 // session start. The user, or one line saying what was wrong (the connection is then to be
 // closed).
-std::variant<RloginUser, std::string> ReadRloginHandshake(Connection& connection, Clock& clock,
-                                                          int timeout_ms = kRloginHandshakeMs);
+std::variant<RloginUser, std::string> read_rlogin_handshake(Connection& connection, Clock& clock,
+                                                            int timeout_ms = kRloginHandshakeMs);
 
 }  // namespace door

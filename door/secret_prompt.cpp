@@ -32,9 +32,9 @@ class NoEcho {
 
 }  // namespace
 
-bool SecretInputIsTerminal() { return isatty(0) == 1; }
+bool secret_input_is_terminal() { return isatty(0) == 1; }
 
-std::optional<std::string> ReadSecretLine(const std::string& prompt) {
+std::optional<std::string> read_secret_line(const std::string& prompt) {
   // Echo goes off before the prompt shows, so nothing typed after it can appear.
   const NoEcho quiet;
   std::fputs(prompt.c_str(), stderr);

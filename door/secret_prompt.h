@@ -9,8 +9,8 @@ namespace door {
 
 // Asks `prompt` on stderr and reads one line from fd 0, with echo off when fd 0 is a terminal.
 // Empty when input ends before a line does.
-std::optional<std::string> ReadSecretLine(const std::string& prompt);
+std::optional<std::string> read_secret_line(const std::string& prompt);
 // Whether fd 0 is a terminal (then a password is asked twice).
-bool SecretInputIsTerminal();
+bool secret_input_is_terminal();
 
 }  // namespace door

@@ -5,13 +5,13 @@
 
 namespace door {
 
-std::optional<uint8_t> SgrState::Attr() const {
+std::optional<uint8_t> SgrState::attr() const {
   if (!bright || !fg || !bg) return std::nullopt;
   return static_cast<uint8_t>((*bright ? 8 : 0) | kPcToAnsi[*fg] | (kPcToAnsi[*bg] << 4));
 }
 
-std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::optional<int> fg,
-                          std::optional<int> bg) {
+std::string sgr_transition(SgrState& state, std::optional<bool> bright, std::optional<int> fg,
+                           std::optional<int> bg) {
   std::string params;
   auto add = [&params](int n) {
     if (!params.empty()) params += ';';
@@ -55,7 +55,7 @@ std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::opti
   return "\x1b[" + params + "m";
 }
 
-void ApplySgr(SgrState& state, std::string_view params) {
+void apply_sgr(SgrState& state, std::string_view params) {
   if (params.empty()) params = "0";
   std::size_t start = 0;
   while (start <= params.size()) {

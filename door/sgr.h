@@ -23,7 +23,7 @@ struct SgrState {
   std::optional<int> bg;
 
   // The PC attribute in force, when every part is known.
-  std::optional<uint8_t> Attr() const;
+  std::optional<uint8_t> attr() const;
   bool operator==(const SgrState&) const = default;
 };
 
@@ -31,10 +31,10 @@ struct SgrState {
 // keeps that part), and updates `state` to match. When brightness must go off, or is unknown,
 // it resets with "0" and then sets both colours; with a colour unknown that it cannot set, it
 // uses "22" (normal intensity) instead so the unknown colour is kept.
-std::string SgrTransition(SgrState& state, std::optional<bool> bright, std::optional<int> fg,
-                          std::optional<int> bg);
+std::string sgr_transition(SgrState& state, std::optional<bool> bright, std::optional<int> fg,
+                           std::optional<int> bg);
 
 // Applies the parameter bytes of an SGR sequence (what lies between "ESC [" and "m").
-void ApplySgr(SgrState& state, std::string_view params);
+void apply_sgr(SgrState& state, std::string_view params);
 
 }  // namespace door

@@ -132,7 +132,7 @@ class Encoder {
   std::optional<std::pair<int, int>> cursor() const { return cursor_; }
 
   // Clears to blanks in `pen`.
-  void Clear(const Pen& pen) {
+  void clear(const Pen& pen) {
     out += sgr_to(pen_, pen);
     out += "\x1b[2J";
     for (auto& row : shown_) row.fill(blank_cell(*pen_));
@@ -141,28 +141,28 @@ class Encoder {
   }
 
   // Sends every cell of `want` that does not look like what is shown.
-  void Cells(const Grid& want) {
+  void cells(const Grid& want) {
     for (int r = 1; r <= kRows; ++r) {
       const auto& wrow = want[static_cast<std::size_t>(r - 1)];
       for (int c = 1; c <= kColumns; ++c) {
-        if (ShadowScreen::LookSame(shown_at(r, c), wrow[static_cast<std::size_t>(c - 1)])) {
+        if (ShadowScreen::look_same(shown_at(r, c), wrow[static_cast<std::size_t>(c - 1)])) {
           continue;
         }
-        if (EraseBeats(want, r, c)) {
-          MoveTo(want, r, c);
+        if (erase_beats(want, r, c)) {
+          move_to(want, r, c);
           out += sgr_to(pen_, wrow[static_cast<std::size_t>(c - 1)].pen);
           out += "\x1b[K";
           for (int x = c; x <= kColumns; ++x) shown_at(r, x) = blank_cell(*pen_);
           last_col80_row_ = 0;
           break;
         }
-        MoveTo(want, r, c);
-        Write(want, r, c);
+        move_to(want, r, c);
+        write(want, r, c);
       }
     }
   }
 
-  void SetWrap(bool on) {
+  void set_wrap(bool on) {
     if (wrap_ == on) return;
     out += on ? "\x1b[?7h" : "\x1b[?7l";
     wrap_ = on;
@@ -170,17 +170,17 @@ class Encoder {
 
   // Leaves the cursor at (row, column); with `pending`, as a terminal leaves it after a glyph
   // written into column 80 with wrap on.
-  void Place(const Grid& want, int row, int column, bool pending) {
+  void place(const Grid& want, int row, int column, bool pending) {
     if (pending) {
       if (last_col80_row_ == row) return;
-      MoveTo(want, row, kColumns);
-      Write(want, row, kColumns, true);
+      move_to(want, row, kColumns);
+      write(want, row, kColumns, true);
       return;
     }
-    MoveTo(want, row, column);
+    move_to(want, row, column);
   }
 
-  void SetPen(const Pen& pen) { out += sgr_to(pen_, pen); }
+  void set_pen(const Pen& pen) { out += sgr_to(pen_, pen); }
 
  private:
   Cell& shown_at(int r, int c) {
@@ -190,9 +190,9 @@ class Encoder {
     return g[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
   }
 
-  void Glyph(std::string& s, char32_t glyph) const {
+  void append_glyph(std::string& s, char32_t glyph) const {
     if (encoding_ == Encoding::Utf8) {
-      AppendUtf8(s, glyph);
+      append_utf8(s, glyph);
     } else {
       s += static_cast<char>(glyph);
     }
@@ -200,15 +200,15 @@ class Encoder {
 
   // Whether erasing from (r, c) to the end of the row is cheaper than writing its changes: the
   // rest of the row is to be blank in one background.
-  bool EraseBeats(const Grid& want, int r, int c) const {
+  bool erase_beats(const Grid& want, int r, int c) const {
     const Cell blank = at(want, r, c);
     if (blank.glyph != U' ') return false;
     int changed = 0, runs = 0;
     bool in_run = false;
     for (int x = c; x <= kColumns; ++x) {
       const Cell& w = at(want, r, x);
-      if (!ShadowScreen::LookSame(w, blank)) return false;
-      const bool differs = !ShadowScreen::LookSame(
+      if (!ShadowScreen::look_same(w, blank)) return false;
+      const bool differs = !ShadowScreen::look_same(
           shown_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(x - 1)], w);
       if (differs) ++changed;
       if (differs && !in_run) ++runs;
@@ -217,13 +217,13 @@ class Encoder {
     return 3 < changed + (runs - 1) * 3;
   }
 
-  void Write(const Grid& want, int r, int c, bool keep_wrap = false) {
+  void write(const Grid& want, int r, int c, bool keep_wrap = false) {
     const Cell& w = at(want, r, c);
     out += sgr_to(pen_, w.pen);
     // The last cell of the screen is written with wrap off, so no terminal scrolls for it.
     const bool last_cell = r == kRows && c == kColumns && wrap_ && !keep_wrap;
     if (last_cell) out += "\x1b[?7l";
-    Glyph(out, w.glyph);
+    append_glyph(out, w.glyph);
     if (last_cell) out += "\x1b[?7h";
     shown_at(r, c) = Cell{w.glyph, *pen_};
     if (c < kColumns) {
@@ -237,7 +237,7 @@ class Encoder {
   }
 
   // The bytes and pen of writing the wanted cells [from, to) of row r again, from pen `pen`.
-  std::size_t RewriteCost(const Grid& want, int r, int from, int to, std::size_t limit) const {
+  std::size_t rewrite_cost(const Grid& want, int r, int from, int to, std::size_t limit) const {
     std::optional<Pen> pen = pen_;
     std::size_t cost = 0;
     std::string glyph;
@@ -245,13 +245,13 @@ class Encoder {
       const Cell& w = at(want, r, x);
       cost += sgr_to(pen, w.pen).size();
       glyph.clear();
-      Glyph(glyph, w.glyph);
+      append_glyph(glyph, w.glyph);
       cost += glyph.size();
     }
     return cost;
   }
 
-  static std::string Csi(int n, char final_byte) {
+  static std::string csi(int n, char final_byte) {
     char buf[16];
     if (n == 1) {
       std::snprintf(buf, sizeof buf, "\x1b[%c", final_byte);
@@ -261,7 +261,7 @@ class Encoder {
     return buf;
   }
 
-  static std::string Cup(int r, int c) {
+  static std::string cup(int r, int c) {
     char buf[24];
     if (c == 1) {
       if (r == 1) return "\x1b[H";
@@ -278,34 +278,34 @@ class Encoder {
     std::size_t cost = 0;
   };
 
-  void MoveTo(const Grid& want, int r, int c) {
+  void move_to(const Grid& want, int r, int c) {
     if (cursor_ && cursor_->first == r && cursor_->second == c) return;
-    Plan best{Cup(r, c), 0, Cup(r, c).size()};
+    Plan best{cup(r, c), 0, cup(r, c).size()};
     auto consider = [&](std::string moves, int from_column) {
       // From column `from_column` of row r, after `moves`: step right or left to c.
       const auto try_plan = [&](std::string m, int rewrite_from) {
         std::size_t cost = m.size();
         if (rewrite_from > 0) {
           if (cost >= best.cost) return;
-          cost += RewriteCost(want, r, rewrite_from, c, best.cost - cost);
+          cost += rewrite_cost(want, r, rewrite_from, c, best.cost - cost);
         }
         if (cost < best.cost) best = Plan{std::move(m), rewrite_from, cost};
       };
       if (from_column == c) {
         try_plan(moves, 0);
       } else if (from_column < c) {
-        try_plan(moves + Csi(c - from_column, 'C'), 0);
+        try_plan(moves + csi(c - from_column, 'C'), 0);
         try_plan(moves, from_column);
       } else {
         if (from_column - c <= 4) try_plan(moves + std::string(from_column - c, '\b'), 0);
-        try_plan(moves + Csi(from_column - c, 'D'), 0);
+        try_plan(moves + csi(from_column - c, 'D'), 0);
       }
     };
     if (cursor_) {
       const auto [row, column] = *cursor_;
       std::string vertical;
-      if (r > row) vertical = Csi(r - row, 'B');
-      if (r < row) vertical = Csi(row - r, 'A');
+      if (r > row) vertical = csi(r - row, 'B');
+      if (r < row) vertical = csi(row - r, 'A');
       consider(vertical, column);
       // CR, then LF down (never past the last row, where LF would scroll).
       if (r >= row && c < column) consider("\r" + std::string(r - row, '\n'), 1);
@@ -314,7 +314,7 @@ class Encoder {
     out += best.moves;
     if (best.rewrite_from > 0) {
       cursor_ = std::pair{r, best.rewrite_from};
-      for (int x = best.rewrite_from; x < c; ++x) Write(want, r, x);
+      for (int x = best.rewrite_from; x < c; ++x) write(want, r, x);
     }
     cursor_ = std::pair{r, c};
     last_col80_row_ = 0;
@@ -330,16 +330,16 @@ class Encoder {
 
 }  // namespace
 
-bool ShadowScreen::LookSame(const Cell& a, const Cell& b) {
+bool ShadowScreen::look_same(const Cell& a, const Cell& b) {
   return a.glyph == b.glyph && a.pen == b.pen;
 }
 
-std::optional<ShadowScreen::Pen> ShadowScreen::PenState::Known() const {
+std::optional<ShadowScreen::Pen> ShadowScreen::PenState::known() const {
   if (!clean || !bold || !blink || !fg || !bg) return std::nullopt;
   return Pen{*bold, *blink, static_cast<uint8_t>(*fg), static_cast<uint8_t>(*bg)};
 }
 
-void ShadowScreen::SetEncoding(Encoding encoding) {
+void ShadowScreen::set_encoding(Encoding encoding) {
   if (encoding == encoding_) return;
   encoding_ = encoding;
   if (!tracking_) return;
@@ -353,13 +353,13 @@ void ShadowScreen::SetEncoding(Encoding encoding) {
   }
 }
 
-void ShadowScreen::Forget() {
+void ShadowScreen::forget() {
   shown_known_ = false;
   shown_pen_.reset();
   shown_cursor_.reset();
 }
 
-std::optional<ShadowScreen::Token> ShadowScreen::NextToken(std::string_view bytes) const {
+std::optional<ShadowScreen::Token> ShadowScreen::next_token(std::string_view bytes) const {
   Token t;
   const auto b0 = static_cast<uint8_t>(bytes[0]);
   const auto incomplete = [&]() -> std::optional<Token> {
@@ -408,7 +408,7 @@ std::optional<ShadowScreen::Token> ShadowScreen::NextToken(std::string_view byte
     t.length = i;
     return t;
   }
-  const bool control = encoding_ == Encoding::Utf8 ? b0 < 0x20 || b0 == 0x7F : IsCp437Control(b0);
+  const bool control = encoding_ == Encoding::Utf8 ? b0 < 0x20 || b0 == 0x7F : is_cp437_control(b0);
   if (control) {
     t.kind = TokenKind::Control;
     t.length = 1;
@@ -446,7 +446,7 @@ std::optional<ShadowScreen::Token> ShadowScreen::NextToken(std::string_view byte
   return t;
 }
 
-bool ShadowScreen::Play(const Token& token) {
+bool ShadowScreen::play(const Token& token) {
   Cursor& cur = want_cursor_;
   const bool placed = cur.certain && !cur.pending;
   auto cell = [this](int r, int c) -> Cell& {
@@ -533,7 +533,7 @@ bool ShadowScreen::Play(const Token& token) {
   }
 }
 
-void ShadowScreen::Track(const Token& token) {
+void ShadowScreen::track(const Token& token) {
   PenState& pen = raw_pen_;
   switch (token.kind) {
     case TokenKind::Glyph:
@@ -606,7 +606,7 @@ void ShadowScreen::Track(const Token& token) {
   }
 }
 
-void ShadowScreen::SendChanges(std::string& out) {
+void ShadowScreen::send_changes(std::string& out) {
   const std::optional<std::pair<int, int>> cursor = shown_cursor_;
   // The most common colours of the blanks: what a clear screen would give.
   int counts[256] = {};
@@ -622,15 +622,15 @@ void ShadowScreen::SendChanges(std::string& out) {
   const Pen clear_pen{(most & 128) != 0, (most & 64) != 0, static_cast<uint8_t>((most >> 3) & 7),
                       static_cast<uint8_t>(most & 7)};
   auto finish = [&](Encoder& e) {
-    e.SetWrap(want_wrap_);
+    e.set_wrap(want_wrap_);
     if (want_cursor_.certain) {
-      e.Place(want_, want_cursor_.row, want_cursor_.column, want_cursor_.pending);
+      e.place(want_, want_cursor_.row, want_cursor_.column, want_cursor_.pending);
     }
   };
   Grid cleared;
   Encoder by_clear(encoding_, cleared, shown_pen_, shown_wrap_, cursor);
-  by_clear.Clear(clear_pen);
-  by_clear.Cells(want_);
+  by_clear.clear(clear_pen);
+  by_clear.cells(want_);
   finish(by_clear);
   Encoder* best = &by_clear;
 
@@ -639,7 +639,7 @@ void ShadowScreen::SendChanges(std::string& out) {
   if (shown_known_) {
     diffed = shown_;
     by_diff.emplace(encoding_, diffed, shown_pen_, shown_wrap_, cursor);
-    by_diff->Cells(want_);
+    by_diff->cells(want_);
     finish(*by_diff);
     if (by_diff->out.size() <= by_clear.out.size()) best = &*by_diff;
   }
@@ -651,23 +651,23 @@ void ShadowScreen::SendChanges(std::string& out) {
   shown_cursor_ = best->cursor();
 }
 
-void ShadowScreen::SyncForRaw(std::string& out) {
-  SendChanges(out);
+void ShadowScreen::sync_for_raw(std::string& out) {
+  send_changes(out);
   Encoder e(encoding_, shown_, shown_pen_, shown_wrap_, std::nullopt);
-  e.SetPen(want_pen_);
+  e.set_pen(want_pen_);
   out += e.out;
   shown_pen_ = want_pen_;
 }
 
-void ShadowScreen::StopTracking(std::string& out) {
-  SyncForRaw(out);
+void ShadowScreen::stop_tracking(std::string& out) {
+  sync_for_raw(out);
   tracking_ = false;
   shown_known_ = false;
   shown_cursor_.reset();
   raw_pen_ = PenState{want_pen_.bold, want_pen_.blink, want_pen_.fg, want_pen_.bg, true};
 }
 
-void ShadowScreen::Render(std::string_view stream, std::string& out) {
+void ShadowScreen::render(std::string_view stream, std::string& out) {
   std::string joined;
   std::string_view rest = stream;
   std::size_t already_sent = 0;  // bytes at the front of `rest` that went out last time
@@ -683,8 +683,8 @@ void ShadowScreen::Render(std::string_view stream, std::string& out) {
     already_sent -= skip;
   };
   while (!rest.empty()) {
-    if (tracking_ && raw_) StopTracking(out);
-    const std::optional<Token> token = NextToken(rest);
+    if (tracking_ && raw_) stop_tracking(out);
+    const std::optional<Token> token = next_token(rest);
     if (!token) {
       carry_ = std::string(rest);
       carry_sent_ = !tracking_;
@@ -693,18 +693,18 @@ void ShadowScreen::Render(std::string_view stream, std::string& out) {
     }
     const std::string_view bytes = rest.substr(0, token->length);
     if (tracking_) {
-      if (!Play(*token)) {
-        StopTracking(out);
+      if (!play(*token)) {
+        stop_tracking(out);
         send(bytes);
-        Track(*token);
+        track(*token);
       } else {
         already_sent = already_sent > bytes.size() ? already_sent - bytes.size() : 0;
       }
     } else if (token->kind == TokenKind::Csi && token->final_byte == 'J' && token->params == "2" &&
-               !raw_ && !exotic_ && raw_pen_.Known() && already_sent == 0) {
+               !raw_ && !exotic_ && raw_pen_.known() && already_sent == 0) {
       // A clear screen in known colours: from here the screen is known again.
       tracking_ = true;
-      want_pen_ = *raw_pen_.Known();
+      want_pen_ = *raw_pen_.known();
       for (auto& row : want_) row.fill(blank_cell(want_pen_));
       want_cursor_ = Cursor{};
       shown_pen_ = want_pen_;
@@ -713,11 +713,11 @@ void ShadowScreen::Render(std::string_view stream, std::string& out) {
       shown_cursor_.reset();
     } else {
       send(bytes);
-      Track(*token);
+      track(*token);
     }
     rest.remove_prefix(token->length);
   }
-  if (tracking_) SendChanges(out);
+  if (tracking_) send_changes(out);
 }
 
 }  // namespace door

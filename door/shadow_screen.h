@@ -46,20 +46,20 @@ class ShadowScreen {
   explicit ShadowScreen(Encoding encoding) : encoding_(encoding) {}
 
   // Turns the writer's bytes since the last call into the bytes to send, appended to `out`.
-  void Render(std::string_view stream, std::string& out);
+  void render(std::string_view stream, std::string& out);
   // The caller's screen may be damaged (line noise): the next render sends all of it.
-  void Forget();
+  void forget();
   // While on, bytes go out as they are and are not played (a sysop's ANSI file); the screen is
   // unknown after.
-  void SetRaw(bool raw) { raw_ = raw; }
+  void set_raw(bool raw) { raw_ = raw; }
   // The stream from now on is in `encoding`; the screen is taken as unknown until the next clear.
-  void SetEncoding(Encoding encoding);
+  void set_encoding(Encoding encoding);
 
   // Whether the door currently sends changes only (else the writer's stream goes out as is).
-  bool Tracking() const { return tracking_; }
+  bool tracking() const { return tracking_; }
 
   // The same glyph in the same colours.
-  static bool LookSame(const Cell& a, const Cell& b);
+  static bool look_same(const Cell& a, const Cell& b);
 
  private:
   struct Cursor {
@@ -74,7 +74,7 @@ class ShadowScreen {
     std::optional<bool> bold, blink;
     std::optional<int> fg, bg;
     bool clean = false;
-    std::optional<Pen> Known() const;
+    std::optional<Pen> known() const;
   };
   enum class TokenKind { Glyph, Control, Csi, Escape, Broken };
   struct Token {
@@ -88,12 +88,12 @@ class ShadowScreen {
   };
 
   // Splits the next token off `bytes`; nullopt when `bytes` ends inside one.
-  std::optional<Token> NextToken(std::string_view bytes) const;
-  bool Play(const Token& token);        // false: the token cannot be played
-  void Track(const Token& token);       // follows the state through bytes sent as they are
-  void SendChanges(std::string& out);   // the cells that differ, then the cursor and wrap
-  void SyncForRaw(std::string& out);    // also the exact colour, before bytes sent as they are
-  void StopTracking(std::string& out);  // syncs, then sends bytes as they are from here
+  std::optional<Token> next_token(std::string_view bytes) const;
+  bool play(const Token& token);         // false: the token cannot be played
+  void track(const Token& token);        // follows the state through bytes sent as they are
+  void send_changes(std::string& out);   // the cells that differ, then the cursor and wrap
+  void sync_for_raw(std::string& out);   // also the exact colour, before bytes sent as they are
+  void stop_tracking(std::string& out);  // syncs, then sends bytes as they are from here
 
   Encoding encoding_;
   bool tracking_ = false;     // want_ is known: changes only are sent

@@ -10,13 +10,13 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  int64_t MonotonicMs() override {
+  int64_t monotonic_ms() override {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
   }
 
-  LocalTime Now() override {
+  LocalTime now() override {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
@@ -34,7 +34,7 @@ class SystemClock : public Clock {
     return t;
   }
 
-  void SleepMs(int ms) override {
+  void sleep_ms(int ms) override {
     if (ms <= 0) return;
     timespec want{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     timespec left{};
@@ -45,6 +45,6 @@ class SystemClock : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> make_system_clock() { return std::make_unique<SystemClock>(); }
 
 }  // namespace door

@@ -3,7 +3,7 @@
 namespace door {
 namespace {
 
-void Send(std::string& reply, uint8_t verb, uint8_t option) {
+void send(std::string& reply, uint8_t verb, uint8_t option) {
   reply += static_cast<char>(telnet::kIac);
   reply += static_cast<char>(verb);
   reply += static_cast<char>(option);
@@ -13,23 +13,23 @@ void Send(std::string& reply, uint8_t verb, uint8_t option) {
 
 TelnetFilter::TelnetFilter(bool server) : server_(server) {}
 
-bool TelnetFilter::Supported(uint8_t option) const {
+bool TelnetFilter::supported(uint8_t option) const {
   return server_ && (option == telnet::kEcho || option == telnet::kSuppressGoAhead);
 }
 
-std::string TelnetFilter::Greeting() {
+std::string TelnetFilter::greeting() {
   std::string out;
   if (!server_) return out;
   for (uint8_t option : {telnet::kEcho, telnet::kSuppressGoAhead}) {
     if (ours_[option] == Ours::Off) {
-      Send(out, telnet::kWill, option);
+      send(out, telnet::kWill, option);
       ours_[option] = Ours::Offered;
     }
   }
   return out;
 }
 
-std::optional<uint8_t> TelnetFilter::Feed(uint8_t byte, std::string& reply) {
+std::optional<uint8_t> TelnetFilter::feed(uint8_t byte, std::string& reply) {
   switch (state_) {
     case State::Data:
       if (byte == telnet::kIac) {
@@ -38,10 +38,10 @@ std::optional<uint8_t> TelnetFilter::Feed(uint8_t byte, std::string& reply) {
       }
       return byte;
     case State::Iac:
-      return AfterIac(byte);
+      return after_iac(byte);
     case State::Option:
       state_ = State::Data;
-      Command(verb_, byte, reply);
+      command(verb_, byte, reply);
       return std::nullopt;
     case State::Sub:
       if (byte == telnet::kIac) {
@@ -57,14 +57,14 @@ std::optional<uint8_t> TelnetFilter::Feed(uint8_t byte, std::string& reply) {
         state_ = ++sub_length_ > kMaxSubnegotiation ? State::Data : State::Sub;  // a doubled 255
       } else {
         // IAC and a command inside a sub-negotiation: the peer ended it without SE.
-        return AfterIac(byte);
+        return after_iac(byte);
       }
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::optional<uint8_t> TelnetFilter::AfterIac(uint8_t byte) {
+std::optional<uint8_t> TelnetFilter::after_iac(uint8_t byte) {
   state_ = State::Data;
   if (byte == telnet::kIac) return byte;  // IAC IAC is a data byte 255
   if (byte == telnet::kSb) {
@@ -78,26 +78,26 @@ std::optional<uint8_t> TelnetFilter::AfterIac(uint8_t byte) {
   return std::nullopt;
 }
 
-void TelnetFilter::Command(uint8_t verb, uint8_t option, std::string& reply) {
+void TelnetFilter::command(uint8_t verb, uint8_t option, std::string& reply) {
   switch (verb) {
     case telnet::kDo:
-      if (Supported(option)) {
-        if (ours_[option] == Ours::Off) Send(reply, telnet::kWill, option);
+      if (supported(option)) {
+        if (ours_[option] == Ours::Off) send(reply, telnet::kWill, option);
         ours_[option] = Ours::On;  // from Offered, this DO is the answer to our offer
       } else if (!refused_do_[option]) {
-        Send(reply, telnet::kWont, option);
+        send(reply, telnet::kWont, option);
         refused_do_[option] = true;
       }
       break;
     case telnet::kDont:
-      if (Supported(option)) {
-        if (ours_[option] == Ours::On) Send(reply, telnet::kWont, option);
+      if (supported(option)) {
+        if (ours_[option] == Ours::On) send(reply, telnet::kWont, option);
         ours_[option] = Ours::Off;  // from Offered, this DONT refuses our offer
       }
       break;
     case telnet::kWill:
       if (!refused_will_[option]) {
-        Send(reply, telnet::kDont, option);
+        send(reply, telnet::kDont, option);
         refused_will_[option] = true;
       }
       break;

@@ -34,17 +34,17 @@ class TelnetFilter {
   explicit TelnetFilter(bool server = false);
 
   // The offer to send before anything else (empty unless `server`).
-  std::string Greeting();
+  std::string greeting();
   // Feeds one received byte; returns it when it is caller data. Answers go to `reply`.
-  std::optional<uint8_t> Feed(uint8_t byte, std::string& reply);
+  std::optional<uint8_t> feed(uint8_t byte, std::string& reply);
 
  private:
   enum class State { Data, Iac, Option, Sub, SubIac };
   enum class Ours : uint8_t { Off, Offered, On };
 
-  bool Supported(uint8_t option) const;
-  void Command(uint8_t verb, uint8_t option, std::string& reply);
-  std::optional<uint8_t> AfterIac(uint8_t byte);
+  bool supported(uint8_t option) const;
+  void command(uint8_t verb, uint8_t option, std::string& reply);
+  std::optional<uint8_t> after_iac(uint8_t byte);
 
   bool server_;
   State state_ = State::Data;

@@ -31,12 +31,12 @@ constexpr double kLastDay = 2958465.0;
 
 }  // namespace
 
-CalendarDate EncodeDate(int year, int month, int day) {
+CalendarDate encode_date(int year, int month, int day) {
   return static_cast<double>(
       days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch1899);
 }
 
-Ymd DecodeDate(CalendarDate date) {
+Ymd decode_date(CalendarDate date) {
   if (!std::isfinite(date)) return {};
   const double whole = std::trunc(date);
   if (whole < kFirstDay || whole > kLastDay) return {};
@@ -52,49 +52,51 @@ Ymd DecodeDate(CalendarDate date) {
   return Ymd{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysInMonth(int year, int month) {
+int days_in_month(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-int DayOfWeek(CalendarDate date) {
+int day_of_week(CalendarDate date) {
   // A value that is no date has no weekday; Sunday keeps the result a valid index, and the
   // conversion below would be undefined for NaN or an out-of-range value.
-  if (DecodeDate(date).year == 0) return 0;
+  if (decode_date(date).year == 0) return 0;
   // 1899-12-30 was a Saturday (6).
   const int64_t d = static_cast<int64_t>(std::trunc(date));
   return static_cast<int>(((d + 6) % 7 + 7) % 7);
 }
 
-const char* MonthName(int month) { return month >= 1 && month <= 12 ? kMonthNames[month - 1] : ""; }
+const char* month_name(int month) {
+  return month >= 1 && month <= 12 ? kMonthNames[month - 1] : "";
+}
 
-const char* ShortMonthName(int month) {
+const char* short_month_name(int month) {
   return month >= 1 && month <= 12 ? kShortMonthNames[month - 1] : "";
 }
 
-std::string FormatMmDdYyyy(CalendarDate date) {
-  const Ymd ymd = DecodeDate(date);
+std::string format_mm_dd_yyyy(CalendarDate date) {
+  const Ymd ymd = decode_date(date);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", ymd.month, ymd.day, ymd.year);
   return buf;
 }
 
-std::string FormatMmmDdYyyy(CalendarDate date) {
-  const Ymd ymd = DecodeDate(date);
+std::string format_mmm_dd_yyyy(CalendarDate date) {
+  const Ymd ymd = decode_date(date);
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%s %02d, %04d", ShortMonthName(ymd.month), ymd.day, ymd.year);
+  std::snprintf(buf, sizeof buf, "%s %02d, %04d", short_month_name(ymd.month), ymd.day, ymd.year);
   return buf;
 }
 
-std::string FormatMonthYear(int year, int month) {
-  return std::string(MonthName(month)) + " " + std::to_string(year);
+std::string format_month_year(int year, int month) {
+  return std::string(month_name(month)) + " " + std::to_string(year);
 }
 
-std::string FormatMmYy(CalendarDate date) {
-  const Ymd ymd = DecodeDate(date);
+std::string format_mm_yy(CalendarDate date) {
+  const Ymd ymd = decode_date(date);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d", ymd.month, ymd.year % 100);
   return buf;

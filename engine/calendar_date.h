@@ -17,24 +17,24 @@ struct Ymd {
 };
 
 // Whole-day value of the given date; the caller passes a real date (1 <= month <= 12 and so on).
-CalendarDate EncodeDate(int year, int month, int day);
+CalendarDate encode_date(int year, int month, int day);
 
 // The calendar day of a date value: the integer part, truncated toward zero, names the day.
 // Values that are no date in years 1 to 9999 give Ymd{0, 0, 0}.
-Ymd DecodeDate(CalendarDate date);
+Ymd decode_date(CalendarDate date);
 
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
+bool is_leap_year(int year);
+int days_in_month(int year, int month);
 
-// 0 = Sunday ... 6 = Saturday; 0 for a value that is no date (see DecodeDate).
-int DayOfWeek(CalendarDate date);
+// 0 = Sunday ... 6 = Saturday; 0 for a value that is no date (see decode_date).
+int day_of_week(CalendarDate date);
 
-const char* MonthName(int month);       // "September"; "" outside 1..12
-const char* ShortMonthName(int month);  // "Sep"
+const char* month_name(int month);        // "September"; "" outside 1..12
+const char* short_month_name(int month);  // "Sep"
 
-std::string FormatMmDdYyyy(CalendarDate date);     // "09-13-2025" (the date separator is "-")
-std::string FormatMmmDdYyyy(CalendarDate date);    // "Sep 13, 2025"
-std::string FormatMonthYear(int year, int month);  // "September 2025"
-std::string FormatMmYy(CalendarDate date);         // "09-25"
+std::string format_mm_dd_yyyy(CalendarDate date);    // "09-13-2025" (the date separator is "-")
+std::string format_mmm_dd_yyyy(CalendarDate date);   // "Sep 13, 2025"
+std::string format_month_year(int year, int month);  // "September 2025"
+std::string format_mm_yy(CalendarDate date);         // "09-25"
 
 }  // namespace engine

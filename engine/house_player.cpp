@@ -141,7 +141,7 @@ FrameWorth worth_before(const TPinvale& game, const HouseSettings& settings) {
 
 }  // namespace
 
-HouseGame PlayHouseGameOn(TPinvale& game, uint64_t search_seed, const HouseSettings& settings) {
+HouseGame play_house_game_on(TPinvale& game, uint64_t search_seed, const HouseSettings& settings) {
   HouseGame result;
   int frame = 0;
   int dealt = 0;  // cards dealt from this frame's deck, the current one included
@@ -172,9 +172,9 @@ HouseGame PlayHouseGameOn(TPinvale& game, uint64_t search_seed, const HouseSetti
   return result;
 }
 
-HouseGame PlayHouseGame(int32_t seed, const HouseSettings& settings) {
+HouseGame play_house_game(int32_t seed, const HouseSettings& settings) {
   TPinvale game(TDeck{seed});
-  return PlayHouseGameOn(game, static_cast<uint64_t>(static_cast<uint32_t>(seed)), settings);
+  return play_house_game_on(game, static_cast<uint64_t>(static_cast<uint32_t>(seed)), settings);
 }
 
 }  // namespace engine

@@ -42,10 +42,10 @@ inline constexpr uint32_t kHousePlayerVersion = 1;
 // The house game of the deal of `seed` (the date's seed, the value the session's deck is made
 // with). The look-ahead draws from a generator of its own, seeded from `seed`; the process-wide
 // generator is only used by the decks, as in any game.
-HouseGame PlayHouseGame(int32_t seed, const HouseSettings& settings = {});
+HouseGame play_house_game(int32_t seed, const HouseSettings& settings = {});
 
 // The same on a game already set up (tests give decks of a chosen order). `search_seed` seeds the
 // look-ahead. Throws std::logic_error if the game ever refuses a move (it never should).
-HouseGame PlayHouseGameOn(TPinvale& game, uint64_t search_seed, const HouseSettings& settings);
+HouseGame play_house_game_on(TPinvale& game, uint64_t search_seed, const HouseSettings& settings);
 
 }  // namespace engine

@@ -28,11 +28,11 @@ bool first_ball_ended(const TFrameRecord& frame) { return frame.MissTaken[1]; }
 
 TPinvale::TPinvale(const TDeck& deck, DeckFactory factory)
     : Seed(deck.Seed), factory_(std::move(factory)) {
-  Deck = std::make_unique<TDeck>(MakeDeck(frame_seed(Seed, 1)));
+  Deck = std::make_unique<TDeck>(make_deck(frame_seed(Seed, 1)));
   NewGame();
 }
 
-TDeck TPinvale::MakeDeck(int32_t seed) const { return factory_ ? factory_(seed) : TDeck(seed); }
+TDeck TPinvale::make_deck(int32_t seed) const { return factory_ ? factory_(seed) : TDeck(seed); }
 
 void TPinvale::NewGame() {
   CurrentFrame = 1;
@@ -45,7 +45,7 @@ void TPinvale::NewGame() {
   // A game restarted after cards were dealt must see frame 1's cards again, not the rest of
   // whatever deck it stopped in.
   if (Deck->Position != 0 || Deck->Seed != frame_seed(Seed, 1))
-    Deck = std::make_unique<TDeck>(MakeDeck(frame_seed(Seed, 1)));
+    Deck = std::make_unique<TDeck>(make_deck(frame_seed(Seed, 1)));
   if (Deck->HasCards())
     NextCard();
   else
@@ -92,7 +92,7 @@ bool TPinvale::PlaceCard(int32_t pin) {
     slot.Occupied = true;
     ++frame.PinsDown;
   }
-  MoveOn();
+  move_on();
   return true;
 }
 
@@ -108,11 +108,11 @@ bool TPinvale::TakeMiss() {
   frame.MissCards[slot] = CurrentCard;
   frame.MissTaken[slot] = true;
   if (slot == 1 && BonusBalls == 0) frame.FirstBallPins = frame.PinsDown;
-  MoveOn();
+  move_on();
   return true;
 }
 
-void TPinvale::MoveOn() {
+void TPinvale::move_on() {
   // A bonus ball that the deck cannot go on with ends where it stands and is scored with the
   // pins rolled so far; otherwise the tenth frame, and frame 9's bonus, would be lost.
   const bool bonus_ball_stranded = CurrentFrame == 10 && BonusBalls != 0 && !Deck->HasCards();
@@ -135,18 +135,18 @@ bool TPinvale::BallOver() const {
 void TPinvale::EndBall() {
   TFrameRecord& frame = Frames[static_cast<std::size_t>(CurrentFrame - 1)];
   if (CurrentFrame < 10)
-    EndFrameBall(frame);
+    end_frame_ball(frame);
   else if (BonusBalls == 0)
-    EndTenthRegularBall(frame);
+    end_tenth_regular_ball(frame);
   else if (BonusBalls == 1)
-    EndSpareBonusBall(frame);
+    end_spare_bonus_ball(frame);
   else if (!frame.Bonus1Ended)
-    EndFirstStrikeBonusBall(frame);
+    end_first_strike_bonus_ball(frame);
   else
-    EndSecondStrikeBonusBall(frame);
+    end_second_strike_bonus_ball(frame);
 }
 
-void TPinvale::EndFrameBall(TFrameRecord& frame) {
+void TPinvale::end_frame_ball(TFrameRecord& frame) {
   if (frame.PinsDown == 10) {
     if (first_ball_ended(frame)) {
       frame.Kind = KindSpare;
@@ -163,7 +163,7 @@ void TPinvale::EndFrameBall(TFrameRecord& frame) {
   NextFrame();
 }
 
-void TPinvale::EndTenthRegularBall(TFrameRecord& frame) {
+void TPinvale::end_tenth_regular_ball(TFrameRecord& frame) {
   frame.RegularPins = frame.PinsDown;
   if (frame.PinsDown < 10) {
     frame.Kind = KindOpen;
@@ -194,18 +194,18 @@ void TPinvale::EndTenthRegularBall(TFrameRecord& frame) {
     NextCard();
   } else {
     frame.Bonus1Ended = true;
-    FinishTenthFrame(frame);
+    finish_tenth_frame(frame);
   }
 }
 
-void TPinvale::EndSpareBonusBall(TFrameRecord& frame) {
+void TPinvale::end_spare_bonus_ball(TFrameRecord& frame) {
   frame.Bonus1Pins = frame.PinsDown;
   frame.Bonus1Ended = true;
   frame.Bonus2Pins = 0;
-  FinishTenthFrame(frame);
+  finish_tenth_frame(frame);
 }
 
-void TPinvale::EndFirstStrikeBonusBall(TFrameRecord& frame) {
+void TPinvale::end_first_strike_bonus_ball(TFrameRecord& frame) {
   frame.Bonus1Pins = frame.PinsDown;
   frame.Bonus1Ended = true;
   frame.Bonus2Pins = 0;
@@ -217,17 +217,17 @@ void TPinvale::EndFirstStrikeBonusBall(TFrameRecord& frame) {
   if (Deck->HasCards())
     NextCard();
   else
-    FinishTenthFrame(frame);
+    finish_tenth_frame(frame);
 }
 
-void TPinvale::EndSecondStrikeBonusBall(TFrameRecord& frame) {
+void TPinvale::end_second_strike_bonus_ball(TFrameRecord& frame) {
   // The second bonus ball is played on a fresh rack after a first-ball strike, otherwise on the
   // pins the first bonus ball left standing.
   frame.Bonus2Pins = frame.Bonus1Pins == 10 ? frame.PinsDown : frame.PinsDown - frame.Bonus1Pins;
-  FinishTenthFrame(frame);
+  finish_tenth_frame(frame);
 }
 
-void TPinvale::FinishTenthFrame(TFrameRecord& frame) {
+void TPinvale::finish_tenth_frame(TFrameRecord& frame) {
   frame.BonusPins = frame.Bonus1Pins + frame.Bonus2Pins;
   frame.FrameScore = frame.RegularPins + frame.BonusPins;
   BonusBalls = 0;
@@ -280,7 +280,7 @@ void TPinvale::NextFrame() {
   ++CurrentFrame;
   RackReset = true;
   Frames[static_cast<std::size_t>(CurrentFrame - 1)] = TFrameRecord{};
-  Deck = std::make_unique<TDeck>(MakeDeck(frame_seed(Seed, CurrentFrame)));
+  Deck = std::make_unique<TDeck>(make_deck(frame_seed(Seed, CurrentFrame)));
   if (Deck->HasCards())
     NextCard();
   else

@@ -87,18 +87,18 @@ class TPinvale {
   bool RackReset = false;
 
  private:
-  TDeck MakeDeck(int32_t seed) const;
-  void MoveOn();
+  TDeck make_deck(int32_t seed) const;
+  void move_on();
   // EndBall for each situation: a ball of frames 1 to 9; the tenth frame's regular balls; the
   // bonus ball after a tenth-frame spare; the first and the second bonus ball after a strike.
-  void EndFrameBall(TFrameRecord& frame);
-  void EndTenthRegularBall(TFrameRecord& frame);
-  void EndSpareBonusBall(TFrameRecord& frame);
-  void EndFirstStrikeBonusBall(TFrameRecord& frame);
-  void EndSecondStrikeBonusBall(TFrameRecord& frame);
+  void end_frame_ball(TFrameRecord& frame);
+  void end_tenth_regular_ball(TFrameRecord& frame);
+  void end_spare_bonus_ball(TFrameRecord& frame);
+  void end_first_strike_bonus_ball(TFrameRecord& frame);
+  void end_second_strike_bonus_ball(TFrameRecord& frame);
   // The tenth frame's score from its regular and bonus pins, the last bonuses, the totals, and
   // the game over.
-  void FinishTenthFrame(TFrameRecord& frame);
+  void finish_tenth_frame(TFrameRecord& frame);
   DeckFactory factory_;
 };
 

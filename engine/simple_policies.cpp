@@ -62,7 +62,7 @@ int most_room_left(const FrameModel& m, uint8_t rank) {
   return best;
 }
 
-HouseGame PlayPolicyGame(int32_t seed, Policy policy) {
+HouseGame play_policy_game(int32_t seed, Policy policy) {
   TPinvale game(TDeck{seed});
   HouseGame result;
   while (!game.GameOver) {

@@ -33,6 +33,6 @@ int natural_pin(uint8_t rank);
 
 // A whole game of the deal of `seed` (the date's seed, as the session gives its deck) played
 // by a policy through TPinvale.
-HouseGame PlayPolicyGame(int32_t seed, Policy policy);
+HouseGame play_policy_game(int32_t seed, Policy policy);
 
 }  // namespace engine

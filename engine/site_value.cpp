@@ -9,7 +9,7 @@ bool is_blank(char c) {
 
 }  // namespace
 
-int32_t ParseSiteValue(std::string_view text) {
+int32_t parse_site_value(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;

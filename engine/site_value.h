@@ -10,6 +10,6 @@ namespace engine {
 // The decimal integer of a "strikes.cfg" text (leading blanks and line ends skipped, optional
 // sign, digits ending at a blank, a line end or the end of the text); 0 when the text holds no
 // integer in range ("12abc" is no integer).
-int32_t ParseSiteValue(std::string_view text);
+int32_t parse_site_value(std::string_view text);
 
 }  // namespace engine

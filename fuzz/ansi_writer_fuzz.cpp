@@ -60,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   OpenSequence sequence;
 
   auto send = [&] {
-    std::string& out = writer.Pending();
+    std::string& out = writer.pending();
     sequence.Follow(out);
     if (utf8) {
       FUZZ_CHECK(valid_utf8(out));
       terminal.FeedUtf8(out);
     } else {
       FUZZ_CHECK(out.find('\xFF') == std::string::npos);
-      terminal.Feed(out);
+      terminal.feed(out);
     }
     out.clear();
   };
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         writer.WriteText(in.bytes(in.byte() % 48));
         break;
       case 1:
-        writer.WriteRaw(in.bytes(in.byte() % 48));
+        writer.write_raw(in.bytes(in.byte() % 48));
         break;
       case 2: {
         const int column = in.byte() % 90 - 5;
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         writer.WriteCentered(in.bytes(in.byte() % 90));
         break;
       case 7:
-        writer.CursorLeft(in.byte() % 100 - 10);
+        writer.cursor_left(in.byte() % 100 - 10);
         break;
       case 8:
         writer.ClearScreen();
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     send();
 
-    const auto column = writer.Column();
-    const auto row = writer.Row();
+    const auto column = writer.column();
+    const auto row = writer.row();
     if (column) FUZZ_CHECK(*column >= 1 && *column <= door::kScreenColumns);
     if (row) FUZZ_CHECK(*row >= 1 && *row <= door::kScreenRows);
     if (column && row) {
@@ -122,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // Where the colour is known and a cell can be drawn without wrapping, draw one and see it
     // come out in that colour.
-    const auto attr = writer.Attr();
+    const auto attr = writer.attr();
     if (attr && column && row && *column < door::kScreenColumns && !sequence.open()) {
       // Text may have switched the terminal to reverse-screen mode (DECSCNM), which inverts
       // every cell whatever the colour in force, or to the line-drawing character set (ESC ( 0
       // and its kin for G1 to G3), which draws "x" as a line. Both are switched back on the
       // terminal alone, which moves nothing and changes no colour.
-      terminal.Feed("\x1b[?5l\x1b(B\x1b)B\x1b*B\x1b+B");
-      writer.WriteRaw("x");
+      terminal.feed("\x1b[?5l\x1b(B\x1b)B\x1b*B\x1b+B");
+      writer.write_raw("x");
       send();
       const test_support::Cell cell = terminal.At(*column, *row);
       FUZZ_CHECK(cell.ch == U'x');

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto lines = records::ParseCredentials(text);
-  const std::string written = records::FormatCredentials(lines);
-  const auto again = records::ParseCredentials(written);
+  const auto lines = records::parse_credentials(text);
+  const std::string written = records::format_credentials(lines);
+  const auto again = records::parse_credentials(written);
   FUZZ_CHECK(again.size() == lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     FUZZ_CHECK(again[i].entry.has_value() == lines[i].entry.has_value());
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(again[i].entry->failures == lines[i].entry->failures);
     FUZZ_CHECK(again[i].entry->locked_until == lines[i].entry->locked_until);
   }
-  FUZZ_CHECK(records::FormatCredentials(again) == written);
+  FUZZ_CHECK(records::format_credentials(again) == written);
   return 0;
 }

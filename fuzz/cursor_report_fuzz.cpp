@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   door::CursorReportScanner scanner;
   std::string passed;
-  for (char c : input) scanner.Feed(static_cast<uint8_t>(c), passed);
-  scanner.Release(passed);
+  for (char c : input) scanner.feed(static_cast<uint8_t>(c), passed);
+  scanner.release(passed);
 
   FUZZ_CHECK(passed.size() <= input.size());
-  if (!scanner.Column()) {
+  if (!scanner.column()) {
     FUZZ_CHECK(passed == input);
     return 0;
   }
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             input.compare(at, 2, "\x1b[") == 0 && input[at + taken - 1] == 'R';
   }
   FUZZ_CHECK(found);
-  FUZZ_CHECK(*scanner.Column() >= 0 && *scanner.Column() <= 9999);
+  FUZZ_CHECK(*scanner.column() >= 0 && *scanner.column() <= 9999);
   return 0;
 }

@@ -23,7 +23,7 @@ bool clean(const std::string& name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) return false;
   }
-  return (name.empty() || name.back() != ' ') && door::CleanName(name) == name;
+  return (name.empty() || name.back() != ' ') && door::clean_name(name) == name;
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* name = kNames[in.byte() % std::size(kNames)];
   const std::string_view text = in.rest();
 
-  const auto parsed = door::ParseDropText(name, text);
+  const auto parsed = door::parse_drop_text(name, text);
   if (const auto* drop = std::get_if<door::DropData>(&parsed)) {
     FUZZ_CHECK(clean(drop->alias));
     FUZZ_CHECK(clean(drop->real_name));
@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(error.file == name);
     FUZZ_CHECK(!error.message.empty());
     FUZZ_CHECK(error.line >= 0);
-    FUZZ_CHECK(error.Describe().rfind(name, 0) == 0);
+    FUZZ_CHECK(error.describe().rfind(name, 0) == 0);
   }
 
   // Cleaning any text gives a clean name, and cleaning it again changes nothing.
-  const std::string cleaned = door::CleanName(text);
+  const std::string cleaned = door::clean_name(text);
   FUZZ_CHECK(clean(cleaned));
   return 0;
 }

@@ -78,9 +78,9 @@ inline std::deque<Piece> split_into_pieces(ByteReader& in) {
 
 class ScriptClock : public door::Clock {
  public:
-  int64_t MonotonicMs() override { return ms_; }
-  door::LocalTime Now() override { return door::LocalTime{2025, 9, 13, 12, 0, 0, 0}; }
-  void SleepMs(int ms) override { ms_ += std::max(ms, 0); }
+  int64_t monotonic_ms() override { return ms_; }
+  door::LocalTime now() override { return door::LocalTime{2025, 9, 13, 12, 0, 0, 0}; }
+  void sleep_ms(int ms) override { ms_ += std::max(ms, 0); }
   void Advance(int64_t ms) { ms_ += ms; }
 
  private:
@@ -95,7 +95,7 @@ class ScriptConnection : public door::Connection {
   ScriptConnection(ScriptClock& clock, std::deque<Piece> pieces, OnWrite on_write)
       : clock_(clock), pieces_(std::move(pieces)), on_write_(on_write) {}
 
-  int Read(uint8_t* buffer, int size, int timeout_ms) override {
+  int read(uint8_t* buffer, int size, int timeout_ms) override {
     FUZZ_CHECK(size > 0 && timeout_ms >= 0);
     if (pieces_.empty()) return -1;
     Piece& next = pieces_.front();
@@ -113,7 +113,7 @@ class ScriptConnection : public door::Connection {
     return static_cast<int>(n);
   }
 
-  bool Write(const uint8_t* data, std::size_t size) override {
+  bool write(const uint8_t* data, std::size_t size) override {
     on_write_(std::string_view(reinterpret_cast<const char*>(data), size));
     return true;
   }

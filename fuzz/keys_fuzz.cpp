@@ -15,7 +15,7 @@ namespace {
 
 std::vector<door::Key> drain(door::KeyDecoder& decoder) {
   std::vector<door::Key> keys;
-  while (decoder.HasKey()) keys.push_back(decoder.Pop());
+  while (decoder.has_key()) keys.push_back(decoder.pop());
   return keys;
 }
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto pieces = fuzz::split_into_pieces(in);
 
   door::TelnetFilter filter(server);
-  std::string all_replies = filter.Greeting();
+  std::string all_replies = filter.greeting();
   check_reply(all_replies);
   door::KeyDecoder timed;    // sees the pauses
   door::KeyDecoder chunked;  // sees the pieces without pauses
@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::size_t bytes_in = 0;
   for (const fuzz::Piece& piece : pieces) {
-    const bool was_waiting = timed.Waiting();
-    timed.Elapse(piece.pause_ms);
+    const bool was_waiting = timed.waiting();
+    timed.elapse(piece.pause_ms);
     if (was_waiting && piece.pause_ms >= door::KeyDecoder::kEscTimeoutMs) {
-      FUZZ_CHECK(!timed.Waiting());
+      FUZZ_CHECK(!timed.waiting());
     }
     for (char c : piece.bytes) {
       const auto byte = static_cast<uint8_t>(c);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       uint8_t key_byte = byte;
       if (telnet) {
         std::string reply;
-        const auto out = filter.Feed(byte, reply);
+        const auto out = filter.feed(byte, reply);
         check_reply(reply);
         FUZZ_CHECK(reply.size() <= 3);
         all_replies += reply;
@@ -77,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         key_byte = *out;
       }
       data_bytes += static_cast<char>(key_byte);
-      timed.Feed(key_byte);
-      chunked.Feed(key_byte);
-      FUZZ_CHECK(timed.Queued() <= door::KeyDecoder::kMaxQueued);
-      const int64_t until = timed.MsUntilTimeout();
+      timed.feed(key_byte);
+      chunked.feed(key_byte);
+      FUZZ_CHECK(timed.queued() <= door::KeyDecoder::kMaxQueued);
+      const int64_t until = timed.ms_until_timeout();
       FUZZ_CHECK(until >= 0 && until <= door::KeyDecoder::kEscTimeoutMs);
-      FUZZ_CHECK(timed.Waiting() || until == 0);
+      FUZZ_CHECK(timed.waiting() || until == 0);
     }
     // The filter never makes data: what comes out is at most what went in.
     FUZZ_CHECK(data_bytes.size() <= bytes_in);
-    chunked.Elapse(0);
+    chunked.elapse(0);
     for (const door::Key& key : drain(chunked)) chunked_keys.push_back(key);
     if (take_keys) {
       for (const door::Key& key : drain(timed)) check_key(key);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door::KeyDecoder whole;
   std::vector<door::Key> whole_keys;
   for (char c : data_bytes) {
-    whole.Feed(static_cast<uint8_t>(c));
+    whole.feed(static_cast<uint8_t>(c));
     for (const door::Key& key : drain(whole)) whole_keys.push_back(key);
   }
   FUZZ_CHECK(whole_keys == chunked_keys);

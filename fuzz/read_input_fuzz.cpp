@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       terminal.FeedUtf8(bytes);
     } else {
       FUZZ_CHECK(bytes.find('\xFF') == std::string_view::npos);
-      terminal.Feed(bytes);
+      terminal.feed(bytes);
     }
   };
   fuzz::ScriptClock clock;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       door.GotoXY(f.column, f.row);
       std::string result = "unset";
       door.ReadInput(f.default_text, f.allowed, f.mask, f.width, f.maximum, 0x1F, result);
-      door.Flush();
+      door.flush();
       if (result == f.default_text) continue;  // Esc, or an accepted text equal to it
 
       // Accepted: at most `maximum` printable characters; what follows the part of the default

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door::RloginHandshake handshake;
   std::size_t fed = 0;
   while (fed < size && handshake.state() == door::RloginHandshake::State::Reading) {
-    handshake.Feed(data[fed++]);
+    handshake.feed(data[fed++]);
   }
   // Three fields and four NULs at most before it settles.
   FUZZ_CHECK(fed <= 3 * door::RloginHandshake::kMaxField + 5);

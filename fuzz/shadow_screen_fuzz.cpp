@@ -39,19 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   test_support::Terminal sent;
 
   auto flush = [&] {
-    std::string& stream = writer.Pending();
+    std::string& stream = writer.pending();
     std::string out;
-    shadow.Render(stream, out);
+    shadow.render(stream, out);
     if (utf8) {
       full.FeedUtf8(stream);
       sent.FeedUtf8(out);
     } else {
-      full.Feed(stream);
-      sent.Feed(out);
+      full.feed(stream);
+      sent.feed(out);
     }
     stream.clear();
     FUZZ_CHECK(same_cells(full, sent));
-    if (writer.Column() && writer.Row()) {
+    if (writer.column() && writer.row()) {
       FUZZ_CHECK(full.CursorColumn() == sent.CursorColumn());
       FUZZ_CHECK(full.CursorRow() == sent.CursorRow());
     }
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         writer.WriteText(in.bytes(in.byte() % 48));
         break;
       case 1:
-        writer.WriteRaw(in.bytes(in.byte() % 90));
+        writer.write_raw(in.bytes(in.byte() % 90));
         break;
       case 2: {
         const int column = in.byte() % 90 - 5;
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         writer.WriteCentered(in.bytes(in.byte() % 90));
         break;
       case 7:
-        writer.CursorLeft(in.byte() % 100 - 10);
+        writer.cursor_left(in.byte() % 100 - 10);
         break;
       case 8:
         writer.ClearScreen();
@@ -101,15 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
       case 11:
         flush();
-        shadow.Forget();
+        shadow.forget();
         break;
       case 12:
         // A sysop's file: flushed before and after, sent as it is.
         flush();
-        shadow.SetRaw(true);
+        shadow.set_raw(true);
         writer.WriteText(in.bytes(in.byte() % 64));
         flush();
-        shadow.SetRaw(false);
+        shadow.set_raw(false);
         break;
       default:
         writer.WriteText(std::string(static_cast<std::size_t>(in.byte() % 80), 'x'));

@@ -1,4 +1,4 @@
-// The site value: ParseSiteValue over any text, and LoadSiteValue over a "strikes.cfg" holding
+// The site value: parse_site_value over any text, and LoadSiteValue over a "strikes.cfg" holding
 // that text. A value read is the number the text starts with; a file without one is replaced by
 // a fresh value in range, which is then what the file holds.
 #include <charconv>
@@ -28,7 +28,7 @@ std::string read_all(const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int32_t value = engine::ParseSiteValue(text);
+  const int32_t value = engine::parse_site_value(text);
   if (value != 0) {
     // The text starts (after blanks) with exactly this number, which ends at a blank, a Ctrl-Z
     // or the end of the text.
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(read_all(dir / "strikes.cfg") == text);  // a good file is never touched
   } else {
     FUZZ_CHECK(loaded >= 10000 && loaded <= 99998);
-    FUZZ_CHECK(engine::ParseSiteValue(read_all(dir / "strikes.cfg")) == loaded);
+    FUZZ_CHECK(engine::parse_site_value(read_all(dir / "strikes.cfg")) == loaded);
   }
   return 0;
 }

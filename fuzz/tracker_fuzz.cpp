@@ -47,7 +47,7 @@ Question question_from(const std::string& log) {
   if (log.size() < records::kPlayRecordSize) return q;
   const auto first = records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
   q.name = first.PlayerName;
-  const engine::Ymd ymd = engine::DecodeDate(first.PlayDate);
+  const engine::Ymd ymd = engine::decode_date(first.PlayDate);
   if (ymd.year != 0) {
     q.month = ymd.month;
     q.year = ymd.year;
@@ -56,15 +56,15 @@ Question question_from(const std::string& log) {
 }
 
 void check_month(const records::TDailyTracker& tracker, const Question& q) {
-  const auto played = tracker.PlayedDaysOfMonth(q.name, q.month, q.year);
-  const auto winners = tracker.DailyWinnersOfMonth(q.month, q.year);
-  for (int day = 1; day <= engine::DaysInMonth(q.year, q.month); ++day) {
-    const engine::CalendarDate date = engine::EncodeDate(q.year, q.month, day);
+  const auto played = tracker.played_days_of_month(q.name, q.month, q.year);
+  const auto winners = tracker.daily_winners_of_month(q.month, q.year);
+  for (int day = 1; day <= engine::days_in_month(q.year, q.month); ++day) {
+    const engine::CalendarDate date = engine::encode_date(q.year, q.month, day);
     FUZZ_CHECK(played[day] == tracker.HasPlayed(q.name, date));
     int32_t score = -1;
     const std::string text = tracker.GetDailyWinner(date, score);
     FUZZ_CHECK(winners[day].Text == text && winners[day].Score == score);
-    const auto results = tracker.DayResults(date, 5);
+    const auto results = tracker.day_results(date, 5);
     FUZZ_CHECK(results.size() <= 5);
     if (results.empty()) FUZZ_CHECK(text == "Nobody" && score == 0);
     if (played[day]) FUZZ_CHECK(!results.empty());
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
   }
 
-  const engine::CalendarDate today = engine::EncodeDate(2025, 9, 25);
+  const engine::CalendarDate today = engine::encode_date(2025, 9, 25);
   records::TDailyTracker tracker([today] { return today; }, dir);
   const std::string log_before = read_all(log_path);
   const Question q = question_from(log_before);
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // A new game: appended over any torn tail, every earlier whole record left as it was.
   const std::size_t whole = log_before.size() / records::kPlayRecordSize * records::kPlayRecordSize;
-  const engine::CalendarDate played = engine::EncodeDate(q.year, q.month, 1);
-  tracker.RecordGame(q.name, score, played, 10);
+  const engine::CalendarDate played = engine::encode_date(q.year, q.month, 1);
+  tracker.record_game(q.name, score, played, 10);
   const std::string log_after = read_all(log_path);
   FUZZ_CHECK(log_after.size() == whole + records::kPlayRecordSize);
   FUZZ_CHECK(log_after.compare(0, whole, log_before, 0, whole) == 0);

@@ -69,7 +69,7 @@ std::string read_whole(const std::filesystem::path& path) {
 
 CredentialLine* find_line(std::vector<CredentialLine>& lines, std::string_view name) {
   for (CredentialLine& line : lines) {
-    if (line.entry && SameName(line.entry->name, name)) return &line;
+    if (line.entry && same_name(line.entry->name, name)) return &line;
   }
   return nullptr;
 }
@@ -88,34 +88,34 @@ class Locked {
 
 }  // namespace
 
-bool SameName(std::string_view a, std::string_view b) {
+bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
 
-bool ValidBoardTag(std::string_view tag) {
+bool valid_board_tag(std::string_view tag) {
   return !tag.empty() && tag.size() <= kMaxBoardTag &&
          std::all_of(tag.begin(), tag.end(), [](char c) {
            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
          });
 }
 
-std::string BoardPlayerName(std::string_view name, std::string_view tag) {
+std::string board_player_name(std::string_view name, std::string_view tag) {
   constexpr std::size_t kStoredName = 40;
   std::string player(name.substr(0, kStoredName - 1 - std::min(tag.size(), kStoredName - 1)));
   while (!player.empty() && player.back() == ' ') player.pop_back();
   return (player + "@" + std::string(tag)).substr(0, kStoredName);
 }
 
-int64_t LockSeconds(int failures) {
+int64_t lock_seconds(int failures) {
   if (failures <= 0) return 0;
   if (failures > 7) return kMaxLockSeconds;
   return std::min<int64_t>(int64_t{1} << (failures - 1), kMaxLockSeconds);
 }
 
-std::vector<CredentialLine> ParseCredentials(std::string_view text) {
+std::vector<CredentialLine> parse_credentials(std::string_view text) {
   std::vector<CredentialLine> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -129,7 +129,7 @@ std::vector<CredentialLine> ParseCredentials(std::string_view text) {
   return lines;
 }
 
-std::string FormatCredentials(const std::vector<CredentialLine>& lines) {
+std::string format_credentials(const std::vector<CredentialLine>& lines) {
   std::string text;
   for (const CredentialLine& line : lines) {
     text += line.entry ? format_entry(*line.entry) : line.text;
@@ -141,61 +141,61 @@ std::string FormatCredentials(const std::vector<CredentialLine>& lines) {
 CredentialFile::CredentialFile(std::filesystem::path file)
     : file_(std::move(file)), lock_(file_.string() + ".lck") {}
 
-std::vector<CredentialLine> CredentialFile::Read() const {
-  return ParseCredentials(read_whole(file_));
+std::vector<CredentialLine> CredentialFile::read() const {
+  return parse_credentials(read_whole(file_));
 }
 
-void CredentialFile::Write(const std::vector<CredentialLine>& lines) const {
-  replace_private_file(file_, FormatCredentials(lines));
+void CredentialFile::write(const std::vector<CredentialLine>& lines) const {
+  replace_private_file(file_, format_credentials(lines));
 }
 
-std::optional<Credential> CredentialFile::Find(std::string_view name) const {
-  std::vector<CredentialLine> lines = Read();
+std::optional<Credential> CredentialFile::find(std::string_view name) const {
+  std::vector<CredentialLine> lines = read();
   const CredentialLine* line = find_line(lines, name);
   return line != nullptr ? line->entry : std::nullopt;
 }
 
-bool CredentialFile::Add(const std::string& name, const std::string& hash) {
+bool CredentialFile::add(const std::string& name, const std::string& hash) {
   const Locked locked(lock_);
-  std::vector<CredentialLine> lines = Read();
+  std::vector<CredentialLine> lines = read();
   if (find_line(lines, name) != nullptr) return false;
   lines.push_back(CredentialLine{Credential{name, hash, 0, 0}, {}});
-  Write(lines);
+  write(lines);
   return true;
 }
 
-bool CredentialFile::SetHash(std::string_view name, const std::string& hash) {
+bool CredentialFile::set_hash(std::string_view name, const std::string& hash) {
   const Locked locked(lock_);
-  std::vector<CredentialLine> lines = Read();
+  std::vector<CredentialLine> lines = read();
   CredentialLine* line = find_line(lines, name);
   if (line == nullptr) return false;
   line->entry->hash = hash;
   line->entry->failures = 0;
   line->entry->locked_until = 0;
-  Write(lines);
+  write(lines);
   return true;
 }
 
-int64_t CredentialFile::NoteFailure(std::string_view name, int64_t now) {
+int64_t CredentialFile::note_failure(std::string_view name, int64_t now) {
   const Locked locked(lock_);
-  std::vector<CredentialLine> lines = Read();
+  std::vector<CredentialLine> lines = read();
   CredentialLine* line = find_line(lines, name);
   if (line == nullptr) return now;
   Credential& c = *line->entry;
   c.failures = std::min(c.failures + 1, 1000);
-  c.locked_until = now + LockSeconds(c.failures);
-  Write(lines);
+  c.locked_until = now + lock_seconds(c.failures);
+  write(lines);
   return c.locked_until;
 }
 
-void CredentialFile::NoteSuccess(std::string_view name) {
+void CredentialFile::note_success(std::string_view name) {
   const Locked locked(lock_);
-  std::vector<CredentialLine> lines = Read();
+  std::vector<CredentialLine> lines = read();
   CredentialLine* line = find_line(lines, name);
   if (line == nullptr || (line->entry->failures == 0 && line->entry->locked_until == 0)) return;
   line->entry->failures = 0;
   line->entry->locked_until = 0;
-  Write(lines);
+  write(lines);
 }
 
 }  // namespace records

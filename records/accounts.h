@@ -31,25 +31,25 @@ struct Credential {
 };
 
 // Names that differ only in ASCII letter case are one name.
-bool SameName(std::string_view a, std::string_view b);
+bool same_name(std::string_view a, std::string_view b);
 
 // A board's tag in boards.cfg and in RLogin's "[tag]name": 1 to 16 letters, digits, '-' or '_'.
 inline constexpr std::size_t kMaxBoardTag = 16;
-bool ValidBoardTag(std::string_view tag);
+bool valid_board_tag(std::string_view tag);
 // The name a board's caller plays under, "name@tag": callers of different boards never share a
 // name. The name is cut so that the tag always fits the 40 characters of a stored name.
-std::string BoardPlayerName(std::string_view name, std::string_view tag);
+std::string board_player_name(std::string_view name, std::string_view tag);
 
 // A wrong password locks the name for a while that doubles with each one in a row, up to a
 // minute: 1, 2, 4 ... 60 seconds. Guessing slows down however many connections try at once.
-int64_t LockSeconds(int failures);
+int64_t lock_seconds(int failures);
 
 struct CredentialLine {
   std::optional<Credential> entry;  // empty: a comment or a line that is no entry
   std::string text;                 // the line as read (used for the others)
 };
-std::vector<CredentialLine> ParseCredentials(std::string_view text);
-std::string FormatCredentials(const std::vector<CredentialLine>& lines);
+std::vector<CredentialLine> parse_credentials(std::string_view text);
+std::string format_credentials(const std::vector<CredentialLine>& lines);
 
 class CredentialFile {
  public:
@@ -58,19 +58,19 @@ class CredentialFile {
 
   const std::filesystem::path& path() const { return file_; }
   // A missing file holds nobody. Throws IoError when it cannot be read.
-  std::optional<Credential> Find(std::string_view name) const;
+  std::optional<Credential> find(std::string_view name) const;
   // Adds name with hash; false (and nothing written) when the name is taken already.
-  bool Add(const std::string& name, const std::string& hash);
+  bool add(const std::string& name, const std::string& hash);
   // Gives name a new hash and clears its failures; false when there is no such name.
-  bool SetHash(std::string_view name, const std::string& hash);
+  bool set_hash(std::string_view name, const std::string& hash);
   // One more wrong password for name at `now`; returns when the name may be tried again.
-  int64_t NoteFailure(std::string_view name, int64_t now);
+  int64_t note_failure(std::string_view name, int64_t now);
   // A right password: the failures are forgotten (nothing is written when there were none).
-  void NoteSuccess(std::string_view name);
+  void note_success(std::string_view name);
 
  private:
-  std::vector<CredentialLine> Read() const;
-  void Write(const std::vector<CredentialLine>& lines) const;
+  std::vector<CredentialLine> read() const;
+  void write(const std::vector<CredentialLine>& lines) const;
 
   std::filesystem::path file_;
   std::filesystem::path lock_;

@@ -42,10 +42,10 @@ bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) 
 TAllTimeRecords rebuild_from_log(const FileHandle& log) {
   RecordsTally tally;
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
-    tally.AddRecords(records, count);
+    tally.add_records(records, count);
     return true;
   });
-  return tally.Finish();
+  return tally.finish();
 }
 
 void write_records_file(const std::filesystem::path& path, const TAllTimeRecords& records) {
@@ -72,21 +72,21 @@ struct PlayerTotals {
 
 PlayerTotals player_totals(const FileHandle& log, std::string_view name, CalendarDate date) {
   const NameMatch is_player(name);
-  const engine::Ymd when = engine::DecodeDate(date);
-  const DateFilter of_month = DateFilter::OfMonth(when.month, when.year);
-  const DateFilter of_day = DateFilter::OfDay(date);
+  const engine::Ymd when = engine::decode_date(date);
+  const DateFilter of_month = DateFilter::of_month(when.month, when.year);
+  const DateFilter of_day = DateFilter::of_day(date);
   PlayerTotals totals;
   scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
     const uint8_t* const end = block + count * kPlayRecordSize;
     for (const uint8_t* record = block; record != end; record += kPlayRecordSize) {
-      if (!is_player.Matches(record)) continue;
+      if (!is_player.matches(record)) continue;
       const int32_t score_of_game = raw_score(record);
       totals.life_total = wrap_add(totals.life_total, score_of_game);
       totals.games = wrap_add(totals.games, 1);
       const double played = raw_play_date(record);
-      if (of_month.Matches(played))
+      if (of_month.matches(played))
         totals.month_total = wrap_add(totals.month_total, score_of_game);
-      if (of_day.Matches(played)) totals.played_day = true;
+      if (of_day.matches(played)) totals.played_day = true;
     }
     return true;
   });
@@ -126,12 +126,12 @@ void TDailyTracker::UpdateRecords(std::string_view name, int32_t score, Calendar
 
 bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date) {
   const NameMatch wanted(name);
-  const DateFilter day = DateFilter::OfDay(date);
+  const DateFilter day = DateFilter::of_day(date);
   bool found = false;
   scan_play_log_backward(log, [&](const uint8_t* records, std::size_t count) {
     for (std::size_t i = count; i-- > 0;) {
       const uint8_t* record = records + i * kPlayRecordSize;
-      if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+      if (day.matches(raw_play_date(record)) && wanted.matches(record)) {
         found = true;
         return false;
       }
@@ -147,8 +147,8 @@ bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std
   // saved) would count twice in every total. The same pass gives the totals the records need.
   PlayerTotals totals = player_totals(log, cut_name(name), date);
   if (totals.played_day) return false;
-  const engine::Ymd when = engine::DecodeDate(date);
-  if (DateFilter::OfMonth(when.month, when.year).Matches(date)) {
+  const engine::Ymd when = engine::decode_date(date);
+  if (DateFilter::of_month(when.month, when.year).matches(date)) {
     totals.month_total = wrap_add(totals.month_total, score);
   }
   totals.life_total = wrap_add(totals.life_total, score);
@@ -173,14 +173,14 @@ bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std
   return true;
 }
 
-bool TDailyTracker::RecordGame(std::string_view name, int32_t score, CalendarDate date,
-                               int32_t last_frame) {
+bool TDailyTracker::record_game(std::string_view name, int32_t score, CalendarDate date,
+                                int32_t last_frame) {
   const FileHandle log = open_log_for_writing(*this);
   lock_whole_file(log, true);
   return record_game_locked(*this, log, name, score, date, last_frame);
 }
 
-bool TDailyTracker::RecordsMayLag() const {
+bool TDailyTracker::records_may_lag() const {
   std::error_code error;
   const bool logged = std::filesystem::exists(dir() / FileName, error);
   if (!logged) return false;  // no play log: nothing to rebuild from
@@ -189,7 +189,7 @@ bool TDailyTracker::RecordsMayLag() const {
   try {
     return !read_records_file(records_path(*this), records);
   } catch (const NotRegularFile&) {
-    return false;  // no rebuild replaces it: CheckFileKinds refuses it
+    return false;  // no rebuild replaces it: check_file_kinds refuses it
   }
 }
 
@@ -214,7 +214,7 @@ void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
   }
 }
 
-void TDailyTracker::CheckFileKinds() const {
+void TDailyTracker::check_file_kinds() const {
   refuse_non_regular(dir() / FileName, Links::Follow);
   refuse_non_regular(records_path(*this), Links::Follow);
   refuse_non_regular(pending_mark_path(*this), Links::Refuse);

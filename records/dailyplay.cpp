@@ -58,13 +58,13 @@ void TDailyTracker::RecordPlay(std::string_view name, int32_t score, CalendarDat
 bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::string_view name,
                     CalendarDate date, uint64_t* records_read) {
   const NameMatch wanted(name);
-  const DateFilter day = DateFilter::OfDay(date);
+  const DateFilter day = DateFilter::of_day(date);
   bool found = false;
   scan_play_log_backward(log, first, end, [&](const uint8_t* records, std::size_t count) {
     if (records_read != nullptr) *records_read += count;
     for (std::size_t i = count; i-- > 0;) {
       const uint8_t* record = records + i * kPlayRecordSize;
-      if (day.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+      if (day.matches(raw_play_date(record)) && wanted.matches(record)) {
         found = true;
         return false;
       }
@@ -84,12 +84,12 @@ int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year)
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return 0;
   const NameMatch wanted(name);
-  const DateFilter of_month = DateFilter::OfMonth(month, year);
+  const DateFilter of_month = DateFilter::of_month(month, year);
   int32_t total = 0;
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     for (const uint8_t* record = records; record != records + count * kPlayRecordSize;
          record += kPlayRecordSize) {
-      if (of_month.Matches(raw_play_date(record)) && wanted.Matches(record)) {
+      if (of_month.matches(raw_play_date(record)) && wanted.matches(record)) {
         total = wrap_add(total, raw_score(record));
       }
     }
@@ -109,7 +109,7 @@ void TDailyTracker::GetLifetimeTotals(std::string_view name, int32_t& total, int
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t n) {
     for (const uint8_t* record = records; record != records + n * kPlayRecordSize;
          record += kPlayRecordSize) {
-      if (wanted.Matches(record)) {
+      if (wanted.matches(record)) {
         sum = wrap_add(sum, raw_score(record));
         count = wrap_add(count, 1);
       }
@@ -120,6 +120,6 @@ void TDailyTracker::GetLifetimeTotals(std::string_view name, int32_t& total, int
   games = count;
 }
 
-std::string TDailyTracker::DateKey(CalendarDate date) { return engine::FormatMmDdYyyy(date); }
+std::string TDailyTracker::DateKey(CalendarDate date) { return engine::format_mm_dd_yyyy(date); }
 
 }  // namespace records

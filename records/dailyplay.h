@@ -50,16 +50,16 @@ class TDailyTracker {
   bool CanPlayAhead(CalendarDate date) const;
   // One pass over the log for a whole month (the same answers as the per-day questions).
   // Index d (1 to 31) tells whether HasPlayed(name, that day of the month) is true.
-  std::array<bool, 32> PlayedDaysOfMonth(std::string_view name, int month, int year) const;
+  std::array<bool, 32> played_days_of_month(std::string_view name, int month, int year) const;
   // Index d (1 to 31) holds GetDailyWinner of that day of the month.
-  std::array<DailyWinner, 32> DailyWinnersOfMonth(int month, int year) const;
+  std::array<DailyWinner, 32> daily_winners_of_month(int month, int year) const;
   // The first `limit` results of a calendar day, in file order.
-  std::vector<DayResult> DayResults(CalendarDate date, std::size_t limit) const;
-  // PlayedDaysOfMonth and DailyWinnersOfMonth together, from one pass instead of two.
-  MonthDays PlayedDaysAndWinnersOfMonth(std::string_view name, int month, int year) const;
+  std::vector<DayResult> day_results(CalendarDate date, std::size_t limit) const;
+  // played_days_of_month and daily_winners_of_month together, from one pass instead of two.
+  MonthDays played_days_and_winners_of_month(std::string_view name, int month, int year) const;
   // GetMonthlyStandings for each element (its Month, Year and Entries, whose size is the
   // capacity), all from one pass over the log; each gets exactly what a call of its own gives.
-  void GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& months) const;
+  void get_monthly_standings_of_months(std::vector<MonthStandings>& months) const;
 
   // --- saving a game and the all-time records (all_time.cpp) ---
   // The only way to save a game: under one lock on the log it leaves the save mark
@@ -69,25 +69,25 @@ class TDailyTracker {
   // its steps is found and mended at the next start. False, with nothing written, when the log
   // already holds a game of this name (on its first 40 characters) on this calendar day: one
   // game per name and date counts.
-  bool RecordGame(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
+  bool record_game(std::string_view name, int32_t score, CalendarDate date, int32_t last_frame);
   void RebuildRecords();  // does nothing without a play log
   // Whether start-up must rebuild the records file: the play log exists and the records file is
   // missing or not one UpdateRecords would use (see is_sound_records_file), or a node died
   // between a game's append and its records rewrite (a cheap check: the log is not read).
-  bool RecordsMayLag() const;
+  bool records_may_lag() const;
   // Never throws: out is all zeros unless the file is a sound records file.
   void LoadRecords(TAllTimeRecords& out) const;
   // Throws NotRegularFile when the play log, the records file or the save mark is there but is
   // not a regular file (the log and the records file may be symbolic links to one). Nothing is
   // opened: a FIFO at a name would block an open.
-  void CheckFileKinds() const;
+  void check_file_kinds() const;
 
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
   // The save's two steps one at a time, each under a lock of its own and without the save mark,
   // so a node dying between them would leave a records file that misses a game with nothing to
-  // tell start-up. RecordGame does both safely; TrackerSteps (test support) reaches these to
+  // tell start-up. record_game does both safely; TrackerSteps (test support) reaches these to
   // build logs and to check each step alone.
   friend struct TrackerSteps;
   // Appends one record (the name cut to 40 characters); defined in dailyplay.cpp.

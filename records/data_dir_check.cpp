@@ -17,11 +17,11 @@ namespace {
 // instant knows it may go.
 constexpr const char* kProbePattern = "pnvlprobe.tmp.XXXXXX";
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 }  // namespace
 
-std::optional<std::string> CheckDataDirectory(const std::filesystem::path& dir) {
+std::optional<std::string> check_data_directory(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(dir, ec);
   if (ec) shown = dir;
@@ -31,7 +31,7 @@ std::optional<std::string> CheckDataDirectory(const std::filesystem::path& dir) 
   std::string probe = (dir / kProbePattern).string();
   const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) {
-    return "the data directory " + Quoted(shown) + " cannot be written: " + std::strerror(errno);
+    return "the data directory " + quoted(shown) + " cannot be written: " + std::strerror(errno);
   }
   ::close(fd);
   ::unlink(probe.c_str());
@@ -41,7 +41,7 @@ std::optional<std::string> CheckDataDirectory(const std::filesystem::path& dir) 
   if (::stat(log.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
   if (log_fd < 0) {
-    return "the play log " + Quoted(shown / kPlayLogName) +
+    return "the play log " + quoted(shown / kPlayLogName) +
            " cannot be added to: " + std::strerror(errno);
   }
   ::close(log_fd);

@@ -13,6 +13,6 @@ namespace records {
 // there as a regular file, opens for appending. No file is changed. Nothing when all is well,
 // else one line naming the directory (or the play log in it) and the system's reason. A play
 // log that is not a regular file is left to the play log's own checks.
-std::optional<std::string> CheckDataDirectory(const std::filesystem::path& dir);
+std::optional<std::string> check_data_directory(const std::filesystem::path& dir);
 
 }  // namespace records

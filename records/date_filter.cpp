@@ -6,7 +6,7 @@
 namespace records {
 namespace {
 
-// Day values of 0001-01-01 and 9999-12-31, the range DecodeDate accepts.
+// Day values of 0001-01-01 and 9999-12-31, the range decode_date accepts.
 constexpr int64_t kFirstValidDay = -693593;
 constexpr int64_t kLastValidDay = 2958465;
 
@@ -25,8 +25,8 @@ DateFilter DateFilter::Days(int64_t first, int64_t last) {
   return DateFilter(above, below, false, first, last);
 }
 
-DateFilter DateFilter::OfDay(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+DateFilter DateFilter::of_day(engine::CalendarDate date) {
+  const engine::Ymd ymd = engine::decode_date(date);
   if (ymd.year == 0) {
     // No date: it has the same DateKey as every other value that is no date.
     DateFilter valid = Days(kFirstValidDay, kLastValidDay);
@@ -36,13 +36,13 @@ DateFilter DateFilter::OfDay(engine::CalendarDate date) {
   return Days(day, day);
 }
 
-DateFilter DateFilter::OfMonth(int month, int year) {
-  if (month == 0 && year == 0) return OfDay(std::numeric_limits<double>::quiet_NaN());
+DateFilter DateFilter::of_month(int month, int year) {
+  if (month == 0 && year == 0) return of_day(std::numeric_limits<double>::quiet_NaN());
   if (month < 1 || month > 12 || year < 1 || year > 9999) {
     return DateFilter(kInfinity, -kInfinity, false, 0, 0);
   }
-  const auto first = static_cast<int64_t>(engine::EncodeDate(year, month, 1));
-  return Days(first, first + engine::DaysInMonth(year, month) - 1);
+  const auto first = static_cast<int64_t>(engine::encode_date(year, month, 1));
+  return Days(first, first + engine::days_in_month(year, month) - 1);
 }
 
 }  // namespace records

@@ -99,7 +99,7 @@ std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, st
   const FileHandle file = open_file(game_keys_path(data_dir), O_RDONLY, true);
   if (!file.is_open()) return std::nullopt;
   const std::string_view wanted = cut_name(name);
-  const DateFilter day = DateFilter::OfDay(date);
+  const DateFilter day = DateFilter::of_day(date);
   std::optional<GameKeys> found;
   std::vector<uint8_t> block(kScanRecords * kGameKeysRecordSize);
   for (uint64_t offset = 0;; offset += block.size()) {
@@ -107,7 +107,7 @@ std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, st
     for (std::size_t at = 0; at + kGameKeysRecordSize <= got; at += kGameKeysRecordSize) {
       const uint8_t* record = block.data() + at;
       // The cheap tests first: most records are of other days or other players.
-      if (!day.Matches(get_f64_le(record + kDateAt))) continue;
+      if (!day.matches(get_f64_le(record + kDateAt))) continue;
       if (get_name_view(record + kNameAt) != wanted) continue;
       if (auto keys = decode_game_keys(record)) found = std::move(keys);
     }

@@ -61,13 +61,13 @@ std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, st
 
 // What a save with keys did.
 struct SavedWithKeys {
-  bool saved = false;      // RecordGame's answer: false when the log held the game already
+  bool saved = false;      // record_game's answer: false when the log held the game already
   std::string keys_error;  // why the keys could not be kept, when they could not; else empty
 };
 
-// RecordGame, and when it saved the game, its keys appended under the same lock. The game counts
+// record_game, and when it saved the game, its keys appended under the same lock. The game counts
 // once it is in the play log: a failure to keep its keys (a full disk, moves that cannot be
-// stored) loses only the replay, and is handed back rather than thrown. Throws what RecordGame
+// stored) loses only the replay, and is handed back rather than thrown. Throws what record_game
 // throws.
 SavedWithKeys record_game_with_keys(const TDailyTracker& tracker, const GameKeys& keys);
 

@@ -30,7 +30,7 @@ static_assert(kMovesAt + 512 == kHouseRecordSize);
 static_assert(kHouseMovesMax <= 512);
 
 bool whole_day(engine::CalendarDate date) {
-  return std::isfinite(date) && date == std::trunc(date) && engine::DecodeDate(date).year != 0;
+  return std::isfinite(date) && date == std::trunc(date) && engine::decode_date(date).year != 0;
 }
 
 std::filesystem::path games_path(const std::filesystem::path& dir) { return dir / kHouseGamesName; }
@@ -155,7 +155,7 @@ std::optional<engine::HouseGame> house_game_for(const std::filesystem::path& dat
   if (auto kept = find_sound(read_house_records(data_dir), date, site_value)) return kept;
 
   const int32_t seed = engine::DailySeed(date, site_value);
-  const auto play = [&] { return player ? player(seed) : engine::PlayHouseGame(seed); };
+  const auto play = [&] { return player ? player(seed) : engine::play_house_game(seed); };
   FileHandle lock;
   try {
     lock = open_file(data_dir / kHouseGamesLockName, O_RDWR | O_CREAT, false);

@@ -46,7 +46,7 @@ bool house_record_sound(const HouseRecord& record, engine::CalendarDate date, in
 // read, holds none. A partial last record is ignored.
 std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_dir);
 
-// What plays a deal's house game from its seed; null is engine::PlayHouseGame at full strength.
+// What plays a deal's house game from its seed; null is engine::play_house_game at full strength.
 // Tests pass a cheaper one: a kept record is judged by replaying it, not by who played it.
 using HousePlayer = engine::HouseGame (*)(int32_t seed);
 

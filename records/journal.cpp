@@ -203,7 +203,7 @@ std::optional<JournalEntry> decode_journal(std::span<const uint8_t> bytes) {
 GameJournal::GameJournal(FileHandle file, std::filesystem::path path, JournalEntry entry)
     : file_(std::move(file)), path_(std::move(path)), entry_(std::move(entry)) {}
 
-void GameJournal::Update(int32_t score, int32_t last_frame) {
+void GameJournal::update(int32_t score, int32_t last_frame) {
   if (!file_.is_open() || (score == entry_.Score && last_frame == entry_.LastFrame)) return;
   JournalEntry next = entry_;
   next.Score = score;
@@ -214,7 +214,7 @@ void GameJournal::Update(int32_t score, int32_t last_frame) {
   entry_ = next;
 }
 
-void GameJournal::Finish() {
+void GameJournal::finish() {
   if (!file_.is_open()) return;
   // Removed while still locked, so no sweep can take it for a stale one in between. Should the
   // removal fail, the next sweep finds the game in the log and removes the file then.
@@ -235,9 +235,9 @@ ClaimResult claim_day(const TDailyTracker& tracker, std::string_view name, Calen
     return result;
   }
   const std::string_view wanted = cut_name(name);
-  const DateFilter day = DateFilter::OfDay(date);
+  const DateFilter day = DateFilter::of_day(date);
   for (const JournalEntry& other : live) {
-    if (other.PlayerName == wanted && day.Matches(other.PlayDate)) {
+    if (other.PlayerName == wanted && day.matches(other.PlayDate)) {
       result.outcome = DayClaim::PlayingElsewhere;
       return result;
     }

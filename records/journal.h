@@ -57,9 +57,9 @@ class GameJournal {
 
   // Writes the game's state when it changed, with a plain write (not flushed: a node that dies
   // loses it only with the machine). Throws IoError.
-  void Update(int32_t score, int32_t last_frame);
+  void update(int32_t score, int32_t last_frame);
   // Removes the file and lets it go; called once the game is in the play log.
-  void Finish();
+  void finish();
 
  private:
   FileHandle file_;

@@ -282,7 +282,7 @@ bool league_configured(const std::filesystem::path& data_dir) {
 }
 
 bool league_deals(const LeagueConfig& league, engine::CalendarDate date) {
-  const engine::Ymd day = engine::DecodeDate(date);
+  const engine::Ymd day = engine::decode_date(date);
   if (day.year == 0) return false;
   return day.year > league.start_year ||
          (day.year == league.start_year && day.month >= league.start_month);

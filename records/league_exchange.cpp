@@ -162,7 +162,7 @@ class Exchange {
     }
     config_ = *config.config;
     if (config_.inbound.empty()) throw std::runtime_error("league.cfg: no Inbound directory");
-    first_date_ = engine::EncodeDate(config_.start_year, config_.start_month, 1);
+    first_date_ = engine::encode_date(config_.start_year, config_.start_month, 1);
     key_.emplace(read_board_key(dir_));
     load_roster_checked();
   }

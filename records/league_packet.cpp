@@ -110,7 +110,7 @@ bool can_be_league_game(const TPlayRecord& game, engine::CalendarDate first_date
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
   }
-  if (!std::isfinite(game.PlayDate) || engine::DecodeDate(game.PlayDate).year == 0) return false;
+  if (!std::isfinite(game.PlayDate) || engine::decode_date(game.PlayDate).year == 0) return false;
   if (std::floor(game.PlayDate) < first_date) return false;
   return game.Score >= 0 && game.Score <= 300 && game.LastFrame >= 1 && game.LastFrame <= 10;
 }

@@ -60,8 +60,8 @@ std::vector<BoardRanking> rank_boards(std::vector<LeagueStanding> players) {
 }  // namespace
 
 LeagueMonthTally::LeagueMonthTally(int year, int month)
-    : first_day_(engine::EncodeDate(year, month, 1)),
-      days_(engine::DaysInMonth(year, month)),
+    : first_day_(engine::encode_date(year, month, 1)),
+      days_(engine::days_in_month(year, month)),
       winners_(static_cast<std::size_t>(days_)),
       tied_(static_cast<std::size_t>(days_), 0) {
   for (int d = 0; d < days_; ++d) winners_[static_cast<std::size_t>(d)].day = d + 1;
@@ -89,8 +89,8 @@ void LeagueMonthTally::add(const LeagueGame& game) {
 
   const NameKey key = player_key(game.board, game.name);
   const uint64_t hash = hash_name_key(key);
-  uint32_t index = players_.Find(key, hash);
-  if (index == NameMap<Totals>::kAbsent) index = players_.Add(key, hash);
+  uint32_t index = players_.find(key, hash);
+  if (index == NameMap<Totals>::kAbsent) index = players_.add(key, hash);
   Totals& player = players_.value(index);
   player.total += game.score;
   player.days += 1;

@@ -102,7 +102,7 @@ class NameMap {
   }
 
   // The number of key, or kAbsent.
-  uint32_t Find(const NameKey& key, uint64_t hash) const {
+  uint32_t find(const NameKey& key, uint64_t hash) const {
     const auto tag = static_cast<uint32_t>(hash);
     for (std::size_t at = hash >> shift_;; at = (at + 1) & (slots_.size() - 1)) {
       const Slot slot = slots_[at];
@@ -112,7 +112,7 @@ class NameMap {
   }
 
   // Adds a key that Find did not find and returns its number.
-  uint32_t Add(const NameKey& key, uint64_t hash, const Value& value = Value{}) {
+  uint32_t add(const NameKey& key, uint64_t hash, const Value& value = Value{}) {
     if (2 * (entries_.size() + 1) > slots_.size()) grow(slots_.size());
     const auto index = static_cast<uint32_t>(entries_.size());
     entries_.push_back(Entry{key, value});

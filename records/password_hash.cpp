@@ -13,7 +13,7 @@ void start_sodium() {
 
 }  // namespace
 
-std::string HashPassword(std::string_view password) {
+std::string hash_password(std::string_view password) {
   start_sodium();
   // Interactive costs (64 MiB, two passes): a login takes a fraction of a second, while a
   // stolen file costs an attacker as much per guess.
@@ -25,13 +25,13 @@ std::string HashPassword(std::string_view password) {
   return out;
 }
 
-bool PasswordMatches(const std::string& hash, std::string_view password) {
+bool password_matches(const std::string& hash, std::string_view password) {
   start_sodium();
   if (hash.size() >= crypto_pwhash_STRBYTES) return false;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-void WipeSecret(std::string& secret) {
+void wipe_secret(std::string& secret) {
   if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
   secret.clear();
 }

@@ -9,10 +9,10 @@
 namespace records {
 
 // Throws std::runtime_error when libsodium cannot start or the memory for hashing is not there.
-std::string HashPassword(std::string_view password);
+std::string hash_password(std::string_view password);
 // False for a wrong password and for a stored hash that is not one (damaged line).
-bool PasswordMatches(const std::string& hash, std::string_view password);
+bool password_matches(const std::string& hash, std::string_view password);
 // Overwrites a secret in memory before it is let go.
-void WipeSecret(std::string& secret);
+void wipe_secret(std::string& secret);
 
 }  // namespace records

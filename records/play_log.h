@@ -100,7 +100,7 @@ inline int32_t raw_score(const uint8_t* record) { return get_i32_le(record + kPl
 class NameMatch {
  public:
   explicit NameMatch(std::string_view name) : name_(cut_name(name)) {}
-  bool Matches(const uint8_t* record) const {
+  bool matches(const uint8_t* record) const {
     const std::size_t length = record[kPlayNameAt] < 41 ? record[kPlayNameAt] : 40;
     return length == name_.size() &&
            std::memcmp(record + kPlayNameAt + 1, name_.data(), name_.size()) == 0;
@@ -124,7 +124,7 @@ void append_play_record(const FileHandle& log, const TPlayRecord& record);
 // Whether the log holds a game of this name (on its first 40 characters) on this calendar day.
 bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date);
 
-// RecordGame for a caller that already holds the exclusive lock on the log.
+// record_game for a caller that already holds the exclusive lock on the log.
 bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
                         int32_t score, CalendarDate date, int32_t last_frame);
 

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kTablePlaces = 10;
 
 bool same_month(CalendarDate a, const engine::Ymd& b) {
-  const engine::Ymd ymd = engine::DecodeDate(a);
+  const engine::Ymd ymd = engine::decode_date(a);
   return ymd.month == b.month && ymd.year == b.year;
 }
 
@@ -53,7 +53,7 @@ std::size_t insertion_place(const std::array<int32_t, 10>& totals, int32_t total
 
 CalendarDate first_day_of_month(int month, int year) {
   if (month < 1 || month > 12 || year < 1 || year > 9999) return 0;
-  return engine::EncodeDate(year, month, 1);
+  return engine::encode_date(year, month, 1);
 }
 
 void enter_best_day(TAllTimeRecords& records, std::string_view name, int32_t score,
@@ -76,7 +76,7 @@ void enter_best_day(TAllTimeRecords& records, std::string_view name, int32_t sco
 void enter_month_total(TAllTimeRecords& records, std::string_view name, int32_t total,
                        CalendarDate date) {
   const std::string_view kept = cut_name(name);
-  const engine::Ymd ymd = engine::DecodeDate(date);
+  const engine::Ymd ymd = engine::decode_date(date);
   const CalendarDate first_day = first_day_of_month(ymd.month, ymd.year);
   for (std::size_t k = 0; k < kTablePlaces; ++k) {
     if (records.MonthNames[k] == kept && same_month(records.MonthDates[k], ymd)) {
@@ -116,13 +116,13 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
   records.LifeGames[k] = games;
 }
 
-void RecordsTally::Add(std::string_view name, int32_t score, CalendarDate date) {
+void RecordsTally::add(std::string_view name, int32_t score, CalendarDate date) {
   const std::string_view kept = cut_name(name);
   const NameKey key = name_key_of(kept);
   add(key, hash_name_key(key), kept, score, date);
 }
 
-void RecordsTally::AddRecords(const uint8_t* records, std::size_t count) {
+void RecordsTally::add_records(const uint8_t* records, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t* record = records + i * kPlayRecordSize;
     const NameKey key = name_key_of_field(record + kPlayNameAt);
@@ -213,7 +213,7 @@ const RecordsTally::DateSlot& RecordsTally::date_slot(CalendarDate date) {
   // the days of two months fall in different slots.
   DateSlot& slot = dates_[(bits >> 37) % dates_.size()];
   if (!slot.Used || slot.Bits != bits) {
-    const engine::Ymd ymd = engine::DecodeDate(date);
+    const engine::Ymd ymd = engine::decode_date(date);
     slot = DateSlot{bits, ymd, month_code(ymd), true};
   }
   return slot;
@@ -225,8 +225,8 @@ void RecordsTally::add(const NameKey& key, uint64_t hash, std::string_view name,
   // and a score not above the third cannot enter.
   if (score > records_.BestDays[2].Score) enter_best_day(records_, name, score, date);
 
-  uint32_t player = players_.Find(key, hash);
-  if (player == NameMap<Player>::kAbsent) player = players_.Add(key, hash);
+  uint32_t player = players_.find(key, hash);
+  if (player == NameMap<Player>::kAbsent) player = players_.add(key, hash);
   Player& p = players_.value(player);
   p.Total = wrap_add(p.Total, score);
   p.Games = wrap_add(p.Games, 1);
@@ -259,7 +259,7 @@ struct LifeTally {
 
 }  // namespace
 
-TAllTimeRecords RecordsTally::Finish() {
+TAllTimeRecords RecordsTally::finish() {
   const std::vector<uint32_t> months = first_places(months_);
   for (std::size_t k = 0; k < months.size(); ++k) {
     const MonthTally& m = months_[months[k]];

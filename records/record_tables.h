@@ -43,10 +43,10 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
 // players and player-months met, never with the number of games.
 class RecordsTally {
  public:
-  void Add(std::string_view name, int32_t score, CalendarDate date);
+  void add(std::string_view name, int32_t score, CalendarDate date);
   // The same for `count` 64-byte play-log records one after another in a read buffer.
-  void AddRecords(const uint8_t* records, std::size_t count);
-  TAllTimeRecords Finish();
+  void add_records(const uint8_t* records, std::size_t count);
+  TAllTimeRecords finish();
 
  private:
   struct Player {

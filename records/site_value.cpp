@@ -56,7 +56,7 @@ SiteFile read_site_file(const std::filesystem::path& file) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  return SiteFile{true, engine::ParseSiteValue(text)};
+  return SiteFile{true, engine::parse_site_value(text)};
 }
 
 // A complete, flushed new file beside "strikes.cfg" holding `text`, or nothing when the

@@ -21,7 +21,7 @@ namespace {
 // its bytes, so following a date's records allocates nothing.
 class WinnerTally {
  public:
-  void Add(const uint8_t* record) {
+  void add(const uint8_t* record) {
     const int32_t score = raw_score(record);
     if (!seen_ || score > score_) {
       seen_ = true;
@@ -59,16 +59,16 @@ class StandingsTally {
     for (TStandingEntry& entry : entries_) entry = TStandingEntry{};
   }
 
-  void Add(const uint8_t* record) {
+  void add(const uint8_t* record) {
     const NameKey key = name_key_of_field(record + kPlayNameAt);
     const uint64_t hash = hash_name_key(key);
-    const uint32_t at = names_.Find(key, hash);
+    const uint32_t at = names_.find(key, hash);
     if (at != NameTable::kAbsent) {
       TStandingEntry& entry = entries_[at];
       entry.Total = wrap_add(entry.Total, raw_score(record));
       entry.Days = wrap_add(entry.Days, 1);
     } else if (names_.size() < entries_.size()) {
-      entries_[names_.Add(key, hash)] =
+      entries_[names_.add(key, hash)] =
           TStandingEntry{std::string(get_name_view(record + kPlayNameAt)), raw_score(record), 1};
     }
   }
@@ -76,7 +76,7 @@ class StandingsTally {
   // Sorts the entries found with the exchange sort, whose tie order is part of the result. The
   // sort looks at totals only and exchanges whole entries, so it runs over the totals and the
   // entries' places, and each entry is then moved once to where the places say.
-  int32_t Finish() {
+  int32_t finish() {
     const std::size_t n = names_.size();
     std::vector<int32_t> totals(n);
     std::vector<uint32_t> places(n);
@@ -105,7 +105,7 @@ void each_record_of(const FileHandle& log, const DateFilter& filter, OnRecord&& 
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     const uint8_t* const end = records + count * kPlayRecordSize;
     for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
-      if (filter.Matches(raw_play_date(record))) on_record(record);
+      if (filter.matches(raw_play_date(record))) on_record(record);
     }
     return true;
   });
@@ -123,7 +123,8 @@ std::string TDailyTracker::GetDailyWinner(CalendarDate date, int32_t& score) con
   WinnerTally tally;
   const FileHandle log = open_log_for_reading(*this);
   if (log.is_open()) {
-    each_record_of(log, DateFilter::OfDay(date), [&](const uint8_t* record) { tally.Add(record); });
+    each_record_of(log, DateFilter::of_day(date),
+                   [&](const uint8_t* record) { tally.add(record); });
   }
   const DailyWinner winner = tally.winner();
   score = winner.Score;
@@ -136,14 +137,14 @@ void TDailyTracker::GetMonthlyStandings(int month, int year, std::vector<TStandi
   StandingsTally tally(entries);
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
-  const DateFilter of_month = DateFilter::OfMonth(month, year);
-  if (!of_month.MatchesNothing()) {
-    each_record_of(log, of_month, [&](const uint8_t* record) { tally.Add(record); });
+  const DateFilter of_month = DateFilter::of_month(month, year);
+  if (!of_month.matches_nothing()) {
+    each_record_of(log, of_month, [&](const uint8_t* record) { tally.add(record); });
   }
-  count = tally.Finish();
+  count = tally.finish();
 }
 
-void TDailyTracker::GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& months) const {
+void TDailyTracker::get_monthly_standings_of_months(std::vector<MonthStandings>& months) const {
   std::vector<StandingsTally> tallies;
   std::vector<DateFilter> filters;
   tallies.reserve(months.size());
@@ -151,7 +152,7 @@ void TDailyTracker::GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& mon
   for (MonthStandings& m : months) {
     m.Count = 0;
     tallies.emplace_back(m.Entries);
-    filters.push_back(DateFilter::OfMonth(m.Month, m.Year));
+    filters.push_back(DateFilter::of_month(m.Month, m.Year));
   }
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
@@ -161,9 +162,9 @@ void TDailyTracker::GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& mon
   bool scan = false, all_runs = true, have_span = false;
   int64_t first = 0, last = 0;
   for (const DateFilter& f : filters) {
-    if (f.MatchesNothing()) continue;
+    if (f.matches_nothing()) continue;
     scan = true;
-    if (!f.IsDayRun()) {
+    if (!f.is_day_run()) {
       all_runs = false;
       continue;
     }
@@ -172,54 +173,54 @@ void TDailyTracker::GetMonthlyStandingsOfMonths(std::vector<MonthStandings>& mon
     have_span = true;
   }
   if (scan) {
-    const DateFilter span = all_runs ? DateFilter::Days(first, last) : DateFilter::OfMonth(0, 0);
+    const DateFilter span = all_runs ? DateFilter::Days(first, last) : DateFilter::of_month(0, 0);
     scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
       const uint8_t* const end = records + count * kPlayRecordSize;
       for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
         const double when = raw_play_date(record);
-        if (all_runs && !span.Matches(when)) continue;
+        if (all_runs && !span.matches(when)) continue;
         for (std::size_t k = 0; k < filters.size(); ++k) {
-          if (filters[k].Matches(when)) tallies[k].Add(record);
+          if (filters[k].matches(when)) tallies[k].add(record);
         }
       }
       return true;
     });
   }
-  for (std::size_t k = 0; k < months.size(); ++k) months[k].Count = tallies[k].Finish();
+  for (std::size_t k = 0; k < months.size(); ++k) months[k].Count = tallies[k].finish();
 }
 
 bool TDailyTracker::CanPlayAhead(CalendarDate date) const {
   const CalendarDate today = today_();
-  const engine::Ymd now = engine::DecodeDate(today);
-  const engine::Ymd then = engine::DecodeDate(date);
+  const engine::Ymd now = engine::decode_date(today);
+  const engine::Ymd then = engine::decode_date(date);
   // Later means a later calendar day: a time of day on either value does not open today.
   return now.day > 20 && std::trunc(date) > std::trunc(today) && then.month == now.month &&
          then.year == now.year;
 }
 
-std::array<bool, 32> TDailyTracker::PlayedDaysOfMonth(std::string_view name, int month,
-                                                      int year) const {
+std::array<bool, 32> TDailyTracker::played_days_of_month(std::string_view name, int month,
+                                                         int year) const {
   std::array<bool, 32> played{};
   if (!is_month(month, year)) return played;
-  const DateFilter of_month = DateFilter::OfMonth(month, year);
-  if (of_month.MatchesNothing()) return played;
+  const DateFilter of_month = DateFilter::of_month(month, year);
+  if (of_month.matches_nothing()) return played;
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return played;
   const NameMatch wanted(name);
   each_record_of(log, of_month, [&](const uint8_t* record) {
-    if (wanted.Matches(record)) played[day_in_month(record, of_month)] = true;
+    if (wanted.matches(record)) played[day_in_month(record, of_month)] = true;
   });
   return played;
 }
 
-std::array<DailyWinner, 32> TDailyTracker::DailyWinnersOfMonth(int month, int year) const {
+std::array<DailyWinner, 32> TDailyTracker::daily_winners_of_month(int month, int year) const {
   std::array<WinnerTally, 32> tallies{};
-  const DateFilter of_month = DateFilter::OfMonth(month, year);
-  if (is_month(month, year) && !of_month.MatchesNothing()) {
+  const DateFilter of_month = DateFilter::of_month(month, year);
+  if (is_month(month, year) && !of_month.matches_nothing()) {
     const FileHandle log = open_log_for_reading(*this);
     if (log.is_open()) {
       each_record_of(log, of_month, [&](const uint8_t* record) {
-        tallies[day_in_month(record, of_month)].Add(record);
+        tallies[day_in_month(record, of_month)].add(record);
       });
     }
   }
@@ -228,19 +229,19 @@ std::array<DailyWinner, 32> TDailyTracker::DailyWinnersOfMonth(int month, int ye
   return winners;
 }
 
-MonthDays TDailyTracker::PlayedDaysAndWinnersOfMonth(std::string_view name, int month,
-                                                     int year) const {
+MonthDays TDailyTracker::played_days_and_winners_of_month(std::string_view name, int month,
+                                                          int year) const {
   MonthDays days;
   std::array<WinnerTally, 32> tallies{};
-  const DateFilter of_month = DateFilter::OfMonth(month, year);
-  if (is_month(month, year) && !of_month.MatchesNothing()) {
+  const DateFilter of_month = DateFilter::of_month(month, year);
+  if (is_month(month, year) && !of_month.matches_nothing()) {
     const FileHandle log = open_log_for_reading(*this);
     if (log.is_open()) {
       const NameMatch wanted(name);
       each_record_of(log, of_month, [&](const uint8_t* record) {
         const std::size_t d = day_in_month(record, of_month);
-        tallies[d].Add(record);
-        if (wanted.Matches(record)) days.Played[d] = true;
+        tallies[d].add(record);
+        if (wanted.matches(record)) days.Played[d] = true;
       });
     }
   }
@@ -248,16 +249,16 @@ MonthDays TDailyTracker::PlayedDaysAndWinnersOfMonth(std::string_view name, int 
   return days;
 }
 
-std::vector<DayResult> TDailyTracker::DayResults(CalendarDate date, std::size_t limit) const {
+std::vector<DayResult> TDailyTracker::day_results(CalendarDate date, std::size_t limit) const {
   std::vector<DayResult> results;
   if (limit == 0) return results;
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return results;
-  const DateFilter day = DateFilter::OfDay(date);
+  const DateFilter day = DateFilter::of_day(date);
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     const uint8_t* const end = records + count * kPlayRecordSize;
     for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
-      if (!day.Matches(raw_play_date(record))) continue;
+      if (!day.matches(raw_play_date(record))) continue;
       results.push_back(
           DayResult{std::string(get_name_view(record + kPlayNameAt)), raw_score(record)});
       if (results.size() >= limit) return false;

@@ -28,7 +28,7 @@ struct DayResult {
   friend bool operator==(const DayResult&, const DayResult&) = default;
 };
 
-// One month's standings, for GetMonthlyStandingsOfMonths.
+// One month's standings, for get_monthly_standings_of_months.
 struct MonthStandings {
   int Month = 0;  // 1 to 12
   int Year = 0;
@@ -36,10 +36,10 @@ struct MonthStandings {
   int32_t Count = 0;
 };
 
-// A calendar page's answers, for PlayedDaysAndWinnersOfMonth.
+// A calendar page's answers, for played_days_and_winners_of_month.
 struct MonthDays {
-  std::array<bool, 32> Played{};          // as PlayedDaysOfMonth
-  std::array<DailyWinner, 32> Winners{};  // as DailyWinnersOfMonth
+  std::array<bool, 32> Played{};          // as played_days_of_month
+  std::array<DailyWinner, 32> Winners{};  // as daily_winners_of_month
 };
 
 }  // namespace records

@@ -14,14 +14,14 @@ constexpr uint8_t kPrompt = 0x0B;
 constexpr uint8_t kField = 0x0F;
 constexpr uint8_t kWarning = 0x0C;
 
-void Say(door::Door& door, uint8_t attr, const std::string& text) {
+void say(door::Door& door, uint8_t attr, const std::string& text) {
   door.SetAttr(attr);
   door.WriteText(text);
   door.SetAttr(kText);
   door.WriteText("\r\n");
 }
 
-void Ask(door::Door& door, const char* prompt) {
+void ask(door::Door& door, const char* prompt) {
   door.SetAttr(kPrompt);
   door.WriteText(prompt);
   door.SetAttr(kText);
@@ -29,7 +29,7 @@ void Ask(door::Door& door, const char* prompt) {
 
 // Typing that shows nothing at all, not even its length. Enter ends it, Backspace takes back a
 // character, Ctrl-Y starts again; arrows and control keys are ignored.
-std::string ReadSecret(door::Door& door) {
+std::string read_secret(door::Door& door) {
   std::string secret;
   for (;;) {
     const char key = door.ReadKey();
@@ -40,7 +40,7 @@ std::string ReadSecret(door::Door& door) {
       continue;
     }
     if (key == 25) {
-      records::WipeSecret(secret);
+      records::wipe_secret(secret);
       continue;
     }
     const auto byte = static_cast<unsigned char>(key);
@@ -50,46 +50,46 @@ std::string ReadSecret(door::Door& door) {
   return secret;
 }
 
-std::string AskName(door::Door& door) {
-  Ask(door, "Name or handle: ");
+std::string ask_name(door::Door& door) {
+  ask(door, "Name or handle: ");
   std::string typed;
   door.ReadInput("", "", 0, static_cast<int>(door::kCleanNameLength),
                  static_cast<int>(door::kCleanNameLength), kField, typed);
-  return door::CleanName(typed);
+  return door::clean_name(typed);
 }
 
 // A new name: the password twice. The account's name, or nothing to go back to the name.
-std::optional<std::string> SignUp(door::Door& door, records::CredentialFile& accounts,
-                                  const std::string& name) {
-  Say(door, kText,
-      DisplayName(name) + " is new here. Choose a password for it (" +
+std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& accounts,
+                                   const std::string& name) {
+  say(door, kText,
+      display_name(name) + " is new here. Choose a password for it (" +
           std::to_string(kMinPasswordLength) + " to " + std::to_string(kMaxPasswordLength) +
           " characters), or press Enter to give another name.");
   for (int tries = 0; tries < kMaxWrongPasswords; ++tries) {
-    Ask(door, "New password: ");
-    std::string first = ReadSecret(door);
+    ask(door, "New password: ");
+    std::string first = read_secret(door);
     if (first.empty()) return std::nullopt;
     if (first.size() < kMinPasswordLength) {
-      records::WipeSecret(first);
-      Say(door, kWarning, "That is too short.");
+      records::wipe_secret(first);
+      say(door, kWarning, "That is too short.");
       continue;
     }
-    Ask(door, "Once more: ");
-    std::string second = ReadSecret(door);
+    ask(door, "Once more: ");
+    std::string second = read_secret(door);
     const bool same = first == second;
-    records::WipeSecret(second);
+    records::wipe_secret(second);
     if (!same) {
-      records::WipeSecret(first);
-      Say(door, kWarning, "The two did not match.");
+      records::wipe_secret(first);
+      say(door, kWarning, "The two did not match.");
       continue;
     }
-    const std::string hash = records::HashPassword(first);
-    records::WipeSecret(first);
-    if (!accounts.Add(name, hash)) {
-      Say(door, kWarning, "Someone has just taken that name.");
+    const std::string hash = records::hash_password(first);
+    records::wipe_secret(first);
+    if (!accounts.add(name, hash)) {
+      say(door, kWarning, "Someone has just taken that name.");
       return std::nullopt;
     }
-    Say(door, kPrompt, "Account made. Welcome, " + DisplayName(name) + "!");
+    say(door, kPrompt, "Account made. Welcome, " + display_name(name) + "!");
     return name;
   }
   return std::nullopt;
@@ -97,52 +97,52 @@ std::optional<std::string> SignUp(door::Door& door, records::CredentialFile& acc
 
 }  // namespace
 
-std::optional<std::string> LogIn(Context& ctx, const std::function<int64_t()>& epoch_seconds) {
+std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_seconds) {
   door::Door& door = ctx.door;
-  records::CredentialFile accounts(ctx.DataFile(records::kAccountsFile));
+  records::CredentialFile accounts(ctx.data_file(records::kAccountsFile));
   door.ClearScreen();
   DrawHeader(door);
   door.GotoXY(1, 5);
-  Say(door, kText, "Sign in with your name and password. A new name makes a new account.");
+  say(door, kText, "Sign in with your name and password. A new name makes a new account.");
   door.WriteText("\r\n");
 
   int wrong = 0;
   for (;;) {
-    const std::string name = AskName(door);
+    const std::string name = ask_name(door);
     if (name.empty()) continue;
     // Callers sent by a board play as "name@board"; no account here may look like one.
     if (name.find('@') != std::string::npos) {
-      Say(door, kWarning, "A name here cannot hold \"@\".");
+      say(door, kWarning, "A name here cannot hold \"@\".");
       continue;
     }
-    std::optional<records::Credential> account = accounts.Find(name);
+    std::optional<records::Credential> account = accounts.find(name);
     if (!account) {
-      if (std::optional<std::string> made = SignUp(door, accounts, name)) return made;
+      if (std::optional<std::string> made = sign_up(door, accounts, name)) return made;
       continue;
     }
     while (wrong < kMaxWrongPasswords) {
-      Ask(door, "Password: ");
-      std::string secret = ReadSecret(door);
+      ask(door, "Password: ");
+      std::string secret = read_secret(door);
       // Another connection may have tried the name meanwhile.
-      if (std::optional<records::Credential> fresh = accounts.Find(account->name)) account = fresh;
+      if (std::optional<records::Credential> fresh = accounts.find(account->name)) account = fresh;
       const int64_t wait = account->locked_until - epoch_seconds();
       if (wait > 0) {
-        Say(door, kText, "Wrong passwords were given for this name lately: one moment...");
-        door.Pause(static_cast<int>(wait * 1000));
+        say(door, kText, "Wrong passwords were given for this name lately: one moment...");
+        door.pause(static_cast<int>(wait * 1000));
       }
-      const bool right = records::PasswordMatches(account->hash, secret);
-      records::WipeSecret(secret);
+      const bool right = records::password_matches(account->hash, secret);
+      records::wipe_secret(secret);
       if (right) {
-        accounts.NoteSuccess(account->name);
-        Say(door, kPrompt, "Welcome back, " + DisplayName(account->name) + "!");
+        accounts.note_success(account->name);
+        say(door, kPrompt, "Welcome back, " + display_name(account->name) + "!");
         return account->name;
       }
       ++wrong;
-      account->locked_until = accounts.NoteFailure(account->name, epoch_seconds());
-      Say(door, kWarning, "Wrong password.");
+      account->locked_until = accounts.note_failure(account->name, epoch_seconds());
+      say(door, kWarning, "Wrong password.");
     }
-    Say(door, kWarning, "Too many wrong passwords. Goodbye.");
-    door.Pause(1500);
+    say(door, kWarning, "Too many wrong passwords. Goodbye.");
+    door.pause(1500);
     return std::nullopt;
   }
 }

@@ -16,7 +16,7 @@ struct MenuItem {
 };
 
 // Items in the usual colours: "[" and "]" light cyan, the hot key yellow, the rest white.
-void DrawItem(door::Door& door, char hot_key, const char* rest) {
+void draw_item(door::Door& door, char hot_key, const char* rest) {
   door.SetAttr(0x0B);
   door.WriteText("[");
   door.SetAttr(0x0E);
@@ -29,7 +29,7 @@ void DrawItem(door::Door& door, char hot_key, const char* rest) {
 
 // Row 24: green band with the build line centred in black. Line wrap is off while it is
 // written, so writing column 80 does not scroll the screen.
-void DrawStatusLine(door::Door& door) {
+void draw_status_line(door::Door& door) {
   door.GotoXY(1, 24);
   door.SetBackground(2);
   door.WriteText("\x1b[?7l");
@@ -41,11 +41,11 @@ void DrawStatusLine(door::Door& door) {
   door.SetBackground(0);
 }
 
-void DrawMenu(Context& ctx, bool completed, bool league) {
+void draw_menu(Context& ctx, bool completed, bool league) {
   door::Door& door = ctx.door;
   door.ClearScreen();
-  door.DisplayFile(ctx.DataFile("intro.ans"));
-  DrawStatusLine(door);
+  door.DisplayFile(ctx.data_file("intro.ans"));
+  draw_status_line(door);
   for (int row = 13; row <= 20; ++row) {
     door.GotoXY(24, row);
     door.WriteText(std::string(33, ' '));
@@ -64,7 +64,7 @@ void DrawMenu(Context& ctx, bool completed, bool league) {
     door.SetAttr(0x0A);
     door.WriteText("(COMPLETED)");
   } else {
-    DrawItem(door, 'P', "lay Today's Game");
+    draw_item(door, 'P', "lay Today's Game");
   }
 
   static constexpr MenuItem kItems[] = {
@@ -77,18 +77,18 @@ void DrawMenu(Context& ctx, bool completed, bool league) {
   };
   for (const MenuItem& item : kItems) {
     door.GotoXY(24, item.row);
-    DrawItem(door, item.hot_key, item.rest);
+    draw_item(door, item.hot_key, item.rest);
     if (item.hot_key == 'I') {
       door.SetAttr(0x0B);
       door.WriteText("  ");
-      DrawItem(door, 'V', "iew Single Day");
+      draw_item(door, 'V', "iew Single Day");
     } else if (item.hot_key == 'Q') {
-      DrawItem(door, 'A', "bout");
+      draw_item(door, 'A', "bout");
     } else if (item.hot_key == 'M' && league) {
       // After an item of its own row, like [V]iew, so that no other item moves.
       door.SetAttr(0x0B);
       door.WriteText("  ");
-      DrawItem(door, 'L', "eague");
+      draw_item(door, 'L', "eague");
     }
   }
 
@@ -99,7 +99,7 @@ void DrawMenu(Context& ctx, bool completed, bool league) {
 
 }  // namespace
 
-void SingleDayPrompt(Context& ctx) {
+void single_day_prompt(Context& ctx) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
@@ -112,22 +112,22 @@ void SingleDayPrompt(Context& ctx) {
   const int day = std::stoi(text);  // only digits can be typed, at most two
   if (day < 1 || day > 31) return;
 
-  const engine::Ymd today = engine::DecodeDate(ctx.Today());
-  if (day > engine::DaysInMonth(today.year, today.month)) {
+  const engine::Ymd today = engine::decode_date(ctx.today());
+  if (day > engine::days_in_month(today.year, today.month)) {
     door.GotoXY(25, 12);
     door.SetAttr(0x0C);
     door.WriteText("Invalid day for this month!");
-    door.Pause(2000);
+    door.pause(2000);
     return;
   }
-  ShowDayScores(ctx, engine::EncodeDate(today.year, today.month, day));
+  ShowDayScores(ctx, engine::encode_date(today.year, today.month, day));
 }
 
 namespace {
 
 // Whether a key (upper-cased) does something in the menu. Any other key changes nothing, so the
 // menu is not drawn again for it: a flood of junk keys costs no output.
-bool MenuKeyActs(char key, bool completed, bool league) {
+bool menu_key_acts(char key, bool completed, bool league) {
   if (key == 'P') return !completed;
   if (key == 'L') return league;
   for (const char acting : {'C', 'D', 'M', 'R', 'I', 'A', 'V', 'Q'}) {
@@ -141,16 +141,16 @@ bool MenuKeyActs(char key, bool completed, bool league) {
 void MainMenu(Context& ctx) {
   // Until the caller has played today, each redraw reads only the games saved since the last
   // one (by this node or another), not the whole log again.
-  records::PlayedCheck played(ctx.Tracker(), ctx.Player());
+  records::PlayedCheck played(ctx.tracker(), ctx.player());
   for (;;) {
-    const engine::CalendarDate today = ctx.Today();
+    const engine::CalendarDate today = ctx.today();
     const bool completed = played.HasPlayed(today);
     const bool league = records::league_configured(ctx.data_dir);
-    DrawMenu(ctx, completed, league);
+    draw_menu(ctx, completed, league);
     char key = 0;
     do {
       key = static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
-    } while (!MenuKeyActs(key, completed, league));
+    } while (!menu_key_acts(key, completed, league));
     switch (key) {
       case 'P':
         PlayDay(ctx, today);  // only taken when today is not completed
@@ -174,10 +174,10 @@ void MainMenu(Context& ctx) {
         ShowAbout(ctx);
         break;
       case 'V':
-        SingleDayPrompt(ctx);
+        single_day_prompt(ctx);
         break;
       case 'L':
-        ShowLeague(ctx);  // only taken when league.cfg exists
+        show_league(ctx);  // only taken when league.cfg exists
         break;
       case 'Q':
         return;

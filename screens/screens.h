@@ -27,13 +27,13 @@ struct Context {
   // also decides what a failure to write it means (it never ends the session).
   std::function<void(const std::string&)> sysop_log = {};
 
-  engine::CalendarDate Today() const;      // the local date from the door's clock
-  engine::TimeOfDay TimeOfDay() const;     // the local time of day from the door's clock
-  records::TDailyTracker Tracker() const;  // a fresh tracker over data_dir with today's date
-  std::string Player() const { return door.PlayerName(); }
+  engine::CalendarDate today() const;      // the local date from the door's clock
+  engine::TimeOfDay time_of_day() const;   // the local time of day from the door's clock
+  records::TDailyTracker tracker() const;  // a fresh tracker over data_dir with today's date
+  std::string player() const { return door.PlayerName(); }
   // A data file by name: "intro.ans" itself when the data lives in the current directory (so
   // messages name the file as the sysop knows it), else data_dir / name.
-  std::filesystem::path DataFile(const char* name) const;
+  std::filesystem::path data_file(const char* name) const;
 };
 
 // --- shared routines (shared.cpp) ---
@@ -42,19 +42,19 @@ void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text);
 int Min(int a, int b);
 std::string CompiledForText();  // "Compiled for Linux (x86_64)"
 // printf-style formatting of one value, for fixed-width fields such as "%3d".
-std::string Fmt(const char* format, int value);
+std::string fmt(const char* format, int value);
 // A stored name as other callers may see it. A damaged log can hold any byte and a board any
 // printable one, so control bytes become '?' and every '|' becomes the box line that looks like
 // it: a name can neither send a sequence nor start one of WriteText's attribute codes (or a
 // board's pipe codes, in the bulletin).
-std::string DisplayName(std::string_view name);
-// A name field of width w: the name as DisplayName shows it followed by w blanks, cut to w
+std::string display_name(std::string_view name);
+// A name field of width w: the name as display_name shows it followed by w blanks, cut to w
 // characters.
-std::string NameField(std::string_view name, int width);
+std::string name_field(std::string_view name, int width);
 
 // --- start-up and menu (menu.cpp) ---
 void MainMenu(Context& ctx);
-void SingleDayPrompt(Context& ctx);
+void single_day_prompt(Context& ctx);
 
 // --- playing (game.cpp, help.cpp) ---
 void PlayDay(Context& ctx, engine::CalendarDate date);
@@ -72,7 +72,7 @@ void TitleScreen(Context& ctx);
 
 // --- the league (pages/league.cpp): the league's daily winners, standings and boards' ranking
 // in turn, one key each; the menu offers it when league.cfg exists ---
-void ShowLeague(Context& ctx);
+void show_league(Context& ctx);
 
 // --- bulletin (bulletin.cpp): "pnvlwin.ans" and "pnvlwin.asc" in dir for today's month, and on
 // a league board the league bulletin "pnvllwin.ans" and "pnvllwin.asc" (league_bulletin.h) ---

@@ -56,13 +56,13 @@ std::string CompiledForText() {
   return std::string("Compiled for ") + kOsText + " (" + kPlatformText + ")";
 }
 
-std::string Fmt(const char* format, int value) {
+std::string fmt(const char* format, int value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, value);
   return buf;
 }
 
-std::string DisplayName(std::string_view name) {
+std::string display_name(std::string_view name) {
   std::string shown(name);
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
@@ -75,8 +75,8 @@ std::string DisplayName(std::string_view name) {
   return shown;
 }
 
-std::string NameField(std::string_view name, int width) {
-  std::string field = DisplayName(name);
+std::string name_field(std::string_view name, int width) {
+  std::string field = display_name(name);
   field.append(static_cast<std::size_t>(width), ' ');
   field.resize(static_cast<std::size_t>(width));
   return field;

@@ -16,7 +16,7 @@ void append_escaped(std::string& out, std::string_view cp437) {
       std::snprintf(hex, sizeof hex, "\\x%02x", byte);
       out += hex;
     } else if (byte >= 0x80) {
-      door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+      door::append_utf8(out, door::kCp437ToUnicode[byte]);
     } else {
       out += c;
     }
@@ -31,7 +31,7 @@ std::string prefix(const door::LocalTime& t, int node) {
 }
 
 std::string iso_date(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+  const engine::Ymd ymd = engine::decode_date(date);
   if (ymd.year == 0) return "(no date)";
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
@@ -40,35 +40,35 @@ std::string iso_date(engine::CalendarDate date) {
 
 }  // namespace
 
-std::string LogName(std::string_view cp437) {
+std::string log_name(std::string_view cp437) {
   std::string out = "\"";
   append_escaped(out, cp437);
   out += '"';
   return out;
 }
 
-std::string GameLogLine(const door::LocalTime& now, int node, std::string_view name,
-                        engine::CalendarDate played, int32_t score, int32_t frame) {
-  return prefix(now, node) + "game " + LogName(name) + " played " + iso_date(played) + " score " +
+std::string game_log_line(const door::LocalTime& now, int node, std::string_view name,
+                          engine::CalendarDate played, int32_t score, int32_t frame) {
+  return prefix(now, node) + "game " + log_name(name) + " played " + iso_date(played) + " score " +
          std::to_string(score) + " frame " + std::to_string(frame);
 }
 
-std::string SessionLogLine(const door::LocalTime& now, int node, std::string_view name,
-                           std::string_view how) {
-  std::string line = prefix(now, node) + "session " + LogName(name) + " ended: ";
+std::string session_log_line(const door::LocalTime& now, int node, std::string_view name,
+                             std::string_view how) {
+  std::string line = prefix(now, node) + "session " + log_name(name) + " ended: ";
   append_escaped(line, how);
   return line;
 }
 
-std::string KeysNotKeptLine(const door::LocalTime& now, int node, std::string_view name,
-                            engine::CalendarDate played, std::string_view why) {
+std::string keys_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
+                               engine::CalendarDate played, std::string_view why) {
   std::string line =
-      prefix(now, node) + "keys " + LogName(name) + " played " + iso_date(played) + " not kept: ";
+      prefix(now, node) + "keys " + log_name(name) + " played " + iso_date(played) + " not kept: ";
   append_escaped(line, why);
   return line;
 }
 
-const char* EndedText(door::EndReason reason) {
+const char* ended_text(door::EndReason reason) {
   switch (reason) {
     case door::EndReason::CarrierLost:
       return "carrier lost";
@@ -80,21 +80,21 @@ const char* EndedText(door::EndReason reason) {
   return "ended";
 }
 
-void LogGameSaved(const Context& ctx, std::string_view name, engine::CalendarDate played,
-                  int32_t score, int32_t frame) {
+void log_game_saved(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                    int32_t score, int32_t frame) {
   if (!ctx.sysop_log) return;
-  ctx.sysop_log(GameLogLine(ctx.door.Now(), ctx.door.DropInfo.Node, name, played, score, frame));
+  ctx.sysop_log(game_log_line(ctx.door.now(), ctx.door.DropInfo.Node, name, played, score, frame));
 }
 
-void LogKeysNotKept(const Context& ctx, std::string_view name, engine::CalendarDate played,
-                    std::string_view why) {
+void log_keys_not_kept(const Context& ctx, std::string_view name, engine::CalendarDate played,
+                       std::string_view why) {
   if (!ctx.sysop_log) return;
-  ctx.sysop_log(KeysNotKeptLine(ctx.door.Now(), ctx.door.DropInfo.Node, name, played, why));
+  ctx.sysop_log(keys_not_kept_line(ctx.door.now(), ctx.door.DropInfo.Node, name, played, why));
 }
 
-void LogSessionEnded(const Context& ctx, std::string_view how) {
+void log_session_ended(const Context& ctx, std::string_view how) {
   if (!ctx.sysop_log) return;
-  ctx.sysop_log(SessionLogLine(ctx.door.Now(), ctx.door.DropInfo.Node, ctx.Player(), how));
+  ctx.sysop_log(session_log_line(ctx.door.now(), ctx.door.DropInfo.Node, ctx.player(), how));
 }
 
 }  // namespace screens

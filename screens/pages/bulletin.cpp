@@ -34,7 +34,7 @@ constexpr const char* kHeader = "Rank  Player                  Total Score   Day
 constexpr const char* kClosing = "=== Join the Fun Today! ===";
 
 std::string month_line(int month, int year) {
-  return "Current Month: " + engine::FormatMonthYear(year, month);
+  return "Current Month: " + engine::format_month_year(year, month);
 }
 
 std::string rule() { return std::string(std::strlen(kHeader), '-'); }
@@ -57,7 +57,7 @@ std::vector<Row> standings_rows(const std::vector<records::TStandingEntry>& stan
   for (int i = 0; i < shown; ++i) {
     const records::TStandingEntry& entry = standings[static_cast<std::size_t>(i)];
     if (entry.Name.empty()) continue;  // its rank number is not given to anyone else
-    rows.push_back({row_colour(i), StandingsRow(i + 1, entry)});
+    rows.push_back({row_colour(i), standings_row(i + 1, entry)});
   }
   return rows;
 }
@@ -95,7 +95,7 @@ std::string PadRight(std::string_view text, int width) {
   return std::string(text) + std::string(w - text.size(), ' ');
 }
 
-std::string NumberField(int value, int width) {
+std::string number_field(int value, int width) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%*d", width, value);
   return buf;
@@ -133,13 +133,13 @@ void WritePlainLine(std::string& file, std::string_view text) {
   file += kLineEnd;
 }
 
-std::string StandingsRow(int rank, const records::TStandingEntry& entry) {
-  return NumberField(rank, 2) + ".  " + PadRight(DisplayName(entry.Name), 22) + "  " +
-         NumberField(entry.Total, 11) + "  " + NumberField(entry.Days, 12);
+std::string standings_row(int rank, const records::TStandingEntry& entry) {
+  return number_field(rank, 2) + ".  " + PadRight(display_name(entry.Name), 22) + "  " +
+         number_field(entry.Total, 11) + "  " + number_field(entry.Days, 12);
 }
 
-std::string BulletinAnsi(const std::vector<records::TStandingEntry>& standings, int count,
-                         int month, int year) {
+std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings, int count,
+                          int month, int year) {
   std::string file;
   WriteAnsiBlank(file, kTitleBar);
   WriteAnsiLine(file, kTitleBar, kTitle1);
@@ -159,8 +159,8 @@ std::string BulletinAnsi(const std::vector<records::TStandingEntry>& standings, 
   return file;
 }
 
-std::string BulletinPlain(const std::vector<records::TStandingEntry>& standings, int count,
-                          int month, int year) {
+std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings, int count,
+                           int month, int year) {
   const std::string bar(kBodyWidth, '=');
   std::string file;
   WritePlainLine(file, bar);
@@ -182,7 +182,7 @@ std::string BulletinPlain(const std::vector<records::TStandingEntry>& standings,
 }
 
 void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today) {
-  const engine::Ymd now = engine::DecodeDate(today);
+  const engine::Ymd now = engine::decode_date(today);
   std::vector<records::TStandingEntry> standings(records::kStandingsCapacity);
   int32_t count = 0;
   {
@@ -192,9 +192,9 @@ void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today)
   // Each file is replaced whole, so a board showing the bulletin at this moment sees the old one
   // or the new one, never a part. The ANSI file is in place before the plain one is begun.
   records::replace_file(dir / kBulletinAnsiName,
-                        BulletinAnsi(standings, count, now.month, now.year));
+                        bulletin_ansi(standings, count, now.month, now.year));
   records::replace_file(dir / kBulletinPlainName,
-                        BulletinPlain(standings, count, now.month, now.year));
+                        bulletin_plain(standings, count, now.month, now.year));
   // A league board's league bulletin goes with it, at the same moments.
   write_league_bulletin(dir, today);
 }

@@ -23,7 +23,7 @@ std::string CenterText(std::string_view text, int width);
 // The first `width` characters of `text`, padded with blanks to `width`.
 std::string PadRight(std::string_view text, int width);
 // `value` right-aligned in `width` columns ("%*d"); never cut.
-std::string NumberField(int value, int width);
+std::string number_field(int value, int width);
 
 // Each appends one bulletin line, ended by CR LF, to the file image `file`.
 // "\e[0m", a blank margin, the colour, 78 blanks, "\e[0m".
@@ -34,13 +34,13 @@ void WriteAnsiLine(std::string& file, std::string_view colour, std::string_view 
 void WritePlainLine(std::string& file, std::string_view text);
 
 // One standings row (54 characters): rank, name cut or padded to 22, total, days.
-std::string StandingsRow(int rank, const records::TStandingEntry& entry);
+std::string standings_row(int rank, const records::TStandingEntry& entry);
 
 // The whole file images for a month. `standings` is the sorted list of GetMonthlyStandings and
 // `count` its entry count; at most the first ten are written, entries with no name are skipped.
-std::string BulletinAnsi(const std::vector<records::TStandingEntry>& standings, int count,
-                         int month, int year);
-std::string BulletinPlain(const std::vector<records::TStandingEntry>& standings, int count,
+std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings, int count,
                           int month, int year);
+std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings, int count,
+                           int month, int year);
 
 }  // namespace screens

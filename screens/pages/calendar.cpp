@@ -29,7 +29,7 @@ struct Month {
 };
 
 engine::CalendarDate date_of(const Month& m, int day) {
-  return engine::EncodeDate(m.year, m.month, day);
+  return engine::encode_date(m.year, m.month, day);
 }
 
 CellLook cell_look(const Month& m, int day, bool played, const records::TDailyTracker& tracker) {
@@ -48,17 +48,17 @@ void draw(Context& ctx, const Month& m, const std::string& player,
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  WriteAt(door, 31, 5, 0x1F, "=== " + engine::FormatMonthYear(m.year, m.month) + " ===");
-  WriteAt(door, 26, 7, 0x0F, "Sun  Mon  Tue  Wed  Thu  Fri  Sat");
+  write_at(door, 31, 5, 0x1F, "=== " + engine::format_month_year(m.year, m.month) + " ===");
+  write_at(door, 26, 7, 0x0F, "Sun  Mon  Tue  Wed  Thu  Fri  Sat");
   // One pass over the log answers HasPlayed for every date of the month.
-  const std::array<bool, 32> played = tracker.PlayedDaysOfMonth(player, m.month, m.year);
+  const std::array<bool, 32> played = tracker.played_days_of_month(player, m.month, m.year);
   for (int d = 1; d <= m.days; ++d) {
     const int slot = m.first_weekday + d - 1;
     const CellLook look = cell_look(m, d, played[static_cast<std::size_t>(d)], tracker);
-    WriteAt(door, 26 + 5 * (slot % 7), 9 + 2 * (slot / 7), look.attr, Fmt(look.format, d));
+    write_at(door, 26 + 5 * (slot % 7), 9 + 2 * (slot / 7), look.attr, fmt(look.format, d));
   }
-  WriteAt(door, 21, prompt_row(m), 0x0E,
-          "Enter day to play (1-" + std::to_string(m.days) + ") or 0 to return: ");
+  write_at(door, 21, prompt_row(m), 0x0E,
+           "Enter day to play (1-" + std::to_string(m.days) + ") or 0 to return: ");
 }
 
 // The typed field as a number; -1 for anything but digits (the field only takes digits).
@@ -76,22 +76,22 @@ void refuse(door::Door& door, std::string_view message) {
   door.GotoXY(30, 20);
   door.SetAttr(0x0C);
   door.WriteCentered(message);
-  door.Pause(kRefusalPauseMs);
+  door.pause(kRefusalPauseMs);
 }
 
 }  // namespace
 
 void ShowCalendar(Context& ctx) {
-  const engine::CalendarDate today = ctx.Today();
-  const engine::Ymd ymd = engine::DecodeDate(today);
+  const engine::CalendarDate today = ctx.today();
+  const engine::Ymd ymd = engine::decode_date(today);
   Month m;
   m.year = ymd.year;
   m.month = ymd.month;
   m.today = ymd.day;
-  m.days = engine::DaysInMonth(ymd.year, ymd.month);
-  m.first_weekday = engine::DayOfWeek(engine::EncodeDate(ymd.year, ymd.month, 1));
-  const std::string player = ctx.Player();
-  const records::TDailyTracker tracker = ctx.Tracker();
+  m.days = engine::days_in_month(ymd.year, ymd.month);
+  m.first_weekday = engine::day_of_week(engine::encode_date(ymd.year, ymd.month, 1));
+  const std::string player = ctx.player();
+  const records::TDailyTracker tracker = ctx.tracker();
 
   for (;;) {
     draw(ctx, m, player, tracker);

@@ -33,102 +33,103 @@ uint8_t place_attr(int place, bool own) {
 void draw_best_day(door::Door& door, int place, int column, const records::TBestDay& best) {
   static constexpr uint8_t kLabelAttr[] = {0x0E, 0x07, 0x06};
   if (best.Score <= 0) return;
-  WriteAt(door, column, 6, kLabelAttr[place - 1], std::to_string(place) + ") ");
+  write_at(door, column, 6, kLabelAttr[place - 1], std::to_string(place) + ") ");
   door.SetAttr(0x0F);
-  door.WriteText(NameField(best.Name, 13));
+  door.WriteText(name_field(best.Name, 13));
   door.SetAttr(0x0A);
   door.WriteText(" " + std::to_string(best.Score));
 }
 
 void draw_empty(door::Door& door, int column, int row, int place) {
-  WriteAt(door, column, row, 0x08, Fmt("%2d. --- empty ---", place));
+  write_at(door, column, row, 0x08, fmt("%2d. --- empty ---", place));
 }
 
 }  // namespace
 
 void ShowDayScores(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
-  const std::string player = ctx.Player();
+  const std::string player = ctx.player();
   std::vector<records::DayResult> results;
   {
-    const records::TDailyTracker tracker = ctx.Tracker();
+    const records::TDailyTracker tracker = ctx.tracker();
     if (!tracker.HasPlayed(player, date)) {
       door.ClearScreen();
       DrawHeader(door);
-      WriteAt(door, 20, 12, 0x0C, "You must play this day first to view scores!");
-      PressAnyKey(door, 26, 14);
+      write_at(door, 20, 12, 0x0C, "You must play this day first to view scores!");
+      press_any_key(door, 26, 14);
       return;
     }
     // Only the first fifty results of the date in file order are ranked or counted.
-    results = tracker.DayResults(date, kDayResultLimit);
+    results = tracker.day_results(date, kDayResultLimit);
   }
   sort_results(results);
   const int n = static_cast<int>(results.size());
 
   door.ClearScreen();
   DrawHeader(door);
-  WriteAt(door, 25, 2, 0x1F, "=== SCORES FOR " + engine::FormatMmmDdYyyy(date) + " ===        ");
-  WriteAt(door, 25, 7, 0x0F, "Rank   Player              Score");
-  WriteAt(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
+  write_at(door, 25, 2, 0x1F,
+           "=== SCORES FOR " + engine::format_mmm_dd_yyyy(date) + " ===        ");
+  write_at(door, 25, 7, 0x0F, "Rank   Player              Score");
+  write_at(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
   for (int i = 1; i <= Min(n, kShownResults); ++i) {
     const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
-    WriteAt(door, 25, i + 8, place_attr(i, result.Name == player),
-            Fmt("%2d.   ", i) + NameField(result.Name, 20));
+    write_at(door, 25, i + 8, place_attr(i, result.Name == player),
+             fmt("%2d.   ", i) + name_field(result.Name, 20));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt(" %3d", result.Score));
+    door.WriteText(fmt(" %3d", result.Score));
   }
   if (n > kShownResults) {
-    WriteAt(door, 25, 20, 0x08,
-            "(" + std::to_string(n - kShownResults) + " more players not shown)");
+    write_at(door, 25, 20, 0x08,
+             "(" + std::to_string(n - kShownResults) + " more players not shown)");
   }
-  PressAnyKey(door, 26, 23);
+  press_any_key(door, 26, 23);
 }
 
 void ShowAllTimeChampions(Context& ctx) {
   door::Door& door = ctx.door;
   records::TAllTimeRecords rec;
   {
-    const records::TDailyTracker tracker = ctx.Tracker();
+    const records::TDailyTracker tracker = ctx.tracker();
     tracker.LoadRecords(rec);
   }
 
   door.ClearScreen();
   DrawHeader(door);
-  WriteAt(
+  write_at(
       door, 8, 2, 0x1F,
       std::string(12, ' ') + "=== ALL-TIME KEGMOOT PINVALE CHAMPIONS ===" + std::string(9, ' '));
-  WriteAt(door, 26, 4, 0x0E, "  Best Single Day Scores");
+  write_at(door, 26, 4, 0x0E, "  Best Single Day Scores");
   static constexpr int kPodiumColumns[] = {7, 32, 55};
   for (int place = 1; place <= 3; ++place) {
     draw_best_day(door, place, kPodiumColumns[place - 1],
                   rec.BestDays[static_cast<std::size_t>(place - 1)]);
   }
-  WriteAt(door, 7, 8, 0x07, std::string(68, kThinHorizontal));
-  WriteAt(door, 13, 10, 0x0E, "TOP MONTHLY TOTALS");
-  WriteAt(door, 47, 10, 0x0E, "TOP LIFETIME TOTALS");
+  write_at(door, 7, 8, 0x07, std::string(68, kThinHorizontal));
+  write_at(door, 13, 10, 0x0E, "TOP MONTHLY TOTALS");
+  write_at(door, 47, 10, 0x0E, "TOP LIFETIME TOTALS");
   for (int i = 1; i <= 10; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const int row = i + 11;
     if (rec.MonthTotals[k] > 0) {
-      WriteAt(door, 8, row, 0x0F, Fmt("%2d. ", i) + NameField(rec.MonthNames[k], 13));
+      write_at(door, 8, row, 0x0F, fmt("%2d. ", i) + name_field(rec.MonthNames[k], 13));
       door.SetAttr(0x0A);
-      door.WriteText(Fmt(" %4d ", rec.MonthTotals[k]));
+      door.WriteText(fmt(" %4d ", rec.MonthTotals[k]));
       door.SetAttr(0x07);
-      door.WriteText(engine::FormatMmYy(rec.MonthDates[k]));
+      door.WriteText(engine::format_mm_yy(rec.MonthDates[k]));
     } else {
       draw_empty(door, 8, row, i);
     }
     if (rec.LifeTotals[k] > 0) {
-      WriteAt(door, 44, row, 0x0F, Fmt("%2d. ", i) + NameField(rec.LifeNames[k], 13));
+      write_at(door, 44, row, 0x0F, fmt("%2d. ", i) + name_field(rec.LifeNames[k], 13));
       door.SetAttr(0x0A);
-      door.WriteText(Fmt(" %5d", rec.LifeTotals[k]));
+      door.WriteText(fmt(" %5d", rec.LifeTotals[k]));
       door.SetAttr(0x07);
-      door.WriteText(Fmt(" %dg", rec.LifeGames[k]));
+      door.WriteText(fmt(" %dg", rec.LifeGames[k]));
     } else {
       draw_empty(door, 44, row, i);
     }
   }
-  PressAnyKey(door, 27, 23);
+  press_any_key(door, 27, 23);
   ShowRecentChampions(ctx);
 }
 

@@ -19,11 +19,11 @@ constexpr int kStandingsBoardWidth = 10;
 constexpr int kRankingRows = 16;
 
 std::string board_field(const LeagueView& view, int board, int width) {
-  return NameField(records::league_board_name(view.roster, board), width);
+  return name_field(records::league_board_name(view.roster, board), width);
 }
 
 bool own_player(const LeagueView& view, const Context& ctx, const std::string& name, int board) {
-  return board == view.own_board && name == ctx.Player();
+  return board == view.own_board && name == ctx.player();
 }
 
 // The heading on row 2 over the header's title, as on the board's own pages.
@@ -35,14 +35,14 @@ void draw_page_top(Context& ctx, const std::string& heading) {
 }
 
 std::string month_heading(const LeagueView& view) {
-  return engine::FormatMonthYear(view.year, view.month);
+  return engine::format_month_year(view.year, view.month);
 }
 
 }  // namespace
 
 LeagueView load_league_view(const Context& ctx) {
   LeagueView view;
-  const engine::Ymd today = engine::DecodeDate(ctx.Today());
+  const engine::Ymd today = engine::decode_date(ctx.today());
   view.year = today.year;
   view.month = today.month;
   view.tables = records::league_tables_of_month(ctx.data_dir, view.year, view.month);
@@ -52,45 +52,45 @@ LeagueView load_league_view(const Context& ctx) {
   return view;
 }
 
-void ShowLeagueWinners(Context& ctx, const LeagueView& view) {
+void show_league_winners(Context& ctx, const LeagueView& view) {
   door::Door& door = ctx.door;
   draw_page_top(ctx, "=== LEAGUE DAILY WINNERS FOR " + month_heading(view) + " ===");
-  const std::string half = " Day   " + NameField("Winner", kWinnerWidth) + " " +
-                           NameField("Board", kWinnersBoardWidth) + "Score";
-  WriteAt(door, 5, 4, 0x0F, half + half);
-  WriteAt(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
+  const std::string half = " Day   " + name_field("Winner", kWinnerWidth) + " " +
+                           name_field("Board", kWinnersBoardWidth) + "Score";
+  write_at(door, 5, 4, 0x0F, half + half);
+  write_at(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
 
   // As on the board's own page, a date's winner stays hidden until the caller has played it.
   const records::MonthDays month =
-      ctx.Tracker().PlayedDaysAndWinnersOfMonth(ctx.Player(), view.month, view.year);
+      ctx.tracker().played_days_and_winners_of_month(ctx.player(), view.month, view.year);
   for (const records::LeagueDayWinner& winner : view.tables.winners) {
     const int d = winner.day;
     const int column = d <= 16 ? 5 : 42;
     const int row = d <= 16 ? d + 5 : d - 11;
-    WriteAt(door, column, row, 0x0E, Fmt("%2d/", view.month) + Fmt("%2d  ", d));
+    write_at(door, column, row, 0x0E, fmt("%2d/", view.month) + fmt("%2d  ", d));
     if (!month.Played[static_cast<std::size_t>(d)]) {
       door.SetAttr(0x08);
-      door.WriteText(NameField("DAY NOT PLAYED", kWinnerWidth + 1 + kWinnersBoardWidth + 4));
+      door.WriteText(name_field("DAY NOT PLAYED", kWinnerWidth + 1 + kWinnersBoardWidth + 4));
       continue;
     }
     door.SetAttr(own_player(view, ctx, winner.winner, winner.board) ? 0x1E : 0x0F);
-    door.WriteText(NameField(winner.winner, kWinnerWidth));
+    door.WriteText(name_field(winner.winner, kWinnerWidth));
     door.SetAttr(0x0B);
     door.WriteText(" " + (winner.board == 0 ? std::string(kWinnersBoardWidth, ' ')
                                             : board_field(view, winner.board, kWinnersBoardWidth)));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt(" %3d", winner.score));
+    door.WriteText(fmt(" %3d", winner.score));
   }
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
-void ShowLeagueStandings(Context& ctx, const LeagueView& view) {
+void show_league_standings(Context& ctx, const LeagueView& view) {
   door::Door& door = ctx.door;
   draw_page_top(ctx, "=== LEAGUE STANDINGS FOR " + month_heading(view) + " ===");
-  const std::string half = "No. " + NameField("Player", kStandingsNameWidth) + " " +
-                           NameField("Board", kStandingsBoardWidth) + "Total Days";
-  WriteAt(door, 2, 4, 0x0F, half + " " + half);
-  WriteAt(door, 2, 5, 0x07, std::string(77, kThinHorizontal));
+  const std::string half = "No. " + name_field("Player", kStandingsNameWidth) + " " +
+                           name_field("Board", kStandingsBoardWidth) + "Total Days";
+  write_at(door, 2, 4, 0x0F, half + " " + half);
+  write_at(door, 2, 5, 0x07, std::string(77, kThinHorizontal));
   // Ranks 1 to 10 on the left half, 11 to 20 on the right.
   const auto& standings = view.tables.standings;
   for (std::size_t i = 0; i < standings.size() && i < records::kLeagueStandingsRows; ++i) {
@@ -98,28 +98,28 @@ void ShowLeagueStandings(Context& ctx, const LeagueView& view) {
     const int rank = static_cast<int>(i) + 1;
     const int column = rank <= 10 ? 2 : 41;
     const int row = 5 + (rank - 1) % 10 + 1;
-    WriteAt(door, column, row, own_player(view, ctx, entry.name, entry.board) ? 0x1E : 0x07,
-            Fmt("%2d. ", rank) + NameField(entry.name, kStandingsNameWidth));
+    write_at(door, column, row, own_player(view, ctx, entry.name, entry.board) ? 0x1E : 0x07,
+             fmt("%2d. ", rank) + name_field(entry.name, kStandingsNameWidth));
     door.SetAttr(0x0B);
     door.WriteText(" " + board_field(view, entry.board, kStandingsBoardWidth));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt(" %4d", entry.total) + Fmt("  %3d", entry.days));
+    door.WriteText(fmt(" %4d", entry.total) + fmt("  %3d", entry.days));
   }
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
-void ShowBoardsRanking(Context& ctx, const LeagueView& view) {
+void show_boards_ranking(Context& ctx, const LeagueView& view) {
   door::Door& door = ctx.door;
   draw_page_top(ctx, "=== LEAGUE BOARDS FOR " + month_heading(view) + " ===");
-  WriteAt(door, 10, 4, 0x0F, "Rank  Board" + std::string(25, ' ') + "Best 3 Total  Players");
-  WriteAt(door, 10, 5, 0x07, std::string(57, kThinHorizontal));
+  write_at(door, 10, 4, 0x0F, "Rank  Board" + std::string(25, ' ') + "Best 3 Total  Players");
+  write_at(door, 10, 5, 0x07, std::string(57, kThinHorizontal));
   const auto& ranking = view.tables.ranking;
   auto draw_row = [&](std::size_t i, int row) {
     const records::BoardRanking& board = ranking[i];
-    WriteAt(door, 10, row, board.board == view.own_board ? 0x1E : 0x07,
-            Fmt("%3d.  ", static_cast<int>(i) + 1) + board_field(view, board.board, 30));
+    write_at(door, 10, row, board.board == view.own_board ? 0x1E : 0x07,
+             fmt("%3d.  ", static_cast<int>(i) + 1) + board_field(view, board.board, 30));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt("     %7d", board.total) + Fmt("     %4d", board.players));
+    door.WriteText(fmt("     %7d", board.total) + fmt("     %4d", board.players));
   };
   std::size_t own_at = ranking.size();
   for (std::size_t i = 0; i < ranking.size(); ++i) {
@@ -128,14 +128,14 @@ void ShowBoardsRanking(Context& ctx, const LeagueView& view) {
   }
   // A board below the shown rows still sees where it stands.
   if (own_at < ranking.size() && static_cast<int>(own_at) >= kRankingRows) draw_row(own_at, 22);
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
-void ShowLeague(Context& ctx) {
+void show_league(Context& ctx) {
   const LeagueView view = load_league_view(ctx);
-  ShowLeagueWinners(ctx, view);
-  ShowLeagueStandings(ctx, view);
-  ShowBoardsRanking(ctx, view);
+  show_league_winners(ctx, view);
+  show_league_standings(ctx, view);
+  show_boards_ranking(ctx, view);
 }
 
 }  // namespace screens

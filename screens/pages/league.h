@@ -23,8 +23,8 @@ struct LeagueView {
 // The current month's view from the data directory's league log, roster and league.cfg.
 LeagueView load_league_view(const Context& ctx);
 
-void ShowLeagueWinners(Context& ctx, const LeagueView& view);
-void ShowLeagueStandings(Context& ctx, const LeagueView& view);
-void ShowBoardsRanking(Context& ctx, const LeagueView& view);
+void show_league_winners(Context& ctx, const LeagueView& view);
+void show_league_standings(Context& ctx, const LeagueView& view);
+void show_boards_ranking(Context& ctx, const LeagueView& view);
 
 }  // namespace screens

@@ -50,25 +50,25 @@ const char* rank_colour(std::size_t index) {
 }
 
 std::string board_text(std::span<const records::RosterEntry> roster, int board) {
-  return DisplayName(records::league_board_name(roster, board));
+  return display_name(records::league_board_name(roster, board));
 }
 
 // The body between the title bar and the closing line, shared by both files.
 std::vector<Line> body(const records::LeagueTables& tables,
                        std::span<const records::RosterEntry> roster, int month, int year) {
   std::vector<Line> lines;
-  lines.push_back({kYellow, "Current Month: " + engine::FormatMonthYear(year, month)});
+  lines.push_back({kYellow, "Current Month: " + engine::format_month_year(year, month)});
   lines.push_back({nullptr, ""});
   const std::string players = players_header();
   lines.push_back({kCyan, players});
   lines.push_back({kWhite, std::string(players.size(), '-')});
   for (std::size_t i = 0; i < tables.standings.size() && i < kLeagueBulletinRows; ++i) {
     const records::LeagueStanding& entry = tables.standings[i];
-    lines.push_back({rank_colour(i), NumberField(static_cast<int>(i) + 1, 2) + ".  " +
-                                         PadRight(DisplayName(entry.name), kNameWidth) + "  " +
+    lines.push_back({rank_colour(i), number_field(static_cast<int>(i) + 1, 2) + ".  " +
+                                         PadRight(display_name(entry.name), kNameWidth) + "  " +
                                          PadRight(board_text(roster, entry.board), kBoardWidth) +
-                                         "  " + NumberField(entry.total, 6) + "  " +
-                                         NumberField(entry.days, 4)});
+                                         "  " + number_field(entry.total, 6) + "  " +
+                                         number_field(entry.days, 4)});
   }
   lines.push_back({nullptr, ""});
   lines.push_back({kYellow, kBoardsHeading});
@@ -78,10 +78,10 @@ std::vector<Line> body(const records::LeagueTables& tables,
   lines.push_back({kWhite, std::string(boards.size(), '-')});
   for (std::size_t i = 0; i < tables.ranking.size() && i < kLeagueBulletinRows; ++i) {
     const records::BoardRanking& board = tables.ranking[i];
-    lines.push_back({rank_colour(i), NumberField(static_cast<int>(i) + 1, 2) + ".  " +
+    lines.push_back({rank_colour(i), number_field(static_cast<int>(i) + 1, 2) + ".  " +
                                          PadRight(board_text(roster, board.board), kBoardWidth) +
-                                         "  " + NumberField(board.total, 12) + "  " +
-                                         NumberField(board.players, 7)});
+                                         "  " + number_field(board.total, 12) + "  " +
+                                         number_field(board.players, 7)});
   }
   return lines;
 }
@@ -139,7 +139,7 @@ bool write_league_bulletin(const std::filesystem::path& dir, engine::CalendarDat
   if (!records::league_configured(dir)) return false;
   const records::LeagueConfigResult config = records::read_league_config(dir);
   if (!config.config) throw records::LeagueConfigError(config.error);
-  const engine::Ymd now = engine::DecodeDate(today);
+  const engine::Ymd now = engine::decode_date(today);
   const records::LeagueTables tables = records::league_tables_of_month(dir, now.year, now.month);
   const std::vector<records::RosterEntry> roster = records::read_roster(dir);
   const int league = config.config->league;

@@ -10,15 +10,15 @@
 
 namespace screens {
 
-inline void WriteAt(door::Door& door, int column, int row, uint8_t attr, std::string_view text) {
+inline void write_at(door::Door& door, int column, int row, uint8_t attr, std::string_view text) {
   door.GotoXY(column, row);
   door.SetAttr(attr);
   door.WriteText(text);
 }
 
 // "Press any key to continue..." in yellow at (column, row), then one key of any kind.
-inline void PressAnyKey(door::Door& door, int column, int row) {
-  WriteAt(door, column, row, 0x0E, "Press any key to continue...");
+inline void press_any_key(door::Door& door, int column, int row) {
+  write_at(door, column, row, 0x0E, "Press any key to continue...");
   door.ReadKey();
 }
 

@@ -16,7 +16,7 @@ struct MonthOfYear {
 };
 
 MonthOfYear current_month(const Context& ctx) {
-  const engine::Ymd ymd = engine::DecodeDate(ctx.Today());
+  const engine::Ymd ymd = engine::decode_date(ctx.today());
   return {ymd.year, ymd.month};
 }
 
@@ -39,20 +39,21 @@ std::vector<records::TStandingEntry> standings_of(const records::TDailyTracker& 
 void ShowDailyWinners(Context& ctx) {
   door::Door& door = ctx.door;
   const MonthOfYear m = current_month(ctx);
-  const int days = engine::DaysInMonth(m.year, m.month);
-  const std::string player = ctx.Player();
-  const records::TDailyTracker tracker = ctx.Tracker();
+  const int days = engine::days_in_month(m.year, m.month);
+  const std::string player = ctx.player();
+  const records::TDailyTracker tracker = ctx.tracker();
 
   door.ClearScreen();
   DrawHeader(door);
   CenterAt(door, 2, 0x1F,
-           "=== DAILY WINNERS FOR " + engine::FormatMonthYear(m.year, m.month) + " ===");
-  WriteAt(door, 5, 4, 0x0F,
-          " Day   Winner              Score      Day   Winner              Score");
-  WriteAt(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
+           "=== DAILY WINNERS FOR " + engine::format_month_year(m.year, m.month) + " ===");
+  write_at(door, 5, 4, 0x0F,
+           " Day   Winner              Score      Day   Winner              Score");
+  write_at(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
 
   // One pass over the log gives the caller's played dates and the winners of the whole month.
-  const records::MonthDays month = tracker.PlayedDaysAndWinnersOfMonth(player, m.month, m.year);
+  const records::MonthDays month =
+      tracker.played_days_and_winners_of_month(player, m.month, m.year);
   const std::array<bool, 32>& played = month.Played;
   const std::array<records::DailyWinner, 32>& winners = month.Winners;
 
@@ -60,7 +61,7 @@ void ShowDailyWinners(Context& ctx) {
     const std::size_t i = static_cast<std::size_t>(d);
     const int column = d <= 16 ? 5 : 42;
     const int row = d <= 16 ? d + 5 : d - 11;
-    WriteAt(door, column, row, 0x0E, Fmt("%2d/", m.month) + Fmt("%2d  ", d));
+    write_at(door, column, row, 0x0E, fmt("%2d/", m.month) + fmt("%2d  ", d));
     if (!played[i]) {
       // A date's winner stays hidden until the caller has played that date.
       door.SetAttr(0x08);
@@ -69,45 +70,46 @@ void ShowDailyWinners(Context& ctx) {
     }
     const records::DailyWinner& winner = winners[i];
     door.SetAttr(winner.Text == player ? 0x1E : 0x0F);
-    door.WriteText(NameField(winner.Text, 20));
+    door.WriteText(name_field(winner.Text, 20));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt(" %3d", winner.Score));
+    door.WriteText(fmt(" %3d", winner.Score));
   }
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
 void ShowMonthlyChampions(Context& ctx) {
   door::Door& door = ctx.door;
   const MonthOfYear m = current_month(ctx);
-  const std::string player = ctx.Player();
-  const records::TDailyTracker tracker = ctx.Tracker();
+  const std::string player = ctx.player();
+  const records::TDailyTracker tracker = ctx.tracker();
 
   door.ClearScreen();
   DrawHeader(door);
-  WriteAt(door, 25, 2, 0x1F, "   === MONTHLY CHAMPIONS ===        ");
-  WriteAt(door, 10, 5, 0x0E, "Current Month (" + engine::FormatMonthYear(m.year, m.month) + "):");
+  write_at(door, 25, 2, 0x1F, "   === MONTHLY CHAMPIONS ===        ");
+  write_at(door, 10, 5, 0x0E,
+           "Current Month (" + engine::format_month_year(m.year, m.month) + "):");
   int count = 0;
   const std::vector<records::TStandingEntry> entries = standings_of(tracker, m, count);
-  WriteAt(door, 10, 7, 0x0F, "Rank  Player                Total Score  Days Played");
+  write_at(door, 10, 7, 0x0F, "Rank  Player                Total Score  Days Played");
   for (int p = 1; p <= 10 && p <= count; ++p) {
     const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
     if (entry.Name.empty()) continue;
-    WriteAt(door, 10, p + 7, entry.Name == player ? 0x1E : 0x07,
-            Fmt("%2d.   ", p) + NameField(entry.Name, 20));
+    write_at(door, 10, p + 7, entry.Name == player ? 0x1E : 0x07,
+             fmt("%2d.   ", p) + name_field(entry.Name, 20));
     door.SetAttr(0x0A);
-    door.WriteText(Fmt("    %5d", entry.Total) + Fmt("         %2d", entry.Days));
+    door.WriteText(fmt("    %5d", entry.Total) + fmt("         %2d", entry.Days));
   }
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
 void ShowRecentChampions(Context& ctx) {
   door::Door& door = ctx.door;
   const MonthOfYear now = current_month(ctx);
-  const records::TDailyTracker tracker = ctx.Tracker();
+  const records::TDailyTracker tracker = ctx.tracker();
 
   door.ClearScreen();
   DrawHeader(door);
-  WriteAt(door, 20, 2, 0x1F, "     === RECENT MONTHLY CHAMPIONS ===      ");
+  write_at(door, 20, 2, 0x1F, "     === RECENT MONTHLY CHAMPIONS ===      ");
   // The three months before this one, newest first, from one pass over the log.
   std::vector<records::MonthStandings> months(3);
   for (int back = 1; back <= 3; ++back) {
@@ -117,22 +119,22 @@ void ShowRecentChampions(Context& ctx) {
     month.Year = m.year;
     month.Entries.resize(records::kStandingsCapacity);
   }
-  tracker.GetMonthlyStandingsOfMonths(months);
+  tracker.get_monthly_standings_of_months(months);
   for (int back = 1; back <= 3; ++back) {
     const records::MonthStandings& month = months[static_cast<std::size_t>(back - 1)];
     const int heading_row = 6 + 5 * (back - 1);
-    WriteAt(door, 25, heading_row, 0x0E, engine::FormatMonthYear(month.Year, month.Month));
+    write_at(door, 25, heading_row, 0x0E, engine::format_month_year(month.Year, month.Month));
     const std::vector<records::TStandingEntry>& entries = month.Entries;
     const int count = Min(month.Count, static_cast<int>(entries.size()));
     for (int p = 1; p <= 3 && p <= count; ++p) {
       const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
       if (entry.Name.empty()) continue;
-      WriteAt(door, 20, heading_row + p, 0x0F, Fmt("%d. ", p) + NameField(entry.Name, 14));
+      write_at(door, 20, heading_row + p, 0x0F, fmt("%d. ", p) + name_field(entry.Name, 14));
       door.SetAttr(0x0A);
-      door.WriteText(Fmt(" %5d pts", entry.Total));
+      door.WriteText(fmt(" %5d pts", entry.Total));
     }
   }
-  PressAnyKey(door, 25, 23);
+  press_any_key(door, 25, 23);
 }
 
 }  // namespace screens

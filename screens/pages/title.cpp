@@ -26,41 +26,41 @@ bool overlaps(CardSpot s, int left, int right, int top, int bottom) {
 
 }  // namespace
 
-bool CardSpotClear(CardSpot spot) {
+bool card_spot_clear(CardSpot spot) {
   return !overlaps(spot, 20, 59, 10, 13) && !overlaps(spot, 28, 55, 15, 15);
 }
 
-CardSpot PickCardSpot(const std::function<int32_t(int32_t)>& random) {
+CardSpot pick_card_spot(const std::function<int32_t(int32_t)>& random) {
   for (;;) {
     CardSpot spot;
     spot.x = random(73) + 3;
     spot.y = random(20) + 2;
-    if (CardSpotClear(spot)) return spot;
+    if (card_spot_clear(spot)) return spot;
   }
 }
 
 void DrawTitleBox(door::Door& door) {
   const std::string rule(38, kDoubleHorizontal);
-  WriteAt(door, 20, 10, 0x1F, std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
+  write_at(door, 20, 10, 0x1F, std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
   door.GotoXY(28, 9);
   door.SetForeground(15);
   door.SetBackground(0);
   door.WriteText("Quillmore Presents");
-  WriteAt(door, 20, 11, 0x1F, std::string(1, kDoubleVertical));
+  write_at(door, 20, 11, 0x1F, std::string(1, kDoubleVertical));
   door.SetAttr(0x1E);
   door.WriteText("               KEGMOOT                ");
   door.SetAttr(0x1F);
   door.WriteText(std::string(1, kDoubleVertical));
-  WriteAt(
+  write_at(
       door, 20, 12, 0x1F,
       std::string(1, kDoubleVertical) + "          Pinvale v2025.9.13          " + kDoubleVertical);
-  WriteAt(door, 20, 13, 0x1F, std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
-  WriteAt(door, 28, 14, 0x0F, "Inspired By Fennick");
-  WriteAt(door, 25, 15, 0x0E, "...Press any key to continue...");
+  write_at(door, 20, 13, 0x1F, std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
+  write_at(door, 28, 14, 0x0F, "Inspired By Fennick");
+  write_at(door, 25, 15, 0x0E, "...Press any key to continue...");
 }
 
 void DrawRandomCard(door::Door& door) {
-  const CardSpot spot = PickCardSpot([](int32_t n) { return engine::Random(n); });
+  const CardSpot spot = pick_card_spot([](int32_t n) { return engine::Random(n); });
   engine::TCard card;
   card.Suit = static_cast<engine::TSuit>(engine::Random(4));
   card.Rank = static_cast<uint8_t>(engine::Random(13) + 1);
@@ -70,19 +70,19 @@ void DrawRandomCard(door::Door& door) {
 
 void TitleScreen(Context& ctx) {
   door::Door& door = ctx.door;
-  engine::RandomizeSeed(ctx.TimeOfDay());
+  engine::RandomizeSeed(ctx.time_of_day());
   door.ClearScreen();
   DrawTitleBox(door);
   // Keys are not looked at during the first cards; one typed then ends the animation at the
   // first check below.
   for (int i = 0; i < kFirstCards; ++i) {
     DrawRandomCard(door);
-    door.Pause(kFirstPauseMs);
+    door.pause(kFirstPauseMs);
   }
   for (int count = 1; !door.KeyPressed(); ++count) {
     DrawRandomCard(door);
     if (count % kRedrawEvery == 0) DrawTitleBox(door);
-    door.Pause(kPauseMs);
+    door.pause(kPauseMs);
   }
   door.ReadKey();  // the key that ended the animation; its value is not used
 }

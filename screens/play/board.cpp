@@ -37,10 +37,10 @@ constexpr std::array<int, 10> kBoardDrawOrder{7, 8, 9, 10, 4, 5, 6, 2, 3, 1};
 // Indexed by miss slot - 1.
 constexpr std::array<ScreenPos, 4> kMissPositions{{{65, 9}, {71, 9}, {65, 13}, {71, 13}}};
 
-bool ValidPin(int pin) { return pin >= 1 && pin <= 10; }
+bool valid_pin(int pin) { return pin >= 1 && pin <= 10; }
 
 // An empty 5 by 3 box with a one-character label in its middle.
-void DrawEmptyBox(door::Door& door, int column, int row, uint8_t attr, char label) {
+void draw_empty_box(door::Door& door, int column, int row, uint8_t attr, char label) {
   const std::string rule(3, kThinHorizontal);
   door.SetAttr(attr);
   door.GotoXY(column, row);
@@ -51,25 +51,25 @@ void DrawEmptyBox(door::Door& door, int column, int row, uint8_t attr, char labe
   door.WriteText(std::string(1, kThinBottomLeft) + rule + kThinBottomRight);
 }
 
-std::string DoubleRule(char left, char right) {
+std::string double_rule(char left, char right) {
   return std::string(1, left) + std::string(38, kDoubleHorizontal) + right;
 }
 
 }  // namespace
 
 ScreenPos PinPosition(int pin) {
-  if (!ValidPin(pin)) return {};
+  if (!valid_pin(pin)) return {};
   return kPinPositions[static_cast<std::size_t>(pin - 1)];
 }
 
 void DrawPin(door::Door& door, const engine::TPinvale& game, int pin, int column, int row) {
-  if (!ValidPin(pin)) return;
+  if (!valid_pin(pin)) return;
   const engine::TFrameRecord frame = game.GetFrame(game.CurrentFrame);
   const engine::TPinSlot& slot = frame.Pins[static_cast<std::size_t>(pin - 1)];
   if (slot.Occupied) {
     DrawCard(door, slot.Card, column, row);
   } else {
-    DrawEmptyBox(door, column, row, kPinBoxAttr, static_cast<char>('0' + pin % 10));
+    draw_empty_box(door, column, row, kPinBoxAttr, static_cast<char>('0' + pin % 10));
   }
 }
 
@@ -79,7 +79,7 @@ void RedrawPin(door::Door& door, const engine::TPinvale& game, int pin) {
 }
 
 void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool selected) {
-  if (!ValidPin(pin)) return;
+  if (!valid_pin(pin)) return;
   const ScreenPos pos = PinPosition(pin);
   door.GotoXY(pos.column + 1, pos.row + 1);
   if (selected) {
@@ -99,7 +99,7 @@ void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool se
 void DrawBoard(door::Door& door, const engine::TPinvale& game) {
   door.SetAttr(kBoardAttr);
   door.GotoXY(20, 4);
-  door.WriteText(DoubleRule(kDoubleTopLeft, kDoubleTopRight));
+  door.WriteText(double_rule(kDoubleTopLeft, kDoubleTopRight));
   door.SetBackground(0);
   const std::string inside(37, ' ');
   for (int row = 5; row <= 20; ++row) {
@@ -117,10 +117,10 @@ void DrawBoard(door::Door& door, const engine::TPinvale& game) {
   for (int pin : kBoardDrawOrder) RedrawPin(door, game, pin);
   door.SetAttr(kBoardAttr);
   door.GotoXY(20, 21);
-  door.WriteText(DoubleRule(kDoubleBottomLeft, kDoubleBottomRight));
+  door.WriteText(double_rule(kDoubleBottomLeft, kDoubleBottomRight));
 }
 
-std::string RankText(int rank) {
+std::string rank_text(int rank) {
   switch (rank) {
     case 1:
       return "Ace (1)";
@@ -142,7 +142,7 @@ void DrawCurrentCard(door::Door& door, const engine::TPinvale& game) {
   DrawCard(door, game.CurrentCard, 5, 9);
   door.GotoXY(5, 13);
   door.SetAttr(0x07);
-  door.WriteText(RankText(game.CurrentCard.Rank));
+  door.WriteText(rank_text(game.CurrentCard.Rank));
 }
 
 void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game) {
@@ -183,7 +183,7 @@ void DrawMisses(door::Door& door, const engine::TPinvale& game) {
     if (frame.MissTaken[m]) {
       DrawCard(door, frame.MissCards[m], pos.column, pos.row);
     } else {
-      DrawEmptyBox(door, pos.column, pos.row, kEmptyMissAttr, static_cast<char>('1' + m));
+      draw_empty_box(door, pos.column, pos.row, kEmptyMissAttr, static_cast<char>('1' + m));
     }
   }
   door.GotoXY(65, 17);

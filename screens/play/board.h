@@ -31,7 +31,7 @@ void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool se
 void DrawBoard(door::Door& door, const engine::TPinvale& game);
 
 // "Ace (1)", "Jack (11)", "Queen (12)", "King (13)", else "Rank: " and the rank.
-std::string RankText(int rank);
+std::string rank_text(int rank);
 void DrawCurrentCard(door::Door& door, const engine::TPinvale& game);
 // Blanks the current card panel first, so a shorter rank text leaves no remnant.
 void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game);

@@ -21,7 +21,7 @@ constexpr const char* kRowEnd = "\x1b[37;40m";
 
 }  // namespace
 
-std::array<std::string, 3> CardFaceRows(char rank_char, char glyph, bool red) {
+std::array<std::string, 3> card_face_rows(char rank_char, char glyph, bool red) {
   std::array<std::string, 3> rows;
   if (red) {
     rows[0] = std::string("\x1b[0m\x1b[31;47m") + rank_char + glyph + "\x1b[30m   " + kRowEnd;
@@ -36,20 +36,20 @@ std::array<std::string, 3> CardFaceRows(char rank_char, char glyph, bool red) {
 }
 
 void DrawCardFace(door::Door& door, int column, int row, char rank_char, char glyph, bool red) {
-  const std::array<std::string, 3> rows = CardFaceRows(rank_char, glyph, red);
+  const std::array<std::string, 3> rows = card_face_rows(rank_char, glyph, red);
   for (int i = 0; i < 3; ++i) {
     door.GotoXY(column, row + i);
     door.WriteText(rows[static_cast<std::size_t>(i)]);
   }
 }
 
-bool IsDrawableCard(const engine::TCard& card) {
+bool is_drawable_card(const engine::TCard& card) {
   const int suit = static_cast<int>(card.Suit);
   return suit >= 0 && suit <= 3 && card.Rank >= 1 && card.Rank <= 13;
 }
 
 void DrawCard(door::Door& door, const engine::TCard& card, int column, int row) {
-  if (!IsDrawableCard(card)) return;
+  if (!is_drawable_card(card)) return;
   const SuitLook look = kSuitLooks[static_cast<std::size_t>(card.Suit)];
   DrawCardFace(door, column, row, engine::RankToChar(card.Rank), look.glyph, look.red);
 }

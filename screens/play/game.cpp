@@ -33,24 +33,24 @@ constexpr std::array<int, 10> kRight{1, 3, 2, 5, 6, 4, 8, 9, 10, 7};
 
 constexpr char kEnter = 13;
 
-std::string FrameLabel(int frame) { return "Frame " + std::to_string(frame) + "/10"; }
+std::string frame_label(int frame) { return "Frame " + std::to_string(frame) + "/10"; }
 
-void ShowMissRefused(GameSession& s) {
+void show_miss_refused(GameSession& s) {
   door::Door& door = s.ctx.door;
   door.GotoXY(2, 23);
   door.SetAttr(0x0C);
   door.WriteText("Already 4 misses!");
-  door.Pause(kMissMessagePauseMs);
+  door.pause(kMissMessagePauseMs);
   // The label padded over the whole message, but only up to column 19: "Frame 10/10" with
   // eight blanks would reach column 20 and wipe the "[" of the key help there.
   door.GotoXY(2, 23);
   door.SetAttr(0x07);
-  std::string label = FrameLabel(s.game.CurrentFrame);
+  std::string label = frame_label(s.game.CurrentFrame);
   label.resize(std::max<std::size_t>(label.size(), kMissLabelCells), ' ');
   door.WriteText(label);
 }
 
-void QuitPrompt(GameSession& s) {
+void quit_prompt(GameSession& s) {
   door::Door& door = s.ctx.door;
   door.GotoXY(20, 22);
   door.SetBackground(0);
@@ -58,7 +58,7 @@ void QuitPrompt(GameSession& s) {
   door.GotoXY(30, 22);
   door.SetAttr(0x0E);
   door.WriteText("Really quit? (Y/N)");
-  const char answer = GameKey(door.ReadKey(), false);
+  const char answer = game_key(door.ReadKey(), false);
   if (answer == 'Y') {
     s.game.SetGameOver(true);
     return;
@@ -69,27 +69,27 @@ void QuitPrompt(GameSession& s) {
 
 // The line that refuses a date already taken for this name, in a line of its own below the
 // menu's items and the calendar's prompt; then back to the screen that asked.
-void ShowDayTaken(door::Door& door, records::DayClaim why) {
+void show_day_taken(door::Door& door, records::DayClaim why) {
   CenterAt(door, 22, 0x0C,
            why == records::DayClaim::PlayingElsewhere
                ? "You are already playing this day on another node."
                : "You have already played this day.");
-  door.Pause(kDayTakenPauseMs);
+  door.pause(kDayTakenPauseMs);
 }
 
 // The play log and the records, with the game's keys beside them, then the journal goes. False
 // when the log already held a game of this name and date (saved by another way in meanwhile):
 // nothing was written.
-bool SaveGame(Context& ctx, records::TDailyTracker& tracker, records::GameJournal& journal,
-              const std::string& name, const GameSession& session, engine::CalendarDate date) {
+bool save_game(Context& ctx, records::TDailyTracker& tracker, records::GameJournal& journal,
+               const std::string& name, const GameSession& session, engine::CalendarDate date) {
   const engine::TPinvale& game = session.game;
   const records::SavedWithKeys result = records::record_game_with_keys(
       tracker, records::GameKeys{name, date, game.TotalScore, game.CurrentFrame, session.Moves});
-  journal.Finish();
+  journal.finish();
   if (result.saved) {
     ctx.saved_a_game = true;
-    LogGameSaved(ctx, name, date, game.TotalScore, game.CurrentFrame);
-    if (!result.keys_error.empty()) LogKeysNotKept(ctx, name, date, result.keys_error);
+    log_game_saved(ctx, name, date, game.TotalScore, game.CurrentFrame);
+    if (!result.keys_error.empty()) log_keys_not_kept(ctx, name, date, result.keys_error);
   }
   return result.saved;
 }
@@ -123,7 +123,7 @@ void redraw_after_move(GameSession& s, bool placed) {
   DrawCursor(door, s.game, s.CursorPin, true);
 }
 
-char GameKey(char key, bool extended) {
+char game_key(char key, bool extended) {
   if (extended) {
     switch (key) {
       case 'H':
@@ -142,7 +142,7 @@ char GameKey(char key, bool extended) {
   return key;
 }
 
-int MoveTarget(char key, int from) {
+int move_target(char key, int from) {
   if (from < 1 || from > 10) return from;
   const std::size_t i = static_cast<std::size_t>(from - 1);
   switch (key) {
@@ -176,7 +176,7 @@ void RedrawGame(GameSession& s) {
   DrawCursor(door, s.game, s.CursorPin, true);
   door.GotoXY(2, 23);
   door.SetAttr(0x07);
-  door.WriteText(FrameLabel(s.game.CurrentFrame));
+  door.WriteText(frame_label(s.game.CurrentFrame));
   door.GotoXY(20, 23);
   door.SetAttr(0x0E);
   door.WriteText("[2468] Move  [5] Place  [Space/Enter] Miss");
@@ -188,13 +188,13 @@ void RedrawGame(GameSession& s) {
 void HandleGameKey(GameSession& s) {
   door::Door& door = s.ctx.door;
   const char key = door.ReadKey();
-  const char k = GameKey(key, door.LastKeyExtended());
+  const char k = game_key(key, door.LastKeyExtended());
   switch (k) {
     case '8':
     case '2':
     case '4':
     case '6':
-      move_cursor(s, MoveTarget(k, s.CursorPin));
+      move_cursor(s, move_target(k, s.CursorPin));
       break;
     case '1':
     case '3':
@@ -218,12 +218,12 @@ void HandleGameKey(GameSession& s) {
         s.Moves.push_back(records::kMissMove);
         redraw_after_move(s, false);
       } else {
-        ShowMissRefused(s);
+        show_miss_refused(s);
       }
       break;
     case 'R':
     case 'S':
-      door.ForgetScreen();  // the caller repairs a damaged screen: all of it is sent
+      door.forget_screen();  // the caller repairs a damaged screen: all of it is sent
       RedrawGame(s);
       break;
     case 'H':
@@ -231,14 +231,14 @@ void HandleGameKey(GameSession& s) {
       RedrawGame(s);
       break;
     case 'Q':
-      QuitPrompt(s);
+      quit_prompt(s);
       break;
     default:
       break;
   }
 }
 
-void DrawGameOverBox(door::Door& door, int total_score) {
+void draw_game_over_box(door::Door& door, int total_score) {
   const std::string rule(28, kDoubleHorizontal);
   const std::string side(1, kDoubleVertical);
   for (int row = 10; row <= 14; ++row) {
@@ -264,7 +264,7 @@ void DrawGameOverBox(door::Door& door, int total_score) {
   door.SetAttr(0x0F);
   door.WriteText("      Final Score: ");
   door.SetAttr(0x0E);
-  door.WriteText(Fmt("%3d", total_score) + "      ");
+  door.WriteText(fmt("%3d", total_score) + "      ");
   door.SetAttr(0x1F);
   door.WriteText(side);
 
@@ -283,18 +283,18 @@ void DrawGameOverBox(door::Door& door, int total_score) {
 
 void PlayDay(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
-  const int32_t seed = records::date_seed(ctx.data_dir, date, ctx.TimeOfDay());
+  const int32_t seed = records::date_seed(ctx.data_dir, date, ctx.time_of_day());
   const engine::TDeck deck(seed);
   engine::TPinvale game(deck);
-  const std::string name = ctx.Player();
-  records::TDailyTracker tracker = ctx.Tracker();
+  const std::string name = ctx.player();
+  records::TDailyTracker tracker = ctx.tracker();
   GameSession session{ctx, game, 5};
 
   // Before a card is shown: the date must be free for this name on every node, and the journal
   // that keeps this game counted, whatever becomes of this session, is on the disk.
   records::ClaimResult claim = records::claim_day(tracker, name, date);
   if (!claim.journal) {
-    ShowDayTaken(door, claim.outcome);
+    show_day_taken(door, claim.outcome);
     return;
   }
   records::GameJournal& journal = *claim.journal;
@@ -303,32 +303,32 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
     door.ClearScreen();
     door.GotoXY(25, 1);
     door.SetAttr(0x1E);
-    door.WriteText("Playing for: " + engine::FormatMmmDdYyyy(date));
+    door.WriteText("Playing for: " + engine::format_mmm_dd_yyyy(date));
     door.SetBackground(0);
     door.SetAttr(0x07);
 
     RedrawGame(session);
     while (!game.GameOver) {
       HandleGameKey(session);
-      journal.Update(game.TotalScore, game.CurrentFrame);
+      journal.update(game.TotalScore, game.CurrentFrame);
     }
   } catch (const door::SessionEnded&) {
     // The caller is gone (line dropped, a limit, the board's signal): the game counts as it
     // stands, exactly as a quit saves it, and no message is shown.
     game.SetGameOver(true);
-    SaveGame(ctx, tracker, journal, name, session, date);
+    save_game(ctx, tracker, journal, name, session, date);
     throw;
   }
 
   // Saved for a quit game too, so the date counts as played: the play log, then the all-time
   // records, under one lock. An I/O error passes up from here before the box is shown, so a
   // game that was not saved never looks saved.
-  if (!SaveGame(ctx, tracker, journal, name, session, date)) {
-    ShowDayTaken(door, records::DayClaim::AlreadyPlayed);
+  if (!save_game(ctx, tracker, journal, name, session, date)) {
+    show_day_taken(door, records::DayClaim::AlreadyPlayed);
     return;
   }
 
-  DrawGameOverBox(door, game.TotalScore);
+  draw_game_over_box(door, game.TotalScore);
   door.ReadKey();
 }
 

@@ -24,12 +24,12 @@ struct GameSession {
 
 // The key the loop acts on: an arrow (flagged extended by the door) becomes its numpad digit,
 // 'H' up 8, 'P' down 2, 'K' left 4, 'M' right 6; then letters are upper-cased.
-char GameKey(char key, bool extended);
+char game_key(char key, bool extended);
 
 // The pin reached from `from` by a movement key '8', '2', '4' or '6'. Left and right wrap
 // within a row; up from the back row and down from pin 1 wrap to the other end of the rack.
 // Any other key, or a pin outside 1 to 10, leaves `from`.
-int MoveTarget(char key, int from);
+int move_target(char key, int from);
 
 // The whole playing screen.
 void RedrawGame(GameSession& session);
@@ -44,6 +44,6 @@ void redraw_after_move(GameSession& session, bool placed);
 void HandleGameKey(GameSession& session);
 
 // The box at columns 25 to 54, rows 10 to 14, with the final score.
-void DrawGameOverBox(door::Door& door, int total_score);
+void draw_game_over_box(door::Door& door, int total_score);
 
 }  // namespace screens

@@ -18,7 +18,7 @@ struct PageLine {
   const char* text;
 };
 
-void WriteLines(door::Door& door, const PageLine* lines, std::size_t count) {
+void write_lines(door::Door& door, const PageLine* lines, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const PageLine& line = lines[i];
     door.GotoXY(line.column, line.row);
@@ -68,7 +68,7 @@ constexpr int kAboutLastColumn = 79;
 
 // The sysop's contact text as one safe line: control bytes (which would move the cursor or
 // start an escape sequence) become blanks, and the text is cut to fit.
-std::string ContactText(std::string_view text, std::size_t width) {
+std::string contact_text(std::string_view text, std::size_t width) {
   std::string out;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -78,13 +78,13 @@ std::string ContactText(std::string_view text, std::size_t width) {
   return out;
 }
 
-void WriteLabelled(door::Door& door, int row, std::string_view label, std::string_view text) {
+void write_labelled(door::Door& door, int row, std::string_view label, std::string_view text) {
   door.GotoXY(5, row);
   door.SetAttr(0x0E);
   door.WriteText(label);
   door.SetAttr(0x0F);
   const std::size_t width = static_cast<std::size_t>(kAboutLastColumn - 5 + 1) - label.size();
-  door.WriteText(ContactText(text, width));
+  door.WriteText(contact_text(text, width));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void ShowHelp(Context& ctx) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  WriteLines(door, kHelpBefore, std::size(kHelpBefore));
+  write_lines(door, kHelpBefore, std::size(kHelpBefore));
   // Row 8 keeps the white of row 7 and shows the two suit signs in light red.
   door.GotoXY(5, 8);
   door.WriteText("2. You can cover cards of the same rank (e.g., 7");
@@ -105,7 +105,7 @@ void ShowHelp(Context& ctx) {
   door.WriteText("\x04");
   door.SetForeground(15);
   door.WriteText(")");
-  WriteLines(door, kHelpAfter, std::size(kHelpAfter));
+  write_lines(door, kHelpAfter, std::size(kHelpAfter));
   door.ReadKey();
 }
 
@@ -113,10 +113,10 @@ void ShowAbout(Context& ctx) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  WriteLines(door, kAboutLines, std::size(kAboutLines));
-  WriteLabelled(door, 21, "Questions: ", "leave a message for the sysop of this board.");
-  WriteLabelled(door, 22,
-                "Contact:   ", ctx.contact.empty() ? "ask the sysop of this board." : ctx.contact);
+  write_lines(door, kAboutLines, std::size(kAboutLines));
+  write_labelled(door, 21, "Questions: ", "leave a message for the sysop of this board.");
+  write_labelled(door, 22,
+                 "Contact:   ", ctx.contact.empty() ? "ask the sysop of this board." : ctx.contact);
   door.GotoXY(25, 25);
   door.SetAttr(0x0F);
   door.WriteText(kPressAnyKey);

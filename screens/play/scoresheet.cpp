@@ -15,43 +15,44 @@ constexpr uint8_t kBoxAttr = 0x70;
 constexpr uint8_t kMarkAttr = 0x0F;
 constexpr uint8_t kGapAttr = 0x07;
 
-int FrameColumn(int frame) { return 20 + 6 * (frame - 1); }
+int frame_column(int frame) { return 20 + 6 * (frame - 1); }
 
 // Pads or cuts a cell text to its width, so that no value can push the next frame's cells out
 // of their columns.
-std::string Fit(std::string text, std::size_t width) {
+std::string fit(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
 }
 
-std::string Label(const char* text) { return std::string(1, kThinVertical) + text + kThinVertical; }
+std::string label(const char* text) { return std::string(1, kThinVertical) + text + kThinVertical; }
 
-FrameMarkTexts MarksOfFrames1To9(int frame, const engine::TFrameRecord& r, int current_frame) {
+FrameMarkTexts marks_of_frames_1_to_9(int frame, const engine::TFrameRecord& r, int current_frame) {
   const std::string blank2 = "  ";
   if (frame > current_frame) return {blank2, blank2, blank2};
   if (r.Kind == 0) {
     if (frame == current_frame && r.FirstBallPins > 0)
-      return {" " + CountText(r.FirstBallPins), blank2, blank2};
+      return {" " + count_text(r.FirstBallPins), blank2, blank2};
     return {blank2, blank2, blank2};
   }
   switch (r.Kind) {
     case engine::KindStrike:
       return {blank2, " X", blank2};
     case engine::KindSpare:
-      return {" " + CountText(r.FirstBallPins), " /", blank2};
+      return {" " + count_text(r.FirstBallPins), " /", blank2};
     case engine::KindOpen:
-      return {" " + CountText(r.FirstBallPins), CountText(r.PinsDown - r.FirstBallPins) + " ",
+      return {" " + count_text(r.FirstBallPins), count_text(r.PinsDown - r.FirstBallPins) + " ",
               blank2};
     default:
       return {blank2, blank2, blank2};
   }
 }
 
-FrameMarkTexts MarksOfFrame10(const engine::TFrameRecord& r, int current_frame, int bonus_balls) {
+FrameMarkTexts marks_of_frame_10(const engine::TFrameRecord& r, int current_frame,
+                                 int bonus_balls) {
   if (current_frame < 10) return {"  ", "   ", " "};
   switch (r.Kind) {
     case engine::KindStrike:
-      return {" X", bonus_balls != 0 ? "   " : TenthStrikeBonusText(r.Bonus1Pins, r.Bonus2Pins),
+      return {" X", bonus_balls != 0 ? "   " : tenth_strike_bonus_text(r.Bonus1Pins, r.Bonus2Pins),
               " "};
     case engine::KindSpare: {
       std::string bonus;
@@ -60,57 +61,57 @@ FrameMarkTexts MarksOfFrame10(const engine::TFrameRecord& r, int current_frame, 
       else if (r.Bonus1Pins == 10)
         bonus = "X ";
       else
-        bonus = CountText(r.Bonus1Pins) + " ";
-      return {" " + CountText(r.FirstBallPins), "/" + bonus, " "};
+        bonus = count_text(r.Bonus1Pins) + " ";
+      return {" " + count_text(r.FirstBallPins), "/" + bonus, " "};
     }
     case engine::KindOpen:
-      return {" " + CountText(r.FirstBallPins), CountText(r.RegularPins - r.FirstBallPins) + "  ",
+      return {" " + count_text(r.FirstBallPins), count_text(r.RegularPins - r.FirstBallPins) + "  ",
               " "};
     default:
-      if (r.FirstBallPins > 0) return {" " + CountText(r.FirstBallPins), "   ", " "};
+      if (r.FirstBallPins > 0) return {" " + count_text(r.FirstBallPins), "   ", " "};
       return {"  ", "   ", " "};
   }
 }
 
 // A total centred the way the sheet has always shown it: one blank before one or two digits in
 // the four-cell box, two in the six-cell box; one blank less for three digits.
-std::string TotalBox(int total, std::size_t width) {
+std::string total_box(int total, std::size_t width) {
   const std::string digits = std::to_string(total);
   std::size_t lead = width == 4 ? 1 : 2;
   if (digits.size() >= 3) lead -= 1;
-  return Fit(std::string(lead, ' ') + digits, width);
+  return fit(std::string(lead, ' ') + digits, width);
 }
 
 }  // namespace
 
-std::string CountText(int count) { return count == 0 ? "-" : std::to_string(count); }
+std::string count_text(int count) { return count == 0 ? "-" : std::to_string(count); }
 
-FrameMarkTexts FrameMarks(int frame, const engine::TFrameRecord& record, int current_frame,
-                          int bonus_balls) {
-  FrameMarkTexts t = frame == 10 ? MarksOfFrame10(record, current_frame, bonus_balls)
-                                 : MarksOfFrames1To9(frame, record, current_frame);
-  t.first = Fit(t.first, 2);
-  t.second = Fit(t.second, frame == 10 ? 3 : 2);
-  t.third = Fit(t.third, frame == 10 ? 1 : 2);
+FrameMarkTexts frame_marks(int frame, const engine::TFrameRecord& record, int current_frame,
+                           int bonus_balls) {
+  FrameMarkTexts t = frame == 10 ? marks_of_frame_10(record, current_frame, bonus_balls)
+                                 : marks_of_frames_1_to_9(frame, record, current_frame);
+  t.first = fit(t.first, 2);
+  t.second = fit(t.second, frame == 10 ? 3 : 2);
+  t.third = fit(t.third, frame == 10 ? 1 : 2);
   return t;
 }
 
-std::string TenthStrikeBonusText(int bonus1, int bonus2) {
+std::string tenth_strike_bonus_text(int bonus1, int bonus2) {
   std::string text;
   if (bonus1 == 10) {
-    text = "X" + (bonus2 == 10 ? std::string("X") : CountText(bonus2)) + " ";
+    text = "X" + (bonus2 == 10 ? std::string("X") : count_text(bonus2)) + " ";
   } else if (bonus1 > 0 && bonus1 + bonus2 == 10) {
     text = std::to_string(bonus1) + "/ ";
   } else if (bonus1 > 0) {
-    text = std::to_string(bonus1) + CountText(bonus2) + " ";
+    text = std::to_string(bonus1) + count_text(bonus2) + " ";
   } else {
-    text = "-" + (bonus2 == 10 ? std::string("X") : CountText(bonus2)) + " ";
+    text = "-" + (bonus2 == 10 ? std::string("X") : count_text(bonus2)) + " ";
   }
-  return Fit(text, 3);
+  return fit(text, 3);
 }
 
-std::string RunningTotalText(int frame, const engine::TFrameRecord& record,
-                             const engine::TFrameRecord& next, int current_frame) {
+std::string running_total_text(int frame, const engine::TFrameRecord& record,
+                               const engine::TFrameRecord& next, int current_frame) {
   const std::size_t width = frame == 10 ? 6 : 4;
   bool shown = false;
   if (frame <= current_frame && record.RunningTotal > 0) {
@@ -122,7 +123,7 @@ std::string RunningTotalText(int frame, const engine::TFrameRecord& record,
       shown = frame < current_frame && (next.Kind != 0 || next.FirstBallPins > 0);
     }
   }
-  return shown ? TotalBox(record.RunningTotal, width) : std::string(width, ' ');
+  return shown ? total_box(record.RunningTotal, width) : std::string(width, ' ');
 }
 
 void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
@@ -130,19 +131,19 @@ void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
 
   door.GotoXY(2, 1);
   door.SetAttr(kLabelAttr);
-  door.WriteText(Label(" Frame Number "));
+  door.WriteText(label(" Frame Number "));
   for (int i = 1; i <= 10; ++i) {
-    door.GotoXY(FrameColumn(i), 1);
+    door.GotoXY(frame_column(i), 1);
     door.SetAttr(kNumberAttr);
     door.WriteText(i == 10 ? "  10  " : "  " + std::to_string(i) + "   ");
   }
 
   door.GotoXY(2, 2);
   door.SetAttr(kLabelAttr);
-  door.WriteText(Label(" Frame  Score "));
+  door.WriteText(label(" Frame  Score "));
   for (int i = 1; i <= 10; ++i) {
-    const FrameMarkTexts marks = FrameMarks(i, game.GetFrame(i), current, game.BonusBalls);
-    door.GotoXY(FrameColumn(i), 2);
+    const FrameMarkTexts marks = frame_marks(i, game.GetFrame(i), current, game.BonusBalls);
+    door.GotoXY(frame_column(i), 2);
     door.SetAttr(kBoxAttr);
     door.WriteText(marks.first);
     door.SetAttr(kMarkAttr);
@@ -153,11 +154,11 @@ void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
 
   door.GotoXY(2, 3);
   door.SetAttr(kLabelAttr);
-  door.WriteText(Label(" Running  Tot "));
+  door.WriteText(label(" Running  Tot "));
   for (int i = 1; i <= 10; ++i) {
-    door.GotoXY(FrameColumn(i), 3);
+    door.GotoXY(frame_column(i), 3);
     door.SetAttr(kBoxAttr);
-    door.WriteText(RunningTotalText(i, game.GetFrame(i), game.GetFrame(i + 1), current));
+    door.WriteText(running_total_text(i, game.GetFrame(i), game.GetFrame(i + 1), current));
     if (i < 10) {
       door.SetAttr(kGapAttr);
       door.WriteText("  ");

@@ -32,7 +32,7 @@ TEST(C1Bytes, Cp437OutputSendsEachAsItsGlyphAndAUtf8TerminalActsOnNone) {
     d.WriteText("keep");
     d.GotoXY(1, 1);
     d.WriteText(HostileText(static_cast<uint8_t>(byte)));
-    d.Flush();
+    d.flush();
     const std::string sent = fake.connection().Sent();
     EXPECT_NE(sent.find(HostileText(static_cast<uint8_t>(byte))), std::string::npos)
         << "sent as the bytes they are";
@@ -62,11 +62,11 @@ TEST(C1Bytes, Utf8OutputSendsTheGlyphsAndNoC1CodePoint) {
   for (int byte = 0x80; byte <= 0x9F; ++byte) all += static_cast<char>(byte);
   fake.door().GotoXY(1, 1);
   fake.door().WriteText(all);
-  fake.door().Flush();
+  fake.door().flush();
   const std::string sent = fake.connection().Sent();
   std::string expected;
   for (int byte = 0x80; byte <= 0x9F; ++byte)
-    door::AppendUtf8(expected, door::kCp437ToUnicode[byte]);
+    door::append_utf8(expected, door::kCp437ToUnicode[byte]);
   EXPECT_NE(sent.find(expected), std::string::npos);
   // U+0080 to U+009F in UTF-8: C2 80 to C2 9F.
   for (std::size_t at = sent.find('\xC2'); at != std::string::npos;

@@ -48,7 +48,7 @@ TEST(ChannelTest, Table) {
       drop->comm_handle = *c.drop_handle;
     }
     const door::ChannelChoice choice =
-        door::ChooseChannel(c.options, drop, c.stdin_is_caller, is_socket);
+        door::choose_channel(c.options, drop, c.stdin_is_caller, is_socket);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.socket_fd, c.fd);
     EXPECT_EQ(choice.error.empty(), c.kind != ChannelKind::None) << choice.error;
@@ -59,7 +59,7 @@ TEST(ChannelTest, RefusalNamesTheHandleAndTheWayOut) {
   door::DropData drop;
   drop.comm_handle = 5;
   const door::ChannelChoice choice =
-      door::ChooseChannel({}, drop, false, [](int) { return false; });
+      door::choose_channel({}, drop, false, [](int) { return false; });
   EXPECT_NE(choice.error.find("handle 5"), std::string::npos) << choice.error;
   EXPECT_NE(choice.error.find("-L"), std::string::npos) << choice.error;
 }

@@ -42,18 +42,18 @@ TEST(CursorReportScannerTest, TakesOutTheFirstReportAndPassesEverythingElse) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     door::CursorReportScanner scanner;
     std::string passed;
-    for (char ch : c.input) scanner.Feed(static_cast<uint8_t>(ch), passed);
-    scanner.Release(passed);
-    EXPECT_EQ(scanner.Column(), c.column);
+    for (char ch : c.input) scanner.feed(static_cast<uint8_t>(ch), passed);
+    scanner.release(passed);
+    EXPECT_EQ(scanner.column(), c.column);
     EXPECT_EQ(passed, c.passed);
   }
 }
 
 TEST(CursorReportScannerTest, ColumnTwoMeansUtf8AndAnythingElseCp437) {
-  EXPECT_EQ(door::EncodingFromColumn(2), Encoding::Utf8);
+  EXPECT_EQ(door::encoding_from_column(2), Encoding::Utf8);
   for (std::optional<int> column : {std::optional<int>(), std::optional<int>(1),
                                     std::optional<int>(3), std::optional<int>(4)}) {
-    EXPECT_EQ(door::EncodingFromColumn(column), Encoding::Cp437);
+    EXPECT_EQ(door::encoding_from_column(column), Encoding::Cp437);
   }
 }
 
@@ -65,7 +65,7 @@ class TerminalLine : public door::Connection {
   TerminalLine(FakeClock& clock, Terminal& terminal, bool utf8, bool answers)
       : clock_(clock), terminal_(terminal), utf8_(utf8), answers_(answers) {}
 
-  int Read(uint8_t* buffer, int size, int timeout_ms) override {
+  int read(uint8_t* buffer, int size, int timeout_ms) override {
     if (input_.empty()) {
       clock_.Advance(timeout_ms);
       return 0;
@@ -75,12 +75,12 @@ class TerminalLine : public door::Connection {
     input_.erase(0, static_cast<std::size_t>(n));
     return n;
   }
-  bool Write(const uint8_t* data, std::size_t size) override {
+  bool write(const uint8_t* data, std::size_t size) override {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (utf8_) {
       terminal_.FeedUtf8(bytes);
     } else {
-      terminal_.Feed(bytes);
+      terminal_.feed(bytes);
     }
     const std::string answer = terminal_.TakeAnswers();
     if (answers_ && !answer.empty()) input_ += typed_before + answer + typed_after;
@@ -121,17 +121,17 @@ TEST_P(CharsetProbeTest, TerminalIsAskedAndTheProbeErasedBeforeAnythingIsDrawn) 
   config.echo_messages_to_stderr = false;
   door::Door d(probed, clock, config, {"Ann", "Ann", 1});
 
-  EXPECT_EQ(door::DetectCharset(d, probed, clock), c.expected);
+  EXPECT_EQ(door::detect_charset(d, probed, clock), c.expected);
 
   // The wait lasts a second only when nothing answers.
-  EXPECT_EQ(clock.MonotonicMs(), c.answers ? 0 : door::kCharsetProbeWaitMs);
+  EXPECT_EQ(clock.monotonic_ms(), c.answers ? 0 : door::kCharsetProbeWaitMs);
   EXPECT_EQ(terminal.Row(1), std::string(80, ' '));
   EXPECT_EQ(terminal.CursorColumn(), 1);
   EXPECT_EQ(terminal.CursorRow(), 1);
 
   // Box lines come out right on every terminal that answered, and on a silent CP437 one.
   d.WriteText("\xc4\xc4\xb3");
-  d.Flush();
+  d.flush();
   if (c.answers || !c.utf8) {
     EXPECT_EQ(terminal.Text(1, 1, 3), "\u2500\u2500\u2502");
   }
@@ -157,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CharsetProbeTest,
 TEST(CharsetProbeTest, LostLineDuringTheWaitEndsTheSessionAtTheNextRead) {
   class Dropped : public door::Connection {
    public:
-    int Read(uint8_t*, int, int) override { return -1; }
-    bool Write(const uint8_t*, std::size_t) override { return true; }
+    int read(uint8_t*, int, int) override { return -1; }
+    bool write(const uint8_t*, std::size_t) override { return true; }
   };
   FakeClock clock;
   door::ProbedConnection probed(std::make_unique<Dropped>());
-  EXPECT_EQ(probed.Probe(clock), Encoding::Cp437);
+  EXPECT_EQ(probed.probe(clock), Encoding::Cp437);
   uint8_t byte = 0;
-  EXPECT_EQ(probed.Read(&byte, 1, 0), -1);
+  EXPECT_EQ(probed.read(&byte, 1, 0), -1);
 }
 
 }  // namespace

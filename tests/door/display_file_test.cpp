@@ -28,7 +28,7 @@ class DisplayFileTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  fs::path Write(const char* name, const std::string& bytes) {
+  fs::path write(const char* name, const std::string& bytes) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
@@ -45,7 +45,7 @@ class DisplayFileTest : public ::testing::Test {
 };
 
 TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
-  const fs::path file = Write("intro.ans",
+  const fs::path file = write("intro.ans",
                               "\x1b[2J\x1b[1;33m\xC9\xCD Hi |0Cx\r\n"
                               "\x1b[0;36mLine2\n"
                               "\x1b[10;20H\x1b[44mAt\r\n"
@@ -53,7 +53,7 @@ TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
   FakeDoor fake(Quiet());
   fake.door().DisplayFile(file);
   fake.door().WriteText("z");
-  fake.door().Flush();
+  fake.door().flush();
   auto& s = fake.screen();
   EXPECT_EQ(s.Text(1, 1, 7), "\u2554\u2550 Hi x");
   EXPECT_EQ(s.At(1, 1).attr(), 0x0E);
@@ -68,7 +68,7 @@ TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
   // The door followed the file's colours, so a SetAttr to the same colour sends nothing.
   fake.connection().ClearSent();
   fake.door().SetAttr(0x13);
-  fake.door().Flush();
+  fake.door().flush();
   EXPECT_EQ(fake.connection().Sent(), "");
 }
 
@@ -97,11 +97,11 @@ TEST_F(DisplayFileTest, LongFilesAreCutAtTheCap) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const fs::path file = Write("intro.ans", c.bytes);
+    const fs::path file = write("intro.ans", c.bytes);
     FakeDoor fake(Quiet());
     fake.Type("k");
     fake.door().DisplayFile(file);
-    fake.door().Flush();
+    fake.door().flush();
     const std::string& sent = fake.connection().Sent();
     EXPECT_NE(sent.find(c.last_shown), std::string::npos);
     EXPECT_EQ(sent.find(c.first_not_shown), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(DisplayFileTest, UnreadableFileIsReportedAndWaitsForAKey) {
     fake.door().ClearScreen();
     fake.Type("x");
     fake.door().DisplayFile(file);
-    fake.door().Flush();
+    fake.door().flush();
     const std::string reason =
         std::string(name) == "adir" ? "Is a directory" : "No such file or directory";
     const std::string line = "Error reading \"" + file.string() + "\": " + reason;

@@ -35,7 +35,7 @@ TEST(DoorInputTest, LoneEscComesAfterHalfASecond) {
   FakeDoor fake(Quiet());
   fake.Type("\x1b");
   EXPECT_EQ(fake.door().ReadKey(), 27);
-  EXPECT_EQ(fake.clock().MonotonicMs(), 500);
+  EXPECT_EQ(fake.clock().monotonic_ms(), 500);
 }
 
 TEST(DoorInputTest, KeyPressedSeesTypedKeysWithoutTakingThem) {
@@ -58,7 +58,7 @@ TEST(DoorInputTest, OutputIsFlushedBeforeWaiting) {
   d.ReadKey();
   EXPECT_EQ(fake.connection().Sent(), "prompt");
   d.WriteText(" more");
-  d.Pause(10);
+  d.pause(10);
   EXPECT_EQ(fake.connection().Sent(), "prompt more");
   d.WriteText("!");
   d.KeyPressed();

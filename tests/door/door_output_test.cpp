@@ -19,7 +19,7 @@ door::DoorConfig Utf8Config() {
 
 // The bytes one call sends, on a door that has sent nothing else since the last call.
 std::string Sent(FakeDoor& fake) {
-  fake.door().Flush();
+  fake.door().flush();
   std::string s = fake.connection().Sent();
   fake.connection().ClearSent();
   return s;
@@ -63,7 +63,7 @@ TEST(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
   d.WriteText("b");
   d.SetForeground(15);
   d.WriteText("c");
-  d.Flush();
+  d.flush();
   EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x10);
   EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
   EXPECT_EQ(fake.screen().At(3, 1).attr(), 0x2F);
@@ -77,7 +77,7 @@ TEST(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
   d.WriteText("a");
   d.SetForeground(0);
   d.WriteText("b");
-  d.Flush();
+  d.flush();
   EXPECT_EQ(fake.screen().At(1, 1).bg, 2);
   EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
 }
@@ -188,7 +188,7 @@ TEST(DoorOutputTest, PipeCodes) {
   door::Door& d = fake.door();
   d.ClearScreen();
   d.WriteText("|1Fab|0e|zz|1|");
-  d.Flush();
+  d.flush();
   auto& s = fake.screen();
   EXPECT_EQ(s.Text(1, 1, 8), "ab|zz|1|");
   EXPECT_EQ(s.At(1, 1).attr(), 0x1F);
@@ -208,7 +208,7 @@ TEST(DoorOutputTest, NeverSendsByte255) {
         "b\x1b[\xff"
         "c");
     fake.door().WriteCentered("\xff");
-    fake.door().Flush();
+    fake.door().flush();
     EXPECT_EQ(fake.connection().Sent().find('\xff'), std::string::npos);
   }
 }
@@ -219,7 +219,7 @@ TEST(DoorOutputTest, Utf8EncodingMapsGlyphsAndKeepsControls) {
   d.ClearScreen();
   d.SetAttr(0x4F);
   d.WriteText("\xC9\xCD\x03\x7F\x1b[1;36mA\r\n\x10");
-  d.Flush();
+  d.flush();
   const std::string& sent = fake.connection().Sent();
   EXPECT_NE(sent.find("\u2554\u2550\u2665\u2302\x1b[1;36mA\r\n\u25BA"), std::string::npos);
   auto& s = fake.screen();
@@ -247,7 +247,7 @@ TEST(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
     FakeDoor fake;
     fake.door().GotoXY(1, 24);
     fake.door().WriteCentered(c.text);
-    fake.door().Flush();
+    fake.door().flush();
     EXPECT_EQ(fake.screen().At(c.column, 24).ch, c.first);
     if (c.column > 1) {
       EXPECT_EQ(fake.screen().At(c.column - 1, 24).ch, U' ');
@@ -259,17 +259,17 @@ TEST(DoorOutputTest, WriteCenteredOnARowTheDoorLostTrackOf) {
   FakeDoor fake;
   fake.door().WriteText("\x1b[7;3Hq");  // a move the door does not follow
   fake.door().WriteCentered("abcd");
-  fake.door().Flush();
+  fake.door().flush();
   EXPECT_EQ(fake.screen().Text(38, 7, 4), "abcd");
 }
 
 TEST(DoorOutputTest, BytesSentCountsEverythingHandedOut) {
   FakeDoor fake;
   fake.door().WriteText("hello");
-  EXPECT_EQ(fake.door().BytesSent(), 5u);
-  fake.door().Flush();
+  EXPECT_EQ(fake.door().bytes_sent(), 5u);
+  fake.door().flush();
   fake.door().GotoXY(2, 2);
-  EXPECT_EQ(fake.door().BytesSent(), 5u + 6u);
+  EXPECT_EQ(fake.door().bytes_sent(), 5u + 6u);
 }
 
 }  // namespace

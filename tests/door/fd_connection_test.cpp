@@ -50,7 +50,7 @@ std::string ReadAll(door::Connection& c, int expected) {
   std::string got;
   uint8_t buf[64];
   for (int tries = 0; tries < 20 && static_cast<int>(got.size()) < expected; ++tries) {
-    const int n = c.Read(buf, sizeof buf, kWaitMs);
+    const int n = c.read(buf, sizeof buf, kWaitMs);
     if (n < 0) break;
     got.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
   }
@@ -64,14 +64,14 @@ TEST(RawTerminalTest, RawModeIsSetAndPutBack) {
   ASSERT_NE(before.c_lflag & ECHO, 0u);  // a fresh pty is cooked
   {
     door::RawTerminal raw(pty.slave);
-    EXPECT_TRUE(raw.Active());
+    EXPECT_TRUE(raw.active());
     termios now{};
     ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
     EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(now.c_iflag & (IXON | ICRNL), 0u);
     EXPECT_EQ(now.c_oflag & OPOST, 0u);
-    raw.Restore();
-    raw.Restore();  // twice is harmless
+    raw.restore();
+    raw.restore();  // twice is harmless
     ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
     EXPECT_EQ(now.c_lflag, before.c_lflag);
     EXPECT_EQ(now.c_iflag, before.c_iflag);
@@ -87,7 +87,7 @@ TEST(RawTerminalTest, NotATtyIsLeftAlone) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   door::RawTerminal raw(fds[0]);
-  EXPECT_FALSE(raw.Active());
+  EXPECT_FALSE(raw.active());
   ::close(fds[0]);
   ::close(fds[1]);
 }
@@ -97,15 +97,15 @@ TEST(FdConnectionTest, PtyCarriesBytesUnchangedAndEndsAsLost) {
   door::RawTerminal raw(pty.slave);
   FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream);
   uint8_t buf[16];
-  EXPECT_EQ(c.Read(buf, sizeof buf, 0), 0);  // nothing typed yet
+  EXPECT_EQ(c.read(buf, sizeof buf, 0), 0);  // nothing typed yet
   ASSERT_EQ(::write(pty.master, "a\r\x03\x7f", 4), 4);
   EXPECT_EQ(ReadAll(c, 4), "a\r\x03\x7f");  // no CR translation, Ctrl-C is a key
   const std::string out = "x\r\n\xff";
-  ASSERT_TRUE(c.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+  ASSERT_TRUE(c.write(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
   EXPECT_EQ(pty.ReadMaster(), out);  // no output processing, and no echo of the input
   pty.CloseMaster();
-  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
-  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);  // and stays lost
+  EXPECT_EQ(c.read(buf, sizeof buf, kWaitMs), -1);
+  EXPECT_EQ(c.read(buf, sizeof buf, kWaitMs), -1);  // and stays lost
 }
 
 TEST(FdConnectionTest, PipeEndOfInputIsLost) {
@@ -116,18 +116,18 @@ TEST(FdConnectionTest, PipeEndOfInputIsLost) {
   ::close(fds[1]);
   EXPECT_EQ(ReadAll(c, 1), "k");
   uint8_t buf[4];
-  EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
+  EXPECT_EQ(c.read(buf, sizeof buf, kWaitMs), -1);
   ::close(fds[0]);
 }
 
 TEST(FdConnectionTest, WriteToAClosedPipeFailsWithoutKillingUs) {
-  door::InstallSignalHandlers();  // SIGPIPE ignored
+  door::install_signal_handlers();  // SIGPIPE ignored
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
   FdConnection c(-1, fds[1], FdConnection::Kind::Stream);
   const uint8_t b = 'x';
-  EXPECT_FALSE(c.Write(&b, 1));
+  EXPECT_FALSE(c.write(&b, 1));
   ::close(fds[1]);
 }
 
@@ -141,14 +141,14 @@ TEST(FdConnectionTest, SocketpairBothWaysThenPeerGone) {
     ASSERT_EQ(::send(sv[1], "hi", 2, 0), 2);
     EXPECT_EQ(ReadAll(c, 2), "hi");
     const uint8_t out[] = {'o', 'k'};
-    ASSERT_TRUE(c.Write(out, 2));
+    ASSERT_TRUE(c.write(out, 2));
     char got[2];
     ASSERT_EQ(::recv(sv[1], got, 2, 0), 2);
     EXPECT_EQ(std::string(got, 2), "ok");
     ::close(sv[1]);
     uint8_t buf[4];
-    EXPECT_EQ(c.Read(buf, sizeof buf, kWaitMs), -1);
-    EXPECT_FALSE(c.Write(out, 2));  // MSG_NOSIGNAL: a failure, not SIGPIPE
+    EXPECT_EQ(c.read(buf, sizeof buf, kWaitMs), -1);
+    EXPECT_FALSE(c.write(out, 2));  // MSG_NOSIGNAL: a failure, not SIGPIPE
   }
   // The board's socket is left open and in its blocking mode.
   EXPECT_EQ(::fcntl(sv[0], F_GETFL), flags_before);
@@ -156,19 +156,19 @@ TEST(FdConnectionTest, SocketpairBothWaysThenPeerGone) {
 }
 
 TEST(FdConnectionTest, HangupSignalEndsTheConnection) {
-  door::InstallSignalHandlers();
+  door::install_signal_handlers();
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   FdConnection c(sv[0], sv[0], FdConnection::Kind::Socket);
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
-    door::ClearHangupSignal();
+    door::clear_hangup_signal();
     ::raise(sig);
-    EXPECT_TRUE(door::HangupSignalled());
+    EXPECT_TRUE(door::hangup_signalled());
     uint8_t buf[4];
-    EXPECT_EQ(c.Read(buf, sizeof buf, 0), -1);
+    EXPECT_EQ(c.read(buf, sizeof buf, 0), -1);
   }
-  door::ClearHangupSignal();
+  door::clear_hangup_signal();
   ::close(sv[0]);
   ::close(sv[1]);
 }
@@ -177,8 +177,8 @@ TEST(FdConnectionTest, HangupSignalEndsTheConnection) {
 // nobody reads from. Writing more than the line holds ends, with the connection lost, once the
 // stall time has passed; the stream is left in the blocking mode it had.
 TEST(FdConnectionTest, CallerThatTakesNothingIsGoneAfterTheStallTime) {
-  door::InstallSignalHandlers();
-  door::ClearHangupSignal();
+  door::install_signal_handlers();
+  door::clear_hangup_signal();
   const std::string big(1 << 20, 'x');
   const auto* bytes = reinterpret_cast<const uint8_t*>(big.data());
   constexpr int kStallMs = 300;
@@ -188,9 +188,9 @@ TEST(FdConnectionTest, CallerThatTakesNothingIsGoneAfterTheStallTime) {
     door::RawTerminal raw(pty.slave);
     const int flags = ::fcntl(pty.slave, F_GETFL);
     FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream, kStallMs);
-    EXPECT_FALSE(c.Write(bytes, big.size()));
+    EXPECT_FALSE(c.write(bytes, big.size()));
     EXPECT_EQ(::fcntl(pty.slave, F_GETFL), flags);
-    EXPECT_FALSE(c.Write(bytes, 1)) << "stays lost";
+    EXPECT_FALSE(c.write(bytes, 1)) << "stays lost";
     EXPECT_FALSE(pty.ReadMaster().empty()) << "what fitted was written";
   }
   {
@@ -198,7 +198,7 @@ TEST(FdConnectionTest, CallerThatTakesNothingIsGoneAfterTheStallTime) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     FdConnection c(-1, fds[1], FdConnection::Kind::Stream, kStallMs);
-    EXPECT_FALSE(c.Write(bytes, big.size()));
+    EXPECT_FALSE(c.write(bytes, big.size()));
     EXPECT_EQ(::fcntl(fds[1], F_GETFL) & O_NONBLOCK, 0);
     ::close(fds[0]);
     ::close(fds[1]);
@@ -208,7 +208,7 @@ TEST(FdConnectionTest, CallerThatTakesNothingIsGoneAfterTheStallTime) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     FdConnection c(sv[0], sv[0], FdConnection::Kind::Socket, kStallMs);
-    EXPECT_FALSE(c.Write(bytes, big.size()));
+    EXPECT_FALSE(c.write(bytes, big.size()));
     ::close(sv[0]);
     ::close(sv[1]);
   }
@@ -232,7 +232,7 @@ TEST(FdConnectionTest, SlowReaderGetsEverything) {
   });
   {
     FdConnection c(-1, fds[1], FdConnection::Kind::Stream, 1000);
-    EXPECT_TRUE(c.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    EXPECT_TRUE(c.write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
   }
   ::close(fds[1]);
   reader.join();
@@ -243,10 +243,10 @@ TEST(FdConnectionTest, SlowReaderGetsEverything) {
 // SIGHUP or SIGTERM during a write that waits for room ends it (the stall time here is far
 // longer than any test may take), and leaves the connection lost.
 TEST(FdConnectionTest, HangupSignalStopsAWriteThatWaits) {
-  door::InstallSignalHandlers();
+  door::install_signal_handlers();
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
-    door::ClearHangupSignal();
+    door::clear_hangup_signal();
     Pty pty;
     FdConnection c(pty.slave, pty.slave, FdConnection::Kind::Stream, 600000);
     const std::string big(1 << 20, 'x');
@@ -254,22 +254,22 @@ TEST(FdConnectionTest, HangupSignalStopsAWriteThatWaits) {
       ::usleep(100000);
       ::kill(::getpid(), sig);
     });
-    EXPECT_FALSE(c.Write(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    EXPECT_FALSE(c.write(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
     signaller.join();
-    EXPECT_TRUE(door::HangupSignalled());
-    EXPECT_TRUE(c.EndRequested());
+    EXPECT_TRUE(door::hangup_signalled());
+    EXPECT_TRUE(c.end_requested());
   }
-  door::ClearHangupSignal();
+  door::clear_hangup_signal();
 }
 
 // A line for the sysop on a terminal still in raw mode gets CR LF; a full one does not hold us.
 TEST(WriteLineNoWaitTest, EndsTheLineForTheTerminalAndNeverWaitsLong) {
   {
     Pty pty;
-    door::WriteLineNoWait(pty.slave, "cooked");
+    door::write_line_no_wait(pty.slave, "cooked");
     {
       door::RawTerminal raw(pty.slave);
-      door::WriteLineNoWait(pty.slave, "raw");
+      door::write_line_no_wait(pty.slave, "raw");
     }
     EXPECT_EQ(pty.ReadMaster(), "cooked\r\nraw\r\n");  // the cooked line's LF became CR LF
   }
@@ -280,8 +280,8 @@ TEST(WriteLineNoWaitTest, EndsTheLineForTheTerminalAndNeverWaitsLong) {
   while (::write(fds[1], fill.data(), fill.size()) > 0) {
   }
   ASSERT_EQ(::fcntl(fds[1], F_SETFL, 0), 0);
-  door::WriteLineNoWait(fds[1], "lost");  // returns although nobody reads
-  door::WriteLineNoWait(fds[0] + 1000, "bad descriptor");
+  door::write_line_no_wait(fds[1], "lost");  // returns although nobody reads
+  door::write_line_no_wait(fds[0] + 1000, "bad descriptor");
   ::close(fds[0]);
   ::close(fds[1]);
 }
@@ -294,19 +294,19 @@ TEST(DescriptorChecksTest, OnlyAConnectedSocketIsASocket) {
   const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
   const int closed = ::dup(fds[0]);
   ::close(closed);
-  EXPECT_TRUE(door::IsConnectedSocket(sv[0]));
-  EXPECT_FALSE(door::IsConnectedSocket(fds[0]));
-  EXPECT_FALSE(door::IsConnectedSocket(unconnected));
-  EXPECT_FALSE(door::IsConnectedSocket(closed));
-  EXPECT_FALSE(door::IsConnectedSocket(-1));
-  EXPECT_FALSE(door::IsConnectedSocket(0));
+  EXPECT_TRUE(door::is_connected_socket(sv[0]));
+  EXPECT_FALSE(door::is_connected_socket(fds[0]));
+  EXPECT_FALSE(door::is_connected_socket(unconnected));
+  EXPECT_FALSE(door::is_connected_socket(closed));
+  EXPECT_FALSE(door::is_connected_socket(-1));
+  EXPECT_FALSE(door::is_connected_socket(0));
 
-  EXPECT_TRUE(door::StdinIsCaller(sv[0]));
-  EXPECT_FALSE(door::StdinIsCaller(fds[0]));
+  EXPECT_TRUE(door::stdin_is_caller(sv[0]));
+  EXPECT_FALSE(door::stdin_is_caller(fds[0]));
   const int devnull = ::open("/dev/null", O_RDONLY);
-  EXPECT_FALSE(door::StdinIsCaller(devnull));
+  EXPECT_FALSE(door::stdin_is_caller(devnull));
   Pty pty;
-  EXPECT_TRUE(door::StdinIsCaller(pty.slave));
+  EXPECT_TRUE(door::stdin_is_caller(pty.slave));
   for (int fd : {sv[0], sv[1], fds[0], fds[1], unconnected, devnull}) ::close(fd);
 }
 

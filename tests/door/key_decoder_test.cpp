@@ -22,9 +22,9 @@ std::vector<Key> Decode(const std::vector<Chunk>& chunks) {
   KeyDecoder d;
   std::vector<Key> keys;
   for (const Chunk& c : chunks) {
-    for (char b : c.bytes) d.Feed(static_cast<uint8_t>(b));
-    d.Elapse(c.then_ms);
-    while (d.HasKey()) keys.push_back(d.Pop());
+    for (char b : c.bytes) d.feed(static_cast<uint8_t>(b));
+    d.elapse(c.then_ms);
+    while (d.has_key()) keys.push_back(d.pop());
   }
   return keys;
 }
@@ -82,30 +82,30 @@ TEST(KeyDecoderTest, Table) {
 
 TEST(KeyDecoderTest, TimeoutIsCountedFromTheLastByteOfTheSequence) {
   KeyDecoder d;
-  d.Feed(27);
-  d.Elapse(300);
-  EXPECT_TRUE(d.Waiting());
-  EXPECT_EQ(d.MsUntilTimeout(), 200);
-  d.Feed('[');
-  EXPECT_EQ(d.MsUntilTimeout(), 500);
-  d.Feed('B');
-  EXPECT_FALSE(d.Waiting());
-  ASSERT_TRUE(d.HasKey());
-  EXPECT_EQ(d.Pop(), X('P'));
+  d.feed(27);
+  d.elapse(300);
+  EXPECT_TRUE(d.waiting());
+  EXPECT_EQ(d.ms_until_timeout(), 200);
+  d.feed('[');
+  EXPECT_EQ(d.ms_until_timeout(), 500);
+  d.feed('B');
+  EXPECT_FALSE(d.waiting());
+  ASSERT_TRUE(d.has_key());
+  EXPECT_EQ(d.pop(), X('P'));
 }
 
 TEST(KeyDecoderTest, FloodsNeitherGrowTheQueueNorStickTheDecoder) {
   KeyDecoder d;
   // An endless run of parameter bytes: the decoder gives up on the sequence and reads on.
-  d.Feed(27);
-  d.Feed('[');
-  for (int i = 0; i < 100000; ++i) d.Feed(';');
-  EXPECT_LE(d.Queued(), KeyDecoder::kMaxQueued);
-  while (d.HasKey()) d.Pop();
-  d.Feed('k');
+  d.feed(27);
+  d.feed('[');
+  for (int i = 0; i < 100000; ++i) d.feed(';');
+  EXPECT_LE(d.queued(), KeyDecoder::kMaxQueued);
+  while (d.has_key()) d.pop();
+  d.feed('k');
   // The semicolons may be keys now, but 'k' is still read, and the queue stays bounded.
-  for (int i = 0; i < 10000; ++i) d.Feed('a');
-  EXPECT_EQ(d.Queued(), KeyDecoder::kMaxQueued);
+  for (int i = 0; i < 10000; ++i) d.feed('a');
+  EXPECT_EQ(d.queued(), KeyDecoder::kMaxQueued);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The session's limits while waiting for keys: lost carrier, idle time, time used up. Each ends
 // with the message and SessionEnded at once; the pause that keeps the message on the screen
-// comes after, from HoldEndMessage. The fake clock stands in for real time.
+// comes after, from hold_end_message. The fake clock stands in for real time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,12 +53,12 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
     fake.door().WriteText("abc");
     EXPECT_EQ(EndOf(fake.door()), c.reason);
     // Nothing waits before the throw: a game in progress is saved first.
-    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms);
+    EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms);
     fake.clock().Advance(400);  // the save and the bulletin take their time
-    fake.door().HoldEndMessage();
-    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms + 2500);
-    fake.door().HoldEndMessage();  // once only
-    EXPECT_EQ(fake.clock().MonotonicMs(), c.ends_at_ms + 2500);
+    fake.door().hold_end_message();
+    EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms + 2500);
+    fake.door().hold_end_message();  // once only
+    EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms + 2500);
     // On a fresh line, in a colour that shows.
     const std::string message = c.message;
     EXPECT_EQ(fake.screen().Text(1, 5, static_cast<int>(message.size())), message);
@@ -70,8 +70,8 @@ TEST(LimitsTest, TheMessagePauseCountsFromTheMomentTheLimitWasReached) {
   FakeDoor fake(Limits(5, 600));
   fake.clock().Advance(5700);  // noticed 0.7 s after the idle limit
   EXPECT_EQ(EndOf(fake.door()), EndReason::IdleLimit);
-  fake.door().HoldEndMessage();
-  EXPECT_EQ(fake.clock().MonotonicMs(), 5000 + 2500);
+  fake.door().hold_end_message();
+  EXPECT_EQ(fake.clock().monotonic_ms(), 5000 + 2500);
 }
 
 TEST(LimitsTest, MessageStaysOnTheLineWhenAlreadyAtItsStart) {
@@ -91,7 +91,7 @@ TEST(LimitsTest, KeysRestartTheIdleClock) {
   fake.Type("b");
   EXPECT_EQ(d.ReadKey(), 'b');
   EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
-  EXPECT_EQ(fake.clock().MonotonicMs(), 8000 + 5000);
+  EXPECT_EQ(fake.clock().monotonic_ms(), 8000 + 5000);
 }
 
 TEST(LimitsTest, KeyPressedWatchesTheLimitsToo) {
@@ -102,7 +102,7 @@ TEST(LimitsTest, KeyPressedWatchesTheLimitsToo) {
     // An animation loop: look for a key, pause, draw again.
     for (; polls < 1000; ++polls) {
       EXPECT_FALSE(d.KeyPressed());
-      d.Pause(100);
+      d.pause(100);
     }
     FAIL() << "the idle limit never ended the loop";
   } catch (const SessionEnded& e) {
@@ -121,19 +121,19 @@ TEST(LimitsTest, LostCarrierShowsNothingToTheCaller) {
   EXPECT_EQ(EndOf(d), EndReason::CarrierLost);
   EXPECT_EQ(fake.connection().Sent(), "before");
   // No one is there to read a message: the door does not wait for nothing.
-  d.HoldEndMessage();
-  EXPECT_EQ(fake.clock().MonotonicMs(), 0);
+  d.hold_end_message();
+  EXPECT_EQ(fake.clock().monotonic_ms(), 0);
   // After the end nothing more goes out.
   d.WriteText("after");
-  d.Flush();
+  d.flush();
   EXPECT_EQ(fake.connection().Sent(), "before");
 }
 
 // A connection whose writes fail, as on a broken pipe.
 class BrokenConnection : public door::Connection {
  public:
-  int Read(uint8_t*, int, int) override { return 0; }
-  bool Write(const uint8_t*, std::size_t) override {
+  int read(uint8_t*, int, int) override { return 0; }
+  bool write(const uint8_t*, std::size_t) override {
     ++writes;
     return false;
   }
@@ -156,13 +156,13 @@ class EndingConnection : public door::Connection {
   EndingConnection(test_support::FakeClock& clock, int64_t end_at_ms)
       : clock_(clock), end_at_ms_(end_at_ms) {}
   // Nothing is typed: a wait for a key takes its whole time.
-  int Read(uint8_t*, int, int timeout_ms) override {
-    if (EndRequested()) return -1;
+  int read(uint8_t*, int, int timeout_ms) override {
+    if (end_requested()) return -1;
     clock_.Advance(timeout_ms);
     return 0;
   }
-  bool Write(const uint8_t*, std::size_t) override { return !EndRequested(); }
-  bool EndRequested() override { return clock_.MonotonicMs() >= end_at_ms_; }
+  bool write(const uint8_t*, std::size_t) override { return !end_requested(); }
+  bool end_requested() override { return clock_.monotonic_ms() >= end_at_ms_; }
 
  private:
   test_support::FakeClock& clock_;
@@ -187,26 +187,26 @@ TEST(LimitsTest, PausesGiveWayToTheEnd) {
     EndingConnection connection(clock, c.end_at_ms);
     door::Door d(connection, clock, Limits(300, 600), {});
     try {
-      d.Pause(3000);
+      d.pause(3000);
       ADD_FAILURE() << "the pause went on";
     } catch (const SessionEnded& e) {
       EXPECT_EQ(e.reason(), EndReason::CarrierLost);
     }
-    EXPECT_GE(clock.MonotonicMs(), c.end_at_ms);
-    EXPECT_LE(clock.MonotonicMs(), c.ended_by_ms);
+    EXPECT_GE(clock.monotonic_ms(), c.end_at_ms);
+    EXPECT_LE(clock.monotonic_ms(), c.ended_by_ms);
   }
   test_support::FakeClock clock;
   BrokenConnection broken;
   door::Door d(broken, clock, Limits(300, 600), {});
   d.WriteText("hello");
   try {
-    d.Pause(3000);
+    d.pause(3000);
     ADD_FAILURE() << "the pause went on";
   } catch (const SessionEnded& e) {
     EXPECT_EQ(e.reason(), EndReason::CarrierLost);
   }
-  d.HoldEndMessage();
-  EXPECT_EQ(clock.MonotonicMs(), 0) << "no pause: the connection is gone, nobody reads a message";
+  d.hold_end_message();
+  EXPECT_EQ(clock.monotonic_ms(), 0) << "no pause: the connection is gone, nobody reads a message";
 }
 
 // The end-of-session message's pause gives way to a signal as well.
@@ -215,7 +215,7 @@ TEST(LimitsTest, EndOfSessionPauseGivesWayToASignal) {
   EndingConnection connection(clock, 300 * 1000 + 1000);  // 1 s into the pause
   door::Door d(connection, clock, Limits(300, 600), {});
   EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
-  EXPECT_LE(clock.MonotonicMs(), 300 * 1000 + 1200);
+  EXPECT_LE(clock.monotonic_ms(), 300 * 1000 + 1200);
 }
 
 TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
@@ -227,7 +227,7 @@ TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
   EXPECT_EQ(fake.door().ReadKey(), 'k');
   fake.connection().Drop();
   EXPECT_EQ(EndOf(fake.door()), EndReason::CarrierLost);
-  EXPECT_EQ(fake.clock().MonotonicMs(), 10000);
+  EXPECT_EQ(fake.clock().monotonic_ms(), 10000);
 }
 
 TEST(LimitsTest, SessionEndedSaysWhy) {

@@ -47,7 +47,7 @@ class OpenDoorTest : public ::testing::Test {
     std::fclose(err_);
   }
 
-  door::OpenOutcome Open(const std::vector<std::string>& args, const char* env_drop = nullptr) {
+  door::OpenOutcome open(const std::vector<std::string>& args, const char* env_drop = nullptr) {
     door::OpenIo io;
     io.input_fd = slave_;
     io.output_fd = slave_;
@@ -105,7 +105,7 @@ class OpenDoorTest : public ::testing::Test {
 };
 
 TEST_F(OpenDoorTest, HelpGoesToStdoutAndExitsZero) {
-  const door::OpenOutcome o = Open({"/?"});
+  const door::OpenOutcome o = open({"/?"});
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_NE(Contents(out_).find("Usage: pinvale"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(OpenDoorTest, ErrorsExitTwoWithAMessageAndSendNothing) {
     std::fflush(err_);
     ASSERT_EQ(::ftruncate(::fileno(err_), 0), 0);
     std::rewind(err_);
-    const door::OpenOutcome o = Open(c.args, c.env_drop);
+    const door::OpenOutcome o = open(c.args, c.env_drop);
     EXPECT_EQ(o.session, nullptr);
     EXPECT_EQ(o.exit_code, 2);
     EXPECT_NE(Contents(err_).find(c.message), std::string::npos) << Contents(err_);
@@ -162,7 +162,7 @@ TEST_F(OpenDoorTest, NoCallerConnectionIsRefused) {
 }
 
 TEST_F(OpenDoorTest, MaintenanceEntersTheDataDirectoryWithoutASession) {
-  const door::OpenOutcome o = Open({"--rebuild-records", "--data", "data"});
+  const door::OpenOutcome o = open({"--rebuild-records", "--data", "data"});
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.options.maintenance, door::Maintenance::RebuildRecords);
@@ -172,7 +172,7 @@ TEST_F(OpenDoorTest, MaintenanceEntersTheDataDirectoryWithoutASession) {
 TEST_F(OpenDoorTest, StdioSessionReadsTheDropFileBeforeEnteringData) {
   fs::create_directories("board/node3");
   WriteFile("board/node3/DOOR32.SYS", kDoor32);
-  door::OpenOutcome o = Open({"-D", "board/node3", "--data", "data"});
+  door::OpenOutcome o = open({"-D", "board/node3", "--data", "data"});
   ASSERT_NE(o.session, nullptr) << Contents(err_);
   EXPECT_EQ(fs::current_path(), dir_ / "data");
   door::Door& d = *o.session->door;
@@ -193,11 +193,11 @@ TEST_F(OpenDoorTest, StdioSessionReadsTheDropFileBeforeEnteringData) {
 
 TEST_F(OpenDoorTest, DropFileFromTheEnvironmentAndNodeSwitch) {
   WriteFile("door32.sys", kDoor32);
-  door::OpenOutcome o = Open({"-N", "7", "--utf8"}, "door32.sys");
+  door::OpenOutcome o = open({"-N", "7", "--utf8"}, "door32.sys");
   ASSERT_NE(o.session, nullptr) << Contents(err_);
   EXPECT_EQ(o.session->door->DropInfo.Node, 7);
   o.session->door->WriteText("\xC9");
-  o.session->door->Flush();
+  o.session->door->flush();
   EXPECT_EQ(CallerSaw(), "\u2554");
 }
 
@@ -223,7 +223,7 @@ TEST_F(OpenDoorTest, LocalModeAsksForTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Type(c.typed);
-    door::OpenOutcome o = Open({"-L"});
+    door::OpenOutcome o = open({"-L"});
     ASSERT_NE(o.session, nullptr) << Contents(err_);
     EXPECT_EQ(o.session->door->PlayerName(), c.player);
     const std::string saw = CallerSaw();
@@ -250,7 +250,7 @@ TEST_F(OpenDoorTest, LocalInputEndingAtThePromptEndsQuietly) {
 }
 
 door::Options Parsed(const std::vector<std::string>& args) {
-  auto parsed = door::ParseOptions(args);
+  auto parsed = door::parse_options(args);
   EXPECT_TRUE(std::holds_alternative<door::Options>(parsed)) << args.front();
   return std::holds_alternative<door::Options>(parsed) ? std::get<door::Options>(parsed)
                                                        : door::Options{};
@@ -392,7 +392,7 @@ TEST(SessionSettingsTest, FromTheOptionsTheDropFileAndTheChannel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const door::SessionSettings s = door::SettingsFor(Parsed(c.args), c.drop, c.channel);
+    const door::SessionSettings s = door::settings_for(Parsed(c.args), c.drop, c.channel);
     EXPECT_EQ(s.config.telnet, c.telnet);
     EXPECT_EQ(s.config.telnet_server, c.telnet_server);
     EXPECT_EQ(s.local, c.local);
@@ -405,7 +405,7 @@ TEST(SessionSettingsTest, FromTheOptionsTheDropFileAndTheChannel) {
     EXPECT_EQ(s.info.Node, c.node);
     EXPECT_FALSE(s.config.sysop_echo);
   }
-  const door::SessionSettings quiet = door::SettingsFor(
+  const door::SessionSettings quiet = door::settings_for(
       Parsed({"-D", "x", "--no-echo", "--full-redraw"}), Drop(), ChannelKind::Stdio);
   EXPECT_FALSE(quiet.config.echo_input);
   EXPECT_TRUE(quiet.config.full_redraw);
@@ -436,7 +436,7 @@ TEST(SessionSettingsTest, ChannelFromWhatStandardInputIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const door::ChannelChoice choice =
-        door::ChannelFor(Parsed(c.args), Drop(), c.in, [](int) { return false; });
+        door::channel_for(Parsed(c.args), Drop(), c.in, [](int) { return false; });
     EXPECT_EQ(choice.kind, c.kind);
     if (c.kind == ChannelKind::Socket) {
       EXPECT_EQ(choice.socket_fd, c.socket_fd);

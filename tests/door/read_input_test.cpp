@@ -87,7 +87,7 @@ TEST(ReadInputTest, EditingTable) {
     std::string result = "untouched";
     d.ReadInput(c.default_text, c.allowed, c.mask, c.width, c.maximum, 0x1F, result);
     d.WriteText("z");
-    d.Flush();
+    d.flush();
     auto& s = fake.screen();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(s.Text(10, 5, c.width), c.field);

@@ -36,7 +36,7 @@ TEST(RloginHandshakeTest, FieldsAreSplitAndWhatIsNoRloginRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     RloginHandshake handshake;
-    for (char byte : c.bytes) handshake.Feed(static_cast<uint8_t>(byte));
+    for (char byte : c.bytes) handshake.feed(static_cast<uint8_t>(byte));
     EXPECT_EQ(handshake.state(), c.state);
     if (c.state == RloginHandshake::State::Done) {
       EXPECT_EQ(handshake.user().password, c.password);
@@ -56,7 +56,7 @@ TEST(RloginHandshakeTest, ReadingStopsAtItsEndAndAnswersWithOneNul) {
   test_support::FakeConnection& line = fake.connection();
   line.Type("\0pw\0[BBS1]Ann\0vt100/9600\0q"s);
   line.ClearSent();
-  const auto result = door::ReadRloginHandshake(line, fake.clock());
+  const auto result = door::read_rlogin_handshake(line, fake.clock());
   ASSERT_TRUE(std::holds_alternative<door::RloginUser>(result));
   EXPECT_EQ(std::get<door::RloginUser>(result).name, "Ann");
   EXPECT_EQ(line.Sent(), "\0"s);
@@ -66,15 +66,15 @@ TEST(RloginHandshakeTest, ReadingStopsAtItsEndAndAnswersWithOneNul) {
 TEST(RloginHandshakeTest, NoHandshakeInTimeOrALostLineIsAnError) {
   test_support::FakeDoor fake;
   fake.Type("\0pw"s);
-  const auto late = door::ReadRloginHandshake(fake.connection(), fake.clock());
+  const auto late = door::read_rlogin_handshake(fake.connection(), fake.clock());
   ASSERT_TRUE(std::holds_alternative<std::string>(late));
   EXPECT_NE(std::get<std::string>(late).find("did not come in time"), std::string::npos);
-  EXPECT_GE(fake.clock().MonotonicMs(), door::kRloginHandshakeMs);
+  EXPECT_GE(fake.clock().monotonic_ms(), door::kRloginHandshakeMs);
 
   test_support::FakeDoor dropped;
   dropped.Type("\0pw"s);
   dropped.connection().Drop();
-  const auto lost = door::ReadRloginHandshake(dropped.connection(), dropped.clock());
+  const auto lost = door::read_rlogin_handshake(dropped.connection(), dropped.clock());
   ASSERT_TRUE(std::holds_alternative<std::string>(lost));
   EXPECT_NE(std::get<std::string>(lost).find("closed"), std::string::npos);
 }

@@ -21,18 +21,18 @@ constexpr const char* kStart = "\x1b[0m\x1b[2J\x1b[H";
 struct Pair {
   explicit Pair(door::Encoding e = door::Encoding::Cp437) : encoding(e), shadow(e) {}
 
-  std::string Render(std::string_view stream) {
+  std::string render(std::string_view stream) {
     std::string out;
-    shadow.Render(stream, out);
-    Feed(full, stream);
-    Feed(sent, out);
+    shadow.render(stream, out);
+    feed(full, stream);
+    feed(sent, out);
     return out;
   }
-  void Feed(Terminal& t, std::string_view bytes) const {
+  void feed(Terminal& t, std::string_view bytes) const {
     if (encoding == door::Encoding::Utf8) {
       t.FeedUtf8(bytes);
     } else {
-      t.Feed(bytes);
+      t.feed(bytes);
     }
   }
 
@@ -87,11 +87,11 @@ TEST(ShadowScreenTest, SendsTheCheapestChange) {
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.label);
     Pair p;
-    p.Render(kStart + c.before);
+    p.render(kStart + c.before);
     EXPECT_EQ(FirstDifference(p.sent, p.full), "");
-    EXPECT_EQ(p.Render(c.after), c.expected);
+    EXPECT_EQ(p.render(c.after), c.expected);
     EXPECT_EQ(FirstDifference(p.sent, p.full), "");
-    EXPECT_TRUE(p.shadow.Tracking());
+    EXPECT_TRUE(p.shadow.tracking());
   }
 }
 
@@ -114,62 +114,62 @@ TEST(ShadowScreenTest, WhatItCannotFollowGoesOutAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Pair p;
-    p.Render(kStart + std::string("\x1b[2;2Hxy"));
-    const std::string out = p.Render(c.stream);
+    p.render(kStart + std::string("\x1b[2;2Hxy"));
+    const std::string out = p.render(c.stream);
     EXPECT_EQ(FirstDifference(p.sent, p.full), "");
-    EXPECT_FALSE(p.shadow.Tracking());
+    EXPECT_FALSE(p.shadow.tracking());
     // Tracking again from the next clear.
-    p.Render("\x1b[0m\x1b[2J\x1b[H\x1b[5;5Hz");
-    EXPECT_TRUE(p.shadow.Tracking());
-    EXPECT_EQ(p.Render("\x1b[5;6Hw"), "w");
+    p.render("\x1b[0m\x1b[2J\x1b[H\x1b[5;5Hz");
+    EXPECT_TRUE(p.shadow.tracking());
+    EXPECT_EQ(p.render("\x1b[5;6Hw"), "w");
     EXPECT_EQ(FirstDifference(p.sent, p.full), "");
   }
 }
 
 TEST(ShadowScreenTest, ForgetSendsTheWholeScreenAgain) {
   Pair p;
-  p.Render(kStart + std::string("\x1b[1;33mabc\x1b[3;1Hdef"));
-  p.shadow.Forget();
+  p.render(kStart + std::string("\x1b[1;33mabc\x1b[3;1Hdef"));
+  p.shadow.forget();
   // The same screen drawn again: all of it goes out, from a colour reset and a clear (in the
   // colours in force, as the full stream clears).
-  EXPECT_EQ(p.Render("\x1b[2J\x1b[H\x1b[1;33mabc\x1b[3;1Hdef"),
+  EXPECT_EQ(p.render("\x1b[2J\x1b[H\x1b[1;33mabc\x1b[3;1Hdef"),
             "\x1b[0;1;33m\x1b[2J\x1b[Habc\r\n\ndef");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, RawOutputIsSentAsItIsAndLeavesTheScreenUnknown) {
   Pair p;
-  p.Render(kStart + std::string("\x1b[2;2Hmenu"));
+  p.render(kStart + std::string("\x1b[2;2Hmenu"));
   const std::string art = "\x1b[1;1H\x1b[1;5;35m\xDB\xDB\x1b[s\x1b[10C\x1b[u**";
-  p.shadow.SetRaw(true);
-  const std::string out = p.Render(art);
-  p.shadow.SetRaw(false);
+  p.shadow.set_raw(true);
+  const std::string out = p.render(art);
+  p.shadow.set_raw(false);
   EXPECT_EQ(out.substr(out.size() - art.size()), art);
-  EXPECT_FALSE(p.shadow.Tracking());
+  EXPECT_FALSE(p.shadow.tracking());
   // Drawing over it goes out as drawn too.
-  EXPECT_EQ(p.Render("\x1b[3;3Hover"), "\x1b[3;3Hover");
+  EXPECT_EQ(p.render("\x1b[3;3Hover"), "\x1b[3;3Hover");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
   // Blink is kept through a tracked screen.
-  p.Render("\x1b[0m\x1b[2J\x1b[H\x1b[5;33mblink");
-  EXPECT_TRUE(p.shadow.Tracking());
+  p.render("\x1b[0m\x1b[2J\x1b[H\x1b[5;33mblink");
+  EXPECT_TRUE(p.shadow.tracking());
   EXPECT_TRUE(p.sent.At(1, 1).blink);
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, StreamSplitInsideASequence) {
   Pair p;
-  p.Render(kStart + std::string("ab"));
+  p.render(kStart + std::string("ab"));
   // What came before the cut goes out now; the sequence waits for its end.
-  EXPECT_EQ(p.Render("c\x1b[3"), "c");
+  EXPECT_EQ(p.render("c\x1b[3"), "c");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
-  EXPECT_EQ(p.Render("1md"), "\x1b[31md");
+  EXPECT_EQ(p.render("1md"), "\x1b[31md");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, Utf8GlyphsAreComparedAndSentWhole) {
   Pair p(door::Encoding::Utf8);
-  p.Render(kStart + std::string("\xE2\x95\x94\xE2\x95\x90"));  // two box-drawing glyphs
-  EXPECT_EQ(p.Render("\x1b[1;1H\xE2\x95\x94\xE2\x95\x97"), "\b\xE2\x95\x97");
+  p.render(kStart + std::string("\xE2\x95\x94\xE2\x95\x90"));  // two box-drawing glyphs
+  EXPECT_EQ(p.render("\x1b[1;1H\xE2\x95\x94\xE2\x95\x97"), "\b\xE2\x95\x97");
   EXPECT_EQ(FirstDifference(p.sent, p.full), "");
 }
 

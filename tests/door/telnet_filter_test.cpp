@@ -20,7 +20,7 @@ Result Filter(TelnetFilter& f, const std::vector<std::string>& reads) {
   Result r;
   for (const std::string& chunk : reads) {
     for (char c : chunk) {
-      if (const auto b = f.Feed(static_cast<uint8_t>(c), r.reply)) r.data += static_cast<char>(*b);
+      if (const auto b = f.feed(static_cast<uint8_t>(c), r.reply)) r.data += static_cast<char>(*b);
     }
   }
   return r;
@@ -98,7 +98,7 @@ TEST(TelnetFilterTest, Table) {
     SCOPED_TRACE(c.name);
     TelnetFilter f(c.server);
     if (c.server) {
-      EXPECT_EQ(f.Greeting(), B("I\xfb\x01I\xfb\x03"));
+      EXPECT_EQ(f.greeting(), B("I\xfb\x01I\xfb\x03"));
     }
     const Result r = Filter(f, c.reads);
     EXPECT_EQ(r.data, c.data);
@@ -108,20 +108,20 @@ TEST(TelnetFilterTest, Table) {
 
 TEST(TelnetFilterTest, NoGreetingWithoutTelnetServer) {
   TelnetFilter f(false);
-  EXPECT_EQ(f.Greeting(), "");
+  EXPECT_EQ(f.greeting(), "");
 }
 
 TEST(TelnetFilterTest, TwoFiltersTalkingDoNotLoop) {
   // Our answers fed to a second filter as if it were the peer: the exchange must die out.
   TelnetFilter us(true);
   TelnetFilter peer(false);
-  std::string to_peer = us.Greeting() + B("I\xfb\x18");
+  std::string to_peer = us.greeting() + B("I\xfb\x18");
   std::string to_us;
   for (int round = 0; round < 10 && !(to_peer.empty() && to_us.empty()); ++round) {
     std::string next_to_us;
-    for (char c : to_peer) peer.Feed(static_cast<uint8_t>(c), next_to_us);
+    for (char c : to_peer) peer.feed(static_cast<uint8_t>(c), next_to_us);
     std::string next_to_peer;
-    for (char c : to_us) us.Feed(static_cast<uint8_t>(c), next_to_peer);
+    for (char c : to_us) us.feed(static_cast<uint8_t>(c), next_to_peer);
     to_peer = next_to_peer;
     to_us = next_to_us;
   }

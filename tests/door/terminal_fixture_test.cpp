@@ -13,7 +13,7 @@ using test_support::Terminal;
 TEST(TerminalFixture, BoxDrawingAndSuitSignsKeepTheirColours) {
   Terminal t;
   // Bright white on blue double corner, then a red heart on white, then a bright yellow club.
-  t.Feed("\x1b[1;1H\x1b[0;1;37;44m\xC9\x1b[0;31;47m\x03\x1b[1;33;40m\x05");
+  t.feed("\x1b[1;1H\x1b[0;1;37;44m\xC9\x1b[0;31;47m\x03\x1b[1;33;40m\x05");
   const Cell corner = t.At(1, 1);
   EXPECT_EQ(corner.ch, U'\u2554');
   EXPECT_EQ(corner.attr(), 0x1F);
@@ -33,8 +33,8 @@ TEST(TerminalFixture, EveryPcColourReadsBack) {
   const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   Terminal t;
   for (int ansi = 0; ansi < 8; ++ansi) {
-    t.Feed("\x1b[0;3" + std::to_string(ansi) + ";4" + std::to_string(7 - ansi) + "mX");
-    t.Feed("\x1b[1mX");
+    t.feed("\x1b[0;3" + std::to_string(ansi) + ";4" + std::to_string(7 - ansi) + "mX");
+    t.feed("\x1b[1mX");
   }
   for (int ansi = 0; ansi < 8; ++ansi) {
     SCOPED_TRACE(ansi);
@@ -49,7 +49,7 @@ TEST(TerminalFixture, EveryPcColourReadsBack) {
 
 TEST(TerminalFixture, DefaultColoursAreLightGreyOnBlack) {
   Terminal t;
-  t.Feed("A");
+  t.feed("A");
   EXPECT_EQ(t.At(1, 1).attr(), 0x07);
   EXPECT_EQ(t.At(5, 5).attr(), 0x07);
   EXPECT_EQ(t.At(5, 5).ch, U' ');
@@ -58,7 +58,7 @@ TEST(TerminalFixture, DefaultColoursAreLightGreyOnBlack) {
 TEST(TerminalFixture, ControlsActAndGlyphBytesDraw) {
   Terminal t;
   // 0x7F, 0x1A and 0x10 draw; CR LF move; bytes inside an escape sequence are not glyphs.
-  t.Feed("\x7F\x1A\x10\r\nB\x1b[3;5HC\xFF");
+  t.feed("\x7F\x1A\x10\r\nB\x1b[3;5HC\xFF");
   EXPECT_EQ(t.Text(1, 1, 3), "\u2302\u2192\u25BA");
   EXPECT_EQ(t.At(1, 2).ch, U'B');
   EXPECT_EQ(t.At(5, 3).ch, U'C');
@@ -67,9 +67,9 @@ TEST(TerminalFixture, ControlsActAndGlyphBytesDraw) {
 
 TEST(TerminalFixture, EscapeSequenceSplitAcrossFeeds) {
   Terminal t;
-  t.Feed("\x1b");
-  t.Feed("[2;");
-  t.Feed("3H\xDB");
+  t.feed("\x1b");
+  t.feed("[2;");
+  t.feed("3H\xDB");
   EXPECT_EQ(t.At(3, 2).ch, U'\u2588');
 }
 
@@ -82,7 +82,7 @@ TEST(TerminalFixture, OverlongArgumentListsAreCutNotFatal) {
     if (utf8) {
       t.FeedUtf8(many + "mX");
     } else {
-      t.Feed(many + "mX");
+      t.feed(many + "mX");
     }
     EXPECT_EQ(t.At(1, 1).ch, U'X');
     EXPECT_EQ(t.At(1, 1).fg, 12);
@@ -100,8 +100,8 @@ TEST(TerminalFixture, Utf8FeedAndRowText) {
 TEST(FakeClockTest, NowMovesWithSleepsAndRollsOver) {
   test_support::FakeClock clock;
   clock.Set({2025, 9, 13, 23, 59, 58, 50});
-  clock.SleepMs(1560);  // 1.56 s
-  const door::LocalTime t = clock.Now();
+  clock.sleep_ms(1560);  // 1.56 s
+  const door::LocalTime t = clock.now();
   EXPECT_EQ(t.hours, 0);
   EXPECT_EQ(t.minutes, 0);
   EXPECT_EQ(t.seconds, 0);
@@ -115,14 +115,14 @@ TEST(FakeConnectionTest, ReadsTypedBytesThenTimesOutThenDrops) {
   test_support::FakeConnection c(clock, t, door::Encoding::Cp437);
   c.Type("ab");
   uint8_t buf[8];
-  EXPECT_EQ(c.Read(buf, 8, 100), 2);
+  EXPECT_EQ(c.read(buf, 8, 100), 2);
   EXPECT_EQ(buf[0], 'a');
-  EXPECT_EQ(c.Read(buf, 8, 250), 0);
-  EXPECT_EQ(clock.MonotonicMs(), 250);
+  EXPECT_EQ(c.read(buf, 8, 250), 0);
+  EXPECT_EQ(clock.monotonic_ms(), 250);
   c.Drop();
-  EXPECT_EQ(c.Read(buf, 8, 250), -1);
+  EXPECT_EQ(c.read(buf, 8, 250), -1);
   const uint8_t out[] = {'h', 0xC4};
-  EXPECT_TRUE(c.Write(out, 2));
+  EXPECT_TRUE(c.write(out, 2));
   EXPECT_EQ(c.Sent(), "h\xC4");
   EXPECT_EQ(t.Text(1, 1, 2), "h\u2500");
 }
@@ -134,7 +134,7 @@ TEST(FakeDoorTest, DoorOutputReachesTheScreen) {
   d.GotoXY(10, 5);
   d.SetAttr(0x4E);
   d.WriteText("\x06 ok");
-  d.Flush();
+  d.flush();
   EXPECT_EQ(fake.screen().At(10, 5).ch, U'\u2660');
   EXPECT_EQ(fake.screen().At(10, 5).attr(), 0x4E);
   EXPECT_EQ(fake.screen().Text(10, 5, 4), "\u2660 ok");

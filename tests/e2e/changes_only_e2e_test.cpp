@@ -24,10 +24,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 struct Board {
   test_support::TempDir dir;
   Board() {
-    dir.Write("strikes.cfg", "12345\r\n");
-    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+    dir.write("strikes.cfg", "12345\r\n");
+    dir.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
                                     "intro.ans"));
-    dir.Write("door32.sys",
+    dir.write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
   test_support::ProcessSetup Setup(bool full_redraw) const {

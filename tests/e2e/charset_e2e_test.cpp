@@ -40,10 +40,10 @@ class CharsetE2E : public testing::TestWithParam<CharsetCase> {};
 TEST_P(CharsetE2E, TitleIsDrawnInTheSetTheTerminalShows) {
   const CharsetCase& c = GetParam();
   TempDir data;
-  data.Write("strikes.cfg", "12345\r\n");
-  data.Write("intro.ans",
+  data.write("strikes.cfg", "12345\r\n");
+  data.write("intro.ans",
              ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  data.Write(c.drop_name, c.drop_text);
+  data.write(c.drop_name, c.drop_text);
 
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;

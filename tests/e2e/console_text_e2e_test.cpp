@@ -54,7 +54,7 @@ TEST(ConsoleTextE2E, OutsideTextInStartUpErrorsHasItsControlBytesEscaped) {
     SCOPED_TRACE(c.label);
     TempDir data;
     TempDir drops;
-    if (!c.drop_name.empty()) drops.Write(c.drop_name, c.drop_text);
+    if (!c.drop_name.empty()) drops.write(c.drop_name, c.drop_text);
     ProcessSetup setup;
     setup.program = PINVALE_BINARY;
     for (const std::string& arg : c.args) setup.args.push_back(with_dir(arg, drops));

@@ -67,13 +67,13 @@ struct Case {
 class DamagedRecords : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    dir_.Write("strikes.cfg", "12345\r\n");
-    dir_.Write("intro.ans", "Welcome\r\n");
-    dir_.Write(
+    dir_.write("strikes.cfg", "12345\r\n");
+    dir_.write("intro.ans", "Welcome\r\n");
+    dir_.write(
         "door32.sys",
         "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-    dir_.Write("pnvlplay.dat", AnnsGame());
-    dir_.Write("pnvlrec.dat", JunkRecords(GetParam().size, GetParam().junk_name));
+    dir_.write("pnvlplay.dat", AnnsGame());
+    dir_.write("pnvlrec.dat", JunkRecords(GetParam().size, GetParam().junk_name));
   }
 
   ProcessSetup Setup(std::vector<std::string> args) const {

@@ -65,7 +65,7 @@ void Install(const TempDir& dir, const std::string& skip = "") {
       {"pnvlrec.dat", std::string(1200, '\0')},
   };
   for (const auto& [name, content] : files) {
-    if (name != skip) dir.Write(name, content);
+    if (name != skip) dir.write(name, content);
   }
 }
 
@@ -118,7 +118,7 @@ TEST_P(RefusedDataFile, StopsAtStartUpNamingTheFileAndWritesNothing) {
       fs::create_directory(at);
       break;
     case Kind::LinkOut:
-      fs::create_symlink(elsewhere.Write("victim", "precious"), at);
+      fs::create_symlink(elsewhere.write("victim", "precious"), at);
       break;
   }
   const auto before = Contents(dir);
@@ -172,8 +172,8 @@ TEST(HostileDataDir, LinkedPlayLogAndRecordsFileAreFollowed) {
   TempDir store;
   Install(dir, "pnvlplay.dat");
   fs::remove(dir.path() / "pnvlrec.dat");
-  fs::create_symlink(store.Write("play.dat", AnnsGame()), dir.path() / "pnvlplay.dat");
-  fs::create_symlink(store.Write("rec.dat", std::string(1200, '\0')), dir.path() / "pnvlrec.dat");
+  fs::create_symlink(store.write("play.dat", AnnsGame()), dir.path() / "pnvlplay.dat");
+  fs::create_symlink(store.write("rec.dat", std::string(1200, '\0')), dir.path() / "pnvlrec.dat");
   PtyProcess p(DoorIn(dir));
   EXPECT_TRUE(p.WaitForText("Press any key to continue", kExitWithin));
   EXPECT_EQ(p.Stderr(), "");

@@ -190,18 +190,18 @@ void Inflict(PtyProcess& p, Fault fault, const std::function<void(const std::str
 class DoorUnderFaults : public ::testing::Test {
  protected:
   DoorUnderFaults() {
-    data_.Write("strikes.cfg", "12345\r\n");
-    data_.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
+    data_.write("strikes.cfg", "12345\r\n");
+    data_.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
                                       "data" / "intro.ans"));
-    data_.Write("pnvlplay.dat", SeptemberSeventhRecord());
-    control_.Write("faketime", std::string(kStart) + "\n");
+    data_.write("pnvlplay.dat", SeptemberSeventhRecord());
+    control_.write("faketime", std::string(kStart) + "\n");
   }
 
   ProcessSetup Setup(Fault fault) const {
     // Line 9 is the time left in minutes: two for the time-limit case, an hour else.
     const std::string minutes = fault == Fault::TimeLimit ? "2" : "60";
     const bool socket = fault == Fault::SocketClosed;
-    control_.Write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
+    control_.write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
                                      "38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n" +
                                      minutes + "\r\n1\r\n1\r\n");
     ProcessSetup setup;
@@ -243,7 +243,7 @@ class DoorUnderFaults : public ::testing::Test {
   }
 
   // Moves the door's clocks on to `time` (still ten times fast).
-  void SetClock(const std::string& time) { control_.Write("faketime", "@" + time + " x10\n"); }
+  void SetClock(const std::string& time) { control_.write("faketime", "@" + time + " x10\n"); }
 
   TempDir data_;
   TempDir control_;

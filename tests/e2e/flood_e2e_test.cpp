@@ -35,10 +35,10 @@ std::string JunkKeys(std::size_t size) {
 
 TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) {
   TempDir dir;
-  dir.Write("door32.sys",
+  dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  dir.Write("strikes.cfg", "12345\r\n");
-  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};

@@ -52,10 +52,10 @@ std::string NameAt(const std::string& bytes, std::size_t offset) {
 struct Board {
   test_support::TempDir dir;
   Board() {
-    dir.Write("strikes.cfg", "12345\r\n");
-    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+    dir.write("strikes.cfg", "12345\r\n");
+    dir.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
                                     "intro.ans"));
-    dir.Write("door32.sys",
+    dir.write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
   test_support::ProcessSetup Setup() const {
@@ -215,7 +215,7 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
 
 // Node 2 of the same board, for the same caller, over a socket as a board hands one over.
 test_support::ProcessSetup SocketNode(const Board& board) {
-  board.dir.Write(
+  board.dir.write(
       "node2.sys",
       "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n2\r\n");
   test_support::ProcessSetup setup = board.Setup();

@@ -107,8 +107,8 @@ TEST(TempDir, WritesFilesAndRemovesEverything) {
     TempDir dir;
     kept = dir.path();
     EXPECT_TRUE(dir.Entries().empty());
-    dir.Write("node1/door32.sys", std::string("a\0b", 3));
-    dir.Write("b.txt", "x");
+    dir.write("node1/door32.sys", std::string("a\0b", 3));
+    dir.write("b.txt", "x");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"b.txt", "node1"}));
     EXPECT_EQ(std::filesystem::file_size(kept / "node1" / "door32.sys"), 3u);
   }

@@ -71,10 +71,10 @@ void PrintTo(const Format& format, std::ostream* os) { *os << format.file; }
 TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   TempDir data;
   TempDir drops;
-  data.Write("strikes.cfg", "12345\r\n");
-  data.Write("intro.ans",
+  data.write("strikes.cfg", "12345\r\n");
+  data.write("intro.ans",
              ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  drops.Write(GetParam().file, GetParam().text);
+  drops.write(GetParam().file, GetParam().text);
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", (drops.path() / GetParam().file).string()};

@@ -29,11 +29,11 @@ constexpr const char* kLeague =
 struct Board {
   test_support::TempDir dir;
   explicit Board(const std::string& site_value, const std::string& league = kLeague) {
-    dir.Write("strikes.cfg", site_value + "\r\n");
-    if (!league.empty()) dir.Write("league.cfg", league);
-    dir.Write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+    dir.write("strikes.cfg", site_value + "\r\n");
+    if (!league.empty()) dir.write("league.cfg", league);
+    dir.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
                                     "intro.ans"));
-    dir.Write("door32.sys",
+    dir.write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
   test_support::ProcessSetup Setup(const char* now) const {
@@ -51,7 +51,7 @@ struct Board {
 };
 
 // Every cell of the screen: glyph and colour.
-std::vector<std::string> Cells(PtyProcess& p) {
+std::vector<std::string> cells(PtyProcess& p) {
   std::vector<std::string> cells;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -85,12 +85,12 @@ std::vector<std::vector<std::string>> DealtScreens(const Board& board, const cha
   p.Type("P");
   EXPECT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
   WaitForRedraw(p, before);
-  screens.push_back(Cells(p));
+  screens.push_back(cells(p));
   for (int miss = 0; miss < 3; ++miss) {
     before = p.ScreenText();
     p.Type(" ");
     WaitForRedraw(p, before);
-    screens.push_back(Cells(p));
+    screens.push_back(cells(p));
   }
   return screens;
 }

@@ -51,16 +51,16 @@ std::string LeagueRecord(int board, uint32_t sequence, const std::string& name, 
 
 TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBulletin) {
   test_support::TempDir dir;
-  dir.Write("strikes.cfg", "12345\r\n");
-  dir.Write("intro.ans",
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans",
             ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  dir.Write("door32.sys",
+  dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  dir.Write("league.cfg",
+  dir.write("league.cfg",
             "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-01\r\nInbound in\r\n"
             "Outbound out\r\n");
-  dir.Write("pnvlplay.dat", GameBytes("Tester", kSep13, 120, 64));
-  dir.Write("pnvlleag.dat", LeagueRecord(3, 1, "Ann", 150) + LeagueRecord(2, 1, "Tester", 120));
+  dir.write("pnvlplay.dat", GameBytes("Tester", kSep13, 120, 64));
+  dir.write("pnvlleag.dat", LeagueRecord(3, 1, "Ann", 150) + LeagueRecord(2, 1, "Tester", 120));
 
   test_support::ProcessSetup setup;
   setup.program = PINVALE_BINARY;

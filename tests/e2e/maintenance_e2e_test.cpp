@@ -73,7 +73,7 @@ Outcome run(const std::vector<std::string>& args, const std::filesystem::path& c
 TEST(MaintenanceEndToEnd, VerifyReportsOnStderrAndRepairSetsAsideWhatCannotBeAGame) {
   TempDir data;
   const std::string dir = std::filesystem::canonical(data.path()).string();
-  data.Write("pnvlplay.dat", record("Ann", kSep13, 120) + record("Bob", kSep13, 301) +
+  data.write("pnvlplay.dat", record("Ann", kSep13, 120) + record("Bob", kSep13, 301) +
                                  record("Cy\x07", kSep13, 90) + record("Di", kSep13, 80));
 
   const Outcome verify = run({"--data", dir, "--verify"}, "/");
@@ -106,12 +106,12 @@ TEST(MaintenanceEndToEnd, VerifyReportsOnStderrAndRepairSetsAsideWhatCannotBeAGa
 
 TEST(MaintenanceEndToEnd, ADifferenceInTheRecordsFileReadsAsEnglish) {
   TempDir data;
-  data.Write("pnvlplay.dat", record("Ann", kSep13, 120));
+  data.write("pnvlplay.dat", record("Ann", kSep13, 120));
   ASSERT_EQ(run({"--rebuild-records"}, data.path()).code, 0);
   std::string records = read_all(data.path() / "pnvlrec.dat");
   ASSERT_EQ(records.size(), 1200u);
   records[1116] = 99;  // LifeTotals[0]: 120 becomes 99
-  data.Write("pnvlrec.dat", records);
+  data.write("pnvlrec.dat", records);
   const Outcome verify = run({"--verify"}, data.path());
   EXPECT_EQ(verify.code, 3);
   EXPECT_NE(verify.err.find("lifetime entry 1 holds \"Ann\" 99 in 1 game, a rebuild gives \"Ann\" "
@@ -143,7 +143,7 @@ TEST(MaintenanceEndToEnd, AWriteFailureNamesTheFileBeingReplaced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     TempDir data;
-    data.Write("pnvlplay.dat", record("Ann", kSep13, 120));
+    data.write("pnvlplay.dat", record("Ann", kSep13, 120));
     const std::string script = std::string("trap '' XFSZ; ulimit -f 0; exec \"$0\" ") + c.command;
     const Outcome got = run({"-c", script, PINVALE_BINARY}, data.path(), "/bin/sh");
     EXPECT_EQ(got.code, 1);

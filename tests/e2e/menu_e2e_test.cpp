@@ -48,12 +48,12 @@ void Append(const fs::path& log, const std::string& bytes) {
 
 TEST(MenuEndToEnd, CompletedMarkerFollowsGamesSavedWhileTheCallerIsInTheMenu) {
   TempDir dir;
-  dir.Write("door32.sys", kDoor32);
-  dir.Write("intro.ans", "INTRO\r\n");
+  dir.write("door32.sys", kDoor32);
+  dir.write("intro.ans", "INTRO\r\n");
   std::string log;
   for (int i = 0; i < 300; ++i) log += Record("Other" + std::to_string(i % 40), kToday, 100 + i);
   log += Record("Tester", kToday - 1, 150);  // yesterday's game does not count
-  const fs::path log_path = dir.Write("pnvlplay.dat", log);
+  const fs::path log_path = dir.write("pnvlplay.dat", log);
 
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;

@@ -28,8 +28,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 ProcessSetup DoorAt(const TempDir& dir, const char* local_time) {
-  dir.Write("door32.sys", kDoor32);
-  dir.Write("intro.ans", "INTRO\r\n");
+  dir.write("door32.sys", kDoor32);
+  dir.write("intro.ans", "INTRO\r\n");
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", "door32.sys"};

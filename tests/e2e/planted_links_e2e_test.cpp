@@ -59,12 +59,12 @@ pid_t PidAfter(pid_t first, int steps) {
 class PlantedLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("strikes.cfg", "12345\r\n");
-    dir_.Write("intro.ans", "Welcome\r\n");
-    dir_.Write(
+    dir_.write("strikes.cfg", "12345\r\n");
+    dir_.write("intro.ans", "Welcome\r\n");
+    dir_.write(
         "door32.sys",
         "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-    victim_ = outside_.Write("victim", kPrecious);
+    victim_ = outside_.write("victim", kPrecious);
     first_ = NextPid();
     // Every tenth id gets a file of the planter's own, the rest links out of the directory.
     for (int i = 0; i < kPlantedPids; ++i) {
@@ -72,7 +72,7 @@ class PlantedLinks : public ::testing::Test {
       for (const char* bulletin : kBulletins) {
         const fs::path name = dir_.path() / (std::string(bulletin) + ".tmp" + pid);
         if (i % 10 == 9) {
-          dir_.Write(name.filename().string(), kPlanted);
+          dir_.write(name.filename().string(), kPlanted);
         } else {
           fs::create_symlink(victim_, name);
         }

@@ -161,11 +161,11 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
   const Recipe& recipe = GetParam();
   TempDir board;
   TempDir data;
-  data.Write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+  data.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
                                     "intro.ans"));
-  for (const auto& [path, content] : recipe.drop_files) board.Write(path, content);
+  for (const auto& [path, content] : recipe.drop_files) board.write(path, content);
   const std::filesystem::path& data_dir = recipe.started_in_data_dir ? board.path() : data.path();
-  if (recipe.started_in_data_dir) board.Write("intro.ans", read_file(data.path() / "intro.ans"));
+  if (recipe.started_in_data_dir) board.write("intro.ans", read_file(data.path() / "intro.ans"));
   const auto fill = [&](const std::string& text) {
     return replace_all(
         replace_all(replace_all(text, "{pinvale}", PINVALE_BINARY), "{data}", data_dir.string()),
@@ -180,7 +180,7 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
     std::string script = "#!/bin/sh\n";
     for (const std::string& line : recipe.script) script += fill(line) + "\n";
     setup.program = "/bin/sh";
-    setup.args = {board.Write("pinvale.sh", script).string()};
+    setup.args = {board.write("pinvale.sh", script).string()};
     setup.args.insert(setup.args.end(), recipe.script_args.begin(), recipe.script_args.end());
   }
   setup.cwd = board.path() / recipe.cwd;

@@ -77,8 +77,8 @@ void PlayAGame(PtyProcess& caller) {
 class RloginE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_.Write("strikes.cfg", "12345\r\n");
-    data_.Write("intro.ans",
+    data_.write("strikes.cfg", "12345\r\n");
+    data_.write("intro.ans",
                 ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
     AddBoard(data_, "BBS1", "first-board");
     AddBoard(data_, "Other", "second-board");

@@ -35,7 +35,7 @@ TEST(ScreenDump, GlyphsMapBackToBytesAViewerDraws) {
 // foreground; a full row; a blank row right after it; a short last row.
 TEST(ScreenDump, WritesColourChangesAndRowsThatViewersLayOutAlike) {
   Terminal screen(10, 4);
-  screen.Feed(
+  screen.feed(
       "\x1b[1;33m\xC9\xCD"
       "\x1b[0;31;44m\x03"
       "\x1b[0mo\x1b[1;36m \x1b[0mk"  // a cyan blank shows as any other
@@ -53,7 +53,7 @@ TEST(ScreenDump, WritesColourChangesAndRowsThatViewersLayOutAlike) {
 
   // Shown again, the dump gives back every cell, the full row included.
   Terminal again(10, 4);
-  again.Feed(dump);
+  again.feed(dump);
   for (int row = 1; row <= 4; ++row) {
     for (int column = 1; column <= 10; ++column) {
       SCOPED_TRACE(testing::Message() << "column " << column << ", row " << row);

@@ -30,8 +30,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void FillData(const TempDir& data) {
-  data.Write("strikes.cfg", "12345\r\n");
-  data.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  data.write("strikes.cfg", "12345\r\n");
+  data.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
 }
 
 // The server, started on a port the system picks; its log (stderr) tells which.
@@ -74,7 +74,7 @@ std::unique_ptr<PtyProcess> Telnet(const Server& server) {
   return std::make_unique<PtyProcess>(setup);
 }
 
-void SignUp(PtyProcess& caller, const std::string& name, const std::string& password) {
+void sign_up(PtyProcess& caller, const std::string& name, const std::string& password) {
   ASSERT_TRUE(caller.WaitForText("Name or handle:", kSlow));
   caller.Type(name + "\r");
   ASSERT_TRUE(caller.WaitForText("New password:"));
@@ -112,8 +112,8 @@ TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   // Two callers at once, each with a new account.
   std::unique_ptr<PtyProcess> ann = Telnet(server);
   std::unique_ptr<PtyProcess> bob = Telnet(server);
-  SignUp(*ann, "Ann", "ann-secret");
-  SignUp(*bob, "Bob", "bob-secret");
+  sign_up(*ann, "Ann", "ann-secret");
+  sign_up(*bob, "Bob", "bob-secret");
   PlayOneGame(*ann);
   PlayOneGame(*bob);
   HangUpFromTheMenu(*ann);
@@ -155,7 +155,7 @@ TEST(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
   Server server(data);
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> ann = Telnet(server);
-  SignUp(*ann, "Ann", "ann-secret");
+  sign_up(*ann, "Ann", "ann-secret");
   ASSERT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
   ann->HangUp();
   ann->WaitForExit(kSlow);
@@ -203,7 +203,7 @@ TEST(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
 TEST(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   TempDir data;
   FillData(data);
-  data.Write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
+  data.write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"--data", data.path().string(), "--reset-password", "ann"};

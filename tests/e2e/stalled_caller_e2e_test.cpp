@@ -54,9 +54,9 @@ void PrintTo(Ending ending, std::ostream* os) {
 class StalledCaller : public ::testing::TestWithParam<Ending> {
  protected:
   StalledCaller() {
-    data_.Write("strikes.cfg", "12345\r\n");
-    data_.Write("intro.ans", LargeIntro());
-    control_.Write(
+    data_.write("strikes.cfg", "12345\r\n");
+    data_.write("intro.ans", LargeIntro());
+    control_.write(
         "door32.sys",
         "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
@@ -64,7 +64,7 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
   // The door under a shell that notes the terminal's mode and the blocking flag of the open
   // pty before and after it. Only the door runs under libfaketime.
   ProcessSetup Setup(Ending ending) const {
-    control_.Write("faketime", ending == Ending::Stall ? "@2025-09-13 12:00:00 x10\n"
+    control_.write("faketime", ending == Ending::Stall ? "@2025-09-13 12:00:00 x10\n"
                                                        : "@2025-09-13 12:00:00\n");
     const auto note = [this](const char* name) {
       const std::string file = (control_.path() / name).string();

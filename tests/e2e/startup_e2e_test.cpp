@@ -97,7 +97,7 @@ TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
     SCOPED_TRACE(c.label);
     TempDir data;
     TempDir drops;
-    for (const auto& [name, text] : c.drop_files) drops.Write(name, text);
+    for (const auto& [name, text] : c.drop_files) drops.write(name, text);
     std::vector<std::string> args;
     for (const std::string& arg : c.args) args.push_back(with_dir(arg, drops));
     ProcessSetup setup = door_in(data, args);
@@ -131,7 +131,7 @@ TEST(StartupE2E, UnknownSwitchIsFollowedByTheUsageOnStderr) {
 TEST(StartupE2E, CallerOnAnInheritedSocketSeesTheTitleAndHangingUpEndsTheDoor) {
   TempDir data;
   TempDir drops;
-  drops.Write("door32.sys", kDoor32);
+  drops.write("door32.sys", kDoor32);
   ProcessSetup setup = door_in(data, {"-D", (drops.path() / "door32.sys").string()});
   setup.stdin_dev_null = true;
   setup.socket_fd = 5;
@@ -174,8 +174,8 @@ TEST(StartupE2E, LocalModeClearsTheScreenBeforeTheNamePrompt) {
 // it replaces it, so the game goes into the play log under the typed name alone.
 TEST(StartupE2E, LocalNameTypedOverTheDefaultReplacesIt) {
   TempDir data;
-  data.Write("intro.ans", "");
-  data.Write("door32.sys",
+  data.write("intro.ans", "");
+  data.write("door32.sys",
              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nSYSOP\r\nSYSOP\r\n10\r\n30\r\n1\r\n1\r\n");
   ProcessSetup setup = door_in(data, {"-L", "-D", (data.path() / "door32.sys").string()});
   setup.utf8 = true;

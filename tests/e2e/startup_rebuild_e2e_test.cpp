@@ -51,16 +51,16 @@ class StartupRebuild : public ::testing::TestWithParam<Case> {};
 TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   const Case& c = GetParam();
   test_support::TempDir dir;
-  dir.Write("strikes.cfg", "12345\r\n");
-  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  dir.Write("door32.sys",
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   const fs::path records = dir.path() / "pnvlrec.dat";
-  if (c.log) dir.Write("pnvlplay.dat", AnnsGame());
+  if (c.log) dir.write("pnvlplay.dat", AnnsGame());
   if (c.records != Records::Missing) {
-    dir.Write("pnvlrec.dat", std::string(1200, '\0'));  // all zeros: Ann's game is not in it
+    dir.write("pnvlrec.dat", std::string(1200, '\0'));  // all zeros: Ann's game is not in it
   }
-  if (c.records == Records::CutShort) dir.Write("pnvlrec.dat.pending", "");
+  if (c.records == Records::CutShort) dir.write("pnvlrec.dat.pending", "");
 
   test_support::ProcessSetup setup;
   setup.program = PINVALE_BINARY;

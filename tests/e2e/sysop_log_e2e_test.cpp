@@ -31,10 +31,10 @@ class SysopLogE2E : public ::testing::Test {
  protected:
   SysopLogE2E() {
     // DOOR32.SYS for node 3, the alias "\x81la" (CP437: "üla").
-    board_.Write(
+    board_.write(
         "door32.sys",
         "2\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nUla Real\r\n\x81la\r\n10\r\n30\r\n1\r\n3\r\n");
-    data_.Write("intro.ans", "");
+    data_.write("intro.ans", "");
   }
   PtyProcess Start() {
     ProcessSetup setup;

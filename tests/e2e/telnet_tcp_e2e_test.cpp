@@ -39,10 +39,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
   test_support::TempDir dir;
-  dir.Write("strikes.cfg", "12345\r\n");
-  dir.Write("intro.ans",
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans",
             ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  dir.Write("door32.sys",
+  dir.write("door32.sys",
             "2\r\n" + std::to_string(kSocketFd) +
                 "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");
 

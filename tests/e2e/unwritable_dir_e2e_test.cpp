@@ -71,9 +71,9 @@ TEST_P(UnwritableData, RefusedBeforeTheTitleWithOneLineAndExitOne) {
   const Case& c = GetParam();
   TempDir data;
   TempDir control;
-  data.Write("intro.ans", "intro\r\n");
-  data.Write("pnvlplay.dat", std::string(64, '\0'));
-  const fs::path drop = control.Write(
+  data.write("intro.ans", "intro\r\n");
+  data.write("pnvlplay.dat", std::string(64, '\0'));
+  const fs::path drop = control.write(
       "door32.sys",
       "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   const fs::path target = c.whole_directory ? data.path() : data.path() / "pnvlplay.dat";

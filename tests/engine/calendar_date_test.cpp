@@ -25,23 +25,23 @@ constexpr KnownDay kKnownDays[] = {
 TEST(CalendarDate, KnownDaysEncodeDecodeAndWeekday) {
   for (const KnownDay& k : kKnownDays) {
     SCOPED_TRACE(testing::Message() << k.year << "-" << k.month << "-" << k.day);
-    EXPECT_EQ(EncodeDate(k.year, k.month, k.day), k.value);
-    const Ymd ymd = DecodeDate(k.value);
+    EXPECT_EQ(encode_date(k.year, k.month, k.day), k.value);
+    const Ymd ymd = decode_date(k.value);
     EXPECT_EQ(ymd.year, k.year);
     EXPECT_EQ(ymd.month, k.month);
     EXPECT_EQ(ymd.day, k.day);
-    EXPECT_EQ(DayOfWeek(k.value), k.weekday);
+    EXPECT_EQ(day_of_week(k.value), k.weekday);
   }
 }
 
 TEST(CalendarDate, EveryDayRoundTripsAndFollowsTheDayBefore) {
-  double expected = EncodeDate(1896, 1, 1);
+  double expected = encode_date(1896, 1, 1);
   for (int year = 1896; year <= 2104; ++year) {
     for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-        const double value = EncodeDate(year, month, day);
+      for (int day = 1; day <= days_in_month(year, month); ++day) {
+        const double value = encode_date(year, month, day);
         ASSERT_EQ(value, expected) << year << "-" << month << "-" << day;
-        const Ymd ymd = DecodeDate(value);
+        const Ymd ymd = decode_date(value);
         ASSERT_TRUE(ymd.year == year && ymd.month == month && ymd.day == day) << value;
         expected += 1;
       }
@@ -50,21 +50,21 @@ TEST(CalendarDate, EveryDayRoundTripsAndFollowsTheDayBefore) {
 }
 
 TEST(CalendarDate, LeapYears) {
-  EXPECT_TRUE(IsLeapYear(2024));
-  EXPECT_TRUE(IsLeapYear(2000));
-  EXPECT_FALSE(IsLeapYear(1900));
-  EXPECT_FALSE(IsLeapYear(2025));
-  EXPECT_EQ(DaysInMonth(2024, 2), 29);
-  EXPECT_EQ(DaysInMonth(1900, 2), 28);
-  EXPECT_EQ(DaysInMonth(2025, 9), 30);
-  EXPECT_EQ(DaysInMonth(2025, 13), 0);
+  EXPECT_TRUE(is_leap_year(2024));
+  EXPECT_TRUE(is_leap_year(2000));
+  EXPECT_FALSE(is_leap_year(1900));
+  EXPECT_FALSE(is_leap_year(2025));
+  EXPECT_EQ(days_in_month(2024, 2), 29);
+  EXPECT_EQ(days_in_month(1900, 2), 28);
+  EXPECT_EQ(days_in_month(2025, 9), 30);
+  EXPECT_EQ(days_in_month(2025, 13), 0);
 }
 
 TEST(CalendarDate, FractionIsATimeOfDay) {
-  EXPECT_EQ(DecodeDate(45913.99).day, 13);
-  EXPECT_EQ(DayOfWeek(45913.5), 6);
+  EXPECT_EQ(decode_date(45913.99).day, 13);
+  EXPECT_EQ(day_of_week(45913.5), 6);
   // Truncation toward zero: half a day before the epoch still names 1899-12-30.
-  EXPECT_EQ(DecodeDate(-0.5).day, 30);
+  EXPECT_EQ(decode_date(-0.5).day, 30);
 }
 
 TEST(CalendarDate, ValuesThatAreNoDate) {
@@ -77,27 +77,27 @@ TEST(CalendarDate, ValuesThatAreNoDate) {
                              -693594};
   for (double value : kNoDates) {
     SCOPED_TRACE(value);
-    const Ymd ymd = DecodeDate(value);
+    const Ymd ymd = decode_date(value);
     EXPECT_EQ(ymd.year, 0);
     EXPECT_EQ(ymd.month, 0);
     EXPECT_EQ(ymd.day, 0);
-    const int weekday = DayOfWeek(value);
+    const int weekday = day_of_week(value);
     EXPECT_TRUE(weekday >= 0 && weekday <= 6);
   }
 }
 
 TEST(CalendarDate, Formats) {
-  const double day = EncodeDate(2025, 9, 13);
-  EXPECT_EQ(FormatMmDdYyyy(day), "09-13-2025");
-  EXPECT_EQ(FormatMmmDdYyyy(day), "Sep 13, 2025");
-  EXPECT_EQ(FormatMonthYear(2025, 9), "September 2025");
-  EXPECT_EQ(FormatMmYy(day), "09-25");
-  EXPECT_EQ(FormatMmDdYyyy(EncodeDate(2001, 1, 2)), "01-02-2001");
-  EXPECT_EQ(FormatMmYy(EncodeDate(2000, 12, 31)), "12-00");
-  EXPECT_STREQ(MonthName(1), "January");
-  EXPECT_STREQ(ShortMonthName(12), "Dec");
-  EXPECT_STREQ(MonthName(0), "");
-  EXPECT_STREQ(ShortMonthName(13), "");
+  const double day = encode_date(2025, 9, 13);
+  EXPECT_EQ(format_mm_dd_yyyy(day), "09-13-2025");
+  EXPECT_EQ(format_mmm_dd_yyyy(day), "Sep 13, 2025");
+  EXPECT_EQ(format_month_year(2025, 9), "September 2025");
+  EXPECT_EQ(format_mm_yy(day), "09-25");
+  EXPECT_EQ(format_mm_dd_yyyy(encode_date(2001, 1, 2)), "01-02-2001");
+  EXPECT_EQ(format_mm_yy(encode_date(2000, 12, 31)), "12-00");
+  EXPECT_STREQ(month_name(1), "January");
+  EXPECT_STREQ(short_month_name(12), "Dec");
+  EXPECT_STREQ(month_name(0), "");
+  EXPECT_STREQ(short_month_name(13), "");
 }
 
 }  // namespace

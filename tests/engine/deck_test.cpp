@@ -66,7 +66,7 @@ TEST(Deck, ReferenceDeals) {
   TDeck seed_one(1);
   EXPECT_EQ(first_cards(seed_one, 5), "5S 2C JS 3S 8H");
 
-  const int32_t daily = DailySeed(EncodeDate(2025, 9, 13), 12345);
+  const int32_t daily = DailySeed(encode_date(2025, 9, 13), 12345);
   TDeck first_frame(static_cast<int32_t>(static_cast<uint32_t>(daily) + 100u));
   EXPECT_EQ(first_cards(first_frame, 5), "2H 5H 3D 6C QH");
 }
@@ -185,7 +185,7 @@ TEST(DailySeed, DaysSince1900TimesOneHundredThousandCutTo32Bits) {
     EXPECT_EQ(DailySeed(c.date, c.site), c.seed);
   }
   EXPECT_LT(DailySeed(23476, 0), 0);
-  const double day = EncodeDate(2025, 9, 13);
+  const double day = encode_date(2025, 9, 13);
   EXPECT_EQ(static_cast<uint32_t>(DailySeed(day + 1, 12345)) -
                 static_cast<uint32_t>(DailySeed(day, 12345)),
             100000u);
@@ -202,8 +202,8 @@ TEST(DailySeed, ValuesThatAreNoDateStillGiveASeed) {
 // it the cards every installation deals: it must only ever change with a stated reason.
 TEST(Deck, PinnedDealsOfManyDates) {
   uint64_t hash = 14695981039346656037u;  // FNV-1a
-  const double first = EncodeDate(2024, 1, 1);
-  const double last = EncodeDate(2026, 12, 31);
+  const double first = encode_date(2024, 1, 1);
+  const double last = encode_date(2026, 12, 31);
   for (double date = first; date <= last; date += 1) {
     const uint32_t seed = static_cast<uint32_t>(DailySeed(date, 12345));
     for (uint32_t frame = 1; frame <= 10; ++frame) {

@@ -53,7 +53,7 @@ TEST_P(HousePlayerLegal, EveryMoveIsLegal) {
     const int32_t seed = static_cast<int32_t>(dates());
     SCOPED_TRACE(seed);
     HouseGame house;
-    ASSERT_NO_THROW(house = PlayHouseGame(seed, cheap()));
+    ASSERT_NO_THROW(house = play_house_game(seed, cheap()));
     ASSERT_NO_FATAL_FAILURE(expect_replays(seed, house));
   }
 }
@@ -65,21 +65,21 @@ INSTANTIATE_TEST_SUITE_P(Shards, HousePlayerLegal, ::testing::Range(0, 8),
 
 TEST(HousePlayer, FullStrengthGamesAreLegal) {
   for (int day = 0; day < 2; ++day) {
-    const int32_t seed = DailySeed(EncodeDate(2026, 12, 20 + day), 12345);
+    const int32_t seed = DailySeed(encode_date(2026, 12, 20 + day), 12345);
     SCOPED_TRACE(seed);
-    ASSERT_NO_FATAL_FAILURE(expect_replays(seed, PlayHouseGame(seed)));
+    ASSERT_NO_FATAL_FAILURE(expect_replays(seed, play_house_game(seed)));
   }
 }
 
 TEST(HousePlayer, LeavesTheDealAndTheSharedGeneratorAlone) {
-  const int32_t seed = DailySeed(EncodeDate(2025, 9, 13), 12345);
-  const HouseGame first = PlayHouseGame(seed, cheap());
+  const int32_t seed = DailySeed(encode_date(2025, 9, 13), 12345);
+  const HouseGame first = play_house_game(seed, cheap());
   // Whatever the shared generator was doing before, the house plays the same game...
   SetRandomSeed(777);
   (void)Random(10);
-  EXPECT_EQ(PlayHouseGame(seed, cheap()), first);
+  EXPECT_EQ(play_house_game(seed, cheap()), first);
   // ...and the date's deal is still the one every caller gets (its pinned first cards).
-  TDeck deck(DailySeed(EncodeDate(2025, 9, 13), 12345) + 100);
+  TDeck deck(DailySeed(encode_date(2025, 9, 13), 12345) + 100);
   EXPECT_EQ(deck.Cards[0].Rank, 2);
   EXPECT_EQ(deck.Cards[1].Rank, 5);
   EXPECT_EQ(deck.Cards[4].Rank, 12);
@@ -92,7 +92,7 @@ std::vector<int> game_in_child(int32_t seed) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    const HouseGame g = PlayHouseGame(seed);
+    const HouseGame g = play_house_game(seed);
     std::vector<int> out(g.frame_scores.begin(), g.frame_scores.end());
     out.push_back(g.total);
     out.insert(out.end(), g.moves.begin(), g.moves.end());
@@ -112,9 +112,9 @@ std::vector<int> game_in_child(int32_t seed) {
 }
 
 TEST(HousePlayer, SameGameOnTwoRunsAndInTwoProcesses) {
-  const int32_t seed = DailySeed(EncodeDate(2026, 3, 1), 54321);
-  const HouseGame once = PlayHouseGame(seed);
-  EXPECT_EQ(PlayHouseGame(seed), once);
+  const int32_t seed = DailySeed(encode_date(2026, 3, 1), 54321);
+  const HouseGame once = play_house_game(seed);
+  EXPECT_EQ(play_house_game(seed), once);
   std::vector<int> here(once.frame_scores.begin(), once.frame_scores.end());
   here.push_back(once.total);
   here.insert(here.end(), once.moves.begin(), once.moves.end());
@@ -132,12 +132,12 @@ TPinvale game_with_frame_one_changed_after(int32_t seed, int keep) {
 }
 
 TEST(HousePlayer, DecidesFromTheCardsSeenNotTheCardsToCome) {
-  const int32_t seed = DailySeed(EncodeDate(2026, 6, 15), 12345);
+  const int32_t seed = DailySeed(encode_date(2026, 6, 15), 12345);
   constexpr int kKeep = 8;
   TPinvale usual(TDeck{seed});
   TPinvale changed = game_with_frame_one_changed_after(seed, kKeep);
-  const HouseGame a = PlayHouseGameOn(usual, 99, cheap());
-  const HouseGame b = PlayHouseGameOn(changed, 99, cheap());
+  const HouseGame a = play_house_game_on(usual, 99, cheap());
+  const HouseGame b = play_house_game_on(changed, 99, cheap());
   ASSERT_GE(a.moves.size(), static_cast<std::size_t>(kKeep));
   ASSERT_GE(b.moves.size(), static_cast<std::size_t>(kKeep));
   EXPECT_TRUE(std::equal(a.moves.begin(), a.moves.begin() + kKeep, b.moves.begin()))
@@ -147,7 +147,7 @@ TEST(HousePlayer, DecidesFromTheCardsSeenNotTheCardsToCome) {
 
 TEST(HousePlayer, BeatsEverySimplePolicyOnAFixedSetOfDates) {
   const Policy policies[] = {first_legal_pin, last_legal_pin, nearest_natural_pin, most_room_left};
-  const CalendarDate first = EncodeDate(2025, 1, 1);
+  const CalendarDate first = encode_date(2025, 1, 1);
   constexpr int kDates = 24;
   HouseSettings settings;
   settings.rollouts = 100;
@@ -156,11 +156,11 @@ TEST(HousePlayer, BeatsEverySimplePolicyOnAFixedSetOfDates) {
   for (Policy policy : policies) {
     int sum = 0;
     for (int d = 0; d < kDates; ++d)
-      sum += PlayPolicyGame(DailySeed(first + 15 * d, 12345), policy).total;
+      sum += play_policy_game(DailySeed(first + 15 * d, 12345), policy).total;
     best_simple = std::max(best_simple, sum);
   }
   for (int d = 0; d < kDates; ++d)
-    house += PlayHouseGame(DailySeed(first + 15 * d, 12345), settings).total;
+    house += play_house_game(DailySeed(first + 15 * d, 12345), settings).total;
   EXPECT_GT(house, best_simple + 5 * kDates)
       << "mean " << house / kDates << " against " << best_simple / kDates;
 }

@@ -190,7 +190,7 @@ TEST(Game, FramesAreDealtFromTheirOwnSeeds) {
 }
 
 TEST(Game, DealsTheDailyReferenceCards) {
-  TPinvale game(TDeck(DailySeed(EncodeDate(2025, 9, 13), 12345)));
+  TPinvale game(TDeck(DailySeed(encode_date(2025, 9, 13), 12345)));
   EXPECT_EQ(game.CurrentCard, (TCard{TSuit::Hearts, 2, '2'}));
   ASSERT_TRUE(game.TakeMiss());
   EXPECT_EQ(game.CurrentCard, (TCard{TSuit::Hearts, 5, '5'}));

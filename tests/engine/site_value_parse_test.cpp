@@ -1,4 +1,4 @@
-// ParseSiteValue: the text of "strikes.cfg" read as one decimal integer.
+// parse_site_value: the text of "strikes.cfg" read as one decimal integer.
 #include <gtest/gtest.h>
 
 #include "engine/site_value.h"
@@ -33,7 +33,7 @@ TEST(ParseSiteValue, Texts) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseSiteValue(c.text), c.value);
+    EXPECT_EQ(parse_site_value(c.text), c.value);
   }
 }
 

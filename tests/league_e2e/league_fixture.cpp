@@ -121,7 +121,7 @@ RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<st
   return run_program(PINVALE_BINARY, args, env);
 }
 
-double day_of_start_month(int day) { return engine::EncodeDate(kStartYear, kStartMonth, day); }
+double day_of_start_month(int day) { return engine::encode_date(kStartYear, kStartMonth, day); }
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -193,8 +193,8 @@ void League::generate_games(int board, int count, uint32_t seed) const {
     bytes += play_record(name, day_of_start_month(1 + static_cast<int>(random() % 28)),
                          static_cast<int32_t>(random() % 301), 10);
   }
-  bytes += play_record("Before Start", engine::EncodeDate(2025, 12, 30), 250, 10);
-  bytes += play_record("Before Start 2", engine::EncodeDate(2025, 12, 31), 260, 10);
+  bytes += play_record("Before Start", engine::encode_date(2025, 12, 30), 250, 10);
+  bytes += play_record("Before Start 2", engine::encode_date(2025, 12, 31), 260, 10);
   std::ofstream out(dir(board) / "pnvlplay.dat", std::ios::binary | std::ios::app);
   out << bytes;
 }

@@ -112,11 +112,11 @@ TEST_F(ExportTest, ADateThatIsNoDateIsNull) {
 }
 
 TEST(Iso8601, OffsetsEitherSideOfUtc) {
-  EXPECT_EQ(app::Iso8601(local_time(2025, 9, 13, 14, 5, 9, -4 * 3600)),
+  EXPECT_EQ(app::iso8601(local_time(2025, 9, 13, 14, 5, 9, -4 * 3600)),
             "2025-09-13T14:05:09-04:00");
-  EXPECT_EQ(app::Iso8601(local_time(2025, 1, 2, 3, 4, 5, 5 * 3600 + 1800)),
+  EXPECT_EQ(app::iso8601(local_time(2025, 1, 2, 3, 4, 5, 5 * 3600 + 1800)),
             "2025-01-02T03:04:05+05:30");
-  EXPECT_EQ(app::Iso8601(local_time(2025, 1, 2, 3, 4, 5, 0)), "2025-01-02T03:04:05+00:00");
+  EXPECT_EQ(app::iso8601(local_time(2025, 1, 2, 3, 4, 5, 0)), "2025-01-02T03:04:05+00:00");
 }
 
 // A league board's export gains "league" with the month's three tables; a board alone has none

@@ -15,12 +15,12 @@ class Reader {
   Json Document() {
     Json value = Value();
     Space();
-    if (i_ != s_.size()) Fail("text after the document");
+    if (i_ != s_.size()) fail("text after the document");
     return value;
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const {
+  [[noreturn]] void fail(const std::string& what) const {
     throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(i_));
   }
   void Space() {
@@ -29,11 +29,11 @@ class Reader {
   }
   char Peek() {
     Space();
-    if (i_ >= s_.size()) Fail("unexpected end");
+    if (i_ >= s_.size()) fail("unexpected end");
     return s_[i_];
   }
   void Expect(char c) {
-    if (Peek() != c) Fail(std::string("expected '") + c + "'");
+    if (Peek() != c) fail(std::string("expected '") + c + "'");
     ++i_;
   }
   bool Literal(std::string_view word) {
@@ -53,7 +53,7 @@ class Reader {
         return v;
       }
       for (;;) {
-        if (Peek() != '"') Fail("expected a key");
+        if (Peek() != '"') fail("expected a key");
         std::string key = String();
         Expect(':');
         v.members.emplace_back(std::move(key), Value());
@@ -105,7 +105,7 @@ class Reader {
   double Number() {
     const std::size_t start = i_;
     if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    if (i_ >= s_.size() || !isdigit(s_[i_])) Fail("bad number");
+    if (i_ >= s_.size() || !isdigit(s_[i_])) fail("bad number");
     if (s_[i_] == '0') {
       ++i_;
     } else {
@@ -113,13 +113,13 @@ class Reader {
     }
     if (i_ < s_.size() && s_[i_] == '.') {
       ++i_;
-      if (i_ >= s_.size() || !isdigit(s_[i_])) Fail("bad fraction");
+      if (i_ >= s_.size() || !isdigit(s_[i_])) fail("bad fraction");
       while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
     }
     if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
       ++i_;
       if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (i_ >= s_.size() || !isdigit(s_[i_])) Fail("bad exponent");
+      if (i_ >= s_.size() || !isdigit(s_[i_])) fail("bad exponent");
       while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
     }
     return std::strtod(std::string(s_.substr(start, i_ - start)).c_str(), nullptr);
@@ -128,7 +128,7 @@ class Reader {
   static bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
   unsigned Hex4() {
-    if (i_ + 4 > s_.size()) Fail("short \\u escape");
+    if (i_ + 4 > s_.size()) fail("short \\u escape");
     unsigned v = 0;
     for (int k = 0; k < 4; ++k) {
       const char c = s_[i_++];
@@ -140,7 +140,7 @@ class Reader {
       else if (c >= 'A' && c <= 'F')
         v |= static_cast<unsigned>(c - 'A' + 10);
       else
-        Fail("bad hex digit");
+        fail("bad hex digit");
     }
     return v;
   }
@@ -159,17 +159,17 @@ class Reader {
       more = 3;
       cp = b & 0x07u;
     } else {
-      Fail("invalid UTF-8 lead byte");
+      fail("invalid UTF-8 lead byte");
     }
-    if (i_ + static_cast<std::size_t>(more) >= s_.size()) Fail("short UTF-8 sequence");
+    if (i_ + static_cast<std::size_t>(more) >= s_.size()) fail("short UTF-8 sequence");
     for (int k = 1; k <= more; ++k) {
       const auto c = static_cast<unsigned char>(s_[i_ + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) Fail("bad UTF-8 continuation");
+      if ((c & 0xC0) != 0x80) fail("bad UTF-8 continuation");
       cp = (cp << 6) | (c & 0x3Fu);
     }
     if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
         (cp >= 0xD800 && cp <= 0xDFFF)) {
-      Fail("overlong or invalid UTF-8");
+      fail("overlong or invalid UTF-8");
     }
     out.append(s_.substr(i_, static_cast<std::size_t>(more) + 1));
     i_ += static_cast<std::size_t>(more) + 1;
@@ -179,13 +179,13 @@ class Reader {
     Expect('"');
     std::string out;
     for (;;) {
-      if (i_ >= s_.size()) Fail("unterminated string");
+      if (i_ >= s_.size()) fail("unterminated string");
       const auto c = static_cast<unsigned char>(s_[i_]);
       if (c == '"') {
         ++i_;
         return out;
       }
-      if (c < 0x20) Fail("raw control character in a string");
+      if (c < 0x20) fail("raw control character in a string");
       if (c >= 0x80) {
         RawUtf8(out);
         continue;
@@ -195,7 +195,7 @@ class Reader {
         out += static_cast<char>(c);
         continue;
       }
-      if (i_ >= s_.size()) Fail("unterminated escape");
+      if (i_ >= s_.size()) fail("unterminated escape");
       const char e = s_[i_++];
       switch (e) {
         case '"':
@@ -225,18 +225,18 @@ class Reader {
         case 'u': {
           unsigned cp = Hex4();
           if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (!Literal("\\u")) Fail("lone high surrogate");
+            if (!Literal("\\u")) fail("lone high surrogate");
             const unsigned low = Hex4();
-            if (low < 0xDC00 || low > 0xDFFF) Fail("bad low surrogate");
+            if (low < 0xDC00 || low > 0xDFFF) fail("bad low surrogate");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            Fail("lone low surrogate");
+            fail("lone low surrogate");
           }
-          door::AppendUtf8(out, static_cast<char32_t>(cp));
+          door::append_utf8(out, static_cast<char32_t>(cp));
           break;
         }
         default:
-          Fail("bad escape");
+          fail("bad escape");
       }
     }
   }

@@ -101,7 +101,7 @@ Result MaintTest::run(door::Maintenance command, bool html) const {
   std::ostringstream err;
   const app::MaintenanceContext ctx{dir_, now_, out, err};
   Result result;
-  result.code = app::RunMaintenanceCommand(command, html, ctx);
+  result.code = app::run_maintenance_command(command, html, ctx);
   result.out = out.str();
   result.err = err.str();
   // Every command but the JSON export (which names it inside the document) opens with it.

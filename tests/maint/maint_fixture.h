@@ -18,7 +18,7 @@ namespace maint_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline double date(int year, int month, int day) { return engine::EncodeDate(year, month, day); }
+inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
 
 // A local time to the second, with its offset from UTC.
 inline door::LocalTime local_time(int year, int month, int day, int hours, int minutes, int seconds,

@@ -58,8 +58,8 @@ TEST_F(MaintTest, MessagesNameFilesAsTheSysopKnowsThem) {
   std::filesystem::current_path(dir_);
   std::ostringstream out;
   std::ostringstream err;
-  const int code = app::RunMaintenanceCommand(Maintenance::RebuildRecords, false,
-                                              app::MaintenanceContext{"", now_, out, err});
+  const int code = app::run_maintenance_command(Maintenance::RebuildRecords, false,
+                                                app::MaintenanceContext{"", now_, out, err});
   std::filesystem::current_path(before);
   EXPECT_EQ(code, app::kExitFailed);
   // The output still opens with the directory in full.
@@ -141,7 +141,7 @@ TEST_F(MaintTest, OutputThatCannotBeWrittenIsAFailure) {
   std::ostringstream err;
   out.setstate(std::ios::badbit);
   const app::MaintenanceContext ctx{dir_, now_, out, err};
-  EXPECT_EQ(app::RunMaintenanceCommand(door::Maintenance::ExportJson, false, ctx),
+  EXPECT_EQ(app::run_maintenance_command(door::Maintenance::ExportJson, false, ctx),
             app::kExitFailed);
   EXPECT_EQ(err.str(), "pinvale: could not write the output\n");
 }

@@ -53,25 +53,25 @@ TEST(RecordProblems, FlagsEveryValueTheDoorCouldNotHaveWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(app::RecordProblems(c.record.data(), latest), c.want);
+    EXPECT_EQ(app::record_problems(c.record.data(), latest), c.want);
   }
 }
 
 TEST(RecordProblems, AMonthFromTodayKeepsToTheLaterMonthsLength) {
-  EXPECT_EQ(app::LatestPlausibleDate(date(2025, 1, 31)), date(2025, 2, 28));
-  EXPECT_EQ(app::LatestPlausibleDate(date(2024, 1, 31)), date(2024, 2, 29));
-  EXPECT_EQ(app::LatestPlausibleDate(date(2025, 12, 15)), date(2026, 1, 15));
+  EXPECT_EQ(app::latest_plausible_date(date(2025, 1, 31)), date(2025, 2, 28));
+  EXPECT_EQ(app::latest_plausible_date(date(2024, 1, 31)), date(2024, 2, 29));
+  EXPECT_EQ(app::latest_plausible_date(date(2025, 12, 15)), date(2026, 1, 15));
 }
 
 TEST(RecordProblems, DescriptionShowsAControlledNameSafely) {
   const Bytes record = raw_record("Ann\x1b[31m", date(2025, 9, 13), 5);
-  EXPECT_EQ(app::DescribeRecord(7, record.data()), "record 7 (\"Ann\\x1b[31m\", 2025-09-13)");
+  EXPECT_EQ(app::describe_record(7, record.data()), "record 7 (\"Ann\\x1b[31m\", 2025-09-13)");
 }
 
 // Tables built by hand: the truth is fed the games, the rebuild is what RecordsTally gives.
 class CompareTest : public ::testing::Test {
  protected:
-  void game(const std::string& name, int32_t score, double day) { truth_.Add(name, score, day); }
+  void game(const std::string& name, int32_t score, double day) { truth_.add(name, score, day); }
   static void month_entry(records::TAllTimeRecords& r, std::size_t k, const std::string& name,
                           int32_t total) {
     r.MonthNames[k] = name;
@@ -107,7 +107,7 @@ class CompareTest : public ::testing::Test {
 
 TEST_F(CompareTest, IdenticalFileIsIdentical) {
   four_players();
-  const app::RecordsComparison cmp = app::CompareWithRebuild(rebuild_, rebuild_, truth_);
+  const app::RecordsComparison cmp = app::compare_with_rebuild(rebuild_, rebuild_, truth_);
   EXPECT_TRUE(cmp.identical);
   EXPECT_TRUE(cmp.differences.empty());
 }
@@ -118,7 +118,7 @@ TEST_F(CompareTest, EqualTotalsInAnotherOrderAreSound) {
   std::swap(file.MonthNames[1], file.MonthNames[2]);  // A above C, as updates leave them
   std::swap(file.LifeNames[1], file.LifeNames[2]);
   std::swap(file.BestDays[1], file.BestDays[2]);
-  const app::RecordsComparison cmp = app::CompareWithRebuild(file, rebuild_, truth_);
+  const app::RecordsComparison cmp = app::compare_with_rebuild(file, rebuild_, truth_);
   EXPECT_FALSE(cmp.identical);
   EXPECT_TRUE(cmp.differences.empty());
 }
@@ -147,7 +147,7 @@ TEST_F(CompareTest, FaultsAreNamedBySlot) {
     SCOPED_TRACE(c.what);
     records::TAllTimeRecords file = rebuild_;
     c.damage(file);
-    const app::RecordsComparison cmp = app::CompareWithRebuild(file, rebuild_, truth_);
+    const app::RecordsComparison cmp = app::compare_with_rebuild(file, rebuild_, truth_);
     ASSERT_EQ(cmp.differences.size(), 1u);
     EXPECT_EQ(cmp.differences[0].where, c.where);
     EXPECT_EQ(cmp.differences[0].holds, c.holds);
@@ -165,9 +165,9 @@ TEST_F(CompareTest, BestDayTiesNeedAGameOfThatScore) {
                        records::TBestDay{"C", 150, date(2025, 9, 3)}};
   records::TAllTimeRecords file = rebuild_;
   file.BestDays[2] = {"D", 150, date(2025, 9, 4)};
-  EXPECT_TRUE(app::CompareWithRebuild(file, rebuild_, truth_).differences.empty());
+  EXPECT_TRUE(app::compare_with_rebuild(file, rebuild_, truth_).differences.empty());
   file.BestDays[2] = {"E", 150, date(2025, 9, 4)};
-  EXPECT_EQ(app::CompareWithRebuild(file, rebuild_, truth_).differences.size(), 1u);
+  EXPECT_EQ(app::compare_with_rebuild(file, rebuild_, truth_).differences.size(), 1u);
 }
 
 }  // namespace

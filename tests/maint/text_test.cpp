@@ -31,7 +31,7 @@ TEST(MaintText, JsonStringEscapesQuotesControlsAndConvertsCp437) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(app::JsonString(c.in), c.want);
+    EXPECT_EQ(app::json_string(c.in), c.want);
   }
 }
 
@@ -52,35 +52,35 @@ TEST(MaintText, JsonUtf8StringKeepsUtf8AndReplacesWhatIsNot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(app::JsonUtf8String(c.in), c.want);
+    EXPECT_EQ(app::json_utf8_string(c.in), c.want);
   }
 }
 
 TEST(MaintText, HtmlTextEscapesMarkupAndShowsControlsAsGlyphs) {
-  EXPECT_EQ(app::HtmlText("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
+  EXPECT_EQ(app::html_text("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
   // A control byte becomes its visible CP437 sign, never a raw control in the page.
-  EXPECT_EQ(app::HtmlText("a\x01"
-                          "b"),
+  EXPECT_EQ(app::html_text("a\x01"
+                           "b"),
             "a\xE2\x98\xBA"
             "b");
-  EXPECT_EQ(app::HtmlText("\x81"), "\xC3\xBC");
+  EXPECT_EQ(app::html_text("\x81"), "\xC3\xBC");
 }
 
 TEST(MaintText, QuotedNameCannotDriveTheTerminal) {
-  EXPECT_EQ(app::QuotedName("Ann"), "\"Ann\"");
-  EXPECT_EQ(app::QuotedName("a\x1b[2Jb"), "\"a\\x1b[2Jb\"");
-  EXPECT_EQ(app::QuotedName("x\r\ny\"\\"), "\"x\\x0d\\x0ay\\x22\\x5c\"");
-  EXPECT_EQ(app::QuotedName("\x81"), "\"\xC3\xBC\"");
+  EXPECT_EQ(app::quoted_name("Ann"), "\"Ann\"");
+  EXPECT_EQ(app::quoted_name("a\x1b[2Jb"), "\"a\\x1b[2Jb\"");
+  EXPECT_EQ(app::quoted_name("x\r\ny\"\\"), "\"x\\x0d\\x0ay\\x22\\x5c\"");
+  EXPECT_EQ(app::quoted_name("\x81"), "\"\xC3\xBC\"");
 }
 
 TEST(MaintText, IsoDatesAndNonDates) {
-  const double sep13 = engine::EncodeDate(2025, 9, 13);
-  EXPECT_EQ(app::IsoDate(sep13), "2025-09-13");
-  EXPECT_EQ(app::IsoDate(sep13 + 0.75), "2025-09-13");
-  EXPECT_EQ(app::IsoMonth(sep13), "2025-09");
-  EXPECT_EQ(app::IsoDate(std::nan("")), "");
-  EXPECT_EQ(app::DateText(std::nan("")), "nan");
-  EXPECT_EQ(app::DateText(1e300), "1.0000000000000001e+300");
+  const double sep13 = engine::encode_date(2025, 9, 13);
+  EXPECT_EQ(app::iso_date(sep13), "2025-09-13");
+  EXPECT_EQ(app::iso_date(sep13 + 0.75), "2025-09-13");
+  EXPECT_EQ(app::iso_month(sep13), "2025-09");
+  EXPECT_EQ(app::iso_date(std::nan("")), "");
+  EXPECT_EQ(app::date_text(std::nan("")), "nan");
+  EXPECT_EQ(app::date_text(1e300), "1.0000000000000001e+300");
 }
 
 }  // namespace

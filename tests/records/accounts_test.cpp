@@ -46,7 +46,7 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::vector<records::CredentialLine> lines = records::ParseCredentials(c.line + "\r\n");
+    const std::vector<records::CredentialLine> lines = records::parse_credentials(c.line + "\r\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].entry.has_value(), c.entry);
     if (lines[0].entry) {
@@ -54,16 +54,16 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
       EXPECT_EQ(lines[0].entry->failures, c.failures);
       EXPECT_EQ(lines[0].entry->locked_until, c.locked_until);
     }
-    EXPECT_EQ(records::FormatCredentials(lines), c.line + "\n");
+    EXPECT_EQ(records::format_credentials(lines), c.line + "\n");
   }
 }
 
 TEST(CredentialLines, LockDoublesWithEachWrongPasswordUpToAMinute) {
   const int64_t expected[] = {0, 1, 2, 4, 8, 16, 32, 60, 60, 60};
   for (int failures = 0; failures < 10; ++failures) {
-    EXPECT_EQ(records::LockSeconds(failures), expected[failures]) << failures;
+    EXPECT_EQ(records::lock_seconds(failures), expected[failures]) << failures;
   }
-  EXPECT_EQ(records::LockSeconds(1000), 60);
+  EXPECT_EQ(records::lock_seconds(1000), 60);
 }
 
 TEST(BoardNames, CallersOfABoardPlayAsNameAtTagWithTheTagAlwaysKept) {
@@ -79,14 +79,14 @@ TEST(BoardNames, CallersOfABoardPlayAsNameAtTagWithTheTagAlwaysKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.tag);
-    EXPECT_EQ(records::BoardPlayerName(c.name, c.tag), c.expected);
-    EXPECT_LE(records::BoardPlayerName(c.name, c.tag).size(), 40u);
+    EXPECT_EQ(records::board_player_name(c.name, c.tag), c.expected);
+    EXPECT_LE(records::board_player_name(c.name, c.tag).size(), 40u);
   }
   for (const char* tag : {"BBS1", "a", "my-bbs_2", "ABCDEFGHIJKLMNOP"}) {
-    EXPECT_TRUE(records::ValidBoardTag(tag)) << tag;
+    EXPECT_TRUE(records::valid_board_tag(tag)) << tag;
   }
   for (const char* tag : {"", "ABCDEFGHIJKLMNOPQ", "my bbs", "a@b", "x]y", "t\x1b"}) {
-    EXPECT_FALSE(records::ValidBoardTag(tag)) << tag;
+    EXPECT_FALSE(records::valid_board_tag(tag)) << tag;
   }
 }
 
@@ -98,12 +98,12 @@ class CredentialFileTest : public ::testing::Test {
 
 TEST_F(CredentialFileTest, OneAccountPerNameWithCaseIgnoredAndTheFileIsPrivate) {
   ::umask(022);
-  EXPECT_FALSE(file_.Find("Ann"));
-  EXPECT_TRUE(file_.Add("Ann", "$h1"));
-  EXPECT_FALSE(file_.Add("ANN", "$h2"));
-  EXPECT_TRUE(file_.Add("Bob", "$h3"));
+  EXPECT_FALSE(file_.find("Ann"));
+  EXPECT_TRUE(file_.add("Ann", "$h1"));
+  EXPECT_FALSE(file_.add("ANN", "$h2"));
+  EXPECT_TRUE(file_.add("Bob", "$h3"));
 
-  const std::optional<Credential> found = file_.Find("aNN");
+  const std::optional<Credential> found = file_.find("aNN");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->name, "Ann");
   EXPECT_EQ(found->hash, "$h1");
@@ -115,19 +115,19 @@ TEST_F(CredentialFileTest, OneAccountPerNameWithCaseIgnoredAndTheFileIsPrivate) 
 }
 
 TEST_F(CredentialFileTest, FailuresLockTheNameAndARightPasswordOrAResetClearsThem) {
-  ASSERT_TRUE(file_.Add("Ann", "$h1"));
-  EXPECT_EQ(file_.NoteFailure("ann", 1000), 1001);
-  EXPECT_EQ(file_.NoteFailure("Ann", 1005), 1007);
-  EXPECT_EQ(file_.Find("Ann")->failures, 2);
+  ASSERT_TRUE(file_.add("Ann", "$h1"));
+  EXPECT_EQ(file_.note_failure("ann", 1000), 1001);
+  EXPECT_EQ(file_.note_failure("Ann", 1005), 1007);
+  EXPECT_EQ(file_.find("Ann")->failures, 2);
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$h1\t2\t1007\n");
 
-  file_.NoteSuccess("Ann");
-  EXPECT_EQ(file_.Find("Ann")->failures, 0);
+  file_.note_success("Ann");
+  EXPECT_EQ(file_.find("Ann")->failures, 0);
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$h1\n");
 
-  file_.NoteFailure("Ann", 2000);
-  EXPECT_TRUE(file_.SetHash("ANN", "$new"));
-  EXPECT_FALSE(file_.SetHash("Nobody", "$x"));
+  file_.note_failure("Ann", 2000);
+  EXPECT_TRUE(file_.set_hash("ANN", "$new"));
+  EXPECT_FALSE(file_.set_hash("Nobody", "$x"));
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$new\n");
 }
 
@@ -135,7 +135,7 @@ TEST_F(CredentialFileTest, ChangesKeepTheLinesThatAreNoEntriesAndMakeTheFilePriv
   records_test::write_file(dir_ / records::kAccountsFile,
                            {'#', ' ', 'o', 'u', 'r', 's', '\n', 'j', 'u', 'n', 'k', '\n'});
   ::chmod((dir_ / records::kAccountsFile).c_str(), 0644);
-  ASSERT_TRUE(file_.Add("Ann", "$h1"));
+  ASSERT_TRUE(file_.add("Ann", "$h1"));
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "# ours\njunk\nAnn\t$h1\n");
   // A file of hashes is made private again, whatever it was.
   struct stat st {};
@@ -154,7 +154,7 @@ TEST_F(CredentialFileTest, CallersSigningUpAtOnceAllKeepTheirAccount) {
       CredentialFile mine(dir_ / records::kAccountsFile);
       bool ok = true;
       for (int i = 0; i < kEach; ++i) {
-        ok = mine.Add("P" + std::to_string(p) + "N" + std::to_string(i), "$h") && ok;
+        ok = mine.add("P" + std::to_string(p) + "N" + std::to_string(i), "$h") && ok;
       }
       ::_exit(ok ? 0 : 1);
     }
@@ -167,26 +167,26 @@ TEST_F(CredentialFileTest, CallersSigningUpAtOnceAllKeepTheirAccount) {
   }
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kEach; ++i) {
-      EXPECT_TRUE(file_.Find("p" + std::to_string(p) + "n" + std::to_string(i)));
+      EXPECT_TRUE(file_.find("p" + std::to_string(p) + "n" + std::to_string(i)));
     }
   }
-  EXPECT_EQ(records::ParseCredentials(text_of(dir_ / records::kAccountsFile)).size(),
+  EXPECT_EQ(records::parse_credentials(text_of(dir_ / records::kAccountsFile)).size(),
             std::size_t{kProcesses * kEach});
 }
 
 TEST(PasswordHash, SaltedArgon2idThatOnlyTheRightPasswordMatches) {
-  const std::string hash = records::HashPassword("correct horse");
+  const std::string hash = records::hash_password("correct horse");
   EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
   EXPECT_EQ(hash.find("correct"), std::string::npos);
-  EXPECT_NE(records::HashPassword("correct horse"), hash);  // a new salt each time
-  EXPECT_TRUE(records::PasswordMatches(hash, "correct horse"));
-  EXPECT_FALSE(records::PasswordMatches(hash, "correct horsf"));
-  EXPECT_FALSE(records::PasswordMatches(hash, ""));
-  EXPECT_FALSE(records::PasswordMatches("$argon2id$damaged", "correct horse"));
-  EXPECT_FALSE(records::PasswordMatches("", ""));
+  EXPECT_NE(records::hash_password("correct horse"), hash);  // a new salt each time
+  EXPECT_TRUE(records::password_matches(hash, "correct horse"));
+  EXPECT_FALSE(records::password_matches(hash, "correct horsf"));
+  EXPECT_FALSE(records::password_matches(hash, ""));
+  EXPECT_FALSE(records::password_matches("$argon2id$damaged", "correct horse"));
+  EXPECT_FALSE(records::password_matches("", ""));
 
   std::string secret = "hunter22";
-  records::WipeSecret(secret);
+  records::wipe_secret(secret);
   EXPECT_TRUE(secret.empty());
 }
 

@@ -67,7 +67,7 @@ TEST_F(AllTime, UpdatesGameByGameAndARebuildAgree) {
 
 TEST_F(AllTime, RecordGameAppendsAndUpdatesInOneStep) {
   for (const RawPlay& play : kAnnAndBobLog)
-    tracker_.RecordGame(play.name, play.score, play.when, 10);
+    tracker_.record_game(play.name, play.score, play.when, 10);
   EXPECT_EQ(read_file(log_path()).size(), 4u * 64);
   TAllTimeRecords records;
   tracker_.LoadRecords(records);
@@ -251,7 +251,7 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
     write_log(log_path(), std::vector<RawPlay>(kAnnAndBobLog.begin(), kAnnAndBobLog.end() - 1));
     std::filesystem::remove(records_path());
     if (c.records_file) write_file(records_path(), *c.records_file);
-    EXPECT_TRUE(tracker_.RecordsMayLag());
+    EXPECT_TRUE(tracker_.records_may_lag());
 
     TAllTimeRecords loaded;
     loaded.BestDays[0].Score = 5;
@@ -262,7 +262,7 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
     records::TrackerSteps::RecordPlay(tracker_, last.name, last.score, last.when, 10);
     records::TrackerSteps::UpdateRecords(tracker_, last.name, last.score, last.when);
     EXPECT_EQ(read_file(records_path()), good);
-    EXPECT_FALSE(tracker_.RecordsMayLag());
+    EXPECT_FALSE(tracker_.records_may_lag());
   }
 }
 
@@ -276,7 +276,7 @@ TEST_F(AllTime, ASoundRecordsFileIsUsedAsItIs) {
   file[5] = 0x07;
   file[6] = 0x1B;
   write_file(records_path(), file);
-  EXPECT_FALSE(tracker_.RecordsMayLag());
+  EXPECT_FALSE(tracker_.records_may_lag());
   TAllTimeRecords loaded;
   tracker_.LoadRecords(loaded);
   TAllTimeRecords expected;
@@ -288,7 +288,7 @@ TEST_F(AllTime, RewritesLeaveNoTemporaryFilesAndKeepThePermissions) {
   write_log(log_path(), kAnnAndBobLog);
   tracker_.RebuildRecords();
   std::filesystem::permissions(records_path(), std::filesystem::perms(0640));
-  tracker_.RecordGame("Cy", 10, date(2025, 10, 2), 10);
+  tracker_.record_game("Cy", 10, date(2025, 10, 2), 10);
   EXPECT_EQ(std::filesystem::status(records_path()).permissions(), std::filesystem::perms(0640));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {

@@ -45,8 +45,8 @@ TEST_F(Nodes, GamesEndingAtOnceAllKeepTheirRecordAndTheRecordsFileMatchesARebuil
     children.push_back(start_child([&, node] {
       records::TDailyTracker tracker([] { return date(2025, 9, 25); }, dir_.path());
       for (int game = 0; game < kGames; ++game) {
-        tracker.RecordGame("Node" + std::to_string(node), score(node, game),
-                           date(2025, 8 + game % 2, 1 + game), 10);
+        tracker.record_game("Node" + std::to_string(node), score(node, game),
+                            date(2025, 8 + game % 2, 1 + game), 10);
       }
       return true;
     }));
@@ -57,7 +57,7 @@ TEST_F(Nodes, GamesEndingAtOnceAllKeepTheirRecordAndTheRecordsFileMatchesARebuil
     for (int i = 0; i < 40; ++i) {
       records::TAllTimeRecords loaded;
       tracker.LoadRecords(loaded);
-      for (const auto& day : tracker.DayResults(date(2025, 9, 2), 100)) {
+      for (const auto& day : tracker.day_results(date(2025, 9, 2), 100)) {
         if (day.Name.rfind("Node", 0) != 0) return false;
       }
       if (i % 10 == 0) tracker.RebuildRecords();
@@ -120,7 +120,7 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
   ::chmod(log_path().c_str(), 0666);
   EXPECT_TRUE(run_unprivileged([&] {
     records::TDailyTracker tracker([] { return date(2025, 9, 13); }, dir_.path());
-    return throws_io_error_naming([&] { tracker.RecordGame("Ann", 120, date(2025, 9, 13), 10); },
+    return throws_io_error_naming([&] { tracker.record_game("Ann", 120, date(2025, 9, 13), 10); },
                                   "pnvlrec.dat");
   }));
   EXPECT_TRUE(read_file(log_path()).empty());

@@ -136,7 +136,7 @@ TEST(PlayLogCreation, NeverThroughALink) {
   fs::create_symlink(outside / "made-through-link", dir / "pnvlplay.dat");
   TDailyTracker tracker([] { return 45913.0; }, dir.path());
   try {
-    tracker.RecordGame("Ann", 120, 45913.0, 10);
+    tracker.record_game("Ann", 120, 45913.0, 10);
     FAIL() << "a game was saved through a dangling link";
   } catch (const IoError& e) {
     EXPECT_EQ(e.file(), (dir / "pnvlplay.dat").string());
@@ -146,7 +146,7 @@ TEST(PlayLogCreation, NeverThroughALink) {
 
   // A log the link leads to is used as it is.
   write_text(outside / "made-through-link", "");
-  tracker.RecordGame("Ann", 120, 45913.0, 10);
+  tracker.record_game("Ann", 120, 45913.0, 10);
   EXPECT_EQ(read_file(outside / "made-through-link").size(), kPlayRecordSize);
   EXPECT_TRUE(fs::is_symlink(dir / "pnvlplay.dat"));
 }

@@ -46,7 +46,7 @@ Bytes raw_house_record(double day, int32_t site, int32_t seed, uint32_t version,
 // A legal game of the date's deal that is not the house's: a kept record is trusted for what it
 // says, so finding this one back shows the file was read rather than the game played again.
 engine::HouseGame other_legal_game(double day, int32_t site) {
-  return engine::PlayPolicyGame(engine::DailySeed(day, site), engine::first_legal_pin);
+  return engine::play_policy_game(engine::DailySeed(day, site), engine::first_legal_pin);
 }
 
 Bytes sound_record(double day, int32_t site, const engine::HouseGame& game) {
@@ -59,7 +59,7 @@ Bytes sound_record(double day, int32_t site, const engine::HouseGame& game) {
 engine::HouseGame cheap_player(int32_t seed) {
   engine::HouseSettings settings;
   settings.rollouts = 2;
-  return engine::PlayHouseGame(seed, settings);
+  return engine::play_house_game(seed, settings);
 }
 
 // The same, slowed down, so that processes asking at once are all computing at the same time.
@@ -88,7 +88,7 @@ TEST_F(HouseGamesTest, ComputedOnceThenReadBack) {
   const double day = date(2026, 12, 22);
   const auto first = house_game_for(dir_.path(), day, kSite);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, engine::PlayHouseGame(engine::DailySeed(day, kSite)));
+  EXPECT_EQ(*first, engine::play_house_game(engine::DailySeed(day, kSite)));
   EXPECT_EQ(std::filesystem::file_size(file()), kHouseRecordSize);
   EXPECT_EQ(read_file(file()), sound_record(day, kSite, *first)) << "the documented layout";
   // A time of day in the date is the same day.

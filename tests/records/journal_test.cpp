@@ -134,7 +134,7 @@ TEST_F(Journals, AClaimIsRefusedForADateTakenByTheSameName) {
     records::TDailyTracker tracker([today] { return today; }, dir.path());
     std::optional<records::GameJournal> other;
     if (c.in_log) {
-      ASSERT_TRUE(tracker.RecordGame(c.other_name, 90, c.other_date, 10));
+      ASSERT_TRUE(tracker.record_game(c.other_name, 90, c.other_date, 10));
     } else {
       other = records::claim_day(tracker, c.other_name, c.other_date).journal;
       ASSERT_TRUE(other.has_value());
@@ -158,7 +158,7 @@ TEST_F(Journals, AClaimedJournalIsOnTheDiskWithItsGameAtTheStart) {
   const Bytes bytes = read_file(dir_ / files[0]);
   EXPECT_EQ(bytes.size(), records::kJournalFileSize);
   EXPECT_EQ(records::decode_journal(bytes), (JournalEntry{"Ann", date(2025, 9, 13), 0, 1, 0}));
-  claim.journal->Finish();
+  claim.journal->finish();
   EXPECT_EQ(journal_files(), std::vector<std::string>{});
 }
 
@@ -166,10 +166,10 @@ TEST_F(Journals, TheSweepEntersTheGameOfADeadSessionAsItStood) {
   {
     records::ClaimResult claim = records::claim_day(tracker_, "Ann", date(2025, 9, 13));
     ASSERT_TRUE(claim.journal);
-    claim.journal->Update(0, 1);
-    claim.journal->Update(30, 2);
-    claim.journal->Update(30, 2);  // unchanged: nothing written
-    claim.journal->Update(57, 3);
+    claim.journal->update(0, 1);
+    claim.journal->update(30, 2);
+    claim.journal->update(30, 2);  // unchanged: nothing written
+    claim.journal->update(57, 3);
     EXPECT_EQ(claim.journal->entry().Sequence, 2u);
     // Gone without Finish, as a killed node goes: the lock is released, the file stays.
   }
@@ -200,7 +200,7 @@ TEST_F(Journals, TheSweepLeavesNoSecondGameAndNoJunkBehind) {
   const std::string garbage = std::string(records::kJournalPrefix) + "00000000000000cc";
   const std::string link = std::string(records::kJournalPrefix) + "00000000000000dd";
   // Ann's session saved its game and died before removing its journal.
-  ASSERT_TRUE(tracker_.RecordGame("Ann", 123, 45913.0, 10));
+  ASSERT_TRUE(tracker_.record_game("Ann", 123, 45913.0, 10));
   Bytes two = AnnSlot();
   const Bytes slot = AnnSlot();
   two.insert(two.end(), slot.begin(), slot.end());
@@ -230,8 +230,8 @@ TEST_F(Journals, TheSweepLeavesNoSecondGameAndNoJunkBehind) {
 TEST_F(Journals, NoSaveAppendsASecondGameOfOneNameAndDate) {
   const std::string forty(40, 'x');
   const double today = date(2025, 9, 13);
-  ASSERT_TRUE(tracker_.RecordGame("Ann", 100, today, 10));
-  ASSERT_TRUE(tracker_.RecordGame(forty + "1", 100, today, 10));
+  ASSERT_TRUE(tracker_.record_game("Ann", 100, today, 10));
+  ASSERT_TRUE(tracker_.record_game(forty + "1", 100, today, 10));
   struct Case {
     std::string name;
     double when;
@@ -244,7 +244,7 @@ TEST_F(Journals, NoSaveAppendsASecondGameOfOneNameAndDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = games();
-    EXPECT_EQ(tracker_.RecordGame(c.name, 150, c.when, 10), c.saved);
+    EXPECT_EQ(tracker_.record_game(c.name, 150, c.when, 10), c.saved);
     EXPECT_EQ(games(), before + (c.saved ? 1 : 0));
   }
   records::TAllTimeRecords all_time;

@@ -170,7 +170,7 @@ TEST_F(DateSeedTest, LeagueValueDealsFromTheStartMonthOnAndTheBoardsBefore) {
       {date(2026, 1, 1), 4242},   {date(2024, 11, 15), 11111},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(engine::FormatMmDdYyyy(c.day));
+    SCOPED_TRACE(engine::format_mm_dd_yyyy(c.day));
     EXPECT_EQ(seed(c.day), engine::DailySeed(c.day, c.site_value));
   }
 }

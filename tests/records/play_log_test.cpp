@@ -10,7 +10,7 @@ namespace {
 
 using PlayLog = RecordsTest;
 
-// A game is saved only through RecordGame, which leaves the save mark around its two steps;
+// A game is saved only through record_game, which leaves the save mark around its two steps;
 // neither step can be called on its own from outside the tracker.
 template <class Tracker>
 constexpr bool steps_reachable = requires(Tracker tracker) {
@@ -19,7 +19,7 @@ constexpr bool steps_reachable = requires(Tracker tracker) {
 || requires(Tracker tracker) { tracker.UpdateRecords("Ann", 120, 0.0); };
 static_assert(!steps_reachable<records::TDailyTracker>);
 static_assert(requires(records::TDailyTracker tracker) {
-  tracker.RecordGame("Ann", 120, 0.0, 10);
+  tracker.record_game("Ann", 120, 0.0, 10);
 });
 
 TEST_F(PlayLog, MissingLogReadsAsEmptyAndTheFirstAppendCreatesOneRecord) {

@@ -102,7 +102,7 @@ TEST_F(Rebuild, EqualsGameByGameUpdatesWhenNoTotalsTie) {
     const int month = std::uniform_int_distribution<int>(1, 3)(gen);
     plays.push_back({"P" + std::to_string(player), date(2025, month, 1 + i % 28), 1 << i});
   }
-  for (const RawPlay& play : plays) tracker_.RecordGame(play.name, play.score, play.when, 10);
+  for (const RawPlay& play : plays) tracker_.record_game(play.name, play.score, play.when, 10);
   const Bytes updated = read_file(records_path());
   tracker_.RebuildRecords();
   EXPECT_EQ(read_file(records_path()), updated);

@@ -98,10 +98,10 @@ std::vector<RawPlay> random_log(uint32_t seed, std::size_t length, int names, in
       default:
         break;
     }
-    const int d = pick(1, engine::DaysInMonth(y, m));
+    const int d = pick(1, engine::days_in_month(y, m));
     const double time_of_day = pick(0, 3) == 0 ? 0.5 : 0.0;
     plays.push_back(RawPlay{"P" + std::to_string(pick(1, names)),
-                            engine::EncodeDate(y, m, d) + time_of_day, kScores[pick(0, 9)]});
+                            engine::encode_date(y, m, d) + time_of_day, kScores[pick(0, 9)]});
   }
   return plays;
 }

@@ -35,7 +35,7 @@ class TempDir {
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 
-inline double date(int year, int month, int day) { return engine::EncodeDate(year, month, day); }
+inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
 
 // One 64-byte play-log record, laid out byte by byte.
 Bytes raw_play_record(std::string_view name, double play_date, int32_t score, int32_t last_frame);

@@ -44,10 +44,10 @@ const std::string kLongB = std::string(39, 'q') + "B";  // differs from kLongA o
 using reference::Play;
 using reference::ReferenceTracker;
 
-std::string key_of(double date) { return engine::FormatMmDdYyyy(date); }
+std::string key_of(double date) { return engine::format_mm_dd_yyyy(date); }
 
 bool in_month(double date, int month, int year) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+  const engine::Ymd ymd = engine::decode_date(date);
   return ymd.month == month && ymd.year == year;
 }
 
@@ -76,11 +76,11 @@ double pick_date(std::mt19937& gen, bool hostile) {
   const double fraction = kFractions[pick(0, 5)];
   switch (pick(0, 11)) {
     case 0:
-      return engine::EncodeDate(2025, 8, pick(28, 31)) + fraction;
+      return engine::encode_date(2025, 8, pick(28, 31)) + fraction;
     case 1:
-      return engine::EncodeDate(2025, 10, pick(1, 3)) + fraction;
+      return engine::encode_date(2025, 10, pick(1, 3)) + fraction;
     case 2:
-      return engine::EncodeDate(pick(2023, 2027), 9, pick(1, 30)) + fraction;
+      return engine::encode_date(pick(2023, 2027), 9, pick(1, 30)) + fraction;
     case 3: {
       const double day = pick(-32, 33);  // December 1899 to early February 1900
       return day < 0 ? day - fraction : day + fraction;
@@ -89,7 +89,7 @@ double pick_date(std::mt19937& gen, bool hostile) {
       if (hostile) return kOdd[pick(0, static_cast<int>(std::size(kOdd)) - 1)];
       [[fallthrough]];
     default:
-      return engine::EncodeDate(2025, 9, pick(1, 30)) + fraction;
+      return engine::encode_date(2025, 9, pick(1, 30)) + fraction;
   }
 }
 
@@ -138,12 +138,12 @@ std::vector<std::string> asked_names() {
 
 std::vector<double> asked_dates() {
   std::vector<double> dates;
-  for (int d = 1; d <= 30; ++d) dates.push_back(engine::EncodeDate(2025, 9, d));
+  for (int d = 1; d <= 30; ++d) dates.push_back(engine::encode_date(2025, 9, d));
   for (const double d : {-33.0, -31.0, -30.0, -1.0, -0.5, 0.0, 0.5, 1.0, 2.0, 31.0, 33.0}) {
     dates.push_back(d);
   }
-  dates.push_back(engine::EncodeDate(2025, 9, 13) + 0.75);
-  dates.push_back(engine::EncodeDate(2024, 9, 13));
+  dates.push_back(engine::encode_date(2025, 9, 13) + 0.75);
+  dates.push_back(engine::encode_date(2024, 9, 13));
   dates.push_back(kNaN);
   dates.push_back(kInf);
   dates.push_back(-1e300);
@@ -169,16 +169,16 @@ TEST(DateFilter, MatchesExactlyTheValuesDecodeDatePutsOnTheDayOrMonth) {
   }
   for (const double day : values) {
     SCOPED_TRACE("asked day " + std::to_string(day));
-    const records::DateFilter filter = records::DateFilter::OfDay(day);
+    const records::DateFilter filter = records::DateFilter::of_day(day);
     for (const double v : values) {
-      ASSERT_EQ(filter.Matches(v), key_of(v) == key_of(day)) << "value " << v;
+      ASSERT_EQ(filter.matches(v), key_of(v) == key_of(day)) << "value " << v;
     }
   }
   for (const AskedMonth& m : kMonths) {
     SCOPED_TRACE("month " + std::to_string(m.month) + "/" + std::to_string(m.year));
-    const records::DateFilter filter = records::DateFilter::OfMonth(m.month, m.year);
+    const records::DateFilter filter = records::DateFilter::of_month(m.month, m.year);
     for (const double v : values) {
-      ASSERT_EQ(filter.Matches(v), in_month(v, m.month, m.year)) << "value " << v;
+      ASSERT_EQ(filter.matches(v), in_month(v, m.month, m.year)) << "value " << v;
     }
   }
 }
@@ -267,7 +267,7 @@ TEST_P(Equivalence, DayQuestionsGiveTheReferenceAnswers) {
     const std::string text = tracker_.GetDailyWinner(day, score);
     EXPECT_EQ((DailyWinner{text, score}), reference_.Winner(day));
     for (const std::size_t limit : {0, 1, 3, 50, 100000}) {
-      EXPECT_EQ(tracker_.DayResults(day, limit), reference_.DayResults(day, limit));
+      EXPECT_EQ(tracker_.day_results(day, limit), reference_.day_results(day, limit));
     }
     for (const std::string& name : asked_names()) {
       EXPECT_EQ(tracker_.HasPlayed(name, day), reference_.HasPlayed(name, day)) << name;
@@ -286,13 +286,13 @@ TEST_P(Equivalence, NameAndMonthQuestionsGiveTheReferenceAnswers) {
     SCOPED_TRACE("month " + std::to_string(m.month) + "/" + std::to_string(m.year));
     // A month page: played days and winners, on their own and from one pass.
     const bool real_month = m.month >= 1 && m.month <= 12 && m.year >= 1 && m.year <= 9999;
-    const int days = real_month ? engine::DaysInMonth(m.year, m.month) : 0;
+    const int days = real_month ? engine::days_in_month(m.year, m.month) : 0;
     std::array<DailyWinner, 32> winners{};
     for (int d = 1; d <= days; ++d) {
       winners[static_cast<std::size_t>(d)] =
-          reference_.Winner(engine::EncodeDate(m.year, m.month, d));
+          reference_.Winner(engine::encode_date(m.year, m.month, d));
     }
-    EXPECT_EQ(tracker_.DailyWinnersOfMonth(m.month, m.year), winners);
+    EXPECT_EQ(tracker_.daily_winners_of_month(m.month, m.year), winners);
     for (const std::string& name : asked_names()) {
       SCOPED_TRACE("name '" + name + "'");
       EXPECT_EQ(tracker_.GetMonthTotal(name, m.month, m.year),
@@ -300,10 +300,11 @@ TEST_P(Equivalence, NameAndMonthQuestionsGiveTheReferenceAnswers) {
       std::array<bool, 32> played{};
       for (int d = 1; d <= days; ++d) {
         played[static_cast<std::size_t>(d)] =
-            reference_.HasPlayed(name, engine::EncodeDate(m.year, m.month, d));
+            reference_.HasPlayed(name, engine::encode_date(m.year, m.month, d));
       }
-      EXPECT_EQ(tracker_.PlayedDaysOfMonth(name, m.month, m.year), played);
-      const records::MonthDays both = tracker_.PlayedDaysAndWinnersOfMonth(name, m.month, m.year);
+      EXPECT_EQ(tracker_.played_days_of_month(name, m.month, m.year), played);
+      const records::MonthDays both =
+          tracker_.played_days_and_winners_of_month(name, m.month, m.year);
       EXPECT_EQ(both.Played, played);
       EXPECT_EQ(both.Winners, winners);
     }
@@ -333,7 +334,7 @@ TEST_P(Equivalence, StandingsGiveTheReferenceTieOrderAndCapacity) {
     }
   }
   // Every month of the list at once, from one pass, the same month more than once among them.
-  tracker_.GetMonthlyStandingsOfMonths(several);
+  tracker_.get_monthly_standings_of_months(several);
   for (std::size_t k = 0; k < several.size(); ++k) {
     SCOPED_TRACE("month list entry " + std::to_string(k));
     EXPECT_EQ(several[k].Count, expected_counts[k]);
@@ -350,8 +351,8 @@ TEST_P(Equivalence, RebuildWritesTheReferenceRecordsFile) {
   // The tally fed names as strings (as the maintenance commands do) agrees with the one fed
   // raw records.
   records::RecordsTally by_name;
-  for (const Play& p : plays_) by_name.Add(p.name, p.score, p.date);
-  EXPECT_EQ(by_name.Finish(), reference);
+  for (const Play& p : plays_) by_name.add(p.name, p.score, p.date);
+  EXPECT_EQ(by_name.finish(), reference);
 }
 
 using Updates = RecordsTest;
@@ -368,19 +369,19 @@ TEST_F(Updates, GameByGameUpdatesWriteTheReferenceRecordsFile) {
     const std::string name = pool()[static_cast<std::size_t>(pick(0, 11))];
     const int32_t score = kScores[pick(0, 6)];
     const double date = pick_date(gen, false);
-    // RecordPlay then UpdateRecords, one step each. (RecordGame may rebuild instead, when it
+    // RecordPlay then UpdateRecords, one step each. (record_game may rebuild instead, when it
     // cannot tell that the records file holds the log's last game.)
     records::TrackerSteps::RecordPlay(tracker_, name, score, date, 10);
     records::TrackerSteps::UpdateRecords(tracker_, name, score, date);
     log.push_back(Play{name, date, score, key_of(date)});
-    ReferenceTracker(log).Update(reference, name, score, date);
+    ReferenceTracker(log).update(reference, name, score, date);
     const auto expected = records::encode_all_time_records(reference);
     ASSERT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
   }
   // UpdateRecords alone, for a game the log already holds, reads the same totals.
   records::TrackerSteps::UpdateRecords(tracker_, log.back().name, log.back().score,
                                        log.back().date);
-  ReferenceTracker(log).Update(reference, log.back().name, log.back().score, log.back().date);
+  ReferenceTracker(log).update(reference, log.back().name, log.back().score, log.back().date);
   const auto expected = records::encode_all_time_records(reference);
   EXPECT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
 }

@@ -21,7 +21,7 @@ namespace records {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::ParseSiteValue;
+using engine::parse_site_value;
 using engine::TimeOfDay;
 
 class SiteValueTest : public testing::Test {
@@ -61,7 +61,7 @@ TEST_F(SiteValueTest, StoredValueIsUsedUnchanged) {
   for (const char* text : {"12345\r\n", "-7", " 31337 \n"}) {
     SCOPED_TRACE(text);
     write(text);
-    EXPECT_EQ(LoadSiteValue(dir_, kNoon), ParseSiteValue(text));
+    EXPECT_EQ(LoadSiteValue(dir_, kNoon), parse_site_value(text));
     EXPECT_EQ(read(), text);
   }
 }
@@ -133,7 +133,7 @@ TEST_F(SiteValueTest, RacingNodesAgreeOnOneValue) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   ASSERT_EQ(values.size(), static_cast<std::size_t>(kNodes));
-  const int32_t stored = ParseSiteValue(read());
+  const int32_t stored = parse_site_value(read());
   EXPECT_NE(stored, 0);
   for (int32_t v : values) EXPECT_EQ(v, stored);
   EXPECT_EQ(entries(), std::vector<std::string>{"strikes.cfg"});

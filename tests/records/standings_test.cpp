@@ -149,14 +149,14 @@ TEST_F(Standings, MonthAtATimeFormsAgreeWithThePerDayQuestions) {
     const auto plays = random_log(seed, 400, 6, month, year);
     write_log(log_path(), plays);
 
-    const auto winners = tracker_.DailyWinnersOfMonth(month, year);
-    const auto played = tracker_.PlayedDaysOfMonth("P3", month, year);
+    const auto winners = tracker_.daily_winners_of_month(month, year);
+    const auto played = tracker_.played_days_of_month("P3", month, year);
     EXPECT_EQ(winners[0], DailyWinner{});
     EXPECT_FALSE(played[0]);
     for (int d = 1; d <= 31; ++d) {
       SCOPED_TRACE("day " + std::to_string(d));
       const auto index = static_cast<std::size_t>(d);
-      if (d > engine::DaysInMonth(year, month)) {
+      if (d > engine::days_in_month(year, month)) {
         EXPECT_EQ(winners[index], DailyWinner{});
         EXPECT_FALSE(played[index]);
         continue;
@@ -175,17 +175,17 @@ TEST_F(Standings, MonthAtATimeFormsAgreeWithThePerDayQuestions) {
           first.push_back({play.name, play.score});
         }
       }
-      EXPECT_EQ(tracker_.DayResults(day, 7), first);
+      EXPECT_EQ(tracker_.day_results(day, 7), first);
     }
   }
   EXPECT_GT(tied_days, 10);
 }
 
 TEST_F(Standings, MonthAtATimeFormsOfAMissingLogAreEmpty) {
-  const auto winners = tracker_.DailyWinnersOfMonth(9, 2025);
+  const auto winners = tracker_.daily_winners_of_month(9, 2025);
   for (const DailyWinner& w : winners) EXPECT_EQ(w, DailyWinner{});
-  EXPECT_EQ(tracker_.PlayedDaysOfMonth("Ann", 9, 2025), (std::array<bool, 32>{}));
-  EXPECT_TRUE(tracker_.DayResults(date(2025, 9, 13), 50).empty());
+  EXPECT_EQ(tracker_.played_days_of_month("Ann", 9, 2025), (std::array<bool, 32>{}));
+  EXPECT_TRUE(tracker_.day_results(date(2025, 9, 13), 50).empty());
 }
 
 TEST_F(Standings, DayResultsStopsAtTheLimitInFileOrder) {
@@ -193,11 +193,11 @@ TEST_F(Standings, DayResultsStopsAtTheLimitInFileOrder) {
     append_raw(raw_play_record("P" + std::to_string(i), date(2025, 9, 13), i, 10));
     append_raw(raw_play_record("Q" + std::to_string(i), date(2025, 9, 14), i, 10));
   }
-  const auto results = tracker_.DayResults(date(2025, 9, 13) + 0.5, 50);
+  const auto results = tracker_.day_results(date(2025, 9, 13) + 0.5, 50);
   ASSERT_EQ(results.size(), 50u);
   EXPECT_EQ(results.front(), (records::DayResult{"P0", 0}));
   EXPECT_EQ(results.back(), (records::DayResult{"P49", 49}));
-  EXPECT_TRUE(tracker_.DayResults(date(2025, 9, 13), 0).empty());
+  EXPECT_TRUE(tracker_.day_results(date(2025, 9, 13), 0).empty());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
 class DiskFault : public ::testing::TestWithParam<Fault> {};
 
-const engine::CalendarDate kToday = engine::EncodeDate(2025, 9, 13);
+const engine::CalendarDate kToday = engine::encode_date(2025, 9, 13);
 
 std::string whole_part(const std::string& log) {
   return log.substr(0, log.size() / records::kPlayRecordSize * records::kPlayRecordSize);
@@ -136,7 +136,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   const int history = fault.strikes == Strikes::Append ? 64 : 3;
   for (int i = 0; i < history; ++i) {
     // Each game on a day of its own: one name plays a date once.
-    tracker.RecordGame("Old" + std::to_string(i % 5), 100 + i, kToday - 1 - i, 10);
+    tracker.record_game("Old" + std::to_string(i % 5), 100 + i, kToday - 1 - i, 10);
   }
   const std::string log_before = ReadFile(dir / records::kPlayLogName);
   const std::string records_before = ReadFile(dir / records::kRecordsName);
@@ -171,7 +171,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   } catch (const records::IoError& e) {
     error = e.what();
   }
-  fake.door().Flush();
+  fake.door().flush();
   if (error.empty()) return "saving did not fail";
   if (error.find(fault.reason) == std::string::npos ||
       error.find(fault.file_part) == std::string::npos) {
@@ -208,7 +208,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   } else if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT, nullptr) != 0) {
     return std::string("remount read-write failed: ") + std::strerror(errno);
   }
-  tracker.RecordGame("Later", 150, kToday, 10);
+  tracker.record_game("Later", 150, kToday, 10);
   const std::string log_final = ReadFile(dir / records::kPlayLogName);
   if (log_final.size() % records::kPlayRecordSize != 0) return "a torn record stayed";
   if (ReadFile(dir / records::kRecordsName) != rebuilt_from(log_final)) {

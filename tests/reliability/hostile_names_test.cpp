@@ -67,12 +67,12 @@ TEST(HostileNames, EveryDropFileFormatGivesAPrintableName) {
   for (const std::string& name : kHostile) {
     for (const auto& [file, text] : drop_files(name)) {
       SCOPED_TRACE(file + " with " + testing::PrintToString(name));
-      const auto parsed = door::ParseDropText(file, text);
+      const auto parsed = door::parse_drop_text(file, text);
       if (const auto* error = std::get_if<door::DropFileError>(&parsed)) {
         // A line break in the name breaks the file's lines and a NUL marks it as binary: a
         // clear error is right then.
         EXPECT_TRUE(name.find('\n') != std::string::npos || name.find('\0') != std::string::npos)
-            << error->Describe();
+            << error->describe();
         continue;
       }
       const auto& drop = std::get<door::DropData>(parsed);
@@ -90,12 +90,12 @@ struct LogOfHostileNames : ::testing::Test {
     records::TDailyTracker tracker([this] { return today; }, dir.path());
     int32_t score = 300;
     for (const std::string& name : kHostile) {
-      tracker.RecordGame(name, score, today, 10);
+      tracker.record_game(name, score, today, 10);
       score -= 10;
     }
   }
   ScratchDir dir;
-  engine::CalendarDate today = engine::EncodeDate(2025, 9, 13);
+  engine::CalendarDate today = engine::encode_date(2025, 9, 13);
 };
 
 TEST_F(LogOfHostileNames, StandingsPagesShowTheNamesAsTextInTheRowColour) {
@@ -105,7 +105,7 @@ TEST_F(LogOfHostileNames, StandingsPagesShowTheNamesAsTextInTheRowColour) {
   screens::Context ctx{fake.door(), dir.path(), ""};
   fake.Type("x");
   screens::ShowMonthlyChampions(ctx);
-  fake.door().Flush();
+  fake.door().flush();
 
   // Only the door's own sequences reach the terminal: no clear, title change or bell from a
   // name, and every byte of a name row is the door's text in the row's colour.

@@ -34,9 +34,9 @@ TEST(InputFlood, MegabytesOfInputKeepTheStateBoundedAndTheNextKeyComesThrough) {
     std::size_t replies = 0;
     auto feed = [&](char c) {
       std::string reply;
-      if (const auto byte = filter.Feed(static_cast<uint8_t>(c), reply)) decoder.Feed(*byte);
+      if (const auto byte = filter.feed(static_cast<uint8_t>(c), reply)) decoder.feed(*byte);
       replies += reply.size();
-      largest_queue = std::max(largest_queue, decoder.Queued());
+      largest_queue = std::max(largest_queue, decoder.queued());
     };
     for (char c : flood.start) feed(c);
     // Read in pieces of 512 bytes as the door does, with a little time passing between them,
@@ -44,23 +44,23 @@ TEST(InputFlood, MegabytesOfInputKeepTheStateBoundedAndTheNextKeyComesThrough) {
     for (std::size_t i = 0; i < kFlood; ++i) {
       feed(flood.repeat);
       if (i % 512 == 511) {
-        decoder.Elapse(1);
-        if (decoder.HasKey()) decoder.Pop();
+        decoder.elapse(1);
+        if (decoder.has_key()) decoder.pop();
       }
     }
     EXPECT_LE(largest_queue, door::KeyDecoder::kMaxQueued);
     EXPECT_LE(replies, 3u * 256) << "answers to a flood of commands";
 
     // The caller stops; what is left settles, and a real key then comes through.
-    decoder.Elapse(door::KeyDecoder::kEscTimeoutMs);
-    while (decoder.HasKey()) decoder.Pop();
+    decoder.elapse(door::KeyDecoder::kEscTimeoutMs);
+    while (decoder.has_key()) decoder.pop();
     for (char c : std::string("\xff\xf0\r")) feed(c);  // whatever state: end it, then Enter
-    decoder.Elapse(door::KeyDecoder::kEscTimeoutMs);
-    while (decoder.HasKey()) decoder.Pop();
+    decoder.elapse(door::KeyDecoder::kEscTimeoutMs);
+    while (decoder.has_key()) decoder.pop();
     feed('Q');
-    ASSERT_TRUE(decoder.HasKey());
-    EXPECT_EQ(decoder.Pop().code, 'Q');
-    EXPECT_FALSE(decoder.Waiting());
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.pop().code, 'Q');
+    EXPECT_FALSE(decoder.waiting());
   }
 }
 

@@ -39,13 +39,13 @@ TEST(UnfinishedSequence, TheDoorsNextDrawingStillLandsWhereItShould) {
     }
     if (then == "left") {
       writer.GotoXY(20, 5);
-      writer.CursorLeft(10);
+      writer.cursor_left(10);
     }
     // A score of digits, then the cursor goes back over it and overwrites its first cell.
     writer.WriteText("300");
     writer.GotoXY(10, 5);
     writer.WriteText("X");
-    screen.Feed(writer.Pending());
+    screen.feed(writer.pending());
     EXPECT_EQ(screen.Text(10, 5, 3), "X00");
   }
 }
@@ -68,7 +68,7 @@ TEST(UnfinishedSequence, ACancelledSequenceSetsNoColour) {
     writer.GotoXY(10, 5);
     writer.SetAttr(0x1E);
     writer.WriteText("Y");
-    screen.Feed(writer.Pending());
+    screen.feed(writer.pending());
     EXPECT_EQ(screen.At(10, 5).ch, U'Y');
     EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
   }
@@ -97,7 +97,7 @@ TEST(UnfollowedSgr, ColoursSetPartByPartAfterReverseVideoShowAsSet) {
     writer.SetForeground(0x07);  // the door may now believe nothing more needs sending
     writer.SetBackground(0);
     writer.WriteText("Z");
-    screen.Feed(writer.Pending());
+    screen.feed(writer.pending());
     EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
     EXPECT_EQ(screen.At(11, 5).attr(), 0x07);
   }

@@ -25,7 +25,7 @@ using records::kRecordsFileSize;
 // Each game its own date, as one name plays a date only once: game g is day 1 + (g / 2) % 28 of
 // August (even g) or September (odd g) of the year 2025 + g / 56.
 engine::CalendarDate date_of(int game) {
-  return engine::EncodeDate(2025 + game / 56, 8 + game % 2, 1 + (game / 2) % 28);
+  return engine::encode_date(2025 + game / 56, 8 + game % 2, 1 + (game / 2) % 28);
 }
 
 // Scores that never give two players (or two months of one player) the same total, so that the
@@ -44,7 +44,7 @@ std::string node_name(int node) { return "Node" + std::to_string(node); }
 std::string rebuilt_records(const std::string& log) {
   ScratchDir other;
   WriteFile(other / records::kPlayLogName, log);
-  records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, other.path());
+  records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, other.path());
   tracker.RebuildRecords();
   return ReadFile(other / records::kRecordsName);
 }
@@ -124,16 +124,16 @@ TEST(ManyNodes, SixteenNodesEndingFiveHundredGamesEachLoseNothing) {
   std::vector<std::unique_ptr<Child>> nodes;
   for (int node = 0; node < kNodes; ++node) {
     nodes.push_back(std::make_unique<Child>([&, node](Child&) {
-      records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
+      records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
       gate.Wait();
       for (int game = 0; game < kGames; ++game) {
-        tracker.RecordGame(node_name(node), score_of(node, game), date_of(game), 10);
+        tracker.record_game(node_name(node), score_of(node, game), date_of(game), 10);
       }
       return true;
     }));
   }
   const auto start = std::chrono::steady_clock::now();
-  gate.Open();
+  gate.open();
   for (auto& node : nodes) EXPECT_TRUE(node->Succeeded());
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -166,7 +166,7 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
   constexpr int kNodesPerRound = 5;  // 300 kills
   ScratchDir dir;
   ScratchDir control;
-  const auto today = [] { return engine::EncodeDate(2025, 9, 25); };
+  const auto today = [] { return engine::encode_date(2025, 9, 25); };
 
   // The reader: every look at the records file finds it missing or whole, never torn.
   Child reader([&](Child&) {
@@ -192,8 +192,8 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
         // The dates of the two months crash_score keeps apart; a node that gets through them
         // all before its kill waits for it.
         for (int game = 0; game < 56; ++game) {
-          tracker.RecordGame("P" + std::to_string(player), crash_score(player, game), date_of(game),
-                             10);
+          tracker.record_game("P" + std::to_string(player), crash_score(player, game),
+                              date_of(game), 10);
           self.Report();
         }
         for (;;) ::pause();
@@ -214,7 +214,7 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
     // The next game, on a node that is not killed.
     const int player = next_player++;
     records::TDailyTracker(today, dir.path())
-        .RecordGame("P" + std::to_string(player), crash_score(player, 0), date_of(0), 10);
+        .record_game("P" + std::to_string(player), crash_score(player, 0), date_of(0), 10);
     confirmed[player] = 1;
     const std::string log = ReadFile(dir / records::kPlayLogName);
     ASSERT_NO_FATAL_FAILURE(expect_whole_history(log, confirmed));
@@ -233,21 +233,21 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
 // to what the log says, the lost game included, and clears the mark.
 TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
   ScratchDir dir;
-  records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
-  tracker.RecordGame("P1", crash_score(1, 0), date_of(0), 10);
-  EXPECT_FALSE(tracker.RecordsMayLag());
+  records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
+  tracker.record_game("P1", crash_score(1, 0), date_of(0), 10);
+  EXPECT_FALSE(tracker.records_may_lag());
   WriteFile(dir / "pnvlrec.dat.pending", "");
   records::TrackerSteps::RecordPlay(tracker, "P2", 9999, date_of(0),
                                     10);  // the best game yet, never entered
-  EXPECT_TRUE(tracker.RecordsMayLag());
-  tracker.RecordGame("P3", crash_score(3, 0), date_of(0), 10);
+  EXPECT_TRUE(tracker.records_may_lag());
+  tracker.record_game("P3", crash_score(3, 0), date_of(0), 10);
   const std::string log = ReadFile(dir / records::kPlayLogName);
   const std::string records_file = ReadFile(dir / records::kRecordsName);
   EXPECT_EQ(records_file, rebuilt_records(log));
   const auto decoded =
       records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
   EXPECT_EQ(decoded.BestDays[0].Name, "P2");
-  EXPECT_FALSE(tracker.RecordsMayLag());
+  EXPECT_FALSE(tracker.records_may_lag());
   EXPECT_EQ(dir.Entries(),
             (std::vector<std::string>{records::kPlayLogName, records::kRecordsName}));
 }
@@ -256,11 +256,11 @@ TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
 // cost of a save stays one read of the log however the file-system clock ticks.
 TEST(LaggingRecords, CompletedSavesAreNotTakenForLagging) {
   ScratchDir dir;
-  records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
+  records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
   // A 20, B 10, C 20, D 30 as first appearances: entered game by game the two players on 20
   // keep the order they were entered in (A above C); a rebuild's exchange sort swaps them.
   const std::pair<const char*, int32_t> games[] = {{"A", 20}, {"B", 10}, {"C", 20}, {"D", 30}};
-  for (const auto& [name, score] : games) tracker.RecordGame(name, score, date_of(0), 10);
+  for (const auto& [name, score] : games) tracker.record_game(name, score, date_of(0), 10);
   const std::string records_file = ReadFile(dir / records::kRecordsName);
   const auto decoded =
       records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
@@ -276,9 +276,9 @@ TEST(TornTail, APartialRecordIsIgnoredAndOverwrittenByTheNextGame) {
   for (std::size_t tail : tails) {
     SCOPED_TRACE("tail of " + std::to_string(tail) + " bytes");
     ScratchDir dir;
-    records::TDailyTracker tracker([] { return engine::EncodeDate(2025, 9, 25); }, dir.path());
-    tracker.RecordGame("P1", crash_score(1, 0), date_of(0), 10);
-    tracker.RecordGame("P2", crash_score(2, 0), date_of(0), 10);
+    records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
+    tracker.record_game("P1", crash_score(1, 0), date_of(0), 10);
+    tracker.record_game("P2", crash_score(2, 0), date_of(0), 10);
     const std::string whole = ReadFile(dir / records::kPlayLogName);
     // The start of a record of a third player, with its name and part of the rest.
     std::string torn = "\x02P3" + std::string(61, '\xAA');
@@ -290,7 +290,7 @@ TEST(TornTail, APartialRecordIsIgnoredAndOverwrittenByTheNextGame) {
     tracker.RebuildRecords();
     EXPECT_EQ(ReadFile(dir / records::kRecordsName), rebuilt_records(whole));
 
-    tracker.RecordGame("P4", crash_score(4, 0), date_of(0), 10);
+    tracker.record_game("P4", crash_score(4, 0), date_of(0), 10);
     const std::string log = ReadFile(dir / records::kPlayLogName);
     ASSERT_EQ(log.size(), 3 * kPlayRecordSize);
     EXPECT_EQ(log.substr(0, whole.size()), whole);

@@ -69,7 +69,7 @@ void StartGate::Wait() {
   }
 }
 
-void StartGate::Open() {
+void StartGate::open() {
   ::close(fds_[1]);  // every child sees end of file at once
   fds_[1] = -1;
 }

@@ -38,7 +38,7 @@ class StartGate {
   StartGate();
   ~StartGate();
   void Wait();  // in a child
-  void Open();  // in the parent, after forking every child
+  void open();  // in the parent, after forking every child
 
  private:
   int fds_[2] = {-1, -1};

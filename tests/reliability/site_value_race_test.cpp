@@ -40,7 +40,7 @@ TEST(SiteValueRace, NodesReplacingADamagedFileAgreeOnOneValue) {
       }));
     }
     ::close(results[1]);
-    gate.Open();
+    gate.open();
     std::set<int32_t> values;
     int32_t value;
     int count = 0;
@@ -51,7 +51,7 @@ TEST(SiteValueRace, NodesReplacingADamagedFileAgreeOnOneValue) {
     ::close(results[0]);
     for (auto& node : nodes) EXPECT_TRUE(node->Succeeded());
     ASSERT_EQ(count, kNodes);
-    const int32_t stored = engine::ParseSiteValue(ReadFile(dir / "strikes.cfg"));
+    const int32_t stored = engine::parse_site_value(ReadFile(dir / "strikes.cfg"));
     EXPECT_EQ(values, std::set<int32_t>{stored}) << "nodes deal from different site values";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"strikes.cfg"});
   }

@@ -31,13 +31,13 @@ class LoginTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::optional<std::string> Run(const std::string& keys) {
+  std::optional<std::string> run(const std::string& keys) {
     fake_.Type(keys);
     screens::Context ctx{fake_.door(), dir_, ""};
     test_support::FakeClock& clock = fake_.clock();
     std::optional<std::string> name =
-        screens::LogIn(ctx, [&clock] { return kEpochAtStart + clock.MonotonicMs() / 1000; });
-    fake_.door().Flush();
+        screens::log_in(ctx, [&clock] { return kEpochAtStart + clock.monotonic_ms() / 1000; });
+    fake_.door().flush();
     return name;
   }
 
@@ -65,7 +65,7 @@ class LoginTest : public ::testing::Test {
 };
 
 TEST_F(LoginTest, NewNameSetsItsPasswordTwiceWithNothingShown) {
-  EXPECT_EQ(Run("Ann Lee\rtiny1\rsecret1\rsecret2\rsecret1\rsecret1\r"), "Ann Lee");
+  EXPECT_EQ(run("Ann Lee\rtiny1\rsecret1\rsecret2\rsecret1\rsecret1\r"), "Ann Lee");
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Ann Lee is new here."), std::string::npos) << screen;
   EXPECT_NE(screen.find("That is too short."), std::string::npos) << screen;
@@ -75,39 +75,39 @@ TEST_F(LoginTest, NewNameSetsItsPasswordTwiceWithNothingShown) {
   EXPECT_EQ(screen.find("tiny1"), std::string::npos) << screen;
   EXPECT_EQ(AfterPrompt("Once more: "), "");
 
-  const std::optional<records::Credential> made = Accounts().Find("ann lee");
+  const std::optional<records::Credential> made = Accounts().find("ann lee");
   ASSERT_TRUE(made);
-  EXPECT_TRUE(records::PasswordMatches(made->hash, "secret1"));
+  EXPECT_TRUE(records::password_matches(made->hash, "secret1"));
 }
 
 TEST_F(LoginTest, ReturningCallerPlaysUnderTheNameFirstGivenAfterTheLockRunsOut) {
-  ASSERT_TRUE(Accounts().Add("Ann", records::HashPassword("secret1")));
-  EXPECT_EQ(Run("aNN\rwrong11\rsecret1\r"), "Ann");
+  ASSERT_TRUE(Accounts().add("Ann", records::hash_password("secret1")));
+  EXPECT_EQ(run("aNN\rwrong11\rsecret1\r"), "Ann");
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Wrong password."), std::string::npos) << screen;
   EXPECT_NE(screen.find("one moment"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Welcome back, Ann!"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("secret1"), std::string::npos) << screen;
   // The second try waited out the second the first wrong password locked the name for.
-  EXPECT_GE(fake_.clock().MonotonicMs(), 1000);
-  EXPECT_EQ(Accounts().Find("Ann")->failures, 0);
+  EXPECT_GE(fake_.clock().monotonic_ms(), 1000);
+  EXPECT_EQ(Accounts().find("Ann")->failures, 0);
 }
 
 TEST_F(LoginTest, ThreeWrongPasswordsEndTheCallAndStayCountedForTheName) {
-  ASSERT_TRUE(Accounts().Add("Ann", records::HashPassword("secret1")));
-  EXPECT_EQ(Run("Ann\rguess01\rguess02\rguess03\rsecret1\r"), std::nullopt);
+  ASSERT_TRUE(Accounts().add("Ann", records::hash_password("secret1")));
+  EXPECT_EQ(run("Ann\rguess01\rguess02\rguess03\rsecret1\r"), std::nullopt);
   EXPECT_NE(Screen().find("Too many wrong passwords. Goodbye."), std::string::npos) << Screen();
-  const std::optional<records::Credential> ann = Accounts().Find("Ann");
+  const std::optional<records::Credential> ann = Accounts().find("Ann");
   EXPECT_EQ(ann->failures, 3);
   EXPECT_GT(ann->locked_until, kEpochAtStart);
 }
 
 TEST_F(LoginTest, NamesAreCleanedAndAnAtSignIsRefused) {
-  EXPECT_EQ(Run("ann@bbs\r\x1b[31mBo\x01"
+  EXPECT_EQ(run("ann@bbs\r\x1b[31mBo\x01"
                 "b\rsecret1\rsecret1\r"),
             "Bob");
   EXPECT_NE(Screen().find("A name here cannot hold \"@\"."), std::string::npos) << Screen();
-  EXPECT_FALSE(Accounts().Find("ann@bbs"));
+  EXPECT_FALSE(Accounts().find("ann@bbs"));
 }
 
 }  // namespace

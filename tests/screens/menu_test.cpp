@@ -46,8 +46,8 @@ class MenuTest : public ::testing::Test {
     }
   }
 
-  records::TDailyTracker Tracker() {
-    return records::TDailyTracker([] { return engine::EncodeDate(2025, 9, 13); }, dir_);
+  records::TDailyTracker tracker() {
+    return records::TDailyTracker([] { return engine::encode_date(2025, 9, 13); }, dir_);
   }
 
   fs::path dir_;
@@ -93,7 +93,7 @@ TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
 }
 
 TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
-  records::TrackerSteps::RecordPlay(Tracker(), "Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(tracker(), "Tester", 120, engine::encode_date(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu("pP"));
   auto& screen = fake_.screen();
   EXPECT_EQ(screen.Text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
@@ -108,7 +108,7 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
 // A key that does nothing (junk, an arrow up, P once today is played) draws nothing: the screen
 // stays as it was and not one byte goes out for it, however many come.
 TEST_F(MenuTest, KeysThatDoNothingDrawNothing) {
-  records::TrackerSteps::RecordPlay(Tracker(), "Tester", 120, engine::EncodeDate(2025, 9, 13), 10);
+  records::TrackerSteps::RecordPlay(tracker(), "Tester", 120, engine::encode_date(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu(""));
   const std::string menu = fake_.screen().Row(13) + fake_.screen().Row(20);
   fake_.connection().ClearSent();

@@ -9,14 +9,14 @@ namespace {
 const door::LocalTime kAt{2025, 9, 3, 7, 5, 9, 50};
 
 TEST(SysopLogLines, GameAndSessionLinesCarryTimeNodeNameAndWhat) {
-  EXPECT_EQ(screens::GameLogLine(kAt, 3, "Ann", engine::EncodeDate(2025, 9, 2), 187, 10),
+  EXPECT_EQ(screens::game_log_line(kAt, 3, "Ann", engine::encode_date(2025, 9, 2), 187, 10),
             "2025-09-03 07:05:09 node 3 game \"Ann\" played 2025-09-02 score 187 frame 10");
-  EXPECT_EQ(screens::SessionLogLine(kAt, 12, "Bob Smith", "quit"),
+  EXPECT_EQ(screens::session_log_line(kAt, 12, "Bob Smith", "quit"),
             "2025-09-03 07:05:09 node 12 session \"Bob Smith\" ended: quit");
-  EXPECT_EQ(screens::SessionLogLine(kAt, 1, "Cy", "error: ./x\nfake line"),
+  EXPECT_EQ(screens::session_log_line(kAt, 1, "Cy", "error: ./x\nfake line"),
             "2025-09-03 07:05:09 node 1 session \"Cy\" ended: error: ./x\\x0afake line");
-  EXPECT_EQ(screens::KeysNotKeptLine(kAt, 2, "Di", engine::EncodeDate(2025, 9, 1),
-                                     "pnvlkeys.dat: No space left on device\r\n"),
+  EXPECT_EQ(screens::keys_not_kept_line(kAt, 2, "Di", engine::encode_date(2025, 9, 1),
+                                        "pnvlkeys.dat: No space left on device\r\n"),
             "2025-09-03 07:05:09 node 2 keys \"Di\" played 2025-09-01 not kept: pnvlkeys.dat: No "
             "space left on device\\x0d\\x0a");
 }
@@ -43,7 +43,7 @@ TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(screens::LogName(c.name), c.want);
+    EXPECT_EQ(screens::log_name(c.name), c.want);
   }
 }
 

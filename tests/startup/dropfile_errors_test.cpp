@@ -9,10 +9,10 @@
 
 namespace {
 
-using door::CleanName;
+using door::clean_name;
 using door::DropData;
 using door::DropFileError;
-using door::ParseDropText;
+using door::parse_drop_text;
 
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
@@ -53,7 +53,7 @@ const std::vector<std::string> kDorinfo = {
 struct ErrorCase {
   std::string file;
   std::string text;
-  std::string expected;  // DropFileError::Describe()
+  std::string expected;  // DropFileError::describe()
 };
 
 TEST(DropFileErrors, NameTheFileAndTheLine) {
@@ -135,13 +135,13 @@ TEST(DropFileErrors, NameTheFileAndTheLine) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.expected);
-    const auto result = ParseDropText(c.file, c.text);
+    const auto result = parse_drop_text(c.file, c.text);
     const auto* error = std::get_if<DropFileError>(&result);
     if (error == nullptr) {
       ADD_FAILURE() << "parsed without complaint";
       continue;
     }
-    EXPECT_EQ(error->Describe(), c.expected);
+    EXPECT_EQ(error->describe(), c.expected);
     EXPECT_EQ(error->file, c.file);
   }
 }
@@ -158,10 +158,10 @@ TEST(DropFileErrors, DamagedFilesNeverCrash) {
   const char damage[] = {'\0', '\x1a', '\n', '\r', '=', '[', ']', '-', '\xff', ' '};
   for (const auto& [name, text] : fixtures) {
     const auto check = [&, name = name](const std::string& input) {
-      const auto result = ParseDropText(name, input);
+      const auto result = parse_drop_text(name, input);
       if (const auto* error = std::get_if<DropFileError>(&result)) {
         EXPECT_GE(error->line, 0);
-        EXPECT_LE(error->line, 64) << error->Describe();
+        EXPECT_LE(error->line, 64) << error->describe();
         EXPECT_FALSE(error->message.empty());
       } else {
         const DropData& data = std::get<DropData>(result);
@@ -202,13 +202,13 @@ TEST(CleanName, StripsControlBytesCutsTo40AndKeepsPrintables) {
   };
   for (const auto& [raw, expected] : cases) {
     SCOPED_TRACE(raw);
-    EXPECT_EQ(CleanName(raw), expected);
+    EXPECT_EQ(clean_name(raw), expected);
   }
 }
 
 TEST(CleanName, AppliesToNamesFromEveryFormat) {
   const std::string hostile = "\x1b[2J\x1b[5mEvil" + std::string(60, 'e');
-  const std::string cleaned = CleanName(hostile);
+  const std::string cleaned = clean_name(hostile);
   ASSERT_EQ(cleaned, "[2J[5mEvil" + std::string(30, 'e'));
   const std::pair<const char*, std::string> cases[] = {
       {"door32.sys", join(with(with(kDoor32, 6, hostile), 7, hostile))},
@@ -218,9 +218,9 @@ TEST(CleanName, AppliesToNamesFromEveryFormat) {
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    const auto result = ParseDropText(name, text);
+    const auto result = parse_drop_text(name, text);
     ASSERT_TRUE(std::holds_alternative<DropData>(result))
-        << std::get<DropFileError>(result).Describe();
+        << std::get<DropFileError>(result).describe();
     EXPECT_EQ(std::get<DropData>(result).alias, cleaned);
     EXPECT_EQ(std::get<DropData>(result).real_name, cleaned);
   }

@@ -14,7 +14,7 @@ using door::DropData;
 using door::DropFileError;
 using door::DropFormat;
 using door::Encoding;
-using door::ParseDropText;
+using door::parse_drop_text;
 
 std::string join(const std::vector<std::string>& lines, const std::string& eol) {
   std::string text;
@@ -93,9 +93,9 @@ const std::vector<std::string> kDoorDrop = {
 };
 
 DropData parse_ok(const std::string& name, const std::string& text) {
-  const auto result = ParseDropText(name, text);
+  const auto result = parse_drop_text(name, text);
   if (const auto* error = std::get_if<DropFileError>(&result)) {
-    ADD_FAILURE() << "unexpected error: " << error->Describe();
+    ADD_FAILURE() << "unexpected error: " << error->describe();
     return {};
   }
   return std::get<DropData>(result);

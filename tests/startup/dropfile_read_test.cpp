@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using door::DropData;
 using door::DropFileError;
 using door::DropFormat;
-using door::ReadDropFile;
+using door::read_drop_file;
 
 class DropDir : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class DropDir : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  fs::path Write(const std::string& name, const std::string& text) {
+  fs::path write(const std::string& name, const std::string& text) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
@@ -46,14 +46,14 @@ const char kDoorSys[] =
 const char kDorinfo[] = "BBS\nA\nB\nCOM0\n0 BAUD\n0\nDORINFO\nCALLER\nX\n1\n9\n20\n-1\n";
 
 std::string alias_of(const std::variant<DropData, DropFileError>& result) {
-  if (const auto* error = std::get_if<DropFileError>(&result)) return "error: " + error->Describe();
+  if (const auto* error = std::get_if<DropFileError>(&result)) return "error: " + error->describe();
   return std::get<DropData>(result).alias;
 }
 
 TEST_F(DropDir, ReadsAFileAndNamesItInErrors) {
-  EXPECT_EQ(alias_of(ReadDropFile(Write("door32.sys", kDoor32))), "Door32 Caller");
-  const fs::path bad = Write("DOOR32.SYS", "2\r\n7\r\n");
-  EXPECT_EQ(alias_of(ReadDropFile(bad)),
+  EXPECT_EQ(alias_of(read_drop_file(write("door32.sys", kDoor32))), "Door32 Caller");
+  const fs::path bad = write("DOOR32.SYS", "2\r\n7\r\n");
+  EXPECT_EQ(alias_of(read_drop_file(bad)),
             "error: " + bad.string() + ", line 6: the real name line is missing");
 }
 
@@ -76,54 +76,54 @@ TEST_F(DropDir, SearchesADirectoryInOrderAndInAnyCase) {
     const fs::path sub = dir_ / ("case" + std::to_string(++index));
     fs::create_directory(sub);
     for (const auto& [name, text] : c.files) std::ofstream(sub / name) << text;
-    EXPECT_EQ(alias_of(ReadDropFile(sub, c.node)), c.expected_alias);
+    EXPECT_EQ(alias_of(read_drop_file(sub, c.node)), c.expected_alias);
   }
 }
 
 TEST_F(DropDir, PrefersThisNodesDorinfoAndNeverTakesAnotherNodes) {
-  Write("DORINFO1.DEF", kDorinfo);
+  write("DORINFO1.DEF", kDorinfo);
   std::string node3 = kDorinfo;
   node3.replace(node3.find("DORINFO\n"), 8, "NODE3\n");
-  Write("dorinfo3.def", node3);
+  write("dorinfo3.def", node3);
 
-  const auto for_node3 = ReadDropFile(dir_, 3);
+  const auto for_node3 = read_drop_file(dir_, 3);
   ASSERT_TRUE(std::holds_alternative<DropData>(for_node3)) << alias_of(for_node3);
   EXPECT_EQ(std::get<DropData>(for_node3).alias, "NODE3 CALLER");
   EXPECT_EQ(std::get<DropData>(for_node3).node, 3);
-  EXPECT_EQ(alias_of(ReadDropFile(dir_)), "DORINFO CALLER");
-  EXPECT_EQ(alias_of(ReadDropFile(dir_, 7)), "DORINFO CALLER");
+  EXPECT_EQ(alias_of(read_drop_file(dir_)), "DORINFO CALLER");
+  EXPECT_EQ(alias_of(read_drop_file(dir_, 7)), "DORINFO CALLER");
 
   fs::remove(dir_ / "DORINFO1.DEF");
-  EXPECT_EQ(alias_of(ReadDropFile(dir_, 2)),
+  EXPECT_EQ(alias_of(read_drop_file(dir_, 2)),
             "error: " + dir_.string() +
                 ": no drop file in this directory (looked for door32.sys, door.sys, "
                 "dorinfo2.def, dorinfo1.def, in any letter case)");
 }
 
 TEST_F(DropDir, RefusesWhatIsNoDropFile) {
-  EXPECT_EQ(alias_of(ReadDropFile(dir_)),
+  EXPECT_EQ(alias_of(read_drop_file(dir_)),
             "error: " + dir_.string() +
                 ": no drop file in this directory (looked for door32.sys, door.sys, "
                 "dorinfo1.def, in any letter case)");
 
   // A directory that happens to carry a drop file's name is skipped, not read.
   fs::create_directory(dir_ / "door32.sys");
-  Write("door.sys", kDoorSys);
-  EXPECT_EQ(alias_of(ReadDropFile(dir_)), "DoorSys Caller");
+  write("door.sys", kDoorSys);
+  EXPECT_EQ(alias_of(read_drop_file(dir_)), "DoorSys Caller");
 
   const fs::path missing = dir_ / "nowhere" / "door32.sys";
   EXPECT_EQ(
-      alias_of(ReadDropFile(missing)),
+      alias_of(read_drop_file(missing)),
       "error: " + missing.string() + ": cannot open the drop file: No such file or directory");
 
   // A FIFO would block the door forever if it were opened.
   const fs::path fifo = dir_ / "fifo.sys";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(alias_of(ReadDropFile(fifo)), "error: " + fifo.string() + ": not a regular file");
-  EXPECT_EQ(alias_of(ReadDropFile("/dev/zero")), "error: /dev/zero: not a regular file");
+  EXPECT_EQ(alias_of(read_drop_file(fifo)), "error: " + fifo.string() + ": not a regular file");
+  EXPECT_EQ(alias_of(read_drop_file("/dev/zero")), "error: /dev/zero: not a regular file");
 
-  const fs::path huge = Write("door32.sys.big", std::string(1 << 20, '2'));
-  EXPECT_EQ(alias_of(ReadDropFile(huge)),
+  const fs::path huge = write("door32.sys.big", std::string(1 << 20, '2'));
+  EXPECT_EQ(alias_of(read_drop_file(huge)),
             "error: " + huge.string() + ": the file is larger than 64 KiB; it is not a drop file");
 }
 
@@ -143,7 +143,7 @@ TEST(DropFileEnvironment, TakesDoorDropThenDropFileThenBbsDev) {
       const auto it = env.find(name);
       return it == env.end() ? nullptr : it->second.c_str();
     };
-    const std::optional<fs::path> found = door::DropFileFromEnvironment(lookup);
+    const std::optional<fs::path> found = door::drop_file_from_environment(lookup);
     EXPECT_EQ(found ? std::optional<std::string>(found->string()) : std::nullopt, expected);
   }
 }

@@ -12,7 +12,7 @@ using door::Encoding;
 using door::Maintenance;
 using door::Options;
 using door::OptionsError;
-using door::ParseOptions;
+using door::parse_options;
 
 // Every field that was set, in a fixed order, so a table row states the whole expected result.
 std::string summary(const Options& o) {
@@ -157,7 +157,7 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
   };
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(join(c.args));
-    const auto result = ParseOptions(c.args);
+    const auto result = parse_options(c.args);
     if (const auto* error = std::get_if<OptionsError>(&result)) {
       ADD_FAILURE() << "unexpected error: " << error->message;
       continue;
@@ -236,7 +236,7 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
   };
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(join(c.args));
-    const auto result = ParseOptions(c.args);
+    const auto result = parse_options(c.args);
     const auto* error = std::get_if<OptionsError>(&result);
     if (error == nullptr) {
       ADD_FAILURE() << "accepted as " << summary(std::get<Options>(result));
@@ -248,7 +248,7 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
 }
 
 TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
-  const std::string usage = door::UsageText("pinvale");
+  const std::string usage = door::usage_text("pinvale");
   EXPECT_EQ(usage.rfind("Usage: pinvale ", 0), 0u) << usage;
   for (const char* name : {"-D, --dropfile PATH",
                            "-N, --node N",

@@ -8,7 +8,7 @@
 
 namespace test_support {
 
-door::LocalTime FakeClock::Now() {
+door::LocalTime FakeClock::now() {
   // Time of day moves with the time slept since Set; the date stays (tests never cross midnight).
   door::LocalTime t = now_;
   const int64_t elapsed_ms = ms_ - base_ms_;
@@ -26,7 +26,7 @@ door::LocalTime FakeClock::Now() {
 FakeConnection::FakeConnection(FakeClock& clock, Terminal& terminal, door::Encoding encoding)
     : clock_(clock), terminal_(terminal), encoding_(encoding) {}
 
-int FakeConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
+int FakeConnection::read(uint8_t* buffer, int size, int timeout_ms) {
   if (input_.empty()) {
     if (dropped_) return -1;
     // Nothing was typed: the wait runs out, and the fake clock moves on by the whole wait.
@@ -42,13 +42,13 @@ int FakeConnection::Read(uint8_t* buffer, int size, int timeout_ms) {
   return n;
 }
 
-bool FakeConnection::Write(const uint8_t* data, std::size_t size) {
+bool FakeConnection::write(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   sent_.append(bytes);
   if (encoding_ == door::Encoding::Utf8) {
     terminal_.FeedUtf8(bytes);
   } else {
-    terminal_.Feed(bytes);
+    terminal_.feed(bytes);
   }
   return true;
 }
@@ -61,23 +61,23 @@ FakeDoor::FakeDoor(door::DoorConfig config, door::TDoorDropInfo info)
     : encoding_(config.encoding),
       connection_(clock_, terminal_, config.encoding),
       door_(connection_, clock_, config, std::move(info)) {
-  door_.SetFullStreamTap([this](std::string_view bytes) {
+  door_.set_full_stream_tap([this](std::string_view bytes) {
     drawn_.append(bytes);
     if (encoding_ == door::Encoding::Utf8) {
       full_terminal_.FeedUtf8(bytes);
     } else {
-      full_terminal_.Feed(bytes);
+      full_terminal_.feed(bytes);
     }
   });
   // The telnet greeting went out before the tap was set.
-  full_terminal_.Feed(connection_.Sent());
+  full_terminal_.feed(connection_.Sent());
   drawn_ = connection_.Sent();
   connection_.OnKeysTaken([this] { CompareScreens(); });
 }
 
 FakeDoor::~FakeDoor() {
   try {
-    door_.Flush();
+    door_.flush();
   } catch (...) {
   }
   CompareScreens();
@@ -86,7 +86,7 @@ FakeDoor::~FakeDoor() {
 void FakeDoor::StartFromAClearScreen() {
   door_.SetAttr(0x07);
   door_.ClearScreen();
-  door_.Flush();
+  door_.flush();
   connection_.ClearSent();
   drawn_.clear();
 }

@@ -16,9 +16,9 @@ namespace test_support {
 
 class FakeClock : public door::Clock {
  public:
-  int64_t MonotonicMs() override { return ms_; }
-  door::LocalTime Now() override;  // now_ plus the time slept so far
-  void SleepMs(int ms) override { ms_ += ms; }
+  int64_t monotonic_ms() override { return ms_; }
+  door::LocalTime now() override;  // now_ plus the time slept so far
+  void sleep_ms(int ms) override { ms_ += ms; }
   void Set(door::LocalTime now) {
     now_ = now;
     base_ms_ = ms_;
@@ -34,8 +34,8 @@ class FakeClock : public door::Clock {
 class FakeConnection : public door::Connection {
  public:
   FakeConnection(FakeClock& clock, Terminal& terminal, door::Encoding encoding);
-  int Read(uint8_t* buffer, int size, int timeout_ms) override;
-  bool Write(const uint8_t* data, std::size_t size) override;
+  int read(uint8_t* buffer, int size, int timeout_ms) override;
+  bool write(const uint8_t* data, std::size_t size) override;
 
   void Type(std::string_view bytes);  // queued for reading
   void Drop() { dropped_ = true; }    // the caller hangs up once the queue is read

@@ -84,7 +84,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-fs::path TempDir::Write(const std::string& name, std::string_view content) const {
+fs::path TempDir::write(const std::string& name, std::string_view content) const {
   const fs::path path = path_ / name;
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -300,7 +300,7 @@ bool PtyProcess::ReadOnce(Ms wait) {
           if (setup_.utf8) {
             screen_.FeedUtf8(bytes);
           } else {
-            screen_.Feed(bytes);
+            screen_.feed(bytes);
           }
           const std::string answers = screen_.TakeAnswers();
           if (setup_.answer_requests && !answers.empty()) Type(answers);

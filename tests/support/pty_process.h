@@ -29,7 +29,7 @@ class TempDir {
 
   const std::filesystem::path& path() const { return path_; }
   // Writes `content` byte for byte to `name` (relative to the directory); returns its path.
-  std::filesystem::path Write(const std::string& name, std::string_view content) const;
+  std::filesystem::path write(const std::string& name, std::string_view content) const;
   // The names of everything in the directory, sorted (to show that nothing was written).
   std::vector<std::string> Entries() const;
 

@@ -29,7 +29,7 @@ bool LooksAlike(const Cell& a, const Cell& b) {
 uint8_t Cp437Byte(char32_t glyph) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    if (door::kCp437ToUnicode[b] == glyph && !door::IsCp437Control(byte) && byte != kEndOfText)
+    if (door::kCp437ToUnicode[b] == glyph && !door::is_cp437_control(byte) && byte != kEndOfText)
       return byte;
   }
   return '?';

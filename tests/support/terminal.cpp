@@ -49,10 +49,10 @@ struct Terminal::Impl {
     out.reserve(bytes.size() * 2);
     auto glyph = [&](char c) {
       const auto byte = static_cast<uint8_t>(c);
-      if (!cp437 || door::IsCp437Control(byte)) {
+      if (!cp437 || door::is_cp437_control(byte)) {
         out += c;
       } else {
-        door::AppendUtf8(out, door::kCp437ToUnicode[byte]);
+        door::append_utf8(out, door::kCp437ToUnicode[byte]);
       }
     };
     for (char c : bytes) {
@@ -151,7 +151,7 @@ Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
 
 Terminal::~Terminal() { vterm_free(impl_->vt); }
 
-void Terminal::Feed(std::string_view cp437_bytes) { impl_->Filter(cp437_bytes, true); }
+void Terminal::feed(std::string_view cp437_bytes) { impl_->Filter(cp437_bytes, true); }
 
 void Terminal::FeedUtf8(std::string_view utf8_bytes) { impl_->Filter(utf8_bytes, false); }
 
@@ -183,7 +183,7 @@ Cell Terminal::At(int column, int row) const {
 
 std::string Terminal::Text(int column, int row, int length) const {
   std::string out;
-  for (int i = 0; i < length; ++i) door::AppendUtf8(out, At(column + i, row).ch);
+  for (int i = 0; i < length; ++i) door::append_utf8(out, At(column + i, row).ch);
   return out;
 }
 
@@ -211,7 +211,7 @@ char32_t Cp437Glyph(uint8_t byte) { return door::kCp437ToUnicode[byte]; }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) door::AppendUtf8(out, door::kCp437ToUnicode[static_cast<uint8_t>(c)]);
+  for (char c : cp437) door::append_utf8(out, door::kCp437ToUnicode[static_cast<uint8_t>(c)]);
   return out;
 }
 

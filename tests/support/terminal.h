@@ -27,7 +27,7 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  void Feed(std::string_view cp437_bytes);
+  void feed(std::string_view cp437_bytes);
   void FeedUtf8(std::string_view utf8_bytes);
 
   // Columns and rows from 1, as the door counts them.

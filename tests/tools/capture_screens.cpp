@@ -75,14 +75,14 @@ void Settle(PtyProcess& door, std::string_view text) {
 
 // A data directory as a board has it after three weeks of play.
 void PrepareBoard(const test_support::TempDir& dir) {
-  dir.Write("door32.sys", kDoor32);
-  dir.Write("strikes.cfg", "12345\r\n");
-  dir.Write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  const engine::CalendarDate today = engine::EncodeDate(kYear, kMonth, kToday);
+  dir.write("door32.sys", kDoor32);
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  const engine::CalendarDate today = engine::encode_date(kYear, kMonth, kToday);
   records::TDailyTracker tracker([today] { return today; }, dir.path());
   for (const PastGame& game : kPastGames)
     records::TrackerSteps::RecordPlay(tracker, game.name, game.score,
-                                      engine::EncodeDate(kYear, kMonth, game.day), 10);
+                                      engine::encode_date(kYear, kMonth, game.day), 10);
   tracker.RebuildRecords();
 }
 
@@ -163,7 +163,7 @@ void Move(PtyProcess& door, const std::string& keys) {
 void Dump(PtyProcess& door, const fs::path& file) {
   const std::string dump = test_support::DumpAnsi(door.screen());
   test_support::Terminal shown;
-  shown.Feed(dump);
+  shown.feed(dump);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       if (!test_support::LooksAlike(shown.At(column, row), door.screen().At(column, row)))

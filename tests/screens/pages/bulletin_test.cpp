@@ -60,10 +60,10 @@ TEST(BulletinTextTest, PadRightAndNumberField) {
   EXPECT_EQ(screens::PadRight("abc", 5), "abc  ");
   EXPECT_EQ(screens::PadRight("abcdef", 3), "abc");
   EXPECT_EQ(screens::PadRight("", 2), "  ");
-  EXPECT_EQ(screens::NumberField(5, 2), " 5");
-  EXPECT_EQ(screens::NumberField(123, 2), "123");
-  EXPECT_EQ(screens::NumberField(-7, 4), "  -7");
-  EXPECT_EQ(screens::NumberField(300, 11), Sp(8) + "300");
+  EXPECT_EQ(screens::number_field(5, 2), " 5");
+  EXPECT_EQ(screens::number_field(123, 2), "123");
+  EXPECT_EQ(screens::number_field(-7, 4), "  -7");
+  EXPECT_EQ(screens::number_field(300, 11), Sp(8) + "300");
 }
 
 TEST(BulletinTextTest, LineWriters) {
@@ -155,7 +155,7 @@ string ExpectedPlain(const string& month_line, int month_left, int month_right,
 
 class BulletinTest : public PageTest {
  protected:
-  void Write() { screens::WriteBulletin(dir_, engine::EncodeDate(year_, month_, day_)); }
+  void write() { screens::WriteBulletin(dir_, engine::encode_date(year_, month_, day_)); }
   void ExpectFiles(const string& month_line, int left, int right, const std::vector<Row>& rows) {
     EXPECT_EQ(ReadFile(dir_ / "pnvlwin.ans"), ExpectedAnsi(month_line, left, right, rows));
     EXPECT_EQ(ReadFile(dir_ / "pnvlwin.asc"), ExpectedPlain(month_line, left, right, rows));
@@ -165,8 +165,8 @@ class BulletinTest : public PageTest {
 // Right after midnight on the 1st the bulletin shows the new month, which has no plays yet.
 TEST_F(BulletinTest, MonthWithoutPlaysHasNoRows) {
   Play("Ann", 200, 2025, 8, 31);
-  Today(2025, 9, 1);
-  Write();
+  today(2025, 9, 1);
+  write();
   ExpectFiles("Current Month: September 2025", 24, 25, {});
 }
 
@@ -177,7 +177,7 @@ TEST_F(BulletinTest, ThreePlayersWithTheirColours) {
   Play("Ann", 200, 5);
   Play("Zed", 999, 2025, 8, 1);  // last month
   Play("Zed", 999, 2024, 9, 1);  // the same month of another year
-  Write();
+  write();
   ExpectFiles("Current Month: September 2025", 24, 25,
               {
                   {kYellow, " 1.  Ann" + Sp(29) + "300" + Sp(13) + "2"},
@@ -187,13 +187,13 @@ TEST_F(BulletinTest, ThreePlayersWithTheirColours) {
 }
 
 TEST_F(BulletinTest, TwelvePlayersWriteTheTopTen) {
-  Today(2026, 5, 20);  // "Current Month: May 2026" is 23 characters: 27 and 28 blanks
+  today(2026, 5, 20);  // "Current Month: May 2026" is 23 characters: 27 and 28 blanks
   for (int i = 1; i <= 12; ++i) {
     const string name = "Player" + string(i < 10 ? "0" : "") + std::to_string(i);
     Play(name, 10 * i, i);
   }
   Play("Player12", 1000, 20);  // 1120 over two days
-  Write();
+  write();
   std::vector<Row> rows = {
       {kYellow, " 1.  Player12" + Sp(23) + "1120" + Sp(13) + "2"},
       {kBright, " 2.  Player11" + Sp(24) + "110" + Sp(13) + "1"},
@@ -216,16 +216,16 @@ TEST(BulletinImageTest, EntryWithoutANameKeepsItsRank) {
       {kYellow, " 1.  Ann" + Sp(29) + "300" + Sp(13) + "2"},
       {kBright, " 3.  Cy" + Sp(30) + "100" + Sp(13) + "1"},
   };
-  EXPECT_EQ(screens::BulletinAnsi(standings, 3, 9, 2025),
+  EXPECT_EQ(screens::bulletin_ansi(standings, 3, 9, 2025),
             ExpectedAnsi("Current Month: September 2025", 24, 25, rows));
-  EXPECT_EQ(screens::BulletinPlain(standings, 3, 9, 2025),
+  EXPECT_EQ(screens::bulletin_plain(standings, 3, 9, 2025),
             ExpectedPlain("Current Month: September 2025", 24, 25, rows));
 }
 
 TEST_F(BulletinTest, ReplacesOldFilesWholeAndLeavesNoTemporaryFile) {
   std::ofstream(dir_ / "pnvlwin.ans", std::ios::binary) << string(5000, 'X');
   std::ofstream(dir_ / "pnvlwin.asc", std::ios::binary) << string(5000, 'X');
-  Write();
+  write();
   ExpectFiles("Current Month: September 2025", 24, 25, {});
   std::vector<string> names;
   for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
@@ -237,7 +237,7 @@ TEST_F(BulletinTest, FailureNamesTheFileAndKeepsWhatWasFinished) {
   // A directory where the plain file should go: the ANSI file is already complete by then.
   fs::create_directories(dir_ / "pnvlwin.asc");
   try {
-    Write();
+    write();
     FAIL() << "no error reported";
   } catch (const records::IoError& e) {
     EXPECT_NE(e.file().find("pnvlwin.asc"), string::npos) << e.file();
@@ -251,7 +251,7 @@ TEST_F(BulletinTest, FailureNamesTheFileAndKeepsWhatWasFinished) {
 
 TEST_F(BulletinTest, MissingDirectoryIsAnError) {
   const fs::path gone = dir_ / "no-such-dir";
-  EXPECT_THROW(screens::WriteBulletin(gone, engine::EncodeDate(2025, 9, 13)), records::IoError);
+  EXPECT_THROW(screens::WriteBulletin(gone, engine::encode_date(2025, 9, 13)), records::IoError);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace {
 
 class CalendarTest : public PageTest {
  protected:
-  bool RunCalendar(const std::string& keys) { return Run(keys, screens::ShowCalendar); }
+  bool RunCalendar(const std::string& keys) { return run(keys, screens::ShowCalendar); }
   bool Played(int day) {
-    return Tracker().HasPlayed("Tester", engine::EncodeDate(year_, month_, day));
+    return tracker().HasPlayed("Tester", engine::encode_date(year_, month_, day));
   }
 };
 
@@ -33,7 +33,7 @@ void ExpectCells(test_support::Terminal& screen, const CellCase* begin, const Ce
 
 // August 2025 begins on a Friday: 5 + 31 >= 35, so the 31st needs a sixth week row.
 TEST_F(CalendarTest, MonthFromFridayFillsSixWeekRowsWithThePromptOnRow21) {
-  Today(2025, 8, 20);
+  today(2025, 8, 20);
   Play("Tester", 120, 3);
   Play("Someone Else", 99, 5);  // another caller's game marks nothing
   ASSERT_TRUE(RunCalendar("0\r"));
@@ -62,7 +62,7 @@ TEST_F(CalendarTest, MonthFromFridayFillsSixWeekRowsWithThePromptOnRow21) {
 
 // February 2026 begins on a Sunday and has 28 days: four week rows, the prompt on row 19.
 TEST_F(CalendarTest, FebruaryFromSundayFillsFourWeekRowsWithThePromptOnRow19) {
-  Today(2026, 2, 10);
+  today(2026, 2, 10);
   ASSERT_TRUE(RunCalendar("0\r"));
   const CellCase cells[] = {
       {1, 26, 9, " 1", 0x0A},
@@ -91,7 +91,7 @@ TEST_F(CalendarTest, PromptRowFollowsTheWeeksTheMonthNeeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.year << "-" << c.month);
-    Today(c.year, c.month, 1);
+    today(c.year, c.month, 1);
     ASSERT_TRUE(RunCalendar("0\r"));
     const int other_row = c.prompt_row == 21 ? 19 : 21;
     EXPECT_EQ(Text(21, c.prompt_row, 21), "Enter day to play (1-");
@@ -109,7 +109,7 @@ TEST_F(CalendarTest, LaterDatesOpenFromThe21st) {
   const Case cases[] = {{20, 41, 0x08}, {21, 46, 0x0A}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.today);
-    Today(2025, 8, c.today);
+    today(2025, 8, c.today);
     ASSERT_TRUE(RunCalendar("0\r"));
     EXPECT_EQ(Text(51, 15, 2), "22");
     EXPECT_EQ(Attr(51, 15), c.attr_22nd);
@@ -131,19 +131,19 @@ class CalendarRefusalTest : public CalendarTest,
 
 TEST_P(CalendarRefusalTest, ShowsTwoSecondsOnRow20ThenRedraws) {
   const RefusalCase& c = GetParam();
-  Today(2025, 8, 20);
+  today(2025, 8, 20);
   if (c.played_day != 0) Play("Tester", 100, c.played_day);
-  const int64_t start_ms = fake_.clock().MonotonicMs();
+  const int64_t start_ms = fake_.clock().monotonic_ms();
   ASSERT_TRUE(RunCalendar(std::string(c.pick) + "\r0\r"));
 
   const std::string message = c.message;
   auto shown = ScreenAfter(message);
   EXPECT_EQ(shown->Text(c.column, 20, static_cast<int>(message.size())), message);
   EXPECT_EQ(shown->At(c.column, 20).attr(), 0x0C);
-  EXPECT_EQ(fake_.clock().MonotonicMs() - start_ms, 2000);
+  EXPECT_EQ(fake_.clock().monotonic_ms() - start_ms, 2000);
   EXPECT_EQ(TimesSent("=== August 2025 ==="), 2);    // drawn again after the message
   EXPECT_EQ(Text(1, 20, 80), std::string(80, ' '));  // and the redraw cleared it
-  EXPECT_EQ(Tracker().DayResults(engine::EncodeDate(2025, 8, 25), 50).size(), 0u);
+  EXPECT_EQ(tracker().day_results(engine::encode_date(2025, 8, 25), 50).size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 TEST_F(CalendarTest, TodaysPlayedCellShowsTheStarInDarkGrey) {
-  Today(2025, 8, 20);
+  today(2025, 8, 20);
   Play("Tester", 100, 20);
   ASSERT_TRUE(RunCalendar("0\r"));
   EXPECT_EQ(Text(41, 15, 3), "20*");
@@ -172,7 +172,7 @@ TEST_F(CalendarTest, ZeroEmptyOrEscLeavesWithoutPlaying) {
   const Case cases[] = {{"0\r", true}, {"00\r", true}, {"\r", true}, {"\x1b", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    Today(2025, 8, 20);
+    today(2025, 8, 20);
     ASSERT_TRUE(RunCalendar(std::string(c.keys) + (c.key_left_over ? "X" : "")));
     if (c.key_left_over) {
       EXPECT_EQ(fake_.door().ReadKey(), 'X');
@@ -194,13 +194,13 @@ TEST_F(CalendarTest, NumberPastTheMonthRedrawsSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pick);
     fake_.ClearDrawn();
-    Today(2025, c.month, c.day);
-    const int64_t start_ms = fake_.clock().MonotonicMs();
+    today(2025, c.month, c.day);
+    const int64_t start_ms = fake_.clock().monotonic_ms();
     ASSERT_TRUE(RunCalendar(std::string(c.pick) + "\r0\r"));
     EXPECT_EQ(TimesSent(c.heading), 2);
     EXPECT_EQ(TimesSent("Already played"), 0);
     EXPECT_EQ(TimesSent("Advance play"), 0);
-    EXPECT_EQ(fake_.clock().MonotonicMs(), start_ms);
+    EXPECT_EQ(fake_.clock().monotonic_ms(), start_ms);
     EXPECT_FALSE(fs::exists(dir_ / records::kPlayLogName));
   }
 }
@@ -218,11 +218,11 @@ class CalendarPickTest : public CalendarTest, public ::testing::WithParamInterfa
 // without drawing itself again: the menu is next.
 TEST_P(CalendarPickTest, PlaysThePickedDateAndSavesItWithThatDate) {
   const PickCase& c = GetParam();
-  Today(2025, 8, c.today);
+  today(2025, 8, c.today);
   ASSERT_TRUE(RunCalendar(std::string(c.pick) + "\rQY "));
   EXPECT_TRUE(Played(c.played));
   EXPECT_FALSE(Played(c.today));
-  EXPECT_EQ(Tracker().DayResults(engine::EncodeDate(2025, 8, c.played), 50).size(), 1u);
+  EXPECT_EQ(tracker().day_results(engine::encode_date(2025, 8, c.played), 50).size(), 1u);
   EXPECT_EQ(TimesSent("=== August 2025 ==="), 1);
 }
 
@@ -237,16 +237,16 @@ INSTANTIATE_TEST_SUITE_P(Calendar, CalendarPickTest,
 // The caller is playing the date on another node: the pick is refused before a card is dealt,
 // and the calendar ends as after a game, back to the menu.
 TEST_F(CalendarTest, ADatePlayedOnAnotherNodeIsRefused) {
-  records::TDailyTracker tracker = Tracker();
+  records::TDailyTracker day_tracker = tracker();
   records::ClaimResult other =
-      records::claim_day(tracker, "Tester", engine::EncodeDate(2025, 9, 13));
+      records::claim_day(day_tracker, "Tester", engine::encode_date(2025, 9, 13));
   ASSERT_TRUE(other.journal);
-  const int64_t start_ms = fake_.clock().MonotonicMs();
+  const int64_t start_ms = fake_.clock().monotonic_ms();
   ASSERT_TRUE(RunCalendar("13\r"));
   const auto shown = ScreenAfter("You are already playing this day on another node.");
   EXPECT_EQ(shown->Text(15, 22, 49), "You are already playing this day on another node.");
   EXPECT_EQ(shown->At(15, 22).attr(), 0x0C);
-  EXPECT_EQ(fake_.clock().MonotonicMs() - start_ms, 2000);
+  EXPECT_EQ(fake_.clock().monotonic_ms() - start_ms, 2000);
   EXPECT_EQ(TimesSent("Playing for:"), 0);
   EXPECT_EQ(TimesSent("=== September 2025 ==="), 1);
   EXPECT_FALSE(Played(13));

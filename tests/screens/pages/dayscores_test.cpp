@@ -21,8 +21,8 @@ string Rule(int n) {
 class DayScoresTest : public PageTest {
  protected:
   bool RunDay(int day, const string& keys = " ") {
-    const engine::CalendarDate date = engine::EncodeDate(year_, month_, day);
-    return Run(keys, [date](screens::Context& ctx) { screens::ShowDayScores(ctx, date); });
+    const engine::CalendarDate date = engine::encode_date(year_, month_, day);
+    return run(keys, [date](screens::Context& ctx) { screens::ShowDayScores(ctx, date); });
   }
 };
 
@@ -132,14 +132,14 @@ TEST_F(DayScoresTest, DateNotPlayedByTheCallerIsRefused) {
 
 TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
   auto play = [this](const string& name, int score, int year, int month, int day) {
-    const engine::CalendarDate date = engine::EncodeDate(year, month, day);
-    records::TDailyTracker tracker = Tracker();
-    records::TrackerSteps::RecordPlay(tracker, name, score, date, 10);
-    records::TrackerSteps::UpdateRecords(tracker, name, score, date);
+    const engine::CalendarDate date = engine::encode_date(year, month, day);
+    records::TDailyTracker day_tracker = tracker();
+    records::TrackerSteps::RecordPlay(day_tracker, name, score, date, 10);
+    records::TrackerSteps::UpdateRecords(day_tracker, name, score, date);
   };
   play("Abcdefghijklmnop", 150, 2025, 9, 13);  // 16 characters: cut to 13
   play("Al", 120, 2025, 8, 2);
-  ASSERT_TRUE(Run("xy", screens::ShowAllTimeChampions));
+  ASSERT_TRUE(run("xy", screens::ShowAllTimeChampions));
 
   // The recent champions page followed the all-time page's key and took the second key.
   EXPECT_EQ(Text(20, 2, 43), "     === RECENT MONTHLY CHAMPIONS ===      ");
@@ -189,7 +189,7 @@ TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
 }
 
 TEST_F(DayScoresTest, AllTimePageWithoutARecordsFile) {
-  EXPECT_FALSE(Run("x", screens::ShowAllTimeChampions));  // the recent page still waits
+  EXPECT_FALSE(run("x", screens::ShowAllTimeChampions));  // the recent page still waits
   auto page = ScreenAfter("Press any key to continue...");
   EXPECT_EQ(page->Text(1, 6, 80), Blanks(80));
   for (int i = 1; i <= 10; ++i) {

@@ -42,7 +42,7 @@ string Centred(const string& text) {
 }
 
 LeagueGame Game(int board, const char* name, int day, int32_t score) {
-  return LeagueGame{board, name, engine::EncodeDate(2025, 9, day), score, 10};
+  return LeagueGame{board, name, engine::encode_date(2025, 9, day), score, 10};
 }
 
 const std::vector<records::RosterEntry> kRoster{{1, "Hub|BBS", "21:1/100", {}}};
@@ -113,7 +113,7 @@ TEST(LeagueBulletinImage, AnsiColoursRanksAsTheBoardsBulletin) {
 
 class LeagueBulletinFiles : public PageTest {
  protected:
-  string Read(const char* name) {
+  string read(const char* name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     return string(std::istreambuf_iterator<char>(in), {});
   }
@@ -121,7 +121,7 @@ class LeagueBulletinFiles : public PageTest {
 
 TEST_F(LeagueBulletinFiles, WrittenWithTheBoardsBulletinOnlyOnALeagueBoard) {
   Play("Tester", 120, 1);
-  screens::WriteBulletin(dir_, engine::EncodeDate(2025, 9, 13));
+  screens::WriteBulletin(dir_, engine::encode_date(2025, 9, 13));
   EXPECT_TRUE(fs::exists(dir_ / "pnvlwin.asc"));
   EXPECT_FALSE(fs::exists(dir_ / "pnvllwin.ans"));
   EXPECT_FALSE(fs::exists(dir_ / "pnvllwin.asc"));
@@ -129,17 +129,17 @@ TEST_F(LeagueBulletinFiles, WrittenWithTheBoardsBulletinOnlyOnALeagueBoard) {
   std::ofstream(dir_ / "league.cfg")
       << "League 7\nBoard 1\nSiteValue 5\nStart 2025-01\nInbound in\nOutbound out\n";
   records::LeagueLogWriter(dir_).append_packet(1, 1, {Game(1, "Tester", 1, 120)});
-  screens::WriteBulletin(dir_, engine::EncodeDate(2025, 9, 13));
+  screens::WriteBulletin(dir_, engine::encode_date(2025, 9, 13));
   const records::LeagueTables tables =
       records::league_tables(std::vector{Game(1, "Tester", 1, 120)}, 2025, 9);
-  EXPECT_EQ(Read("pnvllwin.ans"), screens::league_bulletin_ansi(tables, {}, 7, 9, 2025));
-  EXPECT_EQ(Read("pnvllwin.asc"), screens::league_bulletin_plain(tables, {}, 7, 9, 2025));
+  EXPECT_EQ(read("pnvllwin.ans"), screens::league_bulletin_ansi(tables, {}, 7, 9, 2025));
+  EXPECT_EQ(read("pnvllwin.asc"), screens::league_bulletin_plain(tables, {}, 7, 9, 2025));
 }
 
 TEST_F(LeagueBulletinFiles, MalformedLeagueCfgFailsAfterTheBoardsBulletin) {
   std::ofstream(dir_ / "league.cfg") << "League 7\nBoard 1000\n";
   try {
-    screens::WriteBulletin(dir_, engine::EncodeDate(2025, 9, 13));
+    screens::WriteBulletin(dir_, engine::encode_date(2025, 9, 13));
     ADD_FAILURE() << "no error";
   } catch (const records::LeagueConfigError& e) {
     EXPECT_EQ(string(e.what()), "league.cfg line 2: Board \"1000\" is not a number from 1 to 999");

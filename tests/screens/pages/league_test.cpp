@@ -32,7 +32,7 @@ class LeaguePageTest : public PageTest {
     return view;
   }
   static LeagueGame Game(int board, const char* name, int day, int32_t score) {
-    return LeagueGame{board, name, engine::EncodeDate(2025, 9, day), score, 10};
+    return LeagueGame{board, name, engine::encode_date(2025, 9, day), score, 10};
   }
 };
 
@@ -45,7 +45,7 @@ TEST_F(LeaguePageTest, DailyWinnersShowTheBoardAndHideUnplayedDates) {
       Game(2, "Tester", 2, 180), Game(3, "Cy", 2, 180),  // a tie across boards
       Game(1, "Ann", 3, 290),                            // the caller has not played the 3rd
   });
-  ASSERT_TRUE(Run(" ", [&](screens::Context& ctx) { screens::ShowLeagueWinners(ctx, view); }));
+  ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_league_winners(ctx, view); }));
 
   EXPECT_NE(screen().Row(2).find("=== LEAGUE DAILY WINNERS FOR September 2025 ==="), string::npos);
   EXPECT_EQ(Attr(40, 2), 0x1F);
@@ -81,7 +81,7 @@ TEST_F(LeaguePageTest, DailyWinnersShowTheBoardAndHideUnplayedDates) {
 TEST_F(LeaguePageTest, SameNameAtAnotherBoardIsNotTheCaller) {
   Play("Tester", 10, 1);
   const auto view = View({Game(1, "Tester", 1, 250)});
-  ASSERT_TRUE(Run(" ", [&](screens::Context& ctx) { screens::ShowLeagueWinners(ctx, view); }));
+  ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_league_winners(ctx, view); }));
   EXPECT_EQ(Text(12, 6, 15), "Tester         ");
   EXPECT_EQ(Attr(12, 6), 0x0F);
 }
@@ -93,7 +93,7 @@ TEST_F(LeaguePageTest, StandingsShowTheTopTwentyInTwoHalves) {
   games.push_back(Game(2, "Tester", 2, 150));
   games.push_back(Game(5, "Long|Name Of Some Player", 3, 290));
   const auto view = View(games);
-  ASSERT_TRUE(Run(" ", [&](screens::Context& ctx) { screens::ShowLeagueStandings(ctx, view); }));
+  ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_league_standings(ctx, view); }));
 
   EXPECT_NE(screen().Row(2).find("=== LEAGUE STANDINGS FOR September 2025 ==="), string::npos);
   const string half = "No. Player        Board     Total Days";
@@ -125,7 +125,7 @@ TEST_F(LeaguePageTest, BoardsRankingHighlightsThisBoardAlsoBelowTheShownRows) {
   games.push_back(Game(2, "Tester", 1, 20));
   games.push_back(Game(2, "Bob", 1, 30));
   const auto view = View(games);
-  ASSERT_TRUE(Run(" ", [&](screens::Context& ctx) { screens::ShowBoardsRanking(ctx, view); }));
+  ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_boards_ranking(ctx, view); }));
 
   EXPECT_NE(screen().Row(2).find("=== LEAGUE BOARDS FOR September 2025 ==="), string::npos);
   EXPECT_EQ(Text(10, 4, 57), "Rank  Board" + Blanks(25) + "Best 3 Total  Players");
@@ -140,12 +140,12 @@ TEST_F(LeaguePageTest, BoardsRankingHighlightsThisBoardAlsoBelowTheShownRows) {
 TEST_F(LeaguePageTest, EmptyLeagueShowsOnlyTheFixedTexts) {
   Play("Tester", 10, 1);
   const auto view = View({});
-  ASSERT_TRUE(Run("   ", [&](screens::Context& ctx) {
-    screens::ShowLeagueWinners(ctx, view);
+  ASSERT_TRUE(run("   ", [&](screens::Context& ctx) {
+    screens::show_league_winners(ctx, view);
     EXPECT_EQ(Text(5, 6, 36), " 9/ 1  Nobody" + Blanks(22) + "0");
-    screens::ShowLeagueStandings(ctx, view);
+    screens::show_league_standings(ctx, view);
     EXPECT_EQ(Text(1, 6, 80), Blanks(80));
-    screens::ShowBoardsRanking(ctx, view);
+    screens::show_boards_ranking(ctx, view);
     EXPECT_EQ(Text(1, 6, 80), Blanks(80));
   }));
 }
@@ -159,7 +159,7 @@ TEST_F(LeaguePageTest, LeagueReadsTheLogAndShowsThePagesInTurn) {
     records::LeagueLogWriter log(dir_);
     log.append_packet(2, 1, {Game(2, "Tester", 1, 120), Game(2, "Tester", 2, 80)});
     log.append_packet(
-        3, 1, {Game(3, "Ann", 1, 150), {3, "Ann", engine::EncodeDate(2025, 8, 31), 300, 10}});
+        3, 1, {Game(3, "Ann", 1, 150), {3, "Ann", engine::encode_date(2025, 8, 31), 300, 10}});
   }
   Play("Tester", 120, 1);
   screens::Context ctx = Ctx();
@@ -170,7 +170,7 @@ TEST_F(LeaguePageTest, LeagueReadsTheLogAndShowsThePagesInTurn) {
                                                Game(3, "Ann", 1, 150)},
                                    2025, 9));
 
-  ASSERT_TRUE(Run("   ", screens::ShowLeague));
+  ASSERT_TRUE(run("   ", screens::show_league));
   const auto winners = ScreenAfter("Press any key to continue...", 1);
   EXPECT_EQ(winners->Text(5, 6, 36), " 9/ 1  Ann             Board 3   150");
   const auto standings = ScreenAfter("Press any key to continue...", 2);

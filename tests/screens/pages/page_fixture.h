@@ -30,25 +30,25 @@ class PageTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("pinvale_pages_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Today(2025, 9, 13);
+    today(2025, 9, 13);
     fake_.StartFromAClearScreen();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void Today(int year, int month, int day) {
+  void today(int year, int month, int day) {
     year_ = year;
     month_ = month;
     day_ = day;
     fake_.SetNow({year, month, day, 12, 0, 0, 0});
   }
 
-  records::TDailyTracker Tracker() const {
-    const engine::CalendarDate today = engine::EncodeDate(year_, month_, day_);
+  records::TDailyTracker tracker() const {
+    const engine::CalendarDate today = engine::encode_date(year_, month_, day_);
     return records::TDailyTracker([today] { return today; }, dir_);
   }
 
   void Play(std::string_view name, int score, int year, int month, int day) {
-    records::TrackerSteps::RecordPlay(Tracker(), name, score, engine::EncodeDate(year, month, day),
+    records::TrackerSteps::RecordPlay(tracker(), name, score, engine::encode_date(year, month, day),
                                       10);
   }
   // A play in the month of today.
@@ -59,7 +59,7 @@ class PageTest : public ::testing::Test {
   // Runs a page over the typed keys; false when it was still waiting for a key when they ran
   // out (the door then ends the session on its idle limit).
   template <typename Page>
-  bool Run(const std::string& keys, Page page) {
+  bool run(const std::string& keys, Page page) {
     fake_.Type(keys);
     screens::Context ctx = Ctx();
     bool returned = true;
@@ -68,7 +68,7 @@ class PageTest : public ::testing::Test {
     } catch (const door::SessionEnded&) {
       returned = false;
     }
-    fake_.door().Flush();  // what the page drew after its last wait for a key
+    fake_.door().flush();  // what the page drew after its last wait for a key
     return returned;
   }
 
@@ -89,7 +89,7 @@ class PageTest : public ::testing::Test {
       }
     }
     auto terminal = std::make_unique<test_support::Terminal>();
-    terminal->Feed(std::string_view(sent).substr(0, at + needle.size()));
+    terminal->feed(std::string_view(sent).substr(0, at + needle.size()));
     return terminal;
   }
 

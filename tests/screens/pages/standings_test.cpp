@@ -15,7 +15,7 @@ constexpr const char* kLongName = "Abcdefghijklmnopqrstuvwxy";  // 25 characters
 class StandingsTest : public PageTest {};
 
 TEST_F(StandingsTest, DailyWinnersOfA31DayMonthInTwoHalves) {
-  Today(2025, 8, 20);
+  today(2025, 8, 20);
   Play("Tester", 150, 1);
   Play("Bob", 120, 1);
   Play("Ann", 180, 2);
@@ -26,7 +26,7 @@ TEST_F(StandingsTest, DailyWinnersOfA31DayMonthInTwoHalves) {
   Play("Tester", 50, 17);
   Play("Tester", 5, 31);
   Play("Tester", 222, 2025, 7, 4);  // another month: not on this page
-  ASSERT_TRUE(Run(" ", screens::ShowDailyWinners));
+  ASSERT_TRUE(run(" ", screens::ShowDailyWinners));
 
   EXPECT_EQ(Text(1, 2, 80), "\u2551 " + Blanks(18) +
                                 "=== DAILY WINNERS FOR August 2025 ===" + Blanks(21) + " \u2551");
@@ -66,8 +66,8 @@ TEST_F(StandingsTest, DailyWinnersOfA31DayMonthInTwoHalves) {
 }
 
 TEST_F(StandingsTest, DailyWinnersOfFebruaryEndWithThe28thOnRow17) {
-  Today(2026, 2, 10);  // no play log at all
-  ASSERT_TRUE(Run(" ", screens::ShowDailyWinners));
+  today(2026, 2, 10);  // no play log at all
+  ASSERT_TRUE(run(" ", screens::ShowDailyWinners));
   EXPECT_EQ(Text(5, 6, 29), " 2/ 1  DAY NOT PLAYED        ");
   EXPECT_EQ(Text(5, 21, 29), " 2/16  DAY NOT PLAYED        ");
   EXPECT_EQ(Text(42, 17, 29), " 2/28  DAY NOT PLAYED        ");
@@ -82,7 +82,7 @@ TEST_F(StandingsTest, MonthlyChampionsWithFourPlayers) {
   Play("Ann", 180, 5);
   Play("Bob", 50, 6);
   Play("Zed", 999, 2025, 8, 1);  // last month
-  ASSERT_TRUE(Run(" ", screens::ShowMonthlyChampions));
+  ASSERT_TRUE(run(" ", screens::ShowMonthlyChampions));
 
   EXPECT_EQ(Text(25, 2, 36), "   === MONTHLY CHAMPIONS ===        ");
   EXPECT_EQ(Attr(25, 2), 0x1F);
@@ -103,7 +103,7 @@ TEST_F(StandingsTest, MonthlyChampionsWithFourPlayers) {
 
 TEST_F(StandingsTest, MonthlyChampionsShowTheTopTenOfTwelve) {
   for (int i = 1; i <= 12; ++i) Play("Player" + std::to_string(i), 10 * i, i);
-  ASSERT_TRUE(Run(" ", screens::ShowMonthlyChampions));
+  ASSERT_TRUE(run(" ", screens::ShowMonthlyChampions));
   EXPECT_EQ(Text(10, 8, 46), " 1.   Player12                  120          1");
   EXPECT_EQ(Text(10, 17, 46), "10.   Player3                    30          1");
   EXPECT_EQ(Text(1, 18, 80), Blanks(80));
@@ -111,7 +111,7 @@ TEST_F(StandingsTest, MonthlyChampionsShowTheTopTenOfTwelve) {
 }
 
 TEST_F(StandingsTest, RecentChampionsInJanuaryReachIntoLastYear) {
-  Today(2026, 1, 15);
+  today(2026, 1, 15);
   Play("Ann", 300, 2025, 12, 1);
   Play("Bob", 200, 2025, 12, 2);
   Play("Cy", 100, 2025, 12, 3);
@@ -119,7 +119,7 @@ TEST_F(StandingsTest, RecentChampionsInJanuaryReachIntoLastYear) {
   Play(kLongName, 120, 2025, 11, 9);
   Play("Tester", 999, 2026, 1, 2);  // this month: not shown
   Play("Eve", 999, 2025, 9, 2);     // four months back: not shown
-  ASSERT_TRUE(Run(" ", screens::ShowRecentChampions));
+  ASSERT_TRUE(run(" ", screens::ShowRecentChampions));
 
   EXPECT_EQ(Text(20, 2, 43), "     === RECENT MONTHLY CHAMPIONS ===      ");
   EXPECT_EQ(Attr(20, 2), 0x1F);
@@ -139,9 +139,9 @@ TEST_F(StandingsTest, RecentChampionsInJanuaryReachIntoLastYear) {
 }
 
 TEST_F(StandingsTest, RecentChampionsInMarch) {
-  Today(2026, 3, 1);
+  today(2026, 3, 1);
   Play("Tester", 120, 2026, 2, 1);
-  ASSERT_TRUE(Run(" ", screens::ShowRecentChampions));
+  ASSERT_TRUE(run(" ", screens::ShowRecentChampions));
   EXPECT_EQ(Text(25, 6, 13), "February 2026");
   EXPECT_EQ(Text(20, 7, 27), "1. Tester           120 pts");
   EXPECT_EQ(Attr(20, 7), 0x0F);  // nobody is highlighted here

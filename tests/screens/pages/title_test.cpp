@@ -32,7 +32,7 @@ TEST(CardSpotTest, ClearOfTheBoxAndThePromptLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.spot.x << "," << c.spot.y);
-    EXPECT_EQ(screens::CardSpotClear(c.spot), c.clear);
+    EXPECT_EQ(screens::card_spot_clear(c.spot), c.clear);
   }
 }
 
@@ -40,7 +40,7 @@ TEST(CardSpotTest, ClearOfTheBoxAndThePromptLine) {
 TEST(CardSpotTest, PicksBothValuesAgainUntilClear) {
   std::deque<int32_t> script = {27, 9, 0, 0};  // (30, 11) is over the box; then (3, 2)
   std::deque<int32_t> asked;
-  const CardSpot spot = screens::PickCardSpot([&](int32_t n) {
+  const CardSpot spot = screens::pick_card_spot([&](int32_t n) {
     asked.push_back(n);
     const int32_t value = script.front();
     script.pop_front();
@@ -53,9 +53,9 @@ TEST(CardSpotTest, PicksBothValuesAgainUntilClear) {
 TEST(CardSpotTest, ManyPicksFromTheGeneratorStayInBoundsAndClear) {
   engine::SetRandomSeed(20250913);
   for (int i = 0; i < 100000; ++i) {
-    const CardSpot s = screens::PickCardSpot([](int32_t n) { return engine::Random(n); });
+    const CardSpot s = screens::pick_card_spot([](int32_t n) { return engine::Random(n); });
     ASSERT_TRUE(s.x >= 3 && s.x <= 75 && s.y >= 2 && s.y <= 21) << s.x << "," << s.y;
-    ASSERT_TRUE(screens::CardSpotClear(s)) << s.x << "," << s.y;
+    ASSERT_TRUE(screens::card_spot_clear(s)) << s.x << "," << s.y;
   }
 }
 
@@ -91,7 +91,7 @@ class TitleTest : public PageTest {
 
 TEST_F(TitleTest, TitleBoxLayout) {
   screens::DrawTitleBox(fake_.door());
-  fake_.door().Flush();
+  fake_.door().flush();
   EXPECT_EQ(Text(28, 9, 18), "Quillmore Presents");
   EXPECT_EQ(Attr(28, 9), 0x0F);
   EXPECT_EQ(Text(25, 15, 31), "...Press any key to continue...");
@@ -103,7 +103,7 @@ TEST_F(TitleTest, ThousandsOfCardsNeverCoverTheBoxOrThePromptLine) {
   engine::SetRandomSeed(424242);
   screens::DrawTitleBox(fake_.door());
   for (int i = 0; i < 3000; ++i) screens::DrawRandomCard(fake_.door());
-  fake_.door().Flush();
+  fake_.door().flush();
   ExpectBoxIntact(screen());
   // The cards did land around the box: cells above, beside and below it show card faces.
   for (const CardSpot cell :
@@ -115,9 +115,9 @@ TEST_F(TitleTest, ThousandsOfCardsNeverCoverTheBoxOrThePromptLine) {
 // A key typed before the animation starts ends it at the first check after the fifteen opening
 // cards, and is taken: the key after it is still there.
 TEST_F(TitleTest, KeyTypedEarlyEndsTheAnimationAndIsConsumed) {
-  const int64_t start_ms = fake_.clock().MonotonicMs();
-  ASSERT_TRUE(Run("kz", screens::TitleScreen));
-  EXPECT_EQ(fake_.clock().MonotonicMs() - start_ms, 15 * 100);
+  const int64_t start_ms = fake_.clock().monotonic_ms();
+  ASSERT_TRUE(run("kz", screens::TitleScreen));
+  EXPECT_EQ(fake_.clock().monotonic_ms() - start_ms, 15 * 100);
   EXPECT_EQ(fake_.door().ReadKey(), 'z');
   ExpectBoxIntact(screen());
 }
@@ -125,7 +125,7 @@ TEST_F(TitleTest, KeyTypedEarlyEndsTheAnimationAndIsConsumed) {
 // With no key the animation goes on until the door's idle limit ends the session. After the
 // fifteen opening cards the box is drawn again with every fifth card.
 TEST_F(TitleTest, BoxIsRedrawnWithEveryFifthCard) {
-  EXPECT_FALSE(Run("", screens::TitleScreen));
+  EXPECT_FALSE(run("", screens::TitleScreen));
   const int faces = TimesSent("\x1b[0m\x1b[31;47m") + TimesSent("\x1b[0m\x1b[30;47m");
   ASSERT_GT(faces, 100);
   EXPECT_EQ(TimesSent("Quillmore Presents"), 1 + (faces - 15) / 5);

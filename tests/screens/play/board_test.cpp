@@ -23,7 +23,7 @@ TEST(DrawBoard, EmptyRackOfFrameOne) {
   engine::TPinvale game(engine::TDeck(42));
   screens::DrawBoard(f.door(), game);
   screens::DrawCursor(f.door(), game, 5, true);
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
 
   struct Pin {
@@ -64,23 +64,23 @@ TEST(DrawCursor, OnAnOccupiedPinAndAwayAgain) {
   engine::TPinvale game(engine::TDeck(42), play_test::Dealing({Card(TSuit::Hearts, 7)}));
   ASSERT_TRUE(game.PlaceCard(5));
   screens::DrawBoard(f.door(), game);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 37, 10, "7\x03   "));
   EXPECT_TRUE(CellsAre(f.screen(), 37, 11, "  \x03  "));
 
   screens::DrawCursor(f.door(), game, 5, true);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 38, 11, "\xDB", 0x0F));
 
   screens::DrawCursor(f.door(), game, 5, false);
   screens::DrawCursor(f.door(), game, 4, true);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 37, 11, "  \x03  "));
   EXPECT_EQ(f.screen().At(38, 11).bg, 7) << "restored as a blank on the card's grey";
   EXPECT_TRUE(CellsAre(f.screen(), 30, 11, "\xDB", 0x0F));
 
   screens::DrawCursor(f.door(), game, 4, false);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 29, 11, BoxMiddle('4'), 0x1E));
 }
 
@@ -93,11 +93,11 @@ TEST(DrawCurrentCard, RankTexts) {
                         {11, "Jack (11)"}, {12, "Queen (12)"}, {13, "King (13)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(screens::RankText(c.rank), c.text);
+    EXPECT_EQ(screens::rank_text(c.rank), c.text);
     PlayFixture f;
     engine::TPinvale game(engine::TDeck(42), play_test::Dealing({Card(TSuit::Spades, c.rank)}));
     screens::DrawCurrentCard(f.door(), game);
-    f.Flush();
+    f.flush();
     EXPECT_TRUE(CellsAre(f.screen(), 3, 7, "Current Card:", 0x0F));
     EXPECT_TRUE(CellsAre(
         f.screen(), 5, 9,
@@ -111,11 +111,11 @@ TEST(RefreshCurrentCard, ShorterRankTextLeavesNoRemnant) {
   engine::TPinvale game(engine::TDeck(42),
                         play_test::Dealing({Card(TSuit::Hearts, 12), Card(TSuit::Clubs, 5)}));
   screens::DrawCurrentCard(f.door(), game);
-  f.Flush();
+  f.flush();
   ASSERT_TRUE(CellsAre(f.screen(), 5, 13, "Queen (12)", 0x07));
   ASSERT_TRUE(game.PlaceCard(5));
   screens::RefreshCurrentCard(f.door(), game);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 5, 13, "Rank: 5" + std::string(7, ' '), 0x07));
   EXPECT_TRUE(CellsAre(f.screen(), 5, 9, "5\x05   ", 0x70));
   EXPECT_TRUE(CellsAre(f.screen(), 3, 7, "Current Card:", 0x0F));
@@ -144,7 +144,7 @@ TEST(DrawMisses, EachBallState) {
     }
     for (int m = 0; m < c.misses; ++m) ASSERT_TRUE(game.TakeMiss());
     screens::DrawMisses(f.door(), game);
-    f.Flush();
+    f.flush();
     const auto& s = f.screen();
     EXPECT_TRUE(CellsAre(s, 65, 7, "Misses:", 0x0F));
     EXPECT_TRUE(CellsAre(s, 65, 17, c.label, 0x07));
@@ -192,7 +192,7 @@ TEST(DrawMisses, GameOverAfterTenthFrameBonusLeavesNoStaleLabels) {
     game.BonusBalls = c.bonus_balls;
     screens::GameSession session{f.ctx, game, 5};
     screens::RedrawGame(session);
-    f.Flush();
+    f.flush();
     ASSERT_TRUE(CellsAre(f.screen(), 65, 6, "BONUS ROLL!", 0x1E));
     ASSERT_TRUE(CellsAre(f.screen(), 65, 17, "Bonus Ball", 0x07));
     for (int m = 0; m < c.misses_to_end; ++m) {
@@ -200,8 +200,8 @@ TEST(DrawMisses, GameOverAfterTenthFrameBonusLeavesNoStaleLabels) {
       screens::HandleGameKey(session);
     }
     ASSERT_TRUE(game.GameOver);
-    screens::DrawGameOverBox(f.door(), game.TotalScore);
-    f.Flush();
+    screens::draw_game_over_box(f.door(), game.TotalScore);
+    f.flush();
     const auto& s = f.screen();
     EXPECT_TRUE(CellsAre(s, 65, 6, std::string(11, ' '), 0x07));
     EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 2    ", 0x07));

@@ -14,14 +14,14 @@ using play_test::CellsAre;
 using play_test::PlayFixture;
 
 TEST(CardFaceRows, RedAndBlackFacesAreExactByteStreams) {
-  const auto red = screens::CardFaceRows('A', '\x04', true);
+  const auto red = screens::card_face_rows('A', '\x04', true);
   EXPECT_EQ(red[0], "\x1b[0m\x1b[31;47mA\x04\x1b[30m   \x1b[37;40m");
   EXPECT_EQ(red[1], "\x1b[30;47m  \x1b[31m\x04\x1b[30m  \x1b[37;40m");
   EXPECT_EQ(red[2],
             "\x1b[30;47m   \x1b[31m\x04"
             "A\x1b[37;40m");
 
-  const auto black = screens::CardFaceRows('T', '\x06', false);
+  const auto black = screens::card_face_rows('T', '\x06', false);
   EXPECT_EQ(black[0], "\x1b[0m\x1b[30;47mT\x06   \x1b[37;40m");
   EXPECT_EQ(black[1], "\x1b[30;47m  \x06  \x1b[37;40m");
   EXPECT_EQ(black[2], "\x1b[30;47m   \x06T\x1b[37;40m");
@@ -29,14 +29,14 @@ TEST(CardFaceRows, RedAndBlackFacesAreExactByteStreams) {
 
 TEST(DrawCard, SendsEachRowWhole) {
   PlayFixture f;
-  f.Flush();
+  f.flush();
   f.fake.ClearDrawn();
   screens::DrawCard(f.door(), Card(TSuit::Diamonds, 1), 10, 5);
-  f.Flush();
+  f.flush();
   const std::string& sent = f.fake.Drawn();
   // Each row arrives in one piece, in order, after whatever the door sends to move the cursor.
   std::size_t at = 0;
-  for (const std::string& row : screens::CardFaceRows('A', '\x04', true)) {
+  for (const std::string& row : screens::card_face_rows('A', '\x04', true)) {
     const std::size_t found = sent.find(row, at);
     ASSERT_NE(found, std::string::npos) << "row missing or out of order";
     at = found + row.size();
@@ -70,7 +70,7 @@ TEST(DrawCard, FaceCellsShowRankSuitAndColour) {
     PlayFixture f;
     screens::DrawCard(f.door(), c.card, 30, 10);
     f.door().WriteText("x");  // the colour after a face is grey on black
-    f.Flush();
+    f.flush();
     EXPECT_TRUE(CellsAre(f.screen(), 30, 10, c.top));
     EXPECT_TRUE(CellsAre(f.screen(), 30, 11, c.middle));
     EXPECT_TRUE(CellsAre(f.screen(), 30, 12, c.bottom));
@@ -97,10 +97,10 @@ TEST(DrawCard, NoCardSendsNothingAndLeavesTheCursor) {
     SCOPED_TRACE(static_cast<int>(card.Rank));
     PlayFixture f;
     f.door().GotoXY(7, 7);
-    f.Flush();
+    f.flush();
     f.fake.connection().ClearSent();
     screens::DrawCard(f.door(), card, 20, 10);
-    f.Flush();
+    f.flush();
     EXPECT_EQ(f.fake.connection().Sent(), "");
     EXPECT_EQ(f.screen().CursorColumn(), 7);
     EXPECT_EQ(f.screen().CursorRow(), 7);
@@ -115,7 +115,7 @@ TEST(DrawCard, FaceOverAnEmptyBoxReplacesItCompletely) {
     f.door().WriteText("\xDA\xC4\xC4\xC4\xBF");
   }
   screens::DrawCard(f.door(), Card(TSuit::Spades, 2), 40, 10);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 40, 10, "2\x06   ", -1));
   for (int row = 10; row <= 12; ++row)
     for (int col = 40; col <= 44; ++col) EXPECT_EQ(f.screen().At(col, row).bg, 7);

@@ -63,7 +63,7 @@ TEST(GameKey, ArrowsBecomeDigitsAndLettersUpperCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key) + (c.extended ? " extended" : ""));
-    EXPECT_EQ(screens::GameKey(c.key, c.extended), c.expected);
+    EXPECT_EQ(screens::game_key(c.key, c.extended), c.expected);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(MoveTarget, WrapsWithinRowsAndAcrossTheRack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key) + " from " + std::to_string(c.from));
-    EXPECT_EQ(screens::MoveTarget(c.key, c.from), c.to);
+    EXPECT_EQ(screens::move_target(c.key, c.from), c.to);
   }
 }
 
@@ -94,7 +94,7 @@ TEST(HandleGameKey, CursorKeysMoveExactlyLikeDigits) {
       screens::RedrawGame(f.session);
       f.Key(arrow);
       const int by_arrow = f.session.CursorPin;
-      f.Flush();
+      f.flush();
       EXPECT_TRUE(CursorShownAt(f.screen(), by_arrow));
       if (by_arrow != from) {
         EXPECT_FALSE(CursorShownAt(f.screen(), from));
@@ -102,7 +102,7 @@ TEST(HandleGameKey, CursorKeysMoveExactlyLikeDigits) {
       f.session.CursorPin = from;
       f.Key(digit);
       EXPECT_EQ(f.session.CursorPin, by_arrow);
-      EXPECT_EQ(by_arrow, screens::MoveTarget(digit[0], from));
+      EXPECT_EQ(by_arrow, screens::move_target(digit[0], from));
     }
   }
 }
@@ -114,7 +114,7 @@ TEST(HandleGameKey, JumpKeys) {
     SessionFixture f;
     screens::RedrawGame(f.session);
     f.Key(std::string(1, key));
-    f.Flush();
+    f.flush();
     EXPECT_EQ(f.session.CursorPin, pin);
     EXPECT_TRUE(CursorShownAt(f.screen(), pin));
     EXPECT_FALSE(CursorShownAt(f.screen(), 5));
@@ -174,7 +174,7 @@ TEST(HandleGameKey, MissShowsTheCardInItsSlot) {
   screens::RedrawGame(f.session);
   f.Key(" ");
   f.Key("\r");
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
   EXPECT_TRUE(CellsAre(s, 65, 9, "A\x05   ", 0x70));
   EXPECT_TRUE(CellsAre(s, 71, 9, "2\x05   ", 0x70));
@@ -194,7 +194,7 @@ TEST(HandleGameKey, FrameEndRedrawsTheWholeScreen) {
   screens::RedrawGame(f.session);
   f.Key("3");
   for (int m = 0; m < 4; ++m) f.Key(" ");  // the fourth miss ends frame 1
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
   EXPECT_EQ(f.game.CurrentFrame, 2);
   EXPECT_FALSE(f.game.RackReset) << "the loop clears it when it redraws";
@@ -219,15 +219,15 @@ TEST(HandleGameKey, RefusedMissShowsTheMessageForOneSecond) {
   f.game.Frames[9].MissCards[1] = Card(TSuit::Hearts, 9);
   const engine::TCard card = f.game.CurrentCard;
   screens::RedrawGame(f.session);
-  f.Flush();
+  f.flush();
   const std::vector<std::string> before = ScreenRows(f.screen());
   f.fake.connection().ClearSent();
-  const int64_t start_ms = f.fake.clock().MonotonicMs();
+  const int64_t start_ms = f.fake.clock().monotonic_ms();
 
   f.Key(" ");
-  f.Flush();
+  f.flush();
   EXPECT_NE(f.fake.connection().Sent().find("Already 4 misses!"), std::string::npos);
-  EXPECT_GE(f.fake.clock().MonotonicMs() - start_ms, 1000);
+  EXPECT_GE(f.fake.clock().monotonic_ms() - start_ms, 1000);
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10       ", 0x07));
   EXPECT_EQ(ScreenRows(f.screen()), before)
       << "only the message came and went; the key help from column 20 is whole";
@@ -247,10 +247,10 @@ TEST(HandleGameKey, QuitPrompt) {
     screens::RedrawGame(f.session);
     f.Key("5");
     const engine::TCard card = f.game.CurrentCard;
-    f.Flush();
+    f.flush();
     f.fake.connection().ClearSent();
     f.Key(std::string("Q") + c.answer);
-    f.Flush();
+    f.flush();
     EXPECT_NE(f.fake.connection().Sent().find("Really quit? (Y/N)"), std::string::npos);
     EXPECT_EQ(f.game.GameOver, c.quits);
     EXPECT_EQ(f.game.CurrentCard, card);
@@ -270,7 +270,7 @@ TEST(HandleGameKey, HelpThenTheBoardAgain) {
   f.Key("5");
   f.fake.Type("Hz4");  // H opens the help page, which takes exactly one key (z)
   screens::HandleGameKey(f.session);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 1/10", 0x07)) << "the board is drawn again";
   EXPECT_TRUE(CellsAre(f.screen(), 41, 6, "A\x05   ", 0x70));
   EXPECT_EQ(f.session.CursorPin, 9);
@@ -288,7 +288,7 @@ TEST(HandleGameKey, RedrawKeysDrawTheWholeScreen) {
     f.door().GotoXY(1, 25);
     f.door().WriteText("more junk");
     f.Key(key);
-    f.Flush();
+    f.flush();
     EXPECT_TRUE(CellsAre(f.screen(), 1, 12, "    "));
     EXPECT_TRUE(CellsAre(f.screen(), 1, 25, "         "));
     EXPECT_TRUE(CellsAre(f.screen(), 20, 23, "[2468] Move  [5] Place  [Space/Enter] Miss", 0x0E));
@@ -301,8 +301,8 @@ TEST(DrawGameOverBox, FinalScores) {
   for (const auto& [score, text] : cases) {
     SCOPED_TRACE(score);
     PlayFixture f;
-    screens::DrawGameOverBox(f.door(), score);
-    f.Flush();
+    screens::draw_game_over_box(f.door(), score);
+    f.flush();
     const auto& s = f.screen();
     EXPECT_TRUE(CellsAre(s, 25, 10, "\xC9" + std::string(28, '\xCD') + "\xBB", 0x1F));
     EXPECT_TRUE(CellsAre(s, 25, 11, "\xBA", 0x1F));
@@ -318,7 +318,7 @@ TEST(DrawGameOverBox, FinalScores) {
 
 // --- whole PlayDay runs ---
 
-const engine::CalendarDate kToday = engine::EncodeDate(2025, 9, 13);
+const engine::CalendarDate kToday = engine::encode_date(2025, 9, 13);
 constexpr int32_t kSiteValue = 12345;
 
 void WriteSiteValue(const std::filesystem::path& dir) {
@@ -411,7 +411,7 @@ struct DayFixture : PlayFixture {
 
 TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   DayFixture f;
-  const engine::CalendarDate played = engine::EncodeDate(2025, 9, 5);  // not today
+  const engine::CalendarDate played = engine::encode_date(2025, 9, 5);  // not today
   engine::TPinvale shadow(engine::TDeck(engine::DailySeed(played, kSiteValue)));
 
   std::string keys = KeysTo(5) + "5";
@@ -440,14 +440,14 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   EXPECT_TRUE(std::filesystem::exists(f.dir.path() / records::kRecordsName));
   EXPECT_TRUE(KeysReplayTo(f.dir.path(), played, shadow));  // the refused placement is no move
 
-  records::TDailyTracker tracker = f.ctx.Tracker();
+  records::TDailyTracker tracker = f.ctx.tracker();
   EXPECT_TRUE(tracker.HasPlayed("Tester", played));
   EXPECT_FALSE(tracker.HasPlayed("Tester", kToday));
 
-  f.Flush();
+  f.flush();
   EXPECT_NE(f.fake.Drawn().find("Playing for: Sep 05, 2025"), std::string::npos);
   EXPECT_TRUE(CellsAre(f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
-  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::Fmt("%3d", shadow.TotalScore), 0x0E));
+  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::fmt("%3d", shadow.TotalScore), 0x0E));
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 2/10", 0x07));
 }
 
@@ -469,12 +469,12 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
   EXPECT_EQ(shadow.GetFrame(10).RunningTotal, shadow.TotalScore);
   EXPECT_TRUE(KeysReplayTo(f.dir.path(), kToday, shadow));
 
-  f.Flush();
+  f.flush();
   // The score sheet's last running total, in the tenth frame's six-cell box, is the final score.
   const int total = shadow.TotalScore;
   const std::string box = total < 100 ? "  " + std::to_string(total) : " " + std::to_string(total);
   EXPECT_TRUE(CellsAre(f.screen(), 74, 3, box + std::string(6 - box.size(), ' '), 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::Fmt("%3d", total), 0x0E));
+  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::fmt("%3d", total), 0x0E));
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10", 0x07));
 }
 
@@ -489,7 +489,7 @@ TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   EXPECT_EQ(saved.Score, 0);
   EXPECT_EQ(saved.LastFrame, 1);
   EXPECT_EQ(saved.PlayDate, kToday);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 26, 12, "      Final Score:   0      ", -1));
   // The first card of the date's deal is still the one to play.
   engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
@@ -542,7 +542,7 @@ TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
     EXPECT_TRUE(KeysReplayTo(f.dir.path(), kToday, shadow));
     EXPECT_EQ(Journals(f.dir.path()), std::vector<std::string>{});
     // The caller is gone: no game-over box.
-    f.Flush();
+    f.flush();
     EXPECT_EQ(f.fake.connection().Sent().find("GAME COMPLETE!"), std::string::npos);
   }
 }
@@ -560,25 +560,25 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DayFixture f;
-    records::TDailyTracker tracker = f.ctx.Tracker();
+    records::TDailyTracker tracker = f.ctx.tracker();
     std::optional<records::GameJournal> other;
     if (c.live_journal) {
       other = records::claim_day(tracker, "Tester", kToday).journal;
       ASSERT_TRUE(other.has_value());
     } else {
-      ASSERT_TRUE(tracker.RecordGame("Tester", 77, kToday, 10));
+      ASSERT_TRUE(tracker.record_game("Tester", 77, kToday, 10));
     }
     const std::string log_before = ReadFile(f.PlayLog());
     f.fake.Type("5QYx");
-    const int64_t start_ms = f.fake.clock().MonotonicMs();
+    const int64_t start_ms = f.fake.clock().monotonic_ms();
 
     screens::PlayDay(f.ctx, kToday);
 
-    f.Flush();
+    f.flush();
     const std::string message = c.message;
     const int column = (80 - static_cast<int>(message.size())) / 2;
     EXPECT_TRUE(CellsAre(f.screen(), column, 22, message, 0x0C));
-    EXPECT_EQ(f.fake.clock().MonotonicMs() - start_ms, 2000);
+    EXPECT_EQ(f.fake.clock().monotonic_ms() - start_ms, 2000);
     EXPECT_EQ(f.fake.connection().Sent().find("Playing for:"), std::string::npos);
     EXPECT_EQ(f.screen().Row(23).find("Frame"), std::string::npos);
     EXPECT_EQ(ReadFile(f.PlayLog()), log_before);
@@ -593,7 +593,7 @@ TEST(PlayDay, SaveFailurePassesUpWithoutTheGameOverBox) {
   std::filesystem::create_directory(f.PlayLog());  // the log cannot be opened as a file
   f.fake.Type("QYx");
   EXPECT_THROW(screens::PlayDay(f.ctx, kToday), records::IoError);
-  f.Flush();
+  f.flush();
   EXPECT_EQ(f.screen().Row(11).find("GAME COMPLETE!"), std::string::npos);
 }
 

@@ -18,7 +18,7 @@ TEST(ShowHelp, EveryRow) {
   PlayFixture f;
   f.fake.Type("x");
   screens::ShowHelp(f.ctx);
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
   const Line lines[] = {
       {5, 5, "HOW TO PLAY KEGMOOT PINVALE", 0x1F},
@@ -57,7 +57,7 @@ TEST(ShowAbout, RowsAndColours) {
   f.ctx.contact = "Netmail 1:234/56 or the board's feedback area";
   f.fake.Type("x");
   screens::ShowAbout(f.ctx);
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
   EXPECT_TRUE(CellsAre(s, 18, 2, "        === ABOUT KEGMOOT PINVALE ===                 ", 0x1F));
   EXPECT_TRUE(CellsAre(s, 5, 5, "Version 2025.9.13 by Quillmore", 0x0E));
@@ -96,7 +96,7 @@ TEST(ShowAbout, ContactLineWithoutASetting) {
   PlayFixture f;
   f.fake.Type("x");
   screens::ShowAbout(f.ctx);
-  f.Flush();
+  f.flush();
   EXPECT_NE(f.screen().Row(22).find("ask the sysop of this board"), std::string::npos);
 }
 
@@ -105,7 +105,7 @@ TEST(ShowAbout, ContactTextCannotMoveTheCursorOrWrap) {
   f.ctx.contact = "Call\x1b[2J\r\nme" + std::string(200, 'z');
   f.fake.Type("x");
   screens::ShowAbout(f.ctx);
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
   EXPECT_NE(s.Row(22).find("Call"), std::string::npos);
   EXPECT_EQ(s.Row(23), std::string(80, ' ')) << "the long text is cut, not wrapped";

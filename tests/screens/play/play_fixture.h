@@ -31,15 +31,15 @@ struct PlayFixture {
   door::Door& door() { return fake.door(); }
   test_support::Terminal& screen() { return fake.screen(); }
   // Everything drawn so far has reached the terminal.
-  void Flush() { fake.door().Flush(); }
+  void flush() { fake.door().flush(); }
   // Bytes the door has sent to the caller so far (after a Flush).
   std::size_t SentSize() {
-    Flush();
+    flush();
     return fake.connection().Sent().size();
   }
   // Bytes the screens have drawn so far: the stream --full-redraw sends.
   std::size_t DrawnSize() {
-    Flush();
+    flush();
     return fake.Drawn().size();
   }
 };

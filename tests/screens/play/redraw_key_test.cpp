@@ -22,7 +22,7 @@ struct RedrawFixture : play_test::PlayFixture {
     const std::size_t before = SentSize();
     fake.Type(key);
     screens::HandleGameKey(session);
-    Flush();
+    flush();
     return fake.connection().Sent().substr(before);
   }
 };
@@ -38,11 +38,11 @@ TEST(RedrawKeys, SendTheWholeScreenEvenWhenNothingChanged) {
 
     const std::string redraw = f.SentFor(key);
     test_support::Terminal spoiled;
-    spoiled.Feed("\x1b[1;5;7;44m");
+    spoiled.feed("\x1b[1;5;7;44m");
     for (int row = 1; row <= 25; ++row) {
-      spoiled.Feed("\x1b[" + std::to_string(row) + ";1H" + std::string(79, '#'));
+      spoiled.feed("\x1b[" + std::to_string(row) + ";1H" + std::string(79, '#'));
     }
-    spoiled.Feed(redraw);
+    spoiled.feed(redraw);
     EXPECT_EQ(test_support::FirstDifference(spoiled, f.screen()), "");
   }
 }

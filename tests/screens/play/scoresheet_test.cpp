@@ -14,7 +14,7 @@ using engine::KindStrike;
 using engine::TFrameRecord;
 using play_test::CellsAre;
 using play_test::PlayFixture;
-using screens::FrameMarks;
+using screens::frame_marks;
 using screens::FrameMarkTexts;
 
 TFrameRecord Frame(int kind, int first_ball, int pins_down, int running_total = 0) {
@@ -56,7 +56,7 @@ TEST(FrameMarks, FramesOneToNine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FrameMarks(c.frame, c.record, c.current, 0), c.expected);
+    EXPECT_EQ(frame_marks(c.frame, c.record, c.current, 0), c.expected);
   }
 }
 
@@ -84,7 +84,7 @@ TEST(FrameMarks, TenthFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FrameMarks(10, c.record, c.current, c.bonus_balls), c.expected);
+    EXPECT_EQ(frame_marks(10, c.record, c.current, c.bonus_balls), c.expected);
   }
 }
 
@@ -99,7 +99,7 @@ TEST(TenthStrikeBonusText, EveryRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.b1) + "," + std::to_string(c.b2));
-    EXPECT_EQ(screens::TenthStrikeBonusText(c.b1, c.b2), c.expected);
+    EXPECT_EQ(screens::tenth_strike_bonus_text(c.b1, c.b2), c.expected);
   }
 }
 
@@ -135,7 +135,7 @@ TEST(RunningTotalText, ShownOnlyWhenSettled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(screens::RunningTotalText(c.frame, c.record, c.next, c.current), c.expected);
+    EXPECT_EQ(screens::running_total_text(c.frame, c.record, c.next, c.current), c.expected);
   }
 }
 
@@ -155,7 +155,7 @@ TEST(DrawScoreSheet, RowsAndColours) {
   engine::TPinvale game(engine::TDeck(1));
   HandSet(game);
   screens::DrawScoreSheet(f.door(), game);
-  f.Flush();
+  f.flush();
   const auto& s = f.screen();
 
   struct Case {
@@ -211,7 +211,7 @@ TEST(DrawScoreSheet, PlayedStrikeThenOpenFrame) {
   {
     PlayFixture f;
     screens::DrawScoreSheet(f.door(), game);
-    f.Flush();
+    f.flush();
     EXPECT_TRUE(CellsAre(f.screen(), 20, 2, "  ", 0x70));
     EXPECT_TRUE(CellsAre(f.screen(), 22, 2, " X", 0x0F));
     EXPECT_TRUE(CellsAre(f.screen(), 20, 3, "    ", 0x70)) << "strike not settled yet";
@@ -220,7 +220,7 @@ TEST(DrawScoreSheet, PlayedStrikeThenOpenFrame) {
   ASSERT_EQ(game.CurrentFrame, 3);
   PlayFixture f;
   screens::DrawScoreSheet(f.door(), game);
-  f.Flush();
+  f.flush();
   EXPECT_TRUE(CellsAre(f.screen(), 20, 3, " 17 ", 0x70));
   EXPECT_TRUE(CellsAre(f.screen(), 26, 2, " 7", 0x70));
   EXPECT_TRUE(CellsAre(f.screen(), 28, 2, "- ", 0x0F));

@@ -24,16 +24,16 @@ int32_t add32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-std::string key_of(double date) { return engine::FormatMmDdYyyy(date); }
+std::string key_of(double date) { return engine::format_mm_dd_yyyy(date); }
 
 bool in_month(double date, int month, int year) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
+  const engine::Ymd ymd = engine::decode_date(date);
   return ymd.month == month && ymd.year == year;
 }
 
 double first_of_month(double date) {
-  const engine::Ymd ymd = engine::DecodeDate(date);
-  return ymd.year == 0 ? 0 : engine::EncodeDate(ymd.year, ymd.month, 1);
+  const engine::Ymd ymd = engine::decode_date(date);
+  return ymd.year == 0 ? 0 : engine::encode_date(ymd.year, ymd.month, 1);
 }
 
 // Names asked about are cut to the 40 characters a record can hold.
@@ -139,7 +139,7 @@ std::vector<TStandingEntry> ReferenceTracker::Standings(int month, int year, std
   return found;
 }
 
-std::vector<DayResult> ReferenceTracker::DayResults(double date, std::size_t limit) const {
+std::vector<DayResult> ReferenceTracker::day_results(double date, std::size_t limit) const {
   std::vector<DayResult> results;
   const std::string wanted = key_of(date);
   each([&](const Play& p) {
@@ -193,7 +193,7 @@ TAllTimeRecords ReferenceTracker::Rebuild() const {
     } else {
       life.push_back({p.name, p.score, 1});
     }
-    const engine::Ymd ymd = engine::DecodeDate(p.date);
+    const engine::Ymd ymd = engine::decode_date(p.date);
     auto m = std::find_if(months.begin(), months.end(), [&](const Month& e) {
       return e.Name == p.name && e.Month == ymd.month && e.Year == ymd.year;
     });
@@ -219,11 +219,11 @@ TAllTimeRecords ReferenceTracker::Rebuild() const {
   return r;
 }
 
-void ReferenceTracker::Update(TAllTimeRecords& r, std::string_view asked, int32_t score,
+void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_t score,
                               double date) const {
   const std::string name = cut(asked);
   enter_best_day(r, name, score, date);
-  const engine::Ymd when = engine::DecodeDate(date);
+  const engine::Ymd when = engine::decode_date(date);
   const int32_t month_total = MonthTotal(name, when.month, when.year);
   const double first = first_of_month(date);
   auto swap_month = [&](std::size_t a, std::size_t b) {
@@ -284,7 +284,7 @@ void ReferenceTracker::UpdateFile(const std::filesystem::path& records_file, std
     in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
   }
   TAllTimeRecords r = records::decode_all_time_records(bytes.data());
-  Update(r, name, score, date);
+  update(r, name, score, date);
   const auto out = records::encode_all_time_records(r);
   std::ofstream file(records_file, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));

@@ -58,7 +58,7 @@ class ReferenceTracker {
   std::vector<records::TStandingEntry> Standings(int month, int year, std::size_t capacity,
                                                  int32_t& count) const;
   // The first `limit` records of the day in file order.
-  std::vector<records::DayResult> DayResults(double date, std::size_t limit) const;
+  std::vector<records::DayResult> day_results(double date, std::size_t limit) const;
   int32_t MonthTotal(std::string_view name, int month, int year) const;
   // Total and number of games.
   std::pair<int32_t, int32_t> Lifetime(std::string_view name) const;
@@ -66,7 +66,7 @@ class ReferenceTracker {
   records::TAllTimeRecords Rebuild() const;
   // Enters one game that is already in the log into r, the month and lifetime totals read with
   // a scan each.
-  void Update(records::TAllTimeRecords& r, std::string_view name, int32_t score, double date) const;
+  void update(records::TAllTimeRecords& r, std::string_view name, int32_t score, double date) const;
   // The same on a records file: read, entered, written back.
   void UpdateFile(const std::filesystem::path& records_file, std::string_view name, int32_t score,
                   double date) const;

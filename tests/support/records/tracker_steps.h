@@ -1,6 +1,6 @@
 // The save's two steps one at a time, for tests and benchmarks only: to build a play log game by
-// game (duplicates of a name and day too, which RecordGame refuses) and to check how
-// UpdateRecords enters one game. The program saves through TDailyTracker::RecordGame alone.
+// game (duplicates of a name and day too, which record_game refuses) and to check how
+// UpdateRecords enters one game. The program saves through TDailyTracker::record_game alone.
 #pragma once
 
 #include <cstdint>
