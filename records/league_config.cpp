@@ -288,13 +288,16 @@ bool league_deals(const LeagueConfig& league, engine::CalendarDate date) {
          (day.year == league.start_year && day.month >= league.start_month);
 }
 
-int32_t date_seed(const std::filesystem::path& data_dir, engine::CalendarDate date,
-                  const engine::TimeOfDay& now) {
+int32_t date_site_value(const std::filesystem::path& data_dir, engine::CalendarDate date,
+                        const engine::TimeOfDay& now) {
   const LeagueConfigResult league = read_league_config(data_dir);
   if (!league.error.empty()) throw LeagueConfigError(league.error);
-  const int32_t site_value =
-      deal_site_value(league.config, date, [&] { return LoadSiteValue(data_dir, now); });
-  return engine::DailySeed(date, site_value);
+  return deal_site_value(league.config, date, [&] { return LoadSiteValue(data_dir, now); });
+}
+
+int32_t date_seed(const std::filesystem::path& data_dir, engine::CalendarDate date,
+                  const engine::TimeOfDay& now) {
+  return engine::DailySeed(date, date_site_value(data_dir, date, now));
 }
 
 }  // namespace records

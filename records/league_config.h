@@ -69,11 +69,16 @@ int32_t deal_site_value(const std::optional<LeagueConfig>& league, engine::Calen
   return board_site_value();
 }
 
-// The seed of `date`'s deal at the board in data_dir: engine::DailySeed of the date with the
-// league's SiteValue from its Start month on, else with strikes.cfg's value (LoadSiteValue,
-// which may make the file; `now` seeds a new value). Every place that deals a date uses this.
-// Throws LeagueConfigError for a malformed or unreadable league.cfg (never deals from a guess),
-// and whatever LoadSiteValue throws.
+// The site value `date` is dealt with at the board in data_dir: the league's SiteValue from its
+// Start month on, else strikes.cfg's value (LoadSiteValue, which may make the file; `now` seeds
+// a new value). Throws LeagueConfigError for a malformed or unreadable league.cfg (never deals
+// from a guess), and whatever LoadSiteValue throws.
+int32_t date_site_value(const std::filesystem::path& data_dir, engine::CalendarDate date,
+                        const engine::TimeOfDay& now);
+
+// The seed of `date`'s deal at the board in data_dir: engine::DailySeed of the date with
+// date_site_value. Every place that deals a date uses this (or date_site_value where it needs
+// the site value itself), so the game, the house player and any replay deal the same cards.
 int32_t date_seed(const std::filesystem::path& data_dir, engine::CalendarDate date,
                   const engine::TimeOfDay& now);
 

@@ -171,6 +171,7 @@ TEST_F(DateSeedTest, LeagueValueDealsFromTheStartMonthOnAndTheBoardsBefore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(engine::format_mm_dd_yyyy(c.day));
+    EXPECT_EQ(date_site_value(dir_.path(), c.day, engine::TimeOfDay{1, 2, 3, 4}), c.site_value);
     EXPECT_EQ(seed(c.day), engine::DailySeed(c.day, c.site_value));
   }
 }
