@@ -96,6 +96,19 @@ void BM_LeaguePagesFromLog(benchmark::State& state) {
 }
 BENCHMARK(BM_LeaguePagesFromLog)->Unit(benchmark::kMillisecond);
 
+// The scan alone, every game handed over and dropped: what each further month kept in the log
+// adds to the pages, whichever month they show.
+void BM_LeagueLogScan(benchmark::State& state) {
+  const fs::path& dir = log_directory();
+  for (auto _ : state) {
+    int64_t scores = 0;
+    records::scan_league_log(dir, [&](const records::LeagueGame& game) { scores += game.score; });
+    benchmark::DoNotOptimize(scores);
+  }
+  state.counters["games"] = static_cast<double>(games().size());
+}
+BENCHMARK(BM_LeagueLogScan)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
