@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -44,8 +45,8 @@ std::optional<std::string> new_password(const std::string& what) {
   return first;
 }
 
-int reset_password(const std::string& name) {
-  records::CredentialFile accounts(records::kAccountsFile);
+int reset_password(const std::filesystem::path& dir, const std::string& name) {
+  records::CredentialFile accounts(dir / records::kAccountsFile);
   const std::optional<records::Credential> account = accounts.find(name);
   if (!account) {
     return fail("no caller named \"" + name + "\" in " + std::string(records::kAccountsFile));
@@ -60,12 +61,12 @@ int reset_password(const std::string& name) {
 }
 
 // Adds a board that may send callers over RLogin, or gives a known one a new password.
-int add_board(const std::string& tag) {
+int add_board(const std::filesystem::path& dir, const std::string& tag) {
   if (!records::valid_board_tag(tag)) {
     return fail("a board tag has 1 to " + std::to_string(records::kMaxBoardTag) +
                 " letters, digits, '-' or '_'");
   }
-  records::CredentialFile boards(records::kBoardsFile);
+  records::CredentialFile boards(dir / records::kBoardsFile);
   const std::optional<records::Credential> known = boards.find(tag);
   std::optional<std::string> password =
       new_password("board \"" + (known ? known->name : tag) + "\"");
@@ -84,12 +85,14 @@ int add_board(const std::string& tag) {
 }  // namespace
 
 int run_account_command(const door::Options& options) {
+  // Without --data, the current directory as an empty path, so messages name the file alone.
+  const std::filesystem::path dir = options.data_dir.value_or("");
   try {
     switch (options.account_command) {
       case door::AccountCommand::ResetPassword:
-        return reset_password(options.account_name);
+        return reset_password(dir, options.account_name);
       case door::AccountCommand::AddBoard:
-        return add_board(options.account_name);
+        return add_board(dir, options.account_name);
       case door::AccountCommand::None:
         break;
     }

@@ -8,8 +8,9 @@
 
 namespace app {
 
-// Runs the command in the data directory (already entered). Returns the exit code: 0 done, 1
-// when it could not be (no such caller, passwords that differ, a file that cannot be written).
+// Runs the command on the files of options.data_dir (else the current directory). Returns the exit
+// code: 0 done, 1 when it could not be (no such caller, passwords that differ, a file that cannot
+// be written).
 int run_account_command(const door::Options& options);
 
 }  // namespace app

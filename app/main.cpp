@@ -65,13 +65,13 @@ void run_menu_then_bulletin(screens::Context& ctx) {
     throw;
   } catch (...) {
     try {
-      screens::WriteBulletin(".", ctx.today());
+      screens::WriteBulletin(ctx.data_dir, ctx.today());
     } catch (const std::exception& e) {
       door::write_error_line(std::string("pinvale: could not write the bulletin: ") + e.what());
     }
     throw;
   }
-  screens::WriteBulletin(".", ctx.today());
+  screens::WriteBulletin(ctx.data_dir, ctx.today());
 }
 
 // When the caller is gone: the bulletin if this session saved a game (it must show it), then
@@ -79,7 +79,7 @@ void run_menu_then_bulletin(screens::Context& ctx) {
 void finish_ended_session(screens::Context& ctx) {
   if (ctx.saved_a_game) {
     try {
-      screens::WriteBulletin(".", ctx.today());
+      screens::WriteBulletin(ctx.data_dir, ctx.today());
     } catch (const std::exception& e) {
       door::write_error_line(std::string("pinvale: could not write the bulletin: ") + e.what());
     }
@@ -120,7 +120,7 @@ void report_failure(door::DoorSession& session, const std::string& headline,
 
 // A league board sends the caller's games on at once; what goes wrong there is the sysop's.
 void send_games_after_caller(const screens::Context& ctx) {
-  app::exchange_after_caller(".", [&](const std::string& line) {
+  app::exchange_after_caller(ctx.data_dir, [&](const std::string& line) {
     if (ctx.sysop_log) {
       ctx.sysop_log(line);
     } else {
@@ -154,12 +154,18 @@ int main(int argc, char** argv) {
   door::DoorSession& session = *outcome.session;
   door::Door& door = *session.door;
   door.ProgramName = kProgramName;
-  screens::Context ctx{door, ".", outcome.options.contact.value_or("")};
-  if (outcome.options.log_file) ctx.sysop_log = sysop_log_writer(*outcome.options.log_file);
+  // The data directory as the sysop gave it, or the one the board started us in: every data
+  // file is found under it, and messages name them that way.
+  const std::filesystem::path data_dir = outcome.options.data_dir.value_or(".");
+  screens::Context ctx{door, data_dir, outcome.options.contact.value_or("")};
+  // A relative log path is in the data directory.
+  if (outcome.options.log_file) {
+    ctx.sysop_log = sysop_log_writer(ctx.data_file(outcome.options.log_file->c_str()).string());
+  }
 
   // Before the title or any card: a directory where the game could not be saved would only
   // let the caller play it and lose it.
-  if (const std::optional<std::string> problem = records::check_data_directory(".")) {
+  if (const std::optional<std::string> problem = records::check_data_directory(ctx.data_dir)) {
     screens::log_session_ended(ctx, "error: " + *problem);
     report_failure(session, "Pinvale cannot start: ", *problem);
     return 1;

@@ -145,7 +145,10 @@ int run_maintenance_command(door::Maintenance command, bool html, const Maintena
 }
 
 int run_maintenance(const door::Options& options) {
-  const MaintenanceContext ctx{"", system_local_time(), std::cout, std::cerr};
+  // Without --data, the current directory as an empty path: messages then name the files as
+  // the sysop knows them there ("pnvlrec.dat", not "./pnvlrec.dat").
+  const MaintenanceContext ctx{options.data_dir.value_or(""), system_local_time(), std::cout,
+                               std::cerr};
   return run_maintenance_command(options.maintenance, options.html, ctx);
 }
 

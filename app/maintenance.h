@@ -1,5 +1,5 @@
 // Sysop commands that run without a caller (--rebuild-records, --write-bulletin [--html],
-// --verify, --repair, --export-json), in the data directory the door has already entered.
+// --verify, --repair, --export-json), on the files of the data directory they are given.
 // Plain output on stdout; errors on stderr, prefixed "pinvale: ".
 #pragma once
 
@@ -28,9 +28,9 @@ inline engine::CalendarDate date_of(const door::LocalTime& time) {
 }
 
 // Where a command works, when, and where it reports. Tests pass a fixture directory, a fixed
-// time and string streams; the program passes the current directory (an empty path, so that
-// messages name the files as the sysop knows them: "pnvlrec.dat", not "./pnvlrec.dat"), the
-// system clock, stdout and stderr.
+// time and string streams; the program passes --data DIR as given or else the current directory
+// (an empty path, so that messages name the files as the sysop knows them: "pnvlrec.dat", not
+// "./pnvlrec.dat"), the system clock, stdout and stderr.
 struct MaintenanceContext {
   std::filesystem::path dir;
   door::LocalTime now;
@@ -41,7 +41,8 @@ struct MaintenanceContext {
 // Runs one command; returns its exit code. Never throws.
 int run_maintenance_command(door::Maintenance command, bool html, const MaintenanceContext& ctx);
 
-// The program's entry: options.maintenance in the current directory, at the system time.
+// The program's entry: options.maintenance in options.data_dir (else the current directory), at
+// the system time.
 int run_maintenance(const door::Options& options);
 
 }  // namespace app

@@ -38,10 +38,9 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
   std::fclose(out);
 }
 
-// Starts argv in dir under a new 80x25 pseudo-terminal and gives the seconds until its first
-// byte arrived; the child is killed and reaped before returning.
-double seconds_to_first_byte(const std::filesystem::path& dir,
-                             const std::vector<std::string>& argv) {
+// Starts argv under a new 80x25 pseudo-terminal and gives the seconds until its first byte
+// arrived; the child is killed and reaped before returning.
+double seconds_to_first_byte(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -53,7 +52,6 @@ double seconds_to_first_byte(const std::filesystem::path& dir,
   const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execv(args[0], args.data());
     ::_exit(127);
   }
@@ -85,10 +83,14 @@ struct StartupDirs {
   GeneratedLog log;
 };
 
-void run_start(benchmark::State& state, const std::filesystem::path& dir,
-               const std::vector<std::string>& argv) {
-  seconds_to_first_byte(dir, argv);  // warm: the binary and its libraries in the page cache
-  for (auto _ : state) state.SetIterationTime(seconds_to_first_byte(dir, argv));
+void run_start(benchmark::State& state, const std::vector<std::string>& argv) {
+  seconds_to_first_byte(argv);  // warm: the binary and its libraries in the page cache
+  for (auto _ : state) state.SetIterationTime(seconds_to_first_byte(argv));
+}
+
+// The door with its data in dir, sent a caller by the drop file there.
+std::vector<std::string> door_in(const std::filesystem::path& dir) {
+  return {PINVALE_BINARY, "-X", "--data", dir.string(), (dir / "door32.sys").string()};
 }
 
 }  // namespace
@@ -109,23 +111,22 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const bench::StartupDirs dirs(records);
-  const std::string door = PINVALE_BINARY;
-  const std::vector<std::string> door_args = {door, "-X", "door32.sys"};
-  benchmark::RegisterBenchmark(
-      ("first_byte/pinvale/log_" + std::to_string(records)).c_str(),
-      [&](benchmark::State& state) { bench::run_start(state, dirs.full.path(), door_args); })
+  const std::vector<std::string> full_args = bench::door_in(dirs.full.path());
+  const std::vector<std::string> empty_args = bench::door_in(dirs.empty.path());
+  benchmark::RegisterBenchmark(("first_byte/pinvale/log_" + std::to_string(records)).c_str(),
+                               [&](benchmark::State& state) { bench::run_start(state, full_args); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(40);
   benchmark::RegisterBenchmark(
       "first_byte/pinvale/no_data",
-      [&](benchmark::State& state) { bench::run_start(state, dirs.empty.path(), door_args); })
+      [&](benchmark::State& state) { bench::run_start(state, empty_args); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(40);
   benchmark::RegisterBenchmark("first_byte/echo",
                                [&](benchmark::State& state) {
-                                 bench::run_start(state, dirs.empty.path(), {"/bin/echo", "x"});
+                                 bench::run_start(state, {"/bin/echo", "x"});
                                })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 // OpenDoor and CloseDoor: from the command line to a running Door, and back.
 #include "door/open_door.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,14 +38,25 @@ OpenOutcome fail(const OpenIo& io, const std::string& program, const std::string
   return OpenOutcome{nullptr, kExitUsage, options};
 }
 
-// Enters the data directory; an empty optional when there is none to enter or it worked.
-std::optional<std::string> enter_data_dir(const Options& options) {
+// Whether --data names a directory the door can work in (one it may search); an empty optional
+// when none was given or it can. The door never enters it: every file is opened by its path
+// under it, so a relative drop file or log path keeps meaning what it meant where the board
+// started us.
+std::optional<std::string> check_data_dir(const Options& options) {
   if (!options.data_dir) return std::nullopt;
-  if (::chdir(options.data_dir->c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    return "cannot use the data directory " + quoted_for_console(*options.data_dir) + ": " + reason;
+  const char* dir = options.data_dir->c_str();
+  struct stat st {};
+  int error = 0;
+  if (::stat(dir, &st) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(dir, X_OK) != 0) {
+    error = errno;
   }
-  return std::nullopt;
+  if (error == 0) return std::nullopt;
+  return "cannot use the data directory " + quoted_for_console(*options.data_dir) + ": " +
+         std::strerror(error);
 }
 
 // The local player's name, typed on the console before anything else is shown. The screen is
@@ -91,12 +103,11 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
     return OpenOutcome{nullptr, 0, options};
   }
   if (options.maintenance != Maintenance::None || options.account_command != AccountCommand::None) {
-    if (auto error = enter_data_dir(options)) return fail(io, program, *error, options);
+    if (auto error = check_data_dir(options)) return fail(io, program, *error, options);
     return OpenOutcome{nullptr, 0, options};
   }
 
-  // The drop file is read before the data directory is entered: a relative -D path is
-  // relative to where the board started us.
+  // A relative -D path is relative to where the board started us, whatever --data says.
   // The server modes have no board in front: callers sign in instead.
   const bool server = options.serve || options.inetd;
   std::optional<DropData> drop;
@@ -119,7 +130,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
                 "environment), or use -L to play locally",
                 options);
   }
-  if (auto error = enter_data_dir(options)) return fail(io, program, *error, options);
+  if (auto error = check_data_dir(options)) return fail(io, program, *error, options);
 
   ChannelChoice channel;
   if (options.serve) {

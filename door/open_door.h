@@ -37,10 +37,10 @@ struct OpenOutcome {
   std::unique_ptr<DoorSession> session;  // null when the program must exit now
   int exit_code = 0;                     // when session is null: 0 after --help, 2 on errors
   Options options;                       // parsed options (maintenance commands run without a
-                                         // session, in the data directory already entered)
+                                         // session, in the data directory already checked)
 };
 
-// Parses argv, reads the drop file, enters --data DIR, opens the connection. Usage and errors
+// Parses argv, reads the drop file, checks --data DIR, opens the connection. Usage and errors
 // go to stderr (or stdout for --help). In local mode asks "Name or handle" (default "SYSOP").
 OpenOutcome OpenDoor(int argc, char** argv);
 

@@ -32,7 +32,7 @@ using TodayFn = std::function<CalendarDate()>;
 class TDailyTracker {
  public:
   // dir: where the data files live; today: the system date.
-  explicit TDailyTracker(TodayFn today, std::filesystem::path dir = ".");
+  explicit TDailyTracker(TodayFn today, std::filesystem::path dir);
 
   std::string FileName = kPlayLogName;
 

@@ -18,7 +18,7 @@ namespace screens {
 // What every screen needs: the door, where the data files live, and what the sysop set.
 struct Context {
   door::Door& door;
-  std::filesystem::path data_dir = ".";
+  std::filesystem::path data_dir;  // "." for the directory the board started the door in
   std::string contact;  // the about page's contact line, from --contact; empty when unset
   // A game was saved in this session, so the bulletin is written on every way out, also when
   // the caller is gone.
@@ -32,7 +32,8 @@ struct Context {
   records::TDailyTracker tracker() const;  // a fresh tracker over data_dir with today's date
   std::string player() const { return door.PlayerName(); }
   // A data file by name: "intro.ans" itself when the data lives in the current directory (so
-  // messages name the file as the sysop knows it), else data_dir / name.
+  // messages name the file as the sysop knows it), else data_dir / name (an absolute name is
+  // itself).
   std::filesystem::path data_file(const char* name) const;
 };
 

@@ -130,7 +130,15 @@ TEST_F(OpenDoorTest, ErrorsExitTwoWithAMessageAndSendNothing) {
       {"data directory that is not there",
        {"-D", "door32.sys", "--data", "nowhere"},
        nullptr,
-       "\"nowhere\""},
+       "pinvale: cannot use the data directory \"nowhere\": No such file or directory\n"},
+      {"data directory that is a file",
+       {"-D", "door32.sys", "--data", "door32.sys"},
+       nullptr,
+       "pinvale: cannot use the data directory \"door32.sys\": Not a directory\n"},
+      {"maintenance in a data directory that is not there",
+       {"--verify", "--data", "nowhere"},
+       nullptr,
+       "pinvale: cannot use the data directory \"nowhere\": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,20 +169,23 @@ TEST_F(OpenDoorTest, NoCallerConnectionIsRefused) {
   EXPECT_NE(Contents(err_).find("no caller connection"), std::string::npos) << Contents(err_);
 }
 
-TEST_F(OpenDoorTest, MaintenanceEntersTheDataDirectoryWithoutASession) {
+// The data directory is checked, never entered: the working directory stays where the board
+// started the door.
+TEST_F(OpenDoorTest, MaintenanceChecksTheDataDirectoryWithoutASession) {
   const door::OpenOutcome o = open({"--rebuild-records", "--data", "data"});
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.options.maintenance, door::Maintenance::RebuildRecords);
-  EXPECT_EQ(fs::current_path(), dir_ / "data");
+  EXPECT_EQ(o.options.data_dir, "data");
+  EXPECT_EQ(fs::current_path(), dir_);
 }
 
-TEST_F(OpenDoorTest, StdioSessionReadsTheDropFileBeforeEnteringData) {
+TEST_F(OpenDoorTest, StdioSessionReadsARelativeDropFileWhereTheBoardStartedIt) {
   fs::create_directories("board/node3");
   WriteFile("board/node3/DOOR32.SYS", kDoor32);
   door::OpenOutcome o = open({"-D", "board/node3", "--data", "data"});
   ASSERT_NE(o.session, nullptr) << Contents(err_);
-  EXPECT_EQ(fs::current_path(), dir_ / "data");
+  EXPECT_EQ(fs::current_path(), dir_);
   door::Door& d = *o.session->door;
   EXPECT_EQ(d.PlayerName(), "Ace");
   EXPECT_EQ(d.DropInfo.RealName, "Real Person");
