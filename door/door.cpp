@@ -112,6 +112,8 @@ void Door::SetAttr(uint8_t attr) {
   count_pending();
 }
 
+std::optional<uint8_t> Door::current_attr() const { return impl_->writer.attr(); }
+
 void Door::SetForeground(int fg) {
   impl_->writer.SetForeground(fg);
   count_pending();

@@ -103,6 +103,10 @@ class Door {
   void set_encoding(Encoding encoding);
   // The caller's screen may be damaged (a redraw key): the next flush sends all of it.
   void forget_screen();
+  // The attribute the next text will be drawn in, when it is known: a screen that writes a line
+  // of its own between two redraws of another puts it back, so the redraws draw as they would
+  // without that line.
+  std::optional<uint8_t> current_attr() const;
 
   // --- input ---
   bool KeyPressed();  // a key waits; checks the limits

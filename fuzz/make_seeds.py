@@ -118,6 +118,19 @@ def journal_slot(name, date, score, frame, sequence):
 put("record_decode", "journal", journal_slot("Ann", EPOCH, 57, 3, 4) +
     journal_slot("Ann", EPOCH, 30, 2, 3))
 
+
+
+def game_keys(name, date, score, frame, moves):
+    n = name.encode("latin-1")
+    packed = bytearray(260)
+    for i, move in enumerate(moves):
+        packed[i // 2] |= move << (4 * (i % 2))
+    body = (b"PNK1" + bytes([len(n)]) + n.ljust(40, b"\0") + b"\0" * 3 +
+            struct.pack("<diiH", date, score, frame, len(moves)) + bytes(packed) + b"\0" * 6)
+    return body + struct.pack("<I", zlib.crc32(body))
+
+put("record_decode", "game_keys", game_keys("Ann", EPOCH, 187, 10, [5, 0, 10, 3, 1, 0, 7]))
+
 put("tracker", "log_with_zero_records", bytes([0, 0, 40]) + log)
 put("tracker", "log_torn_tail", bytes([3, 0, 7]) + log + b"half a record")
 put("tracker", "damaged_log_and_short_records", bytes([2, 100, 0x80]) + bytes(800) + damaged)

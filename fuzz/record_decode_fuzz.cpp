@@ -2,7 +2,7 @@
 // and the first 1200 bytes (zero-filled when shorter) as the all-time records file. A decoded
 // name never reaches past its field, and encoding what was decoded and decoding it again gives
 // back the same fields, so a damaged file read and written again keeps what it meant. The same
-// bytes are also read as a game journal.
+// bytes are also read as a game journal and as a record of a game's kept keys.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "records/game_keys.h"
 #include "records/journal.h"
 #include "records/record_codec.h"
 
@@ -81,6 +82,24 @@ void check_journal(const uint8_t* data, std::size_t size) {
              again->Sequence == game->Sequence);
 }
 
+// The first record's worth of bytes (zero-filled when shorter) as a game's kept keys: a record
+// that reads holds a name that fits its field and moves a game can make, and encodes to a record
+// that reads back as the same game.
+void check_game_keys(const uint8_t* data, std::size_t size) {
+  std::vector<uint8_t> bytes(records::kGameKeysRecordSize, 0);
+  if (size > 0) std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+  const std::optional<records::GameKeys> keys = records::decode_game_keys(bytes.data());
+  if (!keys) return;
+  FUZZ_CHECK(keys->PlayerName.size() <= records::kNameMax);
+  FUZZ_CHECK(records::storable_moves(keys->Moves));
+  const auto encoded = records::encode_game_keys(*keys);
+  const std::optional<records::GameKeys> again = records::decode_game_keys(encoded.data());
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(again->PlayerName == keys->PlayerName && same_date(again->PlayDate, keys->PlayDate) &&
+             again->Score == keys->Score && again->LastFrame == keys->LastFrame &&
+             again->Moves == keys->Moves);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -93,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 0) std::memcpy(file.data(), data, std::min(size, file.size()));
   check_all_time(file.data());
   check_journal(data, size);
+  check_game_keys(data, size);
   return 0;
 }

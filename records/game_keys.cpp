@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "records/byte_order.h"
 #include "records/crc32.h"
 #include "records/date_filter.h"
@@ -100,19 +102,26 @@ std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, st
   if (!file.is_open()) return std::nullopt;
   const std::string_view wanted = cut_name(name);
   const DateFilter day = DateFilter::of_day(date);
-  std::optional<GameKeys> found;
+  // From the last whole record back: the game asked about is nearly always of this month, so it
+  // is found among the latest records, and the first sound match is the last one written.
   std::vector<uint8_t> block(kScanRecords * kGameKeysRecordSize);
-  for (uint64_t offset = 0;; offset += block.size()) {
-    const std::size_t got = read_at(file, block.data(), block.size(), offset);
-    for (std::size_t at = 0; at + kGameKeysRecordSize <= got; at += kGameKeysRecordSize) {
-      const uint8_t* record = block.data() + at;
+  uint64_t end = file_size(file) / kGameKeysRecordSize;
+  while (end > 0) {
+    const uint64_t count = std::min<uint64_t>(end, kScanRecords);
+    const uint64_t start = end - count;
+    const std::size_t wanted_bytes = static_cast<std::size_t>(count) * kGameKeysRecordSize;
+    const std::size_t got = read_at(file, block.data(), wanted_bytes, start * kGameKeysRecordSize);
+    for (std::size_t i = got / kGameKeysRecordSize; i-- > 0;) {
+      const uint8_t* record = block.data() + i * kGameKeysRecordSize;
       // The cheap tests first: most records are of other days or other players.
       if (!day.matches(get_f64_le(record + kDateAt))) continue;
       if (get_name_view(record + kNameAt) != wanted) continue;
-      if (auto keys = decode_game_keys(record)) found = std::move(keys);
+      if (auto keys = decode_game_keys(record)) return keys;
     }
-    if (got < block.size()) return found;
+    if (got < wanted_bytes) return std::nullopt;  // the file shrank, which appends never do
+    end = start;
   }
+  return std::nullopt;
 }
 
 SavedWithKeys record_game_with_keys(const TDailyTracker& tracker, const GameKeys& keys) {

@@ -53,9 +53,9 @@ std::filesystem::path game_keys_path(const std::filesystem::path& data_dir);
 void append_game_keys(const std::filesystem::path& data_dir, const GameKeys& keys);
 
 // The keys kept for the game of name (compared on its first 40 characters) on the calendar day
-// of date: the last sound record for them. nullopt when there is none or no file; records that
-// are not sound, and a partial record at the end, are skipped. Throws IoError when the file is
-// there but cannot be read.
+// of date: the last sound record for them, searched from the end of the file. nullopt when there
+// is none or no file; records that are not sound, and a partial record at the end, are skipped.
+// Throws IoError when the file is there but cannot be read.
 std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, std::string_view name,
                                        CalendarDate date);
 

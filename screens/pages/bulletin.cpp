@@ -2,11 +2,17 @@
 // and in plain text.
 #include "screens/pages/bulletin.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "engine/calendar_date.h"
 #include "records/file_io.h"
+#include "records/house_games.h"
+#include "records/league_config.h"
+#include "records/month_days.h"
+#include "records/site_value.h"
 #include "records/standings_capacity.h"
 #include "screens/pages/league_bulletin.h"
 #include "screens/screens.h"
@@ -60,6 +66,41 @@ std::vector<Row> standings_rows(const std::vector<records::TStandingEntry>& stan
     rows.push_back({row_colour(i), standings_row(i + 1, entry)});
   }
   return rows;
+}
+
+struct HouseMonth {
+  int total = 0;
+  int days = 0;
+};
+
+// The house's games kept for the dates of the month that have games: each is worked out when a
+// game of its date ends or its scores are looked at, so the bulletin, written on every way out
+// (a dropped line too, when time is short), only reads them and never plays one. Each date
+// counts once, with the record of the site value that deals it. A board that deals from no site
+// value yet (a log brought from elsewhere) has no house games, and none is made up here.
+HouseMonth kept_house_month(const std::filesystem::path& dir, int month, int year,
+                            const std::array<bool, 32>& played) {
+  HouseMonth house;
+  std::error_code error;
+  const bool deals_known = std::filesystem::exists(dir / records::kSiteValueName, error) ||
+                           records::league_configured(dir);
+  if (!deals_known) return house;
+  const records::LeagueConfigResult league = records::read_league_config(dir);
+  if (!league.error.empty()) return house;  // start-up refuses such a board before any game
+  std::array<bool, 32> counted{};
+  for (const records::HouseRecord& record : records::read_house_records(dir)) {
+    const engine::Ymd when = engine::decode_date(record.date);
+    if (when.month != month || when.year != year) continue;
+    const auto day = static_cast<std::size_t>(when.day);
+    if (!played[day] || counted[day]) continue;
+    const int32_t site_value = records::deal_site_value(
+        league.config, record.date, [&] { return records::LoadSiteValue(dir, {}); });
+    if (!records::house_record_sound(record, record.date, site_value)) continue;
+    counted[day] = true;
+    house.total += record.game.total;
+    ++house.days;
+  }
+  return house;
 }
 
 }  // namespace
@@ -181,20 +222,42 @@ std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings
   return file;
 }
 
+std::string house_month_text(int total, int days) {
+  return "The house, on the same cards: " + std::to_string(total) + " over " +
+         std::to_string(days) + (days == 1 ? " day" : " days");
+}
+
+void append_house_month_ansi(std::string& file, int total, int days) {
+  WriteAnsiLine(file, kCyan, house_month_text(total, days));
+  file += kLineEnd;
+}
+
+void append_house_month_plain(std::string& file, int total, int days) {
+  WritePlainLine(file, house_month_text(total, days));
+  file += kLineEnd;
+}
+
 void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today) {
   const engine::Ymd now = engine::decode_date(today);
   std::vector<records::TStandingEntry> standings(records::kStandingsCapacity);
   int32_t count = 0;
+  std::array<bool, 32> played{};
   {
     const records::TDailyTracker tracker([today] { return today; }, dir);
     tracker.GetMonthlyStandings(now.month, now.year, standings, count);
+    played = records::days_with_games(tracker, now.month, now.year);
+  }
+  const HouseMonth house = kept_house_month(dir, now.month, now.year, played);
+  std::string ansi = bulletin_ansi(standings, count, now.month, now.year);
+  std::string plain = bulletin_plain(standings, count, now.month, now.year);
+  if (house.days > 0) {
+    append_house_month_ansi(ansi, house.total, house.days);
+    append_house_month_plain(plain, house.total, house.days);
   }
   // Each file is replaced whole, so a board showing the bulletin at this moment sees the old one
   // or the new one, never a part. The ANSI file is in place before the plain one is begun.
-  records::replace_file(dir / kBulletinAnsiName,
-                        bulletin_ansi(standings, count, now.month, now.year));
-  records::replace_file(dir / kBulletinPlainName,
-                        bulletin_plain(standings, count, now.month, now.year));
+  records::replace_file(dir / kBulletinAnsiName, ansi);
+  records::replace_file(dir / kBulletinPlainName, plain);
   // A league board's league bulletin goes with it, at the same moments.
   write_league_bulletin(dir, today);
 }

@@ -43,4 +43,11 @@ std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings,
 std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings, int count,
                            int month, int year);
 
+// The house's total over the month's dates that have games: "The house, on the same cards:
+// 1234 over 12 days". Added after every other line of both files, so a board that shows or
+// parses the bulletin finds each of its earlier bytes where it was.
+std::string house_month_text(int total, int days);
+void append_house_month_ansi(std::string& file, int total, int days);
+void append_house_month_plain(std::string& file, int total, int days);
+
 }  // namespace screens

@@ -1,17 +1,24 @@
 // The scores of one date, ranked, and the all-time records page that leads on to the recent
 // champions.
+#include <cctype>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
+#include "screens/play/house_score.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
 
-constexpr std::size_t kDayResultLimit = 50;
 constexpr int kShownResults = 10;
+// The house's row goes just below the tenth place, where the page had nothing, so no place moves
+// whatever the number of results.
+constexpr int kHouseRow = 19;
+constexpr uint8_t kHouseAttr = 0x0B;
 
 // Highest first by an exchange sort whose handling of equal scores is part of what callers see:
 // 150, 150, 180 in file order A, B, C ends as C, B, A.
@@ -40,16 +47,36 @@ void draw_best_day(door::Door& door, int place, int column, const records::TBest
   door.WriteText(" " + std::to_string(best.Score));
 }
 
+// The day's two replays, on row 22 between the table and the closing prompt, where the page had
+// nothing: the hot keys in yellow inside light cyan brackets, as on the main menu.
+void draw_day_scores_keys(door::Door& door) {
+  door.GotoXY(17, 22);
+  for (const auto& [key, rest] : {std::pair{kLookBackKey, "ook back at your game      "},
+                                  std::pair{kBestGameKey, "atch the best game"}}) {
+    door.SetAttr(0x0B);
+    door.WriteText("[");
+    door.SetAttr(0x0E);
+    door.WriteText(std::string(1, key));
+    door.SetAttr(0x0B);
+    door.WriteText("]");
+    door.SetAttr(0x0F);
+    door.WriteText(rest);
+  }
+}
+
 void draw_empty(door::Door& door, int column, int row, int place) {
   write_at(door, column, row, 0x08, fmt("%2d. --- empty ---", place));
 }
 
 }  // namespace
 
+std::string house_row_text(int house_total) {
+  return std::string("  \xFE   ") + name_field("The house", 20) + fmt(" %3d", house_total);
+}
+
 void ShowDayScores(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
   const std::string player = ctx.player();
-  std::vector<records::DayResult> results;
   {
     const records::TDailyTracker tracker = ctx.tracker();
     if (!tracker.HasPlayed(player, date)) {
@@ -59,30 +86,50 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
       press_any_key(door, 26, 14);
       return;
     }
-    // Only the first fifty results of the date in file order are ranked or counted.
-    results = tracker.day_results(date, kDayResultLimit);
   }
-  sort_results(results);
-  const int n = static_cast<int>(results.size());
+  // The page is drawn again after a look back or a replay, as it stands then.
+  for (;;) {
+    std::vector<records::DayResult> results;
+    {
+      // Only the first fifty results of the date in file order are ranked or counted.
+      const records::TDailyTracker tracker = ctx.tracker();
+      results = tracker.day_results(date, kDayResultLimit);
+    }
+    sort_results(results);
+    const int n = static_cast<int>(results.size());
 
-  door.ClearScreen();
-  DrawHeader(door);
-  write_at(door, 25, 2, 0x1F,
-           "=== SCORES FOR " + engine::format_mmm_dd_yyyy(date) + " ===        ");
-  write_at(door, 25, 7, 0x0F, "Rank   Player              Score");
-  write_at(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
-  for (int i = 1; i <= Min(n, kShownResults); ++i) {
-    const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
-    write_at(door, 25, i + 8, place_attr(i, result.Name == player),
-             fmt("%2d.   ", i) + name_field(result.Name, 20));
-    door.SetAttr(0x0A);
-    door.WriteText(fmt(" %3d", result.Score));
+    door.ClearScreen();
+    DrawHeader(door);
+    write_at(door, 25, 2, 0x1F,
+             "=== SCORES FOR " + engine::format_mmm_dd_yyyy(date) + " ===        ");
+    write_at(door, 25, 7, 0x0F, "Rank   Player              Score");
+    write_at(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
+    for (int i = 1; i <= Min(n, kShownResults); ++i) {
+      const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
+      write_at(door, 25, i + 8, place_attr(i, result.Name == player),
+               fmt("%2d.   ", i) + name_field(result.Name, 20));
+      door.SetAttr(0x0A);
+      door.WriteText(fmt(" %3d", result.Score));
+    }
+    if (n > kShownResults) {
+      write_at(door, 25, 20, 0x08,
+               "(" + std::to_string(n - kShownResults) + " more players not shown)");
+    }
+    door.flush();  // the table is seen while the house's game is worked out
+    if (const std::optional<HouseScore> house = house_score_for(ctx, date)) {
+      write_at(door, 25, kHouseRow, kHouseAttr, house_row_text(house->total));
+    }
+    draw_day_scores_keys(door);
+    write_at(door, 26, 23, 0x0E, "Press any key to continue...");
+    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(door.ReadKey())));
+    if (key == kLookBackKey) {
+      show_look_back(ctx, date);
+    } else if (key == kBestGameKey) {
+      show_best_game(ctx, date);
+    } else {
+      return;
+    }
   }
-  if (n > kShownResults) {
-    write_at(door, 25, 20, 0x08,
-             "(" + std::to_string(n - kShownResults) + " more players not shown)");
-  }
-  press_any_key(door, 26, 23);
 }
 
 void ShowAllTimeChampions(Context& ctx) {

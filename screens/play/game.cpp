@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "engine/calendar_date.h"
@@ -13,6 +14,7 @@
 #include "records/league_config.h"
 #include "screens/box_chars.h"
 #include "screens/play/board.h"
+#include "screens/play/house_score.h"
 #include "screens/play/scoresheet.h"
 #include "screens/sysop_log.h"
 
@@ -329,6 +331,12 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
   }
 
   draw_game_over_box(door, game.TotalScore);
+  // The box is seen at once; the house's game of a date is worked out the first time it is
+  // asked for, which may take a moment.
+  door.flush();
+  if (const std::optional<HouseScore> house = house_score_for(ctx, date)) {
+    draw_house_line(door, house->total);
+  }
   door.ReadKey();
 }
 

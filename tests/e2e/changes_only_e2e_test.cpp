@@ -75,6 +75,7 @@ TEST(ChangesOnlyE2E, SameScreensAsAFullRedrawForAFractionOfTheBytes) {
   for (PtyProcess* p : {&changes, &full}) {
     p->Type("Y");
     ASSERT_TRUE(p->WaitForText("Final Score:"));
+    ASSERT_TRUE(p->WaitForText("The house's game on these cards"));  // drawn after the box
   }
   EXPECT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "");
   for (PtyProcess* p : {&changes, &full}) {

@@ -116,7 +116,11 @@ const Screen kScreens[] = {
      {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "Really quit? (Y/N)"}},
      Saves::TheGame},
     {"GameOverBox",
-     {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"Q", "(Y/N)"}, {"Y", "GAME COMPLETE!"}},
+     {{" ", "Your choice:"},
+      {"P", "[Q]uit"},
+      {"Q", "(Y/N)"},
+      {"Y", "GAME COMPLETE!"},
+      {"", "The house's game on these cards"}},
      Saves::TheBulletin},
     {"GameHelp",
      {{" ", "Your choice:"}, {"P", "[Q]uit"}, {"H", "HOW TO PLAY KEGMOOT PINVALE"}},
@@ -130,7 +134,11 @@ const Screen kScreens[] = {
     {"Help", {{" ", "Your choice:"}, {"I", "HOW TO PLAY KEGMOOT PINVALE"}}},
     {"About", {{" ", "Your choice:"}, {"A", "ABOUT KEGMOOT PINVALE"}}},
     {"DayPrompt", {{" ", "Your choice:"}, {"V", "Enter day to view (1-31):"}}},
-    {"DayScores", {{" ", "Your choice:"}, {"V", "(1-31):"}, {"7\r", "SCORES FOR Sep 07, 2025"}}},
+    {"DayScores",
+     {{" ", "Your choice:"},
+      {"V", "(1-31):"},
+      {"7\r", "SCORES FOR Sep 07, 2025"},
+      {"", "[W]atch the best game"}}},
 };
 
 void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }

@@ -114,6 +114,31 @@ TEST_F(GameKeysFile, EachGameIsFoundByItsNameAndCalendarDay) {
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Bob", date(2025, 9, 14)), std::nullopt);
 }
 
+TEST_F(GameKeysFile, TheLastSoundRecordOfAGameIsFoundWhereverItLies) {
+  // More records than one read takes, so the search crosses from block to block.
+  Bytes many;
+  const auto add = [&many](const GameKeys& keys) {
+    const auto record = records::encode_game_keys(keys);
+    many.insert(many.end(), record.begin(), record.end());
+  };
+  add(keys_of("First", date(2025, 9, 1), 1, {1}));
+  for (int i = 0; i < 1100; ++i)
+    add(keys_of("P" + std::to_string(i), date(2025, 9, 2), i % 300, {2}));
+  write_file(keys_path(dir_), many);
+  const GameKeys older = keys_of("Ann", date(2025, 9, 3), 100, {5});
+  const GameKeys newer = keys_of("Ann", date(2025, 9, 3), 100, {5, 0});
+  records::append_game_keys(dir_.path(), older);
+  records::append_game_keys(dir_.path(), newer);
+  EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 3)), newer);
+  EXPECT_EQ(records::find_game_keys(dir_.path(), "First", date(2025, 9, 1))->Score, 1);
+  EXPECT_EQ(records::find_game_keys(dir_.path(), "P588", date(2025, 9, 2))->Score, 288);
+
+  Bytes bytes = read_file(keys_path(dir_));
+  bytes[bytes.size() - kSize + 70] ^= 0x01;  // the newer record is damaged: the older one counts
+  write_file(keys_path(dir_), bytes);
+  EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 3)), older);
+}
+
 TEST_F(GameKeysFile, ATornTailIsSkippedAndTheNextAppendGoesOverIt) {
   const GameKeys ann = keys_of("Ann", date(2025, 9, 13), 187, {5, 0, 10});
   records::append_game_keys(dir_.path(), ann);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/play/house_score.h"
 #include "tests/screens/pages/page_fixture.h"
 
 namespace pages_test {
@@ -184,6 +185,46 @@ TEST_F(BulletinTest, ThreePlayersWithTheirColours) {
                   {kBright, " 2.  Bob" + Sp(29) + "250" + Sp(13) + "1"},
                   {kBright, " 3.  Abcdefghijklmnopqrstuv" + Sp(10) + "100" + Sp(13) + "1"},
               });
+}
+
+// The house's month total comes after every byte the bulletin had, in both files: the house games
+// kept for the dates of the month that have games, each date once however many played it. The
+// bulletin never plays a house game itself (it is written on the way out, when time is short):
+// a date whose house game has not been worked out yet is not counted.
+TEST_F(BulletinTest, TheHousesMonthTotalIsAddedAfterTheRest) {
+  std::ofstream(dir_ / "strikes.cfg") << "12345\r\n";
+  Play("Ann", 100, 2);
+  Play("Bob", 250, 3);
+  Play("Ann", 200, 3);
+  Play("Cy", 50, 4);             // its house game is not kept yet
+  Play("Zed", 999, 2025, 8, 1);  // last month: not the house's month
+  int total = 0;
+  for (const engine::CalendarDate date :
+       {engine::encode_date(2025, 9, 2), engine::encode_date(2025, 9, 3),
+        engine::encode_date(2025, 8, 1)}) {
+    const auto house = screens::house_score_in(dir_, date);
+    ASSERT_TRUE(house.has_value());
+    if (date != engine::encode_date(2025, 8, 1)) total += house->total;
+  }
+  const std::string kept = ReadFile(dir_ / "pnvlhous.dat");
+  write();
+  EXPECT_EQ(ReadFile(dir_ / "pnvlhous.dat"), kept);
+
+  const string line = "The house, on the same cards: " + std::to_string(total) + " over 2 days";
+  const int left = (78 - static_cast<int>(line.size())) / 2;
+  const int right = 78 - static_cast<int>(line.size()) - left;
+  const std::vector<Row> rows = {
+      {kYellow, " 1.  Ann" + Sp(29) + "300" + Sp(13) + "2"},
+      {kBright, " 2.  Bob" + Sp(29) + "250" + Sp(13) + "1"},
+      {kBright, " 3.  Cy" + Sp(31) + "50" + Sp(13) + "1"},
+  };
+  EXPECT_EQ(ReadFile(dir_ / "pnvlwin.ans"),
+            ExpectedAnsi("Current Month: September 2025", 24, 25, rows) +
+                AnsiLine("\x1b[1;36m", left, line, right) + "\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "pnvlwin.asc"),
+            ExpectedPlain("Current Month: September 2025", 24, 25, rows) +
+                PlainLine(left, line, right) + "\r\n");
+  EXPECT_EQ(screens::house_month_text(187, 1), "The house, on the same cards: 187 over 1 day");
 }
 
 TEST_F(BulletinTest, TwelvePlayersWriteTheTopTen) {

@@ -112,7 +112,7 @@ TEST_F(DayScoresTest, CountLineForResultsBeyondTheTopTen) {
     EXPECT_EQ(Text(25, 9, 30), " 1.   Tester               250");
     EXPECT_EQ(Attr(25, 9), 0x1E);
     EXPECT_EQ(Text(25, 18, 6), "10.   ");
-    EXPECT_EQ(Text(1, 19, 80), Blanks(80));
+    EXPECT_EQ(Text(25, 19, 15), "  \u25A0   The house");  // the house's own row, below the table
     const string line = c.count_line;
     EXPECT_EQ(Text(25, 20, static_cast<int>(line.size()) + 1), line + " ");
     EXPECT_EQ(Attr(25, 20), 0x08);

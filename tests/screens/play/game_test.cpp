@@ -17,6 +17,7 @@
 #include "records/game_keys.h"
 #include "records/journal.h"
 #include "screens/play/board.h"
+#include "screens/play/house_score.h"
 #include "tests/screens/play/play_fixture.h"
 
 namespace {
@@ -476,6 +477,52 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
   EXPECT_TRUE(CellsAre(f.screen(), 74, 3, box + std::string(6 - box.size(), ' '), 0x70));
   EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::fmt("%3d", total), 0x0E));
   EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10", 0x07));
+}
+
+TEST(PlayDay, AfterTheGameTheHousesScoreTakesRow25AndNothingElseChanges) {
+  DayFixture f;
+  engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
+  std::string keys;
+  int cursor = 5;
+  while (!shadow.GameOver) {
+    int pin = 1;
+    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
+    if (pin <= 10) {
+      keys += KeysTo(pin) + "5";
+      shadow.PlaceCard(pin);
+      cursor = pin;
+    } else {
+      keys += " ";
+      shadow.TakeMiss();
+    }
+  }
+  f.fake.Type(keys + "x");
+  screens::PlayDay(f.ctx, kToday);
+  f.flush();
+
+  // The last board with the game-over box over it, as the game drew it before the house came.
+  PlayFixture reference;
+  screens::GameSession board{reference.ctx, shadow, cursor};
+  screens::RedrawGame(board);
+  screens::draw_game_over_box(reference.door(), shadow.TotalScore);
+  reference.flush();
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const test_support::Cell was = reference.screen().At(column, row);
+      const test_support::Cell is = f.screen().At(column, row);
+      const bool same = was.ch == is.ch && was.bg == is.bg && (was.ch == U' ' || was.fg == is.fg);
+      ASSERT_TRUE(same) << "cell (" << column << ", " << row << ") changed";
+    }
+  }
+  ASSERT_EQ(reference.screen().Row(25), std::string(80, ' '));
+  const std::optional<screens::HouseScore> house = screens::house_score_for(f.ctx, kToday);
+  ASSERT_TRUE(house.has_value());
+  const std::string line = screens::house_line_text(house->total);
+  EXPECT_TRUE(CellsAre(f.screen(), 20, 25, line, 0x0B));
+  EXPECT_EQ(
+      f.screen().Text(20 + static_cast<int>(line.size()), 25, 61 - static_cast<int>(line.size())),
+      std::string(61 - line.size(), ' '));
+  EXPECT_EQ(f.screen().Text(1, 25, 19), std::string(19, ' '));
 }
 
 TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {

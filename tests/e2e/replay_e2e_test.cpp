@@ -1,0 +1,153 @@
+// The built door under a pty: a caller plays today's game to its end, then from the day scores
+// page watches it again (the best game of the day, being the only one) and looks back on it
+// against the house's game. The replay ends on exactly the board the game ended on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/calendar_date.h"
+#include "engine/daily_seed.h"
+#include "engine/deck.h"
+#include "engine/pinvale.h"
+#include "tests/support/pty_process.h"
+
+namespace {
+
+using test_support::PtyProcess;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Digit keys that bring the cursor to a pin: a jump, or a jump and one step.
+std::string KeysTo(int pin) {
+  switch (pin) {
+    case 2:
+      return "18";
+    case 4:
+      return "72";
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return "76";
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
+// Rows 1 to 24 as the caller's terminal shows them, cell by cell.
+std::vector<test_support::Cell> Board(PtyProcess& p) {
+  std::vector<test_support::Cell> cells;
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) cells.push_back(p.screen().At(column, row));
+  }
+  return cells;
+}
+
+::testing::AssertionResult SameBoard(const std::vector<test_support::Cell>& played,
+                                     const std::vector<test_support::Cell>& replayed) {
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const test_support::Cell& a = played[i];
+    const test_support::Cell& b = replayed[i];
+    if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg) {
+      return ::testing::AssertionFailure()
+             << "cell (" << i % 80 + 1 << ", " << i / 80 + 1 << ") differs from the game's";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
+  test_support::TempDir dir;
+  dir.write("strikes.cfg", "12345\r\n");
+  dir.write("intro.ans", "INTRO\r\n");
+  dir.write("door32.sys",
+            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  test_support::ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+
+  // The whole game, worked out on the same deal: each card on the first pin that takes it.
+  engine::TPinvale game{engine::TDeck(engine::DailySeed(engine::encode_date(2025, 9, 13), 12345))};
+  std::string keys;
+  int moves = 0;
+  while (!game.GameOver) {
+    int pin = 1;
+    while (pin <= 10 && !game.CanPlace(pin)) ++pin;
+    if (pin <= 10) {
+      keys += KeysTo(pin) + "5";
+      game.PlaceCard(pin);
+    } else {
+      keys += " ";
+      game.TakeMiss();
+    }
+    ++moves;
+  }
+
+  PtyProcess p(setup);
+  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("P");
+  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  p.Type(keys);
+  ASSERT_TRUE(p.WaitForText("Final Score:", PtyProcess::Ms(15000)));
+  ASSERT_TRUE(p.WaitForText("The house's game on these cards: "));
+  const std::vector<test_support::Cell> ended = Board(p);
+  const std::string house_line = p.screen().Row(25);
+  const std::size_t at = house_line.find(": ") + 2;
+  const int house_total = std::stoi(house_line.substr(at));
+  EXPECT_EQ(ReadFile(dir.path() / "pnvlkeys.dat").size(), 336u);
+
+  // The day scores page: the caller's row, the house's row below the table, the replay keys.
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("V");
+  ASSERT_TRUE(p.WaitForText("Enter day to view (1-31):"));
+  p.Type("13\r");
+  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
+  EXPECT_EQ(p.screen().Text(25, 9, 30), " 1.   Tester               " +
+                                            std::string(game.TotalScore < 100 ? " " : "") +
+                                            std::to_string(game.TotalScore));
+  EXPECT_NE(p.screen().Row(19).find("The house"), std::string::npos) << p.ScreenText();
+  EXPECT_NE(p.screen().Row(19).find(std::to_string(house_total)), std::string::npos);
+
+  // Watched with a key per card: it ends on the board the game ended on, box and all.
+  p.Type("W");
+  ASSERT_TRUE(p.WaitForText("Replay: Tester's"));
+  p.Type(std::string(static_cast<std::size_t>(moves), ' '));
+  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", PtyProcess::Ms(15000)));
+  p.Pump(PtyProcess::Ms(200));
+  EXPECT_TRUE(SameBoard(ended, Board(p))) << p.ScreenText();
+
+  // Back on the scores page, then the look back: the caller's total against the house's.
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
+  p.Type("L");
+  ASSERT_TRUE(p.WaitForText("=== LOOK BACK: Sep 13, 2025 ==="));
+  ASSERT_TRUE(p.WaitForText("Total"));
+  const std::string totals = p.screen().Text(23, 20, 20);
+  EXPECT_NE(totals.find(std::to_string(game.TotalScore)), std::string::npos) << totals;
+  EXPECT_NE(totals.find(std::to_string(house_total)), std::string::npos) << totals;
+  EXPECT_NE(p.screen().Text(23, 18, 35).find(std::to_string(game.TotalScore)), std::string::npos)
+      << p.ScreenText();  // the running total after the tenth frame is the game's
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
+  p.Type(" ");
+  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.Type("Q");
+  EXPECT_EQ(p.WaitForExit(), 0);
+}
+
+}  // namespace
