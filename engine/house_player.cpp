@@ -58,12 +58,15 @@ int worth(const FrameModel& end, const FrameWorth& before) {
   return value;
 }
 
-// Plays the frame out from `m` with the fast policy on the cards ranks[0..count).
-int play_out(FrameModel m, const uint8_t* ranks, int count, const FrameWorth& before,
-             Policy policy) {
+// Plays the frame out from `m` with the fast policy on the cards ranks[0..count); `unseen`
+// counts them by rank.
+int play_out(FrameModel m, const uint8_t* ranks, int count, const FrameWorth& before, Policy policy,
+             const std::array<uint8_t, 14>& unseen) {
+  std::array<uint8_t, 14> left = unseen;
   for (int k = 0; !m.over && k < count; ++k) {
     const uint8_t rank = ranks[k];
-    const int pin = policy(m, rank);
+    --left[rank];
+    const int pin = policy ? policy(m, rank) : proportional_pin(m, rank, left.data());
     if (pin == 0)
       model_miss(m, k + 1 < count);
     else
@@ -105,7 +108,7 @@ int choose_move(const Decision& d, uint64_t seed, const HouseSettings& settings)
       model_place(after[i], candidates[i], d.rank, has_more);
   }
 
-  const Policy policy = settings.rollout_policy ? settings.rollout_policy : nearest_natural_pin;
+  const Policy policy = settings.rollout_policy;
   int64_t totals[11] = {};
   SearchRandom random(seed);
   for (int t = 0; t < settings.rollouts; ++t) {
@@ -115,7 +118,8 @@ int choose_move(const Decision& d, uint64_t seed, const HouseSettings& settings)
       deck[i] = deck[j];
       deck[j] = swap;
     }
-    for (int i = 0; i < n; ++i) totals[i] += play_out(after[i], deck, count, d.before, policy);
+    for (int i = 0; i < n; ++i)
+      totals[i] += play_out(after[i], deck, count, d.before, policy, d.left);
   }
   int best = 0;
   for (int i = 1; i < n; ++i)

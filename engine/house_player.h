@@ -26,18 +26,20 @@ struct HouseSettings {
   // Random orders of the unseen cards tried per decision; every move is played out on the
   // same orders, so the comparison between moves is not drowned in the luck of the draw.
   int rollouts = 400;
-  // The fast policy the unseen cards are played out with; null is nearest_natural_pin.
+  // The fast policy the unseen cards are played out with; null is proportional_pin, which also
+  // counts the cards still to come.
   Policy rollout_policy = nullptr;
   // What a strike or spare of frames 1 to 9 is expected to earn from the balls after it, in
   // pins, when a frame's outcomes are compared (the frame's own pins and the bonuses it adds to
-  // the frames before it are counted exactly).
-  int strike_bonus = 14;
-  int spare_bonus = 7;
+  // the frames before it are counted exactly). About the next frame's pins (9.6 in the house's
+  // games) and its first ball's (8.8).
+  int strike_bonus = 10;
+  int spare_bonus = 9;
 };
 
 // Bump whenever a change can make the house play a date differently: kept house games computed
 // by another version are then played again.
-inline constexpr uint32_t kHousePlayerVersion = 1;
+inline constexpr uint32_t kHousePlayerVersion = 2;
 
 // The house game of the deal of `seed` (the date's seed, the value the session's deck is made
 // with). The look-ahead draws from a generator of its own, seeded from `seed`; the process-wide

@@ -1,5 +1,6 @@
 #include "engine/simple_policies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -60,6 +61,25 @@ int most_room_left(const FrameModel& m, uint8_t rank) {
     }
   }
   return best;
+}
+
+int proportional_pin(const FrameModel& m, uint8_t rank, const uint8_t* left) {
+  if (const int cover = cover_pin(m, rank)) return cover;
+  const PinRange range = free_range(m, rank);
+  if (range.lo > range.hi) return 0;
+  const int a = range.lo >= 2 ? m.top[static_cast<std::size_t>(range.lo - 2)] : 0;
+  const int b = range.hi <= 9 ? m.top[static_cast<std::size_t>(range.hi)] : 14;
+  int below = 0;
+  int above = 0;
+  for (int r = a + 1; r < rank; ++r) below += left[r] > 0;
+  for (int r = rank + 1; r < b; ++r) above += left[r] > 0;
+  const int others = range.hi - range.lo;  // the gap's free pins besides the one taken
+  const int ranks = below + above;
+  int low_side = ranks > 0 ? (2 * others * below + ranks) / (2 * ranks) : others / 2;
+  low_side = std::min(low_side, below);
+  low_side = std::max(low_side, others - above);
+  low_side = std::clamp(low_side, 0, others);
+  return range.lo + low_side;
 }
 
 HouseGame play_policy_game(int32_t seed, Policy policy) {

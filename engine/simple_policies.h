@@ -31,6 +31,15 @@ int most_room_left(const FrameModel& m, uint8_t rank);
 // The natural pin of a rank (above).
 int natural_pin(uint8_t rank);
 
+// The house player's look-ahead policy, which also counts the cards still to come: `left[r]` is
+// how many cards of rank r are unseen (index 0 unused). A new rank r going between the nearest
+// occupied pins (ranks a < r < b) has the gap's other free pins to share between its two sides;
+// it takes the pin that gives the side below r a share of them in proportion to the ranks below r
+// that can still come (ranks strictly between a and r with cards left) against those above r
+// (strictly between r and b), rounded half up, but never more pins on a side than ranks that can
+// come for it while the other side can take the rest.
+int proportional_pin(const FrameModel& m, uint8_t rank, const uint8_t* left);
+
 // A whole game of the deal of `seed` (the date's seed, as the session gives its deck) played
 // by a policy through TPinvale.
 HouseGame play_policy_game(int32_t seed, Policy policy);

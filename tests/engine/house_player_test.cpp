@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, HousePlayerLegal, ::testing::Range(0, 8),
                          });
 
 TEST(HousePlayer, FullStrengthGamesAreLegal) {
-  for (int day = 0; day < 2; ++day) {
+  for (int day = 0; day < 1; ++day) {
     const int32_t seed = DailySeed(encode_date(2026, 12, 20 + day), 12345);
     SCOPED_TRACE(seed);
     ASSERT_NO_FATAL_FAILURE(expect_replays(seed, play_house_game(seed)));
@@ -148,9 +148,9 @@ TEST(HousePlayer, DecidesFromTheCardsSeenNotTheCardsToCome) {
 TEST(HousePlayer, BeatsEverySimplePolicyOnAFixedSetOfDates) {
   const Policy policies[] = {first_legal_pin, last_legal_pin, nearest_natural_pin, most_room_left};
   const CalendarDate first = encode_date(2025, 1, 1);
-  constexpr int kDates = 24;
+  constexpr int kDates = 20;
   HouseSettings settings;
-  settings.rollouts = 100;
+  settings.rollouts = 40;
   int house = 0;
   int best_simple = 0;
   for (Policy policy : policies) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace engine {
 namespace {
 
@@ -39,6 +41,52 @@ TEST(SimplePolicies, PickThePinTheirRuleNames) {
     EXPECT_EQ(last_legal_pin(m, row.rank), row.last);
     EXPECT_EQ(nearest_natural_pin(m, row.rank), row.natural);
     EXPECT_EQ(most_room_left(m, row.rank), row.room);
+  }
+}
+
+FrameModel rack_of(const std::array<uint8_t, 10>& rack) {
+  FrameModel m;
+  for (std::size_t p = 0; p < 10; ++p) {
+    m.top[p] = rack[p];
+    if (rack[p] != 0) {
+      m.ranks_on = static_cast<uint16_t>(m.ranks_on | (1u << rack[p]));
+      ++m.pins;
+    }
+  }
+  return m;
+}
+
+TEST(SimplePolicies, ProportionalPinSharesTheGapByTheRanksStillToCome) {
+  struct Case {
+    const char* what;
+    std::array<uint8_t, 10> rack;
+    uint8_t rank;
+    std::vector<int> gone;  // ranks with no card left
+    int pin;
+  };
+  const Case cases[] = {
+      {"empty rack, a Seven: six ranks each side", {}, 7, {}, 6},
+      {"empty rack, an Ace", {}, 1, {}, 1},
+      {"Aces to Fours all gone: the side above may not be given fewer pins than it needs",
+       {},
+       7,
+       {1, 2, 3, 4},
+       4},
+      {"between a Three on 2 and a Nine on 8: one rank below, three above",
+       {0, 3, 0, 0, 0, 0, 0, 9},
+       5,
+       {},
+       4},
+      {"a rank on the rack is covered", {0, 0, 0, 0, 7}, 7, {}, 5},
+      {"a card that fits nowhere is a miss", {3}, 2, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t left[14];
+    for (uint8_t& n : left) n = 4;
+    left[0] = 0;
+    for (int r : c.gone) left[r] = 0;
+    EXPECT_EQ(proportional_pin(rack_of(c.rack), c.rank, left), c.pin);
   }
 }
 
