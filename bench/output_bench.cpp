@@ -35,8 +35,8 @@
 namespace bench {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = door::kScreenColumns;
+constexpr int kRows = door::kScreenRows;
 
 // --- what the screen shows ---
 

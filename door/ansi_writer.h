@@ -14,9 +14,6 @@
 
 namespace door {
 
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenRows = 25;
-
 class AnsiWriter {
  public:
   explicit AnsiWriter(Encoding encoding) : encoding_(encoding) {}

@@ -96,7 +96,7 @@ class Door {
   // any other "|" is written. Escape sequences pass unchanged (SGR ones update the colour the
   // door believes is in force).
   void WriteText(std::string_view text);
-  // Starts at column max(1, (80 - length) / 2) of the current row.
+  // Starts at column max(1, (kScreenColumns - length) / 2) of the current row.
   void WriteCentered(std::string_view text);
   void flush();
   // Text from now on is sent in `encoding` (set once the caller's terminal has told which).

@@ -20,8 +20,6 @@ using Pen = ShadowScreen::Pen;
 using Cell = ShadowScreen::Cell;
 using Grid = ShadowScreen::Grid;
 
-constexpr int kColumns = ShadowScreen::kColumns;
-constexpr int kRows = ShadowScreen::kRows;
 // A token longer than this is not one the door wrote itself; it is sent as it is.
 constexpr std::size_t kMaxToken = 256;
 
@@ -142,9 +140,9 @@ class Encoder {
 
   // Sends every cell of `want` that does not look like what is shown.
   void cells(const Grid& want) {
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kScreenRows; ++r) {
       const auto& wrow = want[static_cast<std::size_t>(r - 1)];
-      for (int c = 1; c <= kColumns; ++c) {
+      for (int c = 1; c <= kScreenColumns; ++c) {
         if (ShadowScreen::look_same(shown_at(r, c), wrow[static_cast<std::size_t>(c - 1)])) {
           continue;
         }
@@ -152,7 +150,7 @@ class Encoder {
           move_to(want, r, c);
           out += sgr_to(pen_, wrow[static_cast<std::size_t>(c - 1)].pen);
           out += "\x1b[K";
-          for (int x = c; x <= kColumns; ++x) shown_at(r, x) = blank_cell(*pen_);
+          for (int x = c; x <= kScreenColumns; ++x) shown_at(r, x) = blank_cell(*pen_);
           last_col80_row_ = 0;
           break;
         }
@@ -173,8 +171,8 @@ class Encoder {
   void place(const Grid& want, int row, int column, bool pending) {
     if (pending) {
       if (last_col80_row_ == row) return;
-      move_to(want, row, kColumns);
-      write(want, row, kColumns, true);
+      move_to(want, row, kScreenColumns);
+      write(want, row, kScreenColumns, true);
       return;
     }
     move_to(want, row, column);
@@ -205,7 +203,7 @@ class Encoder {
     if (blank.glyph != U' ') return false;
     int changed = 0, runs = 0;
     bool in_run = false;
-    for (int x = c; x <= kColumns; ++x) {
+    for (int x = c; x <= kScreenColumns; ++x) {
       const Cell& w = at(want, r, x);
       if (!ShadowScreen::look_same(w, blank)) return false;
       const bool differs = !ShadowScreen::look_same(
@@ -221,12 +219,12 @@ class Encoder {
     const Cell& w = at(want, r, c);
     out += sgr_to(pen_, w.pen);
     // The last cell of the screen is written with wrap off, so no terminal scrolls for it.
-    const bool last_cell = r == kRows && c == kColumns && wrap_ && !keep_wrap;
+    const bool last_cell = r == kScreenRows && c == kScreenColumns && wrap_ && !keep_wrap;
     if (last_cell) out += "\x1b[?7l";
     append_glyph(out, w.glyph);
     if (last_cell) out += "\x1b[?7h";
     shown_at(r, c) = Cell{w.glyph, *pen_};
-    if (c < kColumns) {
+    if (c < kScreenColumns) {
       cursor_ = std::pair{r, c + 1};
       last_col80_row_ = 0;
     } else {
@@ -456,7 +454,7 @@ bool ShadowScreen::play(const Token& token) {
     case TokenKind::Glyph:
       if (!placed) return false;
       cell(cur.row, cur.column) = Cell{token.glyph, want_pen_};
-      if (cur.column < kColumns) {
+      if (cur.column < kScreenColumns) {
         ++cur.column;
       } else if (want_wrap_) {
         cur.pending = true;
@@ -470,7 +468,7 @@ bool ShadowScreen::play(const Token& token) {
           return true;
         case '\n':
           // Some terminals add a CR to a LF, and the last row would scroll.
-          if (cur.column != 1 || cur.row == kRows) return false;
+          if (cur.column != 1 || cur.row == kScreenRows) return false;
           ++cur.row;
           return true;
         case '\b':
@@ -503,8 +501,8 @@ bool ShadowScreen::play(const Token& token) {
     case 'H':
     case 'f':
       if (n->size() > 2) return false;
-      cur.row = std::clamp(first, 1, kRows);
-      cur.column = std::clamp(n->size() > 1 ? (*n)[1] : 1, 1, kColumns);
+      cur.row = std::clamp(first, 1, kScreenRows);
+      cur.column = std::clamp(n->size() > 1 ? (*n)[1] : 1, 1, kScreenColumns);
       cur.certain = true;
       cur.pending = false;
       return true;
@@ -514,8 +512,8 @@ bool ShadowScreen::play(const Token& token) {
     case 'D':
       if (!placed || n->size() > 1) return false;
       if (token.final_byte == 'A') cur.row = std::max(1, cur.row - count);
-      if (token.final_byte == 'B') cur.row = std::min(kRows, cur.row + count);
-      if (token.final_byte == 'C') cur.column = std::min(kColumns, cur.column + count);
+      if (token.final_byte == 'B') cur.row = std::min(kScreenRows, cur.row + count);
+      if (token.final_byte == 'C') cur.column = std::min(kScreenColumns, cur.column + count);
       if (token.final_byte == 'D') cur.column = std::max(1, cur.column - count);
       return true;
     case 'J':
@@ -526,7 +524,7 @@ bool ShadowScreen::play(const Token& token) {
       return true;
     case 'K':
       if (!placed || first != 0 || n->size() > 1) return false;
-      for (int c = cur.column; c <= kColumns; ++c) cell(cur.row, c) = blank_cell(want_pen_);
+      for (int c = cur.column; c <= kScreenColumns; ++c) cell(cur.row, c) = blank_cell(want_pen_);
       return true;
     default:
       return false;

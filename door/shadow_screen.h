@@ -25,9 +25,6 @@ namespace door {
 
 class ShadowScreen {
  public:
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 25;
-
   // The colours a cell is drawn in: ANSI colour numbers 0-7 and the bold (bright) and blink
   // flags; exactly what the colour codes 0, 1, 5, 30-37 and 40-47 can set.
   struct Pen {
@@ -41,7 +38,7 @@ class ShadowScreen {
     char32_t glyph = U' ';  // the CP437 byte, or the code point with UTF-8 output
     Pen pen;
   };
-  using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+  using Grid = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
 
   explicit ShadowScreen(Encoding encoding) : encoding_(encoding) {}
 

@@ -4,6 +4,10 @@
 
 namespace door {
 
+// The caller's screen: what every page is laid out for and what the output tracks.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
 // The caller's character set.
 enum class Encoding { Cp437, Utf8 };
 

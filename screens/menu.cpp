@@ -33,7 +33,7 @@ void draw_status_line(door::Door& door) {
   door.GotoXY(1, 24);
   door.SetBackground(2);
   door.WriteText("\x1b[?7l");
-  door.WriteText(std::string(80, ' '));
+  door.WriteText(std::string(door::kScreenColumns, ' '));
   door.GotoXY(1, 24);
   door.SetForeground(0);
   door.WriteCentered(" " + CompiledForText());

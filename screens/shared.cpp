@@ -44,7 +44,7 @@ void DrawHeader(door::Door& door) {
 }
 
 void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text) {
-  const int column = (80 - static_cast<int>(text.size())) / 2;
+  const int column = (door::kScreenColumns - static_cast<int>(text.size())) / 2;
   door.GotoXY(column, row);
   door.SetAttr(attr);
   door.WriteText(text);

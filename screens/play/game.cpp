@@ -166,7 +166,7 @@ void RedrawGame(GameSession& s) {
   door.ClearScreen();
   door.SetBackground(0);
   door.SetAttr(0x07);
-  const std::string blank_row(80, ' ');
+  const std::string blank_row(door::kScreenColumns, ' ');
   for (int row = 4; row <= 21; ++row) {
     door.GotoXY(1, row);
     door.WriteText(blank_row);
