@@ -30,10 +30,7 @@ struct CharsetCase {
 
 void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.label; }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 class CharsetE2E : public testing::TestWithParam<CharsetCase> {};
 
@@ -41,8 +38,8 @@ TEST_P(CharsetE2E, TitleIsDrawnInTheSetTheTerminalShows) {
   const CharsetCase& c = GetParam();
   TempDir data;
   data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans",
-             ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  data.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                    "intro.ans"));
   data.write(c.drop_name, c.drop_text);
 
   ProcessSetup setup;

@@ -20,10 +20,7 @@ using test_support::PtyProcess;
 
 constexpr const char* kMessage = "Building all-time records from history...";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 void PutI32(std::string& bytes, std::size_t at, int32_t value) {
   std::memcpy(&bytes[at], &value, sizeof value);  // little-endian, as on every Linux target
@@ -92,7 +89,7 @@ TEST_P(DamagedRecords, TheAllTimePageShowsTheLogsRecordsNotTheJunk) {
   PtyProcess p(Setup({"-X", "-D", (dir_.path() / "door32.sys").string()}));
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
   EXPECT_NE(p.Output().find(kMessage), std::string::npos);
-  const std::string rebuilt = ReadFile(dir_.path() / "pnvlrec.dat");
+  const std::string rebuilt = read_file(dir_.path() / "pnvlrec.dat");
   EXPECT_EQ(rebuilt.size(), 1200u);
   EXPECT_EQ(rebuilt.substr(0, 4), std::string("\x03"
                                               "Ann"));

@@ -35,10 +35,7 @@ using Ms = PtyProcess::Ms;
 // Long enough on a loaded machine; a door that hangs never gets there.
 constexpr Ms kExitWithin(8000);
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // One play-log record by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
 std::string AnnsGame() {
@@ -60,7 +57,7 @@ void Install(const TempDir& dir, const std::string& skip = "") {
       {"door32.sys",
        "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n"},
       {"strikes.cfg", "12345\r\n"},
-      {"intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans")},
+      {"intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans")},
       {"pnvlplay.dat", AnnsGame()},
       {"pnvlrec.dat", std::string(1200, '\0')},
   };
@@ -85,7 +82,7 @@ std::map<std::string, std::string> Contents(const TempDir& dir) {
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     const fs::file_status kind = fs::symlink_status(entry.path());
     files[entry.path().filename().string()] =
-        fs::is_regular_file(kind) ? ReadFile(entry.path()) : "(not a regular file)";
+        fs::is_regular_file(kind) ? read_file(entry.path()) : "(not a regular file)";
   }
   return files;
 }
@@ -130,7 +127,7 @@ TEST_P(RefusedDataFile, StopsAtStartUpNamingTheFileAndWritesNothing) {
   EXPECT_EQ(p.Output().find("Press any key to continue"), std::string::npos);
   EXPECT_EQ(Contents(dir), before);
   if (c.kind == Kind::LinkOut) {
-    EXPECT_EQ(ReadFile(elsewhere.path() / "victim"), "precious");
+    EXPECT_EQ(read_file(elsewhere.path() / "victim"), "precious");
   }
 }
 

@@ -40,16 +40,13 @@ using Ms = PtyProcess::Ms;
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr const char* kStart = "@2025-09-13 12:00:00 x10";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // Every file of a directory with its content.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
+    files[entry.path().filename().string()] = read_file(entry.path());
   }
   return files;
 }
@@ -199,8 +196,8 @@ class DoorUnderFaults : public ::testing::Test {
  protected:
   DoorUnderFaults() {
     data_.write("strikes.cfg", "12345\r\n");
-    data_.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
-                                      "data" / "intro.ans"));
+    data_.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
+                                       "data" / "intro.ans"));
     data_.write("pnvlplay.dat", SeptemberSeventhRecord());
     control_.write("faketime", std::string(kStart) + "\n");
   }
@@ -308,9 +305,9 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   EXPECT_EQ(after, files) << "the data files changed after the session ended";
   EXPECT_EQ(ProcessesInSession(p.pid()), std::vector<pid_t>{}) << "processes left behind";
   if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
-    const std::string before = ReadFile(control_.path() / "stty.before");
+    const std::string before = read_file(control_.path() / "stty.before");
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(ReadFile(control_.path() / "stty.after"), before) << "the terminal was left raw";
+    EXPECT_EQ(read_file(control_.path() / "stty.after"), before) << "the terminal was left raw";
   }
 }
 
@@ -382,12 +379,12 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   EXPECT_EQ(code, 0);
   EXPECT_LT(seconds, 3.0);
 
-  const std::string log = ReadFile(data_.path() / "pnvlplay.dat");
+  const std::string log = read_file(data_.path() / "pnvlplay.dat");
   EXPECT_EQ(log, SeptemberSeventhRecord() +
                      PlayRecord("Tester", kToday, model.TotalScore, model.CurrentFrame));
   EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(data_.path() / "pnvlrec.dat").size(), 1200u);
-  EXPECT_NE(ReadFile(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);
+  EXPECT_EQ(read_file(data_.path() / "pnvlrec.dat").size(), 1200u);
+  EXPECT_NE(read_file(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);
   EXPECT_EQ(p.ScreenText().find("GAME COMPLETE!"), std::string::npos);
 }
 

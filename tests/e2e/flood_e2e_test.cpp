@@ -20,10 +20,7 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // No menu key among them (nor ESC, which would start sequences, nor Enter).
 std::string JunkKeys(std::size_t size) {
@@ -38,7 +35,7 @@ TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) 
   dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.write("intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};

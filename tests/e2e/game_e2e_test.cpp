@@ -22,10 +22,7 @@ using Ms = PtyProcess::Ms;
 // 13 September 2025 as the files store it: days since 30 December 1899.
 constexpr double kToday = 45913.0;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 int32_t I32At(const std::string& bytes, std::size_t offset) {
   uint32_t v = 0;
@@ -53,8 +50,8 @@ struct Board {
   test_support::TempDir dir;
   Board() {
     dir.write("strikes.cfg", "12345\r\n");
-    dir.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                    "intro.ans"));
+    dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                     "intro.ans"));
     dir.write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
@@ -190,14 +187,14 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   const std::string score_row = p.screen().Text(26, 12, 28);
   const int shown_score = std::stoi(score_row.substr(score_row.find(':') + 1));
 
-  const std::string log = ReadFile(board.PlayLog());
+  const std::string log = read_file(board.PlayLog());
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(NameAt(log, 0), "Tester");
   EXPECT_EQ(F64At(log, 48), kToday);
   EXPECT_EQ(I32At(log, 56), shown_score);
   EXPECT_EQ(I32At(log, 60), 2);
 
-  const std::string records = ReadFile(board.dir.path() / "pnvlrec.dat");
+  const std::string records = read_file(board.dir.path() / "pnvlrec.dat");
   ASSERT_EQ(records.size(), 1200u);
   EXPECT_EQ(NameAt(records, 704), "Tester");  // first of the lifetime totals
   EXPECT_EQ(I32At(records, 1116), shown_score);
@@ -208,7 +205,7 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   p.Type("P");  // a completed day cannot be played again
   p.Pump(Ms(300));
   EXPECT_EQ(p.ScreenText().find("Frame 1/10"), std::string::npos);
-  EXPECT_EQ(ReadFile(board.PlayLog()).size(), 64u);
+  EXPECT_EQ(read_file(board.PlayLog()).size(), 64u);
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 }
@@ -278,7 +275,7 @@ TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   second.Type("Q");
   EXPECT_EQ(second.WaitForExit(Ms(10000)), 0);
 
-  const std::string log = ReadFile(board.PlayLog());
+  const std::string log = read_file(board.PlayLog());
   ASSERT_EQ(log.size(), 64u) << "one game of one caller on one date";
   EXPECT_EQ(NameAt(log, 0), "Tester");
   EXPECT_EQ(Journals(board), 0u);
@@ -316,14 +313,14 @@ TEST(GameEndToEnd, AKilledNodesGameCountsAtTheNextCall) {
   next.Type("Q");
   EXPECT_EQ(next.WaitForExit(Ms(10000)), 0);
 
-  const std::string log = ReadFile(board.PlayLog());
+  const std::string log = read_file(board.PlayLog());
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(NameAt(log, 0), "Tester");
   EXPECT_EQ(F64At(log, 48), kToday);
   EXPECT_EQ(I32At(log, 56), 0);  // one card placed: no frame scored yet
   EXPECT_EQ(I32At(log, 60), 1);
   EXPECT_EQ(Journals(board), 0u);
-  EXPECT_EQ(ReadFile(board.dir.path() / "pnvlrec.dat").size(), 1200u);
+  EXPECT_EQ(read_file(board.dir.path() / "pnvlrec.dat").size(), 1200u);
 }
 
 }  // namespace

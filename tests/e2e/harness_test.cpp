@@ -106,10 +106,10 @@ TEST(TempDir, WritesFilesAndRemovesEverything) {
   {
     TempDir dir;
     kept = dir.path();
-    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_TRUE(dir.entries().empty());
     dir.write("node1/door32.sys", std::string("a\0b", 3));
     dir.write("b.txt", "x");
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"b.txt", "node1"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.txt", "node1"}));
     EXPECT_EQ(std::filesystem::file_size(kept / "node1" / "door32.sys"), 3u);
   }
   EXPECT_FALSE(std::filesystem::exists(kept));

@@ -19,10 +19,7 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 const std::string kRawName =
     "\x1b[2J\x1b]0;x\x07|0CEvil\x9b"
@@ -72,8 +69,8 @@ TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   TempDir data;
   TempDir drops;
   data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans",
-             ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  data.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                    "intro.ans"));
   drops.write(GetParam().file, GetParam().text);
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
@@ -97,14 +94,14 @@ TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 
-  const std::string log = ReadFile(data.path() / "pnvlplay.dat");
+  const std::string log = read_file(data.path() / "pnvlplay.dat");
   ASSERT_EQ(log.size(), 64u);
   ASSERT_EQ(static_cast<uint8_t>(log[0]), kStoredName.size());
   EXPECT_EQ(log.substr(1, kStoredName.size()), kStoredName);
 
   for (const char* file : {"pnvlwin.ans", "pnvlwin.asc"}) {
     SCOPED_TRACE(file);
-    const std::string bulletin = ReadFile(data.path() / file);
+    const std::string bulletin = read_file(data.path() / file);
     // The name is there, with its pipes drawn as box lines and nothing else changed.
     std::string shown = kStoredName;
     for (char& c : shown) {

@@ -17,10 +17,7 @@ namespace {
 using test_support::PtyProcess;
 using Ms = PtyProcess::Ms;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 constexpr const char* kLeague =
     "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-10\r\nInbound in\r\nOutbound out\r\n";
@@ -31,8 +28,8 @@ struct Board {
   explicit Board(const std::string& site_value, const std::string& league = kLeague) {
     dir.write("strikes.cfg", site_value + "\r\n");
     if (!league.empty()) dir.write("league.cfg", league);
-    dir.write("intro.ans", ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                    "intro.ans"));
+    dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
+                                     "intro.ans"));
     dir.write("door32.sys",
               "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   }
@@ -111,7 +108,7 @@ TEST(LeagueDealEndToEnd, SameCardsOnEveryBoardFromStartOwnCardsBefore) {
 
 TEST(LeagueDealEndToEnd, MalformedLeagueCfgStopsTheDoorWithTheLinesError) {
   const Board board("11111", "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-13\r\n");
-  const std::vector<std::string> before = board.dir.Entries();
+  const std::vector<std::string> before = board.dir.entries();
   PtyProcess p(board.Setup("2025-10-13 12:00:00"));
   EXPECT_EQ(p.WaitForExit(Ms(15000)), 1);
   const std::string error = "league.cfg line 4: Start \"2025-13\" is not a month written YYYY-MM";
@@ -119,7 +116,7 @@ TEST(LeagueDealEndToEnd, MalformedLeagueCfgStopsTheDoorWithTheLinesError) {
   EXPECT_NE(p.screen().Row(23).find("Pinvale cannot start: " + error.substr(0, 50)),
             std::string::npos);
   EXPECT_EQ(p.screen().At(1, 23).fg, 12);  // light red
-  EXPECT_EQ(board.dir.Entries(), before);  // no play log, no records file, no bulletin
+  EXPECT_EQ(board.dir.entries(), before);  // no play log, no records file, no bulletin
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ using Ms = PtyProcess::Ms;
 
 constexpr double kSep13 = 45913.0;  // 13 September 2025, days since 30 December 1899
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 void Put32(std::string& bytes, std::size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i)
@@ -53,7 +50,7 @@ TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBull
   test_support::TempDir dir;
   dir.write("strikes.cfg", "12345\r\n");
   dir.write("intro.ans",
-            ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+            read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   dir.write("league.cfg",
@@ -99,10 +96,10 @@ TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBull
   p.Type("q");
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 
-  const std::string bulletin = ReadFile(dir.path() / "pnvllwin.asc");
+  const std::string bulletin = read_file(dir.path() / "pnvllwin.asc");
   EXPECT_NE(bulletin.find("=== LEAGUE 7 STANDINGS ==="), std::string::npos) << bulletin;
   EXPECT_NE(bulletin.find(" 1.  Ann                     Board 3"), std::string::npos) << bulletin;
-  EXPECT_NE(ReadFile(dir.path() / "pnvllwin.ans").find("\x1b[1;33m"), std::string::npos);
+  EXPECT_NE(read_file(dir.path() / "pnvllwin.ans").find("\x1b[1;33m"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "pnvlwin.asc"));
 }
 

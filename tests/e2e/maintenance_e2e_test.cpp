@@ -150,7 +150,7 @@ TEST(MaintenanceEndToEnd, AWriteFailureNamesTheFileBeingReplaced) {
     EXPECT_EQ(got.err.rfind(std::string("pinvale: ") + c.file + ": File too large", 0), 0u)
         << got.err;
     EXPECT_EQ(got.err.find(".tmp:"), std::string::npos) << got.err;
-    EXPECT_EQ(data.Entries(), std::vector<std::string>{"pnvlplay.dat"});
+    EXPECT_EQ(data.entries(), std::vector<std::string>{"pnvlplay.dat"});
   }
 }
 

@@ -22,10 +22,7 @@ using test_support::TempDir;
 constexpr const char* kDoor32 =
     "2\r\n0\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 ProcessSetup DoorAt(const TempDir& dir, const char* local_time) {
   dir.write("door32.sys", kDoor32);
@@ -70,7 +67,7 @@ TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
 
   // One 64-byte record: the name "Tester" and the date 5 August 2025 (day 45874 counted from
   // 30 December 1899), not today.
-  const std::string log = ReadFile(dir.path() / "pnvlplay.dat");
+  const std::string log = read_file(dir.path() / "pnvlplay.dat");
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(log[0], 6);
   EXPECT_EQ(log.substr(1, 6), "Tester");
@@ -78,7 +75,7 @@ TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
   for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(log[48 + i]);
   EXPECT_EQ(std::bit_cast<double>(bits), 45874.0);
 
-  const std::string plain = ReadFile(dir.path() / "pnvlwin.asc");
+  const std::string plain = read_file(dir.path() / "pnvlwin.asc");
   EXPECT_NE(plain.find("Current Month: August 2025"), std::string::npos) << plain;
   EXPECT_NE(plain.find(" 1.  Tester "), std::string::npos) << plain;
 }
@@ -89,8 +86,8 @@ TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
   ToMenu(door);
   door.Type("Q");
   EXPECT_EQ(door.WaitForExit(), 0);
-  const std::string ansi = ReadFile(dir.path() / "pnvlwin.ans");
-  const std::string plain = ReadFile(dir.path() / "pnvlwin.asc");
+  const std::string ansi = read_file(dir.path() / "pnvlwin.ans");
+  const std::string plain = read_file(dir.path() / "pnvlwin.asc");
   EXPECT_NE(ansi.find("\x1b[1;33m"), std::string::npos);
   EXPECT_NE(ansi.find("KEGMOOT PINVALE"), std::string::npos);
   EXPECT_NE(plain.find("Current Month: September 2025"), std::string::npos) << plain;

@@ -28,10 +28,7 @@ constexpr const char* kBulletins[] = {"pnvlwin.ans", "pnvlwin.asc"};
 constexpr const char* kPrecious = "the sysop's own file\n";
 constexpr const char* kPlanted = "planted\n";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 int PidMax() {
   std::ifstream in("/proc/sys/kernel/pid_max");
@@ -88,12 +85,12 @@ class PlantedLinks : public ::testing::Test {
   }
 
   void ExpectNothingWrittenThroughThePlants() const {
-    EXPECT_EQ(ReadFile(victim_), kPrecious);
+    EXPECT_EQ(read_file(victim_), kPrecious);
     for (const char* bulletin : kBulletins) {
       SCOPED_TRACE(bulletin);
       const fs::path path = dir_.path() / bulletin;
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "a link or missing";
-      EXPECT_NE(ReadFile(path).find("MONTHLY CHAMPIONS"), std::string::npos);
+      EXPECT_NE(read_file(path).find("MONTHLY CHAMPIONS"), std::string::npos);
     }
     // Every plant is still there as it was: none was written to or renamed into place.
     int links = 0;
@@ -104,7 +101,7 @@ class PlantedLinks : public ::testing::Test {
       if (fs::is_symlink(entry.symlink_status())) {
         ++links;
       } else {
-        EXPECT_EQ(ReadFile(entry.path()), kPlanted) << name;
+        EXPECT_EQ(read_file(entry.path()), kPlanted) << name;
         ++files;
       }
     }

@@ -76,10 +76,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // Every file and directory under root, relative to it, sorted.
 std::vector<std::string> tree(const std::filesystem::path& root) {

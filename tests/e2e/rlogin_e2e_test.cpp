@@ -24,10 +24,7 @@ using Ms = PtyProcess::Ms;
 
 constexpr Ms kSlow(15000);
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 void AddBoard(const TempDir& data, const std::string& tag, const std::string& password) {
   ProcessSetup setup;
@@ -79,7 +76,7 @@ class RloginE2E : public ::testing::Test {
   void SetUp() override {
     data_.write("strikes.cfg", "12345\r\n");
     data_.write("intro.ans",
-                ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+                read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
     AddBoard(data_, "BBS1", "first-board");
     AddBoard(data_, "Other", "second-board");
   }
@@ -87,7 +84,7 @@ class RloginE2E : public ::testing::Test {
 };
 
 TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
-  const std::string boards = ReadFile(data_.path() / "boards.cfg");
+  const std::string boards = read_file(data_.path() / "boards.cfg");
   EXPECT_EQ(boards.find("board"), std::string::npos) << boards;  // no password in it
   EXPECT_EQ(boards.rfind("BBS1\t$argon2id$", 0), 0u) << boards;
   struct stat st {};
@@ -102,7 +99,7 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   std::unique_ptr<PtyProcess> second = Call(data_, "second-board", "[Other]Ann");
   PlayAGame(*second);
 
-  const std::string log = ReadFile(data_.path() / "pnvlplay.dat");
+  const std::string log = read_file(data_.path() / "pnvlplay.dat");
   ASSERT_EQ(log.size(), 128u);
   EXPECT_EQ(log.substr(0, 9), "\x08"s + "Ann@BBS1");
   EXPECT_EQ(log.substr(64, 10), "\x09"s + "Ann@Other");

@@ -24,14 +24,12 @@ using Ms = PtyProcess::Ms;
 // Signing up hashes a password with Argon2id: allow for a loaded machine.
 constexpr Ms kSlow(15000);
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 void FillData(const TempDir& data) {
   data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  data.write("intro.ans",
+             read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
 }
 
 // The server, started on a port the system picks; its log (stderr) tells which.
@@ -119,7 +117,7 @@ TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   HangUpFromTheMenu(*ann);
   HangUpFromTheMenu(*bob);
 
-  const std::string log = ReadFile(data.path() / "pnvlplay.dat");
+  const std::string log = read_file(data.path() / "pnvlplay.dat");
   EXPECT_EQ(log.size(), 128u);
   EXPECT_NE(log.find("Ann"), std::string::npos);
   EXPECT_NE(log.find("Bob"), std::string::npos);
@@ -128,7 +126,7 @@ TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   struct stat st {};
   ASSERT_EQ(::stat((data.path() / "pnvlacct.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string accounts = ReadFile(data.path() / "pnvlacct.dat");
+  const std::string accounts = read_file(data.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.find("secret"), std::string::npos) << accounts;
   EXPECT_NE(accounts.find("Ann\t$argon2id$"), std::string::npos) << accounts;
 
@@ -146,7 +144,7 @@ TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   again->Type(" ");
   ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
   HangUpFromTheMenu(*again);
-  EXPECT_EQ(ReadFile(data.path() / "pnvlplay.dat").size(), 128u);
+  EXPECT_EQ(read_file(data.path() / "pnvlplay.dat").size(), 128u);
 }
 
 TEST(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
@@ -215,7 +213,7 @@ TEST(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   EXPECT_EQ(reset.WaitForExit(kSlow), 0);
   EXPECT_TRUE(reset.WaitForText("new password set for \"Ann\""));
   EXPECT_EQ(reset.Output().find("fresh"), std::string::npos) << reset.Output();
-  const std::string accounts = ReadFile(data.path() / "pnvlacct.dat");
+  const std::string accounts = read_file(data.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.rfind("Ann\t$argon2id$", 0), 0u) << accounts;
   EXPECT_EQ(accounts.find("$old"), std::string::npos) << accounts;
   EXPECT_EQ(accounts.find("\t2\t99"), std::string::npos) << accounts;
@@ -258,7 +256,7 @@ TEST(ServeE2E, InetdCallerOnStandardInputSignsInAndPlays) {
   EXPECT_EQ(p.WaitForExit(kSlow), 0) << p.Stderr();
   // Nobody answered the probe: CP437, and the offer of ECHO and SGA came first.
   EXPECT_EQ(p.Output().rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u);
-  EXPECT_NE(ReadFile(data.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
+  EXPECT_NE(read_file(data.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
 }
 
 TEST(ServeE2E, InetdWithNoCallerOnStandardInputSaysSo) {

@@ -28,10 +28,7 @@ using Ms = PtyProcess::Ms;
 
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // An intro screen well past what a pty holds unread (about 20 KiB), so the first menu cannot
 // be written whole to a terminal that does not read.
@@ -100,7 +97,7 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
 pid_t DoorPid(pid_t shell) {
   const std::string path =
       "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
-  return static_cast<pid_t>(std::atol(ReadFile(path).c_str()));
+  return static_cast<pid_t>(std::atol(read_file(path).c_str()));
 }
 
 TEST_P(StalledCaller, EndsSoonExitsZeroAndRestoresTheTerminal) {
@@ -146,12 +143,12 @@ TEST_P(StalledCaller, EndsSoonExitsZeroAndRestoresTheTerminal) {
               std::chrono::duration<double>(end - start).count(),
               std::chrono::duration<double>(end - signalled).count());
 
-  const std::string mode = ReadFile(control_.path() / "before.mode");
+  const std::string mode = read_file(control_.path() / "before.mode");
   ASSERT_FALSE(mode.empty());
-  EXPECT_EQ(ReadFile(control_.path() / "after.mode"), mode) << "the terminal was left raw";
-  const std::string flags = ReadFile(control_.path() / "before.flags");
+  EXPECT_EQ(read_file(control_.path() / "after.mode"), mode) << "the terminal was left raw";
+  const std::string flags = read_file(control_.path() / "before.flags");
   ASSERT_FALSE(flags.empty());
-  EXPECT_EQ(ReadFile(control_.path() / "after.flags"), flags) << "the pty was left non-blocking";
+  EXPECT_EQ(read_file(control_.path() / "after.flags"), flags) << "the pty was left non-blocking";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, StalledCaller,

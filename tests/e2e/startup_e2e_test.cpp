@@ -42,7 +42,7 @@ TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
     EXPECT_EQ(p.Output().rfind("Usage: ", 0), 0u) << p.Output();
     EXPECT_NE(p.Output().find("--dropfile"), std::string::npos) << p.Output();
     EXPECT_EQ(p.Stderr(), "");
-    EXPECT_TRUE(data.Entries().empty());
+    EXPECT_TRUE(data.entries().empty());
   }
 }
 
@@ -113,7 +113,7 @@ TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
     EXPECT_GT(first_line.size(), 10u) << p.Stderr();
     EXPECT_EQ(first_line.find("Usage"), std::string::npos) << p.Stderr();
     EXPECT_EQ(p.Output().find("Usage"), std::string::npos) << "usage on stdout:\n" << p.Output();
-    EXPECT_TRUE(data.Entries().empty());
+    EXPECT_TRUE(data.entries().empty());
   }
 }
 

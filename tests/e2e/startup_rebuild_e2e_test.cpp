@@ -19,10 +19,7 @@ using test_support::PtyProcess;
 
 constexpr const char* kMessage = "Building all-time records from history...";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // One play-log record, laid out by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
 std::string AnnsGame() {
@@ -52,7 +49,7 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   const Case& c = GetParam();
   test_support::TempDir dir;
   dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  dir.write("intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   dir.write("door32.sys",
             "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
   const fs::path records = dir.path() / "pnvlrec.dat";
@@ -76,14 +73,14 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
     const std::size_t at = p.Output().find(kMessage);
     EXPECT_NE(p.Output().rfind("\x1b[12;20H", at), std::string::npos);
     EXPECT_LT(at, p.Output().find("Quillmore Presents"));
-    const std::string rebuilt = ReadFile(records);
+    const std::string rebuilt = read_file(records);
     ASSERT_EQ(rebuilt.size(), 1200u);
     EXPECT_EQ(rebuilt.substr(1, 3), "Ann");  // best day 1 is Ann's game
     EXPECT_FALSE(fs::exists(dir.path() / "pnvlrec.dat.pending"));
   } else if (c.records == Records::Missing) {
     EXPECT_FALSE(fs::exists(records));
   } else {
-    EXPECT_EQ(ReadFile(records), std::string(1200, '\0'));
+    EXPECT_EQ(read_file(records), std::string(1200, '\0'));
   }
 
   p.Type(" ");

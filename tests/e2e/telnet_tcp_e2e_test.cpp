@@ -17,10 +17,7 @@ using test_support::PtyProcess;
 
 constexpr int kSocketFd = 7;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // Every 0xFF the door sends must start a telnet command a client consumes (here only refusals
 // of what the client offered); anything else would show as a glyph on a CP437 screen.
@@ -41,7 +38,7 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
   test_support::TempDir dir;
   dir.write("strikes.cfg", "12345\r\n");
   dir.write("intro.ans",
-            ReadFile(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+            read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   dir.write("door32.sys",
             "2\r\n" + std::to_string(kSocketFd) +
                 "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");

@@ -54,10 +54,7 @@ bool CanMountReadOnly(const TempDir& scratch) {
   return works;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 struct Case {
   const char* name;
@@ -90,7 +87,7 @@ TEST_P(UnwritableData, RefusedBeforeTheTitleWithOneLineAndExitOne) {
     setup.program = door[0];
     setup.args.assign(door.begin() + 1, door.end());
   }
-  const std::vector<std::string> before = data.Entries();
+  const std::vector<std::string> before = data.entries();
   int code;
   std::string screen;
   {
@@ -107,8 +104,8 @@ TEST_P(UnwritableData, RefusedBeforeTheTitleWithOneLineAndExitOne) {
   // The sysop's line comes after the terminal is back in its normal mode: at a line's start.
   EXPECT_NE(screen.find("\npinvale: " + std::string(c.on_screen).substr(22)), std::string::npos)
       << screen;
-  EXPECT_EQ(data.Entries(), before) << "a file was made or left behind";
-  EXPECT_EQ(ReadFile(data.path() / "pnvlplay.dat"), std::string(64, '\0'));
+  EXPECT_EQ(data.entries(), before) << "a file was made or left behind";
+  EXPECT_EQ(read_file(data.path() / "pnvlplay.dat"), std::string(64, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,9 +25,11 @@ class ExportTest : public MaintTest {
 };
 
 TEST_F(ExportTest, HoldsTheMonthTheWinnersAndTheRecords) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150),
-             raw_record("Ann", date(2025, 9, 14), 100), raw_record("Cy", date(2025, 9, 14), 100),
-             raw_record("Bob", date(2025, 8, 31), 90)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+             raw_play_record("Bob", date(2025, 9, 13), 150),
+             raw_play_record("Ann", date(2025, 9, 14), 100),
+             raw_play_record("Cy", date(2025, 9, 14), 100),
+             raw_play_record("Bob", date(2025, 8, 31), 90)});
   ASSERT_EQ(run(Maintenance::RebuildRecords).code, app::kExitOk);
   const Json doc = export_json();
 
@@ -77,7 +79,8 @@ TEST_F(ExportTest, NamesWithQuotesBackslashesControlAndHighBytesStayValid) {
                               "ber\xE2\x96\x88",
                               "del\x7f"};
   std::vector<Bytes> log;
-  for (int i = 0; i < 5; ++i) log.push_back(raw_record(names[i], date(2025, 9, 1 + i), 200 - i));
+  for (int i = 0; i < 5; ++i)
+    log.push_back(raw_play_record(names[i], date(2025, 9, 1 + i), 200 - i));
   write_log(log);
   const Json doc = export_json();  // parsing checks the syntax, escapes and UTF-8
   const Json& standings = doc["standings"];
@@ -105,7 +108,7 @@ TEST_F(ExportTest, NoDataGivesEmptyLists) {
 }
 
 TEST_F(ExportTest, ADateThatIsNoDateIsNull) {
-  write_log({raw_record("Ann", std::nan(""), 250)});
+  write_log({raw_play_record("Ann", std::nan(""), 250)});
   const Json doc = export_json();
   EXPECT_EQ(doc["all_time"]["best_days"][0]["date"].type, Json::Type::Null);
   EXPECT_EQ(doc["all_time"]["monthly"][0]["month"].type, Json::Type::Null);
@@ -125,7 +128,7 @@ TEST_F(ExportTest, LeagueBoardAddsTheLeaguesTables) {
   EXPECT_EQ(export_json().keys(), (Keys{"data_directory", "generated", "month", "standings",
                                         "daily_winners", "all_time"}));
 
-  write_text(path("league.cfg"),
+  write_file(path("league.cfg"),
              "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\nInbound in\nOutbound out\n");
   {
     records::LeagueLogWriter log(dir_);
@@ -168,7 +171,7 @@ TEST_F(ExportTest, LeagueBoardAddsTheLeaguesTables) {
   EXPECT_EQ(boards[0]["players"].number, 2);
   EXPECT_EQ(boards[1]["board"].number, 2);
 
-  write_text(path("league.cfg"), "League 7\nLeague 8\n");
+  write_file(path("league.cfg"), "League 7\nLeague 8\n");
   const Result failed = run(Maintenance::ExportJson);
   EXPECT_EQ(failed.code, app::kExitFailed);
   EXPECT_EQ(failed.out, "");

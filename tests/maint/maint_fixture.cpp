@@ -8,49 +8,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/files/read_only_dir.h"
+
 namespace maint_test {
-
-Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-void write_text(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void poke_i32(Bytes& bytes, std::size_t at, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-void poke_f64(Bytes& bytes, std::size_t at, double value) {
-  const auto u = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-Bytes raw_record(std::string_view name, double play_date, int32_t score, int32_t last_frame) {
-  Bytes bytes(64, 0);
-  const std::size_t n = std::min<std::size_t>(name.size(), 40);
-  bytes[0] = static_cast<uint8_t>(n);
-  std::memcpy(&bytes[1], name.data(), n);
-  poke_f64(bytes, 48, play_date);
-  poke_i32(bytes, 56, score);
-  poke_i32(bytes, 60, last_frame);
-  return bytes;
-}
 
 namespace {
 
@@ -67,24 +27,15 @@ std::vector<std::string> Result::out_lines() const { return split_lines(out); }
 
 std::vector<std::string> Result::err_lines() const { return split_lines(err); }
 
-MaintTest::MaintTest() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pinvale-maint-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-  now_ = local_time(2025, 9, 13, 14, 5, 9, -4 * 3600);
-}
+MaintTest::MaintTest() { now_ = local_time(2025, 9, 13, 14, 5, 9, -4 * 3600); }
 
-MaintTest::~MaintTest() {
-  std::error_code ignored;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-  std::filesystem::remove_all(dir_, ignored);
-}
+MaintTest::~MaintTest() = default;
 
 void MaintTest::write_log(const std::vector<Bytes>& records, const Bytes& tail) {
   Bytes all;
   for (const Bytes& r : records) all.insert(all.end(), r.begin(), r.end());
   all.insert(all.end(), tail.begin(), tail.end());
-  write_file(log_path(), all);
+  write_bytes(log_path(), all);
 }
 
 std::vector<std::string> MaintTest::files() const {
@@ -110,6 +61,31 @@ Result MaintTest::run(door::Maintenance command, bool html) const {
     EXPECT_EQ(result.out.substr(0, header.size()), header);
     if (result.out.starts_with(header)) result.out.erase(0, header.size());
   }
+  return result;
+}
+
+std::optional<Result> MaintTest::run_in_read_only_dir(door::Maintenance command,
+                                                      std::string& why_not) const {
+  // The child's Result comes back as its three fields, NUL-separated (no output holds a NUL).
+  const test_support::ReadOnlyRun child = test_support::run_with_read_only_dir(dir_, [&] {
+    const Result r = run(command);
+    return std::to_string(r.code) + '\0' + r.out + '\0' + r.err;
+  });
+  if (!child.output) {
+    why_not = child.why_not;
+    return std::nullopt;
+  }
+  const std::string& reply = *child.output;
+  const std::size_t first = reply.find('\0');
+  const std::size_t second = reply.find('\0', first + 1);
+  if (second == std::string::npos) {
+    why_not = "the child did not finish: " + reply;
+    return std::nullopt;
+  }
+  Result result;
+  result.code = std::stoi(reply.substr(0, first));
+  result.out = reply.substr(first + 1, second - first - 1);
+  result.err = reply.substr(second + 1);
   return result;
 }
 

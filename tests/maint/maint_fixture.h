@@ -7,16 +7,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/maintenance.h"
 #include "engine/calendar_date.h"
+#include "tests/support/files/record_bytes.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace maint_test {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
 
@@ -34,15 +37,13 @@ inline door::LocalTime local_time(int year, int month, int day, int hours, int m
   return t;
 }
 
-Bytes read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const Bytes& bytes);
-void write_text(const std::filesystem::path& path, std::string_view text);
-std::string read_text(const std::filesystem::path& path);
-
-// One 64-byte play-log record; the name's length byte is the name's length unless given.
-Bytes raw_record(std::string_view name, double play_date, int32_t score, int32_t last_frame = 10);
-void poke_i32(Bytes& bytes, std::size_t at, int32_t value);
-void poke_f64(Bytes& bytes, std::size_t at, double value);
+using test_support::poke_f64;
+using test_support::poke_i32;
+using test_support::raw_play_record;
+using test_support::read_bytes;
+using test_support::read_file;
+using test_support::write_bytes;
+using test_support::write_file;
 
 struct Result {
   int code = -1;
@@ -68,8 +69,13 @@ class MaintTest : public ::testing::Test {
   // Runs the command in dir_. The line naming the data directory, checked to open stdout, is
   // taken off `out`.
   Result run(door::Maintenance command, bool html = false) const;
+  // run() in a child process in which dir_ cannot be written, whoever runs the tests (root
+  // ignores the directory's mode); nullopt, with the reason in `why_not`, where the machine
+  // cannot arrange that.
+  std::optional<Result> run_in_read_only_dir(door::Maintenance command, std::string& why_not) const;
 
-  std::filesystem::path dir_;
+  test_support::TempDir temp_{"maint"};
+  std::filesystem::path dir_ = temp_.path();
   door::LocalTime now_;
 };
 

@@ -19,12 +19,13 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST_F(MaintTest, RebuildWritesTheRecordsFile) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150)},
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+             raw_play_record("Bob", date(2025, 9, 13), 150)},
             Bytes(9, 7));
   const Result r = run(Maintenance::RebuildRecords);
   EXPECT_EQ(r.code, app::kExitOk) << r.err;
   EXPECT_EQ(r.out_lines(), Lines{"Rebuilt pnvlrec.dat from pnvlplay.dat (2 games)."});
-  const Bytes records = read_file(records_path());
+  const Bytes records = read_bytes(records_path());
   ASSERT_EQ(records.size(), 1200u);
   // BestDays[1] is Bob's 150: length byte, first letter, score at 44.
   EXPECT_EQ(records[0], 3);
@@ -41,7 +42,7 @@ TEST_F(MaintTest, RebuildWithoutALogLeavesEverythingAlone) {
 }
 
 TEST_F(MaintTest, RebuildThatCannotWriteFailsWithTheFileNamed) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)});
   std::filesystem::create_directories(path("pnvlrec.dat/keep"));  // rename cannot replace it
   const Result r = run(Maintenance::RebuildRecords);
   EXPECT_EQ(r.code, app::kExitFailed);
@@ -52,7 +53,7 @@ TEST_F(MaintTest, RebuildThatCannotWriteFailsWithTheFileNamed) {
 
 TEST_F(MaintTest, MessagesNameFilesAsTheSysopKnowsThem) {
   // The program runs in the data directory and passes an empty directory.
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)});
   std::filesystem::create_directories(path("pnvlrec.dat/keep"));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
@@ -70,11 +71,11 @@ TEST_F(MaintTest, MessagesNameFilesAsTheSysopKnowsThem) {
 class BulletinTest : public MaintTest {
  public:
   BulletinTest() {
-    write_log({raw_record("<b>Ann&Co", date(2025, 9, 13), 120),
-               raw_record("\x81"
-                          "ber \x01",
-                          date(2025, 9, 14), 90),
-               raw_record("Old", date(2025, 8, 30), 200)});
+    write_log({raw_play_record("<b>Ann&Co", date(2025, 9, 13), 120),
+               raw_play_record("\x81"
+                               "ber \x01",
+                               date(2025, 9, 14), 90),
+               raw_play_record("Old", date(2025, 8, 30), 200)});
   }
 };
 
@@ -82,8 +83,8 @@ TEST_F(BulletinTest, WritesTheAnsiAndPlainFiles) {
   const Result r = run(Maintenance::WriteBulletin);
   EXPECT_EQ(r.code, app::kExitOk) << r.err;
   EXPECT_EQ(r.out_lines(), Lines{"Wrote pnvlwin.ans and pnvlwin.asc for September 2025."});
-  EXPECT_TRUE(contains(read_text(path("pnvlwin.asc")), "Current Month: September 2025"));
-  EXPECT_TRUE(contains(read_text(path("pnvlwin.ans")), "\x1b[1;33m"));
+  EXPECT_TRUE(contains(read_file(path("pnvlwin.asc")), "Current Month: September 2025"));
+  EXPECT_TRUE(contains(read_file(path("pnvlwin.ans")), "\x1b[1;33m"));
   EXPECT_FALSE(std::filesystem::exists(path("pnvlwin.htm")));
 }
 
@@ -94,7 +95,7 @@ TEST_F(BulletinTest, HtmlPageHoldsThePlainBulletinEscaped) {
             Lines{"Wrote pnvlwin.ans, pnvlwin.asc and pnvlwin.htm for September 2025."});
   EXPECT_EQ(files(), (std::vector<std::string>{"pnvlplay.dat", "pnvlwin.ans", "pnvlwin.asc",
                                                "pnvlwin.htm"}));
-  const std::string page = read_text(path("pnvlwin.htm"));
+  const std::string page = read_file(path("pnvlwin.htm"));
   EXPECT_EQ(
       page.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">", 0),
       0u);
@@ -105,7 +106,7 @@ TEST_F(BulletinTest, HtmlPageHoldsThePlainBulletinEscaped) {
   const std::size_t start = page.find("<pre>\r\n") + 7;
   const std::string body = page.substr(start, page.find("</pre>") - start);
   EXPECT_FALSE(contains(body, "<"));
-  std::string want = read_text(path("pnvlwin.asc"));
+  std::string want = read_file(path("pnvlwin.asc"));
   const auto replace = [&](const std::string& from, const std::string& to) {
     want.replace(want.find(from), from.size(), to);
   };
@@ -129,11 +130,13 @@ TEST_F(BulletinTest, HtmlThatCannotBeWrittenFailsAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(BulletinTest, UnwritableDirectoryFails) {
-  ::chmod(dir_.c_str(), 0555);
-  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: a mode cannot stop us";
-  const Result r = run(Maintenance::WriteBulletin, true);
-  EXPECT_EQ(r.code, app::kExitFailed);
-  EXPECT_TRUE(contains(r.err, "Permission denied")) << r.err;
+  std::string why_not;
+  const std::optional<Result> r = run_in_read_only_dir(Maintenance::WriteBulletin, why_not);
+  if (!r) GTEST_SKIP() << why_not;
+  EXPECT_EQ(r->code, app::kExitFailed);
+  // A mode refuses with EACCES, a read-only mount (as root) with EROFS.
+  EXPECT_TRUE(contains(r->err, "Permission denied") || contains(r->err, "Read-only file system"))
+      << r->err;
 }
 
 TEST_F(MaintTest, OutputThatCannotBeWrittenIsAFailure) {

@@ -17,38 +17,46 @@ using Problems = std::vector<std::string>;
 
 TEST(RecordProblems, FlagsEveryValueTheDoorCouldNotHaveWritten) {
   const double latest = date(2025, 10, 13);
-  Bytes long_length = raw_record("Ann", date(2025, 9, 13), 100);
+  Bytes long_length = raw_play_record("Ann", date(2025, 9, 13), 100);
   long_length[0] = 41;
-  Bytes late_nan = raw_record("Ann", std::nan(""), 100);
+  Bytes late_nan = raw_play_record("Ann", std::nan(""), 100);
   const struct {
     const char* what;
     Bytes record;
     Problems want;
   } cases[] = {
-      {"sound", raw_record("Ann", date(2025, 9, 13), 120), {}},
-      {"edge values", raw_record("\x81lf", date(2000, 1, 1), 0, 1), {}},
-      {"a month ahead", raw_record("Ann", latest, 300), {}},
-      {"score high", raw_record("Ann", date(2025, 9, 13), 301), {"score 301 is outside 0 to 300"}},
-      {"score low", raw_record("Ann", date(2025, 9, 13), -1), {"score -1 is outside 0 to 300"}},
-      {"frame 0", raw_record("Ann", date(2025, 9, 13), 5, 0), {"frame 0 is outside 1 to 10"}},
-      {"frame 11", raw_record("Ann", date(2025, 9, 13), 5, 11), {"frame 11 is outside 1 to 10"}},
+      {"sound", raw_play_record("Ann", date(2025, 9, 13), 120), {}},
+      {"edge values", raw_play_record("\x81lf", date(2000, 1, 1), 0, 1), {}},
+      {"a month ahead", raw_play_record("Ann", latest, 300), {}},
+      {"score high",
+       raw_play_record("Ann", date(2025, 9, 13), 301),
+       {"score 301 is outside 0 to 300"}},
+      {"score low",
+       raw_play_record("Ann", date(2025, 9, 13), -1),
+       {"score -1 is outside 0 to 300"}},
+      {"frame 0", raw_play_record("Ann", date(2025, 9, 13), 5, 0), {"frame 0 is outside 1 to 10"}},
+      {"frame 11",
+       raw_play_record("Ann", date(2025, 9, 13), 5, 11),
+       {"frame 11 is outside 1 to 10"}},
       {"nan", late_nan, {"date is not a number"}},
       {"time of day",
-       raw_record("Ann", date(2025, 9, 13) + 0.5, 5),
+       raw_play_record("Ann", date(2025, 9, 13) + 0.5, 5),
        {"date 45913.5 is not a whole day"}},
-      {"before 2000", raw_record("Ann", date(1999, 12, 31), 5), {"date 1999-12-31 is before 2000"}},
+      {"before 2000",
+       raw_play_record("Ann", date(1999, 12, 31), 5),
+       {"date 1999-12-31 is before 2000"}},
       {"too late",
-       raw_record("Ann", latest + 1, 5),
+       raw_play_record("Ann", latest + 1, 5),
        {"date 2025-10-14 is later than 2025-10-13 (a month from today)"}},
       {"no date",
-       raw_record("Ann", 1e300, 5),
+       raw_play_record("Ann", 1e300, 5),
        {"date 1.0000000000000001e+300 is no calendar date"}},
       {"length byte", long_length, {"name length byte is 41 (at most 40)"}},
       {"control byte",
-       raw_record("An\x1bn", date(2025, 9, 13), 5),
+       raw_play_record("An\x1bn", date(2025, 9, 13), 5),
        {"name has a control byte (0x1b at character 3)"}},
       {"several",
-       raw_record("Ann", date(2025, 9, 13), 999, 0),
+       raw_play_record("Ann", date(2025, 9, 13), 999, 0),
        {"score 999 is outside 0 to 300", "frame 0 is outside 1 to 10"}},
   };
   for (const auto& c : cases) {
@@ -64,7 +72,7 @@ TEST(RecordProblems, AMonthFromTodayKeepsToTheLaterMonthsLength) {
 }
 
 TEST(RecordProblems, DescriptionShowsAControlledNameSafely) {
-  const Bytes record = raw_record("Ann\x1b[31m", date(2025, 9, 13), 5);
+  const Bytes record = raw_play_record("Ann\x1b[31m", date(2025, 9, 13), 5);
   EXPECT_EQ(app::describe_record(7, record.data()), "record 7 (\"Ann\\x1b[31m\", 2025-09-13)");
 }
 

@@ -29,8 +29,9 @@ class VerifyTest : public MaintTest {
  public:
   // Ann 120 and Bob 150 on 13 September, Ann 100 on 14 September.
   void sound_log() {
-    write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150),
-               raw_record("Ann", date(2025, 9, 14), 100)});
+    write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+               raw_play_record("Bob", date(2025, 9, 13), 150),
+               raw_play_record("Ann", date(2025, 9, 14), 100)});
   }
   void rebuild() { ASSERT_EQ(run(Maintenance::RebuildRecords).code, app::kExitOk); }
 };
@@ -53,13 +54,14 @@ TEST_F(VerifyTest, NoFilesAtAllIsSound) {
 }
 
 TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
-  Bytes bad_name = raw_record("Cy\x07", date(2025, 9, 13), 90, 0);
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 301),
-             bad_name, raw_record("Di", date(2031, 1, 1), 80)},
+  Bytes bad_name = raw_play_record("Cy\x07", date(2025, 9, 13), 90, 0);
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+             raw_play_record("Bob", date(2025, 9, 13), 301), bad_name,
+             raw_play_record("Di", date(2031, 1, 1), 80)},
             Bytes(17, 0xAB));
   rebuild();
-  const Bytes log_before = read_file(log_path());
-  const Bytes records_before = read_file(records_path());
+  const Bytes log_before = read_bytes(log_path());
+  const Bytes records_before = read_bytes(records_path());
 
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems);
@@ -77,8 +79,8 @@ TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
                 "pnvlplay.dat record 4 is torn, 17 of 64 bytes (a write cut short); --repair "
                 "cuts it",
             }));
-  EXPECT_EQ(read_file(log_path()), log_before);
-  EXPECT_EQ(read_file(records_path()), records_before);
+  EXPECT_EQ(read_bytes(log_path()), log_before);
+  EXPECT_EQ(read_bytes(records_path()), records_before);
 }
 
 TEST_F(VerifyTest, RecordsFileStates) {
@@ -96,14 +98,14 @@ TEST_F(VerifyTest, RecordsFileStates) {
       {"short",
        [](VerifyTest& t) {
          t.sound_log();
-         write_file(t.records_path(), Bytes(1100, 0));
+         write_bytes(t.records_path(), Bytes(1100, 0));
        },
        app::kExitProblems,
        {"pnvlrec.dat is 1100 bytes, not 1200; --repair rebuilds it"}},
       {"empty",
        [](VerifyTest& t) {
          t.sound_log();
-         write_file(t.records_path(), {});
+         write_bytes(t.records_path(), {});
        },
        app::kExitProblems,
        {"pnvlrec.dat is 0 bytes, not 1200; --repair rebuilds it"}},
@@ -111,9 +113,9 @@ TEST_F(VerifyTest, RecordsFileStates) {
        [](VerifyTest& t) {
          t.sound_log();
          t.rebuild();
-         Bytes bytes = read_file(t.records_path());
+         Bytes bytes = read_bytes(t.records_path());
          poke_i32(bytes, 580, 999);  // MonthTotals[1]
-         write_file(t.records_path(), bytes);
+         write_bytes(t.records_path(), bytes);
        },
        app::kExitProblems,
        {"pnvlrec.dat monthly entry 1 holds \"Ann\" 999 in 2025-09, a rebuild gives \"Ann\" 220 "
@@ -121,7 +123,7 @@ TEST_F(VerifyTest, RecordsFileStates) {
       {"too long",
        [](VerifyTest& t) {
          t.sound_log();
-         write_file(t.records_path(), Bytes(5000, 0));
+         write_bytes(t.records_path(), Bytes(5000, 0));
        },
        app::kExitProblems,
        {"pnvlrec.dat is 5000 bytes, not 1200; --repair rebuilds it"}},
@@ -138,10 +140,10 @@ TEST_F(VerifyTest, RecordsFileStates) {
        [](VerifyTest& t) {
          t.sound_log();
          t.rebuild();
-         Bytes bytes = read_file(t.records_path());
+         Bytes bytes = read_bytes(t.records_path());
          bytes[578] = 0x55;        // padding after MonthNames
          bytes[1 + 3 + 10] = 'z';  // after the end of BestDays[1]'s name
-         write_file(t.records_path(), bytes);
+         write_bytes(t.records_path(), bytes);
        },
        app::kExitOk,
        {"All sound: pnvlplay.dat holds 3 games; pnvlrec.dat matches a rebuild."}},
@@ -186,10 +188,12 @@ TEST_F(VerifyTest, ALogThatIsNotAFileIsAnError) {
 }
 
 TEST_F(VerifyTest, ReportsEverySecondGameOfANameOnADay) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Bob", date(2025, 9, 13), 150),
-             raw_record("Ann", date(2025, 9, 13) + 0.5, 90),
-             raw_record("ann", date(2025, 9, 13), 80), raw_record("Ann", date(2025, 9, 14), 100),
-             raw_record("Ann", date(2025, 9, 13), 70)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+             raw_play_record("Bob", date(2025, 9, 13), 150),
+             raw_play_record("Ann", date(2025, 9, 13) + 0.5, 90),
+             raw_play_record("ann", date(2025, 9, 13), 80),
+             raw_play_record("Ann", date(2025, 9, 14), 100),
+             raw_play_record("Ann", date(2025, 9, 13), 70)});
   rebuild();
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems);
@@ -207,7 +211,7 @@ void write_journal(const std::filesystem::path& path, const records::JournalEntr
   Bytes bytes(2 * slot.size());
   std::copy(slot.begin(), slot.end(), bytes.begin());
   std::copy(slot.begin(), slot.end(), bytes.begin() + static_cast<std::ptrdiff_t>(slot.size()));
-  write_file(path, bytes);
+  write_bytes(path, bytes);
 }
 
 TEST_F(VerifyTest, EntersTheGamesOfDeadNodesJournalsFirst) {
@@ -215,7 +219,7 @@ TEST_F(VerifyTest, EntersTheGamesOfDeadNodesJournalsFirst) {
   rebuild();
   write_journal(path("pnvljrn0123456789abcdef"), {"Cy", date(2025, 9, 13), 57, 3, 4});
   write_journal(path("pnvljrn00000000000000aa"), {"Bob", date(2025, 9, 13), 10, 2, 1});
-  write_file(path("pnvljrn00000000000000bb"), Bytes(160, 0x5a));
+  write_bytes(path("pnvljrn00000000000000bb"), Bytes(160, 0x5a));
   const Result r = run(Maintenance::Verify);
   EXPECT_EQ(r.code, app::kExitProblems) << r.out;
   const Lines lines = r.out_lines();
@@ -228,9 +232,9 @@ TEST_F(VerifyTest, EntersTheGamesOfDeadNodesJournalsFirst) {
             "already holds that day's game.");
   EXPECT_EQ(problem_lines(r), Lines{"journal pnvljrn00000000000000bb: neither slot holds a sound "
                                     "game; delete it once no node runs the door"});
-  const Bytes log = read_file(log_path());
+  const Bytes log = read_bytes(log_path());
   ASSERT_EQ(log.size(), 4u * 64u);
-  EXPECT_EQ(Bytes(log.begin() + 192, log.end()), raw_record("Cy", date(2025, 9, 13), 57, 3));
+  EXPECT_EQ(Bytes(log.begin() + 192, log.end()), raw_play_record("Cy", date(2025, 9, 13), 57, 3));
   EXPECT_EQ(files(),
             (std::vector<std::string>{"pnvljrn00000000000000bb", "pnvlplay.dat", "pnvlrec.dat"}));
 }
@@ -242,12 +246,12 @@ class RepairTest : public MaintTest {
 };
 
 TEST_F(RepairTest, CutsATornTailSetsAsideWhatCannotBeAGameAndKeepsOddRecords) {
-  const Bytes ann = raw_record("Ann", date(2025, 9, 13), 120);
-  const Bytes bob = raw_record("Bob", date(2025, 9, 13), 301);
-  const Bytes di = raw_record("Di", date(2031, 1, 1), 80);  // a node's clock far ahead
+  const Bytes ann = raw_play_record("Ann", date(2025, 9, 13), 120);
+  const Bytes bob = raw_play_record("Bob", date(2025, 9, 13), 301);
+  const Bytes di = raw_play_record("Di", date(2031, 1, 1), 80);  // a node's clock far ahead
   write_log({ann, bob, di}, Bytes(17, 0xAB));
-  write_file(records_path(), Bytes(1200, 0));  // stale
-  const Bytes log_before = read_file(log_path());
+  write_bytes(records_path(), Bytes(1200, 0));  // stale
+  const Bytes log_before = read_bytes(log_path());
 
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitOk) << r.err;
@@ -265,12 +269,12 @@ TEST_F(RepairTest, CutsATornTailSetsAsideWhatCannotBeAGameAndKeepsOddRecords) {
                 "Repair done; the odd values above are kept as they are (they may come from real "
                 "games; the play log is the board's history).",
             }));
-  EXPECT_EQ(read_file(path(backup_)), log_before);
-  EXPECT_EQ(read_file(path(records_backup_)), Bytes(1200, 0));
+  EXPECT_EQ(read_bytes(path(backup_)), log_before);
+  EXPECT_EQ(read_bytes(path(records_backup_)), Bytes(1200, 0));
   Bytes want = ann;
   want.insert(want.end(), di.begin(), di.end());
-  EXPECT_EQ(read_file(log_path()), want);
-  EXPECT_EQ(read_file(path("pnvlplay.bad")), bob);
+  EXPECT_EQ(read_bytes(log_path()), want);
+  EXPECT_EQ(read_bytes(path("pnvlplay.bad")), bob);
 
   // What is left is the odd date, which only the sysop may decide about.
   const Result check = run(Maintenance::Verify);
@@ -281,27 +285,28 @@ TEST_F(RepairTest, CutsATornTailSetsAsideWhatCannotBeAGameAndKeepsOddRecords) {
 }
 
 TEST_F(RepairTest, QuarantineTakesEveryRecordThatCannotBeAGame) {
-  Bytes long_length = raw_record("Eve", date(2025, 9, 13), 50);
+  Bytes long_length = raw_play_record("Eve", date(2025, 9, 13), 50);
   long_length[0] = 41;
   const Bytes impossible[] = {
-      raw_record("Bob", date(2025, 9, 13), 301),
-      raw_record("Bo", date(2025, 9, 13), -1),
-      raw_record("Cy\x07", date(2025, 9, 13), 90),
-      raw_record("Cy\x7f", date(2025, 9, 13), 90),
-      raw_record("Dee", std::nan(""), 70),
-      raw_record("Dee", 1e300, 70),
+      raw_play_record("Bob", date(2025, 9, 13), 301),
+      raw_play_record("Bo", date(2025, 9, 13), -1),
+      raw_play_record("Cy\x07", date(2025, 9, 13), 90),
+      raw_play_record("Cy\x7f", date(2025, 9, 13), 90),
+      raw_play_record("Dee", std::nan(""), 70),
+      raw_play_record("Dee", 1e300, 70),
       long_length,
   };
   const Bytes sound[] = {
-      raw_record("Ann", date(2025, 9, 13), 120), raw_record("Al", date(2025, 9, 14), 300, 1),
-      raw_record("Old", date(1999, 12, 31), 10),    // implausible, but a calendar date: kept
-      raw_record("Odd", date(2025, 9, 13), 10, 0),  // frame 0: the game still counts
+      raw_play_record("Ann", date(2025, 9, 13), 120),
+      raw_play_record("Al", date(2025, 9, 14), 300, 1),
+      raw_play_record("Old", date(1999, 12, 31), 10),    // implausible, but a calendar date: kept
+      raw_play_record("Odd", date(2025, 9, 13), 10, 0),  // frame 0: the game still counts
   };
   // Interleaved, so the compaction moves records across several gaps.
   std::vector<Bytes> log;
   Bytes want_log;
   Bytes want_bad(64, 0xEE);  // a record set aside by an earlier repair stays
-  write_file(path("pnvlplay.bad"), want_bad);
+  write_bytes(path("pnvlplay.bad"), want_bad);
   for (std::size_t i = 0; i < std::size(impossible); ++i) {
     log.push_back(impossible[i]);
     want_bad.insert(want_bad.end(), impossible[i].begin(), impossible[i].end());
@@ -314,20 +319,20 @@ TEST_F(RepairTest, QuarantineTakesEveryRecordThatCannotBeAGame) {
 
   const Result r = run(Maintenance::Repair);
   ASSERT_EQ(r.code, app::kExitOk) << r.err;
-  EXPECT_EQ(read_file(log_path()), want_log);
-  EXPECT_EQ(read_file(path("pnvlplay.bad")), want_bad);
+  EXPECT_EQ(read_bytes(log_path()), want_log);
+  EXPECT_EQ(read_bytes(path("pnvlplay.bad")), want_bad);
   EXPECT_NE(r.out.find("Moved 7 records to pnvlplay.bad"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Rebuilt pnvlrec.dat from 4 games."), std::string::npos) << r.out;
-  EXPECT_EQ(read_file(path(backup_)).size(), 11u * 64);
+  EXPECT_EQ(read_bytes(path(backup_)).size(), 11u * 64);
 
   // A second repair finds nothing more to move.
   const Result again = run(Maintenance::Repair);
   EXPECT_EQ(again.out.find("Moved"), std::string::npos) << again.out;
-  EXPECT_EQ(read_file(path("pnvlplay.bad")), want_bad);
+  EXPECT_EQ(read_bytes(path("pnvlplay.bad")), want_bad);
 }
 
 TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)});
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitOk);
   EXPECT_EQ(r.out_lines(), (Lines{"Backed up pnvlplay.dat to " + backup_ + ".",
@@ -338,8 +343,9 @@ TEST_F(RepairTest, SoundLogIsBackedUpAndRecordsRebuilt) {
 
 TEST_F(RepairTest, KeepsASecondGameOfADayAndEntersJournals) {
   // Record 1 cannot be a game and is set aside, so the second game of Ann is record 1 after.
-  write_log({raw_record("Ann", date(2025, 9, 13), 120), raw_record("Ann", date(2025, 9, 13), 301),
-             raw_record("Ann", date(2025, 9, 13), 90)});
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120),
+             raw_play_record("Ann", date(2025, 9, 13), 301),
+             raw_play_record("Ann", date(2025, 9, 13), 90)});
   write_journal(path("pnvljrn0123456789abcdef"), {"Cy", date(2025, 9, 13), 57, 3, 4});
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitOk) << r.err;
@@ -352,18 +358,18 @@ TEST_F(RepairTest, KeepsASecondGameOfADayAndEntersJournals) {
                        "name on this day, after record 0"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(read_file(log_path()).size(), 3u * 64u);
+  EXPECT_EQ(read_bytes(log_path()).size(), 3u * 64u);
 }
 
 TEST_F(RepairTest, NeverOverwritesAnEarlierBackup) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)});
-  write_text(path(backup_), "older");
-  write_text(path(backup_ + "-2"), "older still");
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)});
+  write_file(path(backup_), "older");
+  write_file(path(backup_ + "-2"), "older still");
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitOk);
-  EXPECT_EQ(read_text(path(backup_)), "older");
-  EXPECT_EQ(read_text(path(backup_ + "-2")), "older still");
-  EXPECT_EQ(read_file(path(backup_ + "-3")), read_file(log_path()));
+  EXPECT_EQ(read_file(path(backup_)), "older");
+  EXPECT_EQ(read_file(path(backup_ + "-2")), "older still");
+  EXPECT_EQ(read_bytes(path(backup_ + "-3")), read_bytes(log_path()));
   EXPECT_EQ(r.out_lines()[0], "Backed up pnvlplay.dat to " + backup_ + "-3.");
 }
 
@@ -376,24 +382,27 @@ TEST_F(RepairTest, NoLogNothingToRepair) {
 }
 
 TEST_F(RepairTest, AFailureStopsBeforeTheLogIsChanged) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
   std::filesystem::create_directory(records_path());  // cannot be copied nor replaced
-  const Bytes log_before = read_file(log_path());
+  const Bytes log_before = read_bytes(log_path());
   const Result r = run(Maintenance::Repair);
   EXPECT_EQ(r.code, app::kExitFailed);
   EXPECT_NE(r.err.find("pnvlrec.dat: not a regular file"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(log_path()), log_before);
+  EXPECT_EQ(read_bytes(log_path()), log_before);
 }
 
 TEST_F(RepairTest, UnwritableDirectoryFailsCleanly) {
-  write_log({raw_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
-  const Bytes log_before = read_file(log_path());
-  ::chmod(dir_.c_str(), 0555);
-  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: a mode cannot stop us";
-  const Result r = run(Maintenance::Repair);
-  EXPECT_EQ(r.code, app::kExitFailed);
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(log_path()), log_before);
+  write_log({raw_play_record("Ann", date(2025, 9, 13), 120)}, Bytes(5, 1));
+  const Bytes log_before = read_bytes(log_path());
+  std::string why_not;
+  const std::optional<Result> r = run_in_read_only_dir(Maintenance::Repair, why_not);
+  if (!r) GTEST_SKIP() << why_not;
+  EXPECT_EQ(r->code, app::kExitFailed);
+  // A mode refuses with EACCES, a read-only mount (as root) with EROFS.
+  EXPECT_TRUE(r->err.find("Permission denied") != std::string::npos ||
+              r->err.find("Read-only file system") != std::string::npos)
+      << r->err;
+  EXPECT_EQ(read_bytes(log_path()), log_before);
 }
 
 }  // namespace

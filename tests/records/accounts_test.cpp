@@ -19,7 +19,7 @@ using records::Credential;
 using records::CredentialFile;
 
 std::string text_of(const std::filesystem::path& path) {
-  const records_test::Bytes bytes = records_test::read_file(path);
+  const records_test::Bytes bytes = records_test::read_bytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -132,8 +132,8 @@ TEST_F(CredentialFileTest, FailuresLockTheNameAndARightPasswordOrAResetClearsThe
 }
 
 TEST_F(CredentialFileTest, ChangesKeepTheLinesThatAreNoEntriesAndMakeTheFilePrivate) {
-  records_test::write_file(dir_ / records::kAccountsFile,
-                           {'#', ' ', 'o', 'u', 'r', 's', '\n', 'j', 'u', 'n', 'k', '\n'});
+  records_test::write_bytes(dir_ / records::kAccountsFile,
+                            {'#', ' ', 'o', 'u', 'r', 's', '\n', 'j', 'u', 'n', 'k', '\n'});
   ::chmod((dir_ / records::kAccountsFile).c_str(), 0644);
   ASSERT_TRUE(file_.add("Ann", "$h1"));
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "# ours\njunk\nAnn\t$h1\n");

@@ -29,7 +29,7 @@ TEST_F(AllTime, FirstGameEverWritesThatGameIntoEachTable) {
   poke_name(expected, 704, "Ann");
   poke_i32(expected, 1116, 120);
   poke_i32(expected, 1156, 1);
-  EXPECT_EQ(read_file(records_path()), expected);
+  EXPECT_EQ(read_bytes(records_path()), expected);
 }
 
 TAllTimeRecords ann_and_bob() {
@@ -68,7 +68,7 @@ TEST_F(AllTime, UpdatesGameByGameAndARebuildAgree) {
 TEST_F(AllTime, RecordGameAppendsAndUpdatesInOneStep) {
   for (const RawPlay& play : kAnnAndBobLog)
     tracker_.record_game(play.name, play.score, play.when, 10);
-  EXPECT_EQ(read_file(log_path()).size(), 4u * 64);
+  EXPECT_EQ(read_bytes(log_path()).size(), 4u * 64);
   TAllTimeRecords records;
   tracker_.LoadRecords(records);
   EXPECT_EQ(records, ann_and_bob());
@@ -206,9 +206,9 @@ TEST_F(AllTime, MissingFiles) {
   tracker_.RebuildRecords();  // no log: nothing is written
   EXPECT_FALSE(std::filesystem::exists(records_path()));
 
-  write_file(log_path(), {});  // an empty log rebuilds to zeros
+  write_bytes(log_path(), {});  // an empty log rebuilds to zeros
   tracker_.RebuildRecords();
-  EXPECT_EQ(read_file(records_path()), Bytes(1200, 0));
+  EXPECT_EQ(read_bytes(records_path()), Bytes(1200, 0));
 }
 
 // Anything but a records file as the writers make it: the log holds everything needed to make it
@@ -217,7 +217,7 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
   const Bytes good = [&] {
     write_log(log_path(), kAnnAndBobLog);
     tracker_.RebuildRecords();
-    return read_file(records_path());
+    return read_bytes(records_path());
   }();
   auto with_name = [&good](std::size_t at, std::string_view name) {
     Bytes bytes = good;
@@ -250,7 +250,7 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
     SCOPED_TRACE(c.label);
     write_log(log_path(), std::vector<RawPlay>(kAnnAndBobLog.begin(), kAnnAndBobLog.end() - 1));
     std::filesystem::remove(records_path());
-    if (c.records_file) write_file(records_path(), *c.records_file);
+    if (c.records_file) write_bytes(records_path(), *c.records_file);
     EXPECT_TRUE(tracker_.records_may_lag());
 
     TAllTimeRecords loaded;
@@ -261,7 +261,7 @@ TEST_F(AllTime, ARecordsFileNotAsWrittenIsMadeAgainFromTheLog) {
     const RawPlay& last = kAnnAndBobLog.back();
     records::TrackerSteps::RecordPlay(tracker_, last.name, last.score, last.when, 10);
     records::TrackerSteps::UpdateRecords(tracker_, last.name, last.score, last.when);
-    EXPECT_EQ(read_file(records_path()), good);
+    EXPECT_EQ(read_bytes(records_path()), good);
     EXPECT_FALSE(tracker_.records_may_lag());
   }
 }
@@ -275,7 +275,7 @@ TEST_F(AllTime, ASoundRecordsFileIsUsedAsItIs) {
   poke_i32(file, 44, 77);
   file[5] = 0x07;
   file[6] = 0x1B;
-  write_file(records_path(), file);
+  write_bytes(records_path(), file);
   EXPECT_FALSE(tracker_.records_may_lag());
   TAllTimeRecords loaded;
   tracker_.LoadRecords(loaded);

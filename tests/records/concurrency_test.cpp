@@ -66,7 +66,7 @@ TEST_F(Nodes, GamesEndingAtOnceAllKeepTheirRecordAndTheRecordsFileMatchesARebuil
   }));
   for (pid_t child : children) EXPECT_TRUE(child_succeeded(child));
 
-  const Bytes log = read_file(log_path());
+  const Bytes log = read_bytes(log_path());
   ASSERT_EQ(log.size(), std::size_t{kNodes * kGames * 64});
   std::map<std::pair<std::string, int32_t>, int> seen;
   for (std::size_t at = 0; at < log.size(); at += 64) {
@@ -80,9 +80,9 @@ TEST_F(Nodes, GamesEndingAtOnceAllKeepTheirRecordAndTheRecordsFileMatchesARebuil
     }
   }
 
-  const Bytes updated = read_file(records_path());
+  const Bytes updated = read_bytes(records_path());
   tracker_.RebuildRecords();
-  EXPECT_EQ(read_file(records_path()), updated);
+  EXPECT_EQ(read_bytes(records_path()), updated);
 }
 
 // Runs body as an ordinary user, so that permissions apply even when the tests run as root.
@@ -116,14 +116,14 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
   // A writable log in a directory that takes no new files: the save cannot finish (the records
   // file could not be replaced), so it is refused before the game reaches the log, and no
   // temporary file is left behind.
-  write_file(log_path(), {});
+  write_bytes(log_path(), {});
   ::chmod(log_path().c_str(), 0666);
   EXPECT_TRUE(run_unprivileged([&] {
     records::TDailyTracker tracker([] { return date(2025, 9, 13); }, dir_.path());
     return throws_io_error_naming([&] { tracker.record_game("Ann", 120, date(2025, 9, 13), 10); },
                                   "pnvlrec.dat");
   }));
-  EXPECT_TRUE(read_file(log_path()).empty());
+  EXPECT_TRUE(read_bytes(log_path()).empty());
   EXPECT_FALSE(std::filesystem::exists(records_path()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
@@ -131,7 +131,7 @@ TEST_F(Nodes, AnUnwritableDirectoryGivesIoErrorNamingTheFile) {
 }
 
 TEST_F(Nodes, AnUnreadableLogGivesIoErrorToReaders) {
-  write_file(log_path(), raw_play_record("Ann", date(2025, 9, 13), 120, 10));
+  write_bytes(log_path(), raw_play_record("Ann", date(2025, 9, 13), 120, 10));
   ::chmod(dir_.path().c_str(), 0755);
   ::chmod(log_path().c_str(), 0200);
   EXPECT_TRUE(run_unprivileged([&] {

@@ -20,17 +20,17 @@ namespace records {
 namespace {
 
 namespace fs = std::filesystem;
-using records_test::read_file;
+using records_test::read_bytes;
 using records_test::TempDir;
-using records_test::write_file;
+using records_test::write_bytes;
 
 std::string text_of(const fs::path& path) {
-  const auto bytes = read_file(path);
+  const auto bytes = read_bytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
 void write_text(const fs::path& path, const std::string& text) {
-  write_file(path, records_test::Bytes(text.begin(), text.end()));
+  write_bytes(path, records_test::Bytes(text.begin(), text.end()));
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -147,7 +147,7 @@ TEST(PlayLogCreation, NeverThroughALink) {
   // A log the link leads to is used as it is.
   write_text(outside / "made-through-link", "");
   tracker.record_game("Ann", 120, 45913.0, 10);
-  EXPECT_EQ(read_file(outside / "made-through-link").size(), kPlayRecordSize);
+  EXPECT_EQ(read_bytes(outside / "made-through-link").size(), kPlayRecordSize);
   EXPECT_TRUE(fs::is_symlink(dir / "pnvlplay.dat"));
 }
 

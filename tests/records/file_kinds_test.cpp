@@ -31,7 +31,7 @@ struct Planted {
 
 TEST(FileKinds, OnlyRegularFilesAreOpenedAndNothingWaits) {
   TempDir other;
-  records_test::write_file(other / "target", {1, 2, 3});
+  records_test::write_bytes(other / "target", {1, 2, 3});
   const auto fifo = [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
   const auto directory = [](const fs::path& at) { fs::create_directory(at); };
   const auto link_out = [&](const fs::path& at) { fs::create_symlink(other / "target", at); };
@@ -96,7 +96,7 @@ TEST(FileKinds, ALockWaitGivesUpWhenToldToStop) {
   for (const Lock& lock : locks) {
     SCOPED_TRACE(lock.name);
     TempDir dir;
-    records_test::write_file(dir / "log", {});
+    records_test::write_bytes(dir / "log", {});
     const records::FileHandle waiter = records::open_file(dir / "log", O_RDWR, false);
     {
       // Locks of two opens exclude each other even in one process.

@@ -106,7 +106,7 @@ TEST_F(GameKeysFile, EachGameIsFoundByItsNameAndCalendarDay) {
   const GameKeys bob = keys_of("Bob", date(2025, 9, 13), 90, {1, 2});
   const GameKeys ann_later = keys_of("Ann", date(2025, 9, 14), 150, {3});
   for (const GameKeys& keys : {ann, bob, ann_later}) records::append_game_keys(dir_.path(), keys);
-  EXPECT_EQ(read_file(keys_path(dir_)).size(), 3 * kSize);
+  EXPECT_EQ(read_bytes(keys_path(dir_)).size(), 3 * kSize);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 13) + 0.75), ann);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Bob", date(2025, 9, 13)), bob);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 14)), ann_later);
@@ -142,15 +142,15 @@ TEST_F(GameKeysFile, TheLastSoundRecordOfAGameIsFoundWhereverItLies) {
 TEST_F(GameKeysFile, ATornTailIsSkippedAndTheNextAppendGoesOverIt) {
   const GameKeys ann = keys_of("Ann", date(2025, 9, 13), 187, {5, 0, 10});
   records::append_game_keys(dir_.path(), ann);
-  Bytes bytes = read_file(keys_path(dir_));
+  Bytes bytes = read_bytes(keys_path(dir_));
   const Bytes another = ann_record();
   bytes.insert(bytes.end(), another.begin(), another.begin() + 100);
-  write_file(keys_path(dir_), bytes);
+  write_bytes(keys_path(dir_), bytes);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 13)), ann);
 
   const GameKeys cy = keys_of("Cy", date(2025, 9, 13), 120, {7, 7, 0});
   records::append_game_keys(dir_.path(), cy);
-  EXPECT_EQ(read_file(keys_path(dir_)).size(), 2 * kSize);
+  EXPECT_EQ(read_bytes(keys_path(dir_)).size(), 2 * kSize);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 13)), ann);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Cy", date(2025, 9, 13)), cy);
 }
@@ -160,9 +160,9 @@ TEST_F(GameKeysFile, ADamagedRecordLosesOnlyItsOwnGame) {
   const GameKeys bob = keys_of("Bob", date(2025, 9, 13), 90, {1, 2});
   records::append_game_keys(dir_.path(), ann);
   records::append_game_keys(dir_.path(), bob);
-  Bytes bytes = read_file(keys_path(dir_));
+  Bytes bytes = read_bytes(keys_path(dir_));
   bytes[66] ^= 0x01;  // one of Ann's moves
-  write_file(keys_path(dir_), bytes);
+  write_bytes(keys_path(dir_), bytes);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 13)), std::nullopt);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Bob", date(2025, 9, 13)), bob);
 }
@@ -172,12 +172,12 @@ TEST_F(GameKeysFile, ASavedGameKeepsItsKeysOnceAndTheLogIsWhatItWasWithoutThem) 
   const records::SavedWithKeys first = records::record_game_with_keys(tracker_, ann);
   EXPECT_TRUE(first.saved);
   EXPECT_EQ(first.keys_error, "");
-  EXPECT_EQ(read_file(log_path()), raw_play_record("Ann", date(2025, 9, 13), 187, 10));
+  EXPECT_EQ(read_bytes(log_path()), raw_play_record("Ann", date(2025, 9, 13), 187, 10));
 
   const records::SavedWithKeys again =
       records::record_game_with_keys(tracker_, keys_of("Ann", date(2025, 9, 13), 20, {1}));
   EXPECT_FALSE(again.saved);
-  EXPECT_EQ(read_file(keys_path(dir_)).size(), kSize);
+  EXPECT_EQ(read_bytes(keys_path(dir_)).size(), kSize);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 13)), ann);
 }
 
@@ -230,7 +230,7 @@ TEST_F(GameKeysFile, NodesSavingAtOnceEachKeepOneWholeRecord) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(read_file(keys_path(dir_)).size(), std::size_t{kNodes * kGames} * kSize);
+  EXPECT_EQ(read_bytes(keys_path(dir_)).size(), std::size_t{kNodes * kGames} * kSize);
   for (int node = 0; node < kNodes; ++node) {
     for (int game = 0; game < kGames; ++game) {
       const auto keys = records::find_game_keys(dir_.path(), "Node" + std::to_string(node),

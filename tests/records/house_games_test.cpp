@@ -90,7 +90,7 @@ TEST_F(HouseGamesTest, ComputedOnceThenReadBack) {
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, engine::play_house_game(engine::DailySeed(day, kSite)));
   EXPECT_EQ(std::filesystem::file_size(file()), kHouseRecordSize);
-  EXPECT_EQ(read_file(file()), sound_record(day, kSite, *first)) << "the documented layout";
+  EXPECT_EQ(read_bytes(file()), sound_record(day, kSite, *first)) << "the documented layout";
   // A time of day in the date is the same day.
   EXPECT_EQ(house_game_for(dir_.path(), day + 0.75, kSite), first);
   EXPECT_EQ(std::filesystem::file_size(file()), kHouseRecordSize);
@@ -100,7 +100,7 @@ TEST_F(HouseGamesTest, AKeptSoundRecordIsUsedAsItIs) {
   const double day = date(2026, 1, 5);
   const engine::HouseGame planted = other_legal_game(day, kSite);
   ASSERT_NE(planted, house_of(day, kSite));
-  write_file(file(), sound_record(day, kSite, planted));
+  write_bytes(file(), sound_record(day, kSite, planted));
   EXPECT_EQ(house_game_for(dir_.path(), day, kSite, cheap_player), planted);
 }
 
@@ -151,12 +151,12 @@ TEST_F(HouseGamesTest, DamagedOrStaleRecordsArePlayedAgainAndTheOthersKept) {
     // cost the other date.
     Bytes damaged = c.bytes;
     if (damaged.size() == kHouseRecordSize) {
-      write_file(file(), concat({damaged, other}));
+      write_bytes(file(), concat({damaged, other}));
     } else {
-      write_file(file(), concat({other, damaged}));
+      write_bytes(file(), concat({other, damaged}));
     }
     EXPECT_EQ(house_game_for(dir_.path(), day, kSite, cheap_player), house);
-    EXPECT_EQ(read_file(file()), concat({other, sound_record(day, kSite, house)}))
+    EXPECT_EQ(read_bytes(file()), concat({other, sound_record(day, kSite, house)}))
         << "the file holds the sound records in date order";
   }
 }

@@ -20,9 +20,9 @@ using records::DayClaim;
 using records::JournalEntry;
 using records_test::Bytes;
 using records_test::date;
-using records_test::read_file;
+using records_test::read_bytes;
 using records_test::RecordsTest;
-using records_test::write_file;
+using records_test::write_bytes;
 
 // Ann, 13 September 2025, score 123 in frame 4, write 7: laid out by hand, with the CRC-32 of
 // bytes 0-75 as zlib computes it.
@@ -102,7 +102,7 @@ class Journals : public RecordsTest {
                                         : 0;
   }
   records::TPlayRecord game(std::size_t index) const {
-    const Bytes log = read_file(log_path());
+    const Bytes log = read_bytes(log_path());
     return records::decode_play_record(log.data() + index * records::kPlayRecordSize);
   }
 };
@@ -155,7 +155,7 @@ TEST_F(Journals, AClaimedJournalIsOnTheDiskWithItsGameAtTheStart) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].size(), 7u + 16u);
   EXPECT_EQ(files[0].find_first_not_of("0123456789abcdef", 7), std::string::npos);
-  const Bytes bytes = read_file(dir_ / files[0]);
+  const Bytes bytes = read_bytes(dir_ / files[0]);
   EXPECT_EQ(bytes.size(), records::kJournalFileSize);
   EXPECT_EQ(records::decode_journal(bytes), (JournalEntry{"Ann", date(2025, 9, 13), 0, 1, 0}));
   claim.journal->finish();
@@ -204,10 +204,10 @@ TEST_F(Journals, TheSweepLeavesNoSecondGameAndNoJunkBehind) {
   Bytes two = AnnSlot();
   const Bytes slot = AnnSlot();
   two.insert(two.end(), slot.begin(), slot.end());
-  write_file(dir_ / ann, two);
-  write_file(dir_ / empty, Bytes());             // died before its first write
-  write_file(dir_ / garbage, Bytes(160, 0x5a));  // damaged: kept for the sysop
-  write_file(dir_ / "elsewhere", two);           // never reached through the link
+  write_bytes(dir_ / ann, two);
+  write_bytes(dir_ / empty, Bytes());             // died before its first write
+  write_bytes(dir_ / garbage, Bytes(160, 0x5a));  // damaged: kept for the sysop
+  write_bytes(dir_ / "elsewhere", two);           // never reached through the link
   std::filesystem::create_symlink(dir_ / "elsewhere", dir_ / link);
 
   const records::SweepReport report = records::sweep_journals(tracker_);
@@ -224,7 +224,7 @@ TEST_F(Journals, TheSweepLeavesNoSecondGameAndNoJunkBehind) {
   std::vector<std::string> left = journal_files();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{garbage, link}));
-  EXPECT_EQ(read_file(dir_ / "elsewhere"), two);
+  EXPECT_EQ(read_bytes(dir_ / "elsewhere"), two);
 }
 
 TEST_F(Journals, NoSaveAppendsASecondGameOfOneNameAndDate) {

@@ -43,9 +43,9 @@ TEST(LeagueLog, NoFileReadsAsEmpty) {
 
 TEST(LeagueLog, RecordsAreReadFromTheirOffsets) {
   const TempDir dir;
-  records_test::write_file(dir / records::kLeagueLogName,
-                           concat({raw_league_record("Ann", date(2026, 3, 4), 187, 10, 7, 2, 0, 2),
-                                   raw_league_record("Bo", date(2026, 3, 5), 0, 1, 7, 2, 1, 2)}));
+  records_test::write_bytes(dir / records::kLeagueLogName,
+                            concat({raw_league_record("Ann", date(2026, 3, 4), 187, 10, 7, 2, 0, 2),
+                                    raw_league_record("Bo", date(2026, 3, 5), 0, 1, 7, 2, 1, 2)}));
   const std::vector<LeagueGame> games = records::read_league_log(dir.path());
   ASSERT_EQ(games.size(), 2u);
   EXPECT_EQ(games[0], (LeagueGame{7, "Ann", date(2026, 3, 4), 187, 10}));
@@ -61,7 +61,7 @@ TEST(LeagueLog, AppendWritesOneWholePacketWithItsBoardAndSequence) {
     log.append_packet(4, 1, {});  // no games: nothing written
     EXPECT_EQ(log.records(), 2u);
   }
-  EXPECT_EQ(records_test::read_file(dir / records::kLeagueLogName),
+  EXPECT_EQ(records_test::read_bytes(dir / records::kLeagueLogName),
             concat({raw_league_record("Ann", date(2026, 3, 4), 187, 10, 3, 9, 0, 2),
                     raw_league_record("Bo", date(2026, 3, 4), 5, 2, 3, 9, 1, 2)}));
 }
@@ -75,7 +75,7 @@ TEST(LeagueLog, PacketCutShortIsNeitherReadNorKept) {
                              raw_league_record("Di", date(2026, 3, 4), 201, 10, 3, 5, 1, 3)});
   Bytes file = concat({whole, torn});
   file.resize(file.size() + 30, 0xAB);  // and part of the third record
-  records_test::write_file(dir / records::kLeagueLogName, file);
+  records_test::write_bytes(dir / records::kLeagueLogName, file);
 
   EXPECT_EQ(records::read_league_log(dir.path()),
             (std::vector<LeagueGame>{{2, "Ann", date(2026, 3, 4), 100, 10}}));
@@ -85,7 +85,7 @@ TEST(LeagueLog, PacketCutShortIsNeitherReadNorKept) {
     EXPECT_FALSE(log.has_packet_since(0, 3, 5));
     log.append_packet(4, 1, {{0, "Ed", date(2026, 3, 4), 50, 4}});
   }
-  EXPECT_EQ(records_test::read_file(dir / records::kLeagueLogName),
+  EXPECT_EQ(records_test::read_bytes(dir / records::kLeagueLogName),
             concat({whole, raw_league_record("Ed", date(2026, 3, 4), 50, 4, 4, 1, 0, 1)}));
 }
 

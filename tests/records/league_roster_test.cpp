@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 using records_test::TempDir;
 
 std::string read_text(const fs::path& path) {
-  const records_test::Bytes bytes = records_test::read_file(path);
+  const records_test::Bytes bytes = records_test::read_bytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
 void write_text(const fs::path& path, const std::string& text) {
-  records_test::write_file(path, records_test::Bytes(text.begin(), text.end()));
+  records_test::write_bytes(path, records_test::Bytes(text.begin(), text.end()));
 }
 
 std::string hex_key(const records::BoardKey& key) { return records::key_to_hex(key.public_key()); }

@@ -32,15 +32,15 @@ TEST_F(PlayLog, MissingLogReadsAsEmptyAndTheFirstAppendCreatesOneRecord) {
   EXPECT_FALSE(std::filesystem::exists(log_path()));
 
   records::TrackerSteps::RecordPlay(tracker_, "Ann", 187, date(2025, 9, 13), 10);
-  EXPECT_EQ(read_file(log_path()), raw_play_record("Ann", date(2025, 9, 13), 187, 10));
+  EXPECT_EQ(read_bytes(log_path()), raw_play_record("Ann", date(2025, 9, 13), 187, 10));
 }
 
 TEST_F(PlayLog, AppendGrowsByOneRecordAndLeavesEarlierBytesUnchanged) {
   records::TrackerSteps::RecordPlay(tracker_, "Ann", 120, date(2025, 9, 13), 10);
   records::TrackerSteps::RecordPlay(tracker_, "Bob", 150, date(2025, 9, 13), 4);
-  const Bytes before = read_file(log_path());
+  const Bytes before = read_bytes(log_path());
   records::TrackerSteps::RecordPlay(tracker_, "Cy", 90, date(2025, 9, 14), 10);
-  const Bytes after = read_file(log_path());
+  const Bytes after = read_bytes(log_path());
   ASSERT_EQ(after.size(), before.size() + 64);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
   EXPECT_EQ(Bytes(after.begin() + 128, after.end()),
@@ -91,7 +91,7 @@ TEST(DateKey, IsMonthDayYearWithHyphensAndIgnoresTheTimeOfDay) {
 TEST_F(PlayLog, ANameOfMoreThanFortyCharactersIsStoredAndFoundAsItsFirstForty) {
   const std::string long_name = std::string(40, 'L') + "ong";
   records::TrackerSteps::RecordPlay(tracker_, long_name, 140, date(2025, 9, 13), 10);
-  const Bytes log = read_file(log_path());
+  const Bytes log = read_bytes(log_path());
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(log[0], 40);
   EXPECT_EQ(log[41], 0);
@@ -118,7 +118,7 @@ TEST_F(PlayLog, ATornTailIsIgnoredByReadersAndOverwrittenByTheNextAppend) {
   Bytes expected = raw_play_record("Ann", date(2025, 9, 13), 120, 10);
   const Bytes cy = raw_play_record("Cy", date(2025, 9, 14), 90, 10);
   expected.insert(expected.end(), cy.begin(), cy.end());
-  EXPECT_EQ(read_file(log_path()), expected);
+  EXPECT_EQ(read_bytes(log_path()), expected);
 }
 
 TEST_F(PlayLog, ScansCrossReadBlocksWithoutLosingRecords) {
@@ -130,7 +130,7 @@ TEST_F(PlayLog, ScansCrossReadBlocksWithoutLosingRecords) {
   }
   const Bytes last = raw_play_record("Last", date(2025, 9, 30), 5, 10);
   log.insert(log.end(), last.begin(), last.end());
-  write_file(log_path(), log);
+  write_bytes(log_path(), log);
 
   EXPECT_TRUE(tracker_.HasPlayed("Last", date(2025, 9, 30)));
   int32_t total = 0, games = 0;

@@ -58,9 +58,9 @@ TEST_F(PlayedCheckTest, AShorterOrReplacedLogIsReadAgainFromTheStart) {
   ASSERT_TRUE(check_.HasPlayed(today));
 
   // The log cut back to its first records (a repair): Ann's game is gone.
-  Bytes bytes = read_file(log_path());
+  Bytes bytes = read_bytes(log_path());
   bytes.resize(6 * 64);
-  write_file(log_path(), bytes);
+  write_bytes(log_path(), bytes);
   EXPECT_FALSE(check_.HasPlayed(today));
   EXPECT_EQ(check_.records_read(), 6u);
 
@@ -71,7 +71,7 @@ TEST_F(PlayedCheckTest, AShorterOrReplacedLogIsReadAgainFromTheStart) {
     other.insert(other.end(), r.begin(), r.end());
   }
   const std::filesystem::path replacement = dir_ / "replacement";
-  write_file(replacement, other);
+  write_bytes(replacement, other);
   std::filesystem::rename(replacement, log_path());
   EXPECT_TRUE(check_.HasPlayed(today));
 

@@ -103,9 +103,9 @@ TEST_F(Rebuild, EqualsGameByGameUpdatesWhenNoTotalsTie) {
     plays.push_back({"P" + std::to_string(player), date(2025, month, 1 + i % 28), 1 << i});
   }
   for (const RawPlay& play : plays) tracker_.record_game(play.name, play.score, play.when, 10);
-  const Bytes updated = read_file(records_path());
+  const Bytes updated = read_bytes(records_path());
   tracker_.RebuildRecords();
-  EXPECT_EQ(read_file(records_path()), updated);
+  EXPECT_EQ(read_bytes(records_path()), updated);
 }
 
 }  // namespace

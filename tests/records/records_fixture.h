@@ -13,37 +13,21 @@
 
 #include "engine/calendar_date.h"
 #include "records/dailyplay.h"
+#include "tests/support/files/record_bytes.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace records_test {
 
-using Bytes = std::vector<uint8_t>;
-
-// A new empty directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-Bytes read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const Bytes& bytes);
+using test_support::Bytes;
+using test_support::poke_f64;
+using test_support::poke_i32;
+using test_support::poke_name;
+using test_support::raw_play_record;
+using test_support::read_bytes;
+using test_support::TempDir;
+using test_support::write_bytes;
 
 inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
-
-// One 64-byte play-log record, laid out byte by byte.
-Bytes raw_play_record(std::string_view name, double play_date, int32_t score, int32_t last_frame);
-
-// Little-endian stores into a byte fixture.
-void poke_i32(Bytes& bytes, std::size_t at, int32_t value);
-void poke_f64(Bytes& bytes, std::size_t at, double value);
-void poke_name(Bytes& bytes, std::size_t at, std::string_view name);
 
 // A test's base: a fresh directory, a tracker on it, and an adjustable today.
 class RecordsTest : public ::testing::Test {

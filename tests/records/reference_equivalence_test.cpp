@@ -246,7 +246,7 @@ class Equivalence : public RecordsTest, public ::testing::WithParamInterface<Log
  protected:
   Equivalence() {
     const Bytes bytes = make_log(GetParam());
-    write_file(log_path(), bytes);
+    write_bytes(log_path(), bytes);
     plays_ = reference::decode_log(bytes);
     reference_ = ReferenceTracker(plays_);
   }
@@ -346,7 +346,7 @@ TEST_P(Equivalence, RebuildWritesTheReferenceRecordsFile) {
   const TAllTimeRecords reference = reference_.Rebuild();
   tracker_.RebuildRecords();
   const auto expected = records::encode_all_time_records(reference);
-  EXPECT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
+  EXPECT_EQ(read_bytes(records_path()), Bytes(expected.begin(), expected.end()));
 
   // The tally fed names as strings (as the maintenance commands do) agrees with the one fed
   // raw records.
@@ -376,14 +376,14 @@ TEST_F(Updates, GameByGameUpdatesWriteTheReferenceRecordsFile) {
     log.push_back(Play{name, date, score, key_of(date)});
     ReferenceTracker(log).update(reference, name, score, date);
     const auto expected = records::encode_all_time_records(reference);
-    ASSERT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
+    ASSERT_EQ(read_bytes(records_path()), Bytes(expected.begin(), expected.end()));
   }
   // UpdateRecords alone, for a game the log already holds, reads the same totals.
   records::TrackerSteps::UpdateRecords(tracker_, log.back().name, log.back().score,
                                        log.back().date);
   ReferenceTracker(log).update(reference, log.back().name, log.back().score, log.back().date);
   const auto expected = records::encode_all_time_records(reference);
-  EXPECT_EQ(read_file(records_path()), Bytes(expected.begin(), expected.end()));
+  EXPECT_EQ(read_bytes(records_path()), Bytes(expected.begin(), expected.end()));
 }
 
 TEST_F(Updates, BackwardAndForwardScansSeeTheSameWholeRecords) {
@@ -400,7 +400,7 @@ TEST_F(Updates, BackwardAndForwardScansSeeTheSameWholeRecords) {
         log.insert(log.end(), r.begin(), r.end());
       }
       log.insert(log.end(), torn, 0x77);
-      write_file(log_path(), log);
+      write_bytes(log_path(), log);
       const records::FileHandle file = records::open_log_for_reading(tracker_);
       std::vector<int32_t> forward, backward;
       records::scan_play_log_blocks(file, [&](const uint8_t* block, std::size_t count) {

@@ -16,6 +16,8 @@
 
 #include "engine/random_generator.h"
 #include "engine/site_value.h"
+#include "tests/support/files/read_only_dir.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace records {
 namespace {
@@ -23,20 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using engine::parse_site_value;
 using engine::TimeOfDay;
+using test_support::TempDir;
 
 class SiteValueTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pinvale-site-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
   fs::path file() const { return dir_ / "strikes.cfg"; }
   void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
   std::string read() const {
@@ -46,13 +38,10 @@ class SiteValueTest : public testing::Test {
     return text.str();
   }
   // Everything in the directory: no temporary file may be left behind.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    return names;
-  }
+  std::vector<std::string> entries() const { return temp_.entries(); }
 
-  fs::path dir_;
+  TempDir temp_{"site"};
+  fs::path dir_ = temp_.path();
 };
 
 constexpr TimeOfDay kNoon{12, 0, 30, 50};
@@ -89,10 +78,10 @@ TEST_F(SiteValueTest, UnwritableDirectoryDealsFrom12345) {
 }
 
 TEST_F(SiteValueTest, ReadOnlyDirectoryDealsFrom12345) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(LoadSiteValue(dir_, kNoon), 12345);
-  fs::permissions(dir_, fs::perms::owner_all);
+  const test_support::ReadOnlyRun run = test_support::run_with_read_only_dir(
+      dir_, [&] { return std::to_string(LoadSiteValue(dir_, kNoon)); });
+  if (!run.output) GTEST_SKIP() << run.why_not;
+  EXPECT_EQ(*run.output, "12345");
   EXPECT_TRUE(entries().empty());
 }
 

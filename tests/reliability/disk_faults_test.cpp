@@ -83,7 +83,7 @@ std::string mount_private_tmpfs(const fs::path& where, const char* size) {
 // Fills the file system holding `dir` up to its last byte.
 void fill_up(const fs::path& dir) {
   const std::string block(4096, 'f');
-  AppendFile(dir / "filler", "");
+  append_file(dir / "filler", "");
   FILE* f = std::fopen((dir / "filler").c_str(), "ab");
   if (f == nullptr) return;
   std::setvbuf(f, nullptr, _IONBF, 0);
@@ -113,9 +113,9 @@ std::string whole_part(const std::string& log) {
 
 std::string rebuilt_from(const std::string& log) {
   ScratchDir other;
-  WriteFile(other / records::kPlayLogName, log);
+  write_file(other / records::kPlayLogName, log);
   records::TDailyTracker([] { return kToday; }, other.path()).RebuildRecords();
-  return ReadFile(other / records::kRecordsName);
+  return read_file(other / records::kRecordsName);
 }
 
 std::string run_case(const Fault& fault, const fs::path& base) {
@@ -128,7 +128,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   } else {
     fs::create_directories(dir);
   }
-  WriteFile(dir / "strikes.cfg", "12345\r\n");
+  write_file(dir / "strikes.cfg", "12345\r\n");
 
   // History before the fault. A log of exactly one page (64 records) needs a new block for the
   // next record on a full disk; a short one does not, so there the records rewrite fails.
@@ -138,8 +138,8 @@ std::string run_case(const Fault& fault, const fs::path& base) {
     // Each game on a day of its own: one name plays a date once.
     tracker.record_game("Old" + std::to_string(i % 5), 100 + i, kToday - 1 - i, 10);
   }
-  const std::string log_before = ReadFile(dir / records::kPlayLogName);
-  const std::string records_before = ReadFile(dir / records::kRecordsName);
+  const std::string log_before = read_file(dir / records::kPlayLogName);
+  const std::string records_before = read_file(dir / records::kRecordsName);
 
   // The fault.
   rlimit old_limit{};
@@ -152,7 +152,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   } else if (kind.rfind("full", 0) == 0) {
     // One page is left for the journal the game is dealt with, so the save is what meets the
     // full disk.
-    WriteFile(dir / "reserve", std::string(4096, 'r'));
+    write_file(dir / "reserve", std::string(4096, 'r'));
     fill_up(dir);
     fs::remove(dir / "reserve");
   } else if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
@@ -184,7 +184,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   }
 
   // Nothing stored before is damaged; at most a torn tail follows the whole records.
-  const std::string log_after = ReadFile(dir / records::kPlayLogName);
+  const std::string log_after = read_file(dir / records::kPlayLogName);
   const bool appended = fault.strikes == Strikes::Rewrite;
   const std::string expected_whole =
       appended ? log_before + whole_part(log_after).substr(log_before.size()) : log_before;
@@ -192,7 +192,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   if (whole_part(log_after).size() != log_before.size() + (appended ? 64 : 0)) {
     return "the log holds " + std::to_string(log_after.size()) + " bytes";
   }
-  if (ReadFile(dir / records::kRecordsName) != records_before) return "the records file changed";
+  if (read_file(dir / records::kRecordsName) != records_before) return "the records file changed";
   if (tracker.HasPlayed("Newcomer", kToday) != appended) return "HasPlayed is wrong";
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().filename().string().find(".tmp") != std::string::npos) {
@@ -209,9 +209,9 @@ std::string run_case(const Fault& fault, const fs::path& base) {
     return std::string("remount read-write failed: ") + std::strerror(errno);
   }
   tracker.record_game("Later", 150, kToday, 10);
-  const std::string log_final = ReadFile(dir / records::kPlayLogName);
+  const std::string log_final = read_file(dir / records::kPlayLogName);
   if (log_final.size() % records::kPlayRecordSize != 0) return "a torn record stayed";
-  if (ReadFile(dir / records::kRecordsName) != rebuilt_from(log_final)) {
+  if (read_file(dir / records::kRecordsName) != rebuilt_from(log_final)) {
     return "the records file does not match the log after the next game";
   }
   return "";

@@ -132,7 +132,7 @@ TEST_F(LogOfHostileNames, TheBulletinHoldsOnlyItsOwnSequences) {
   screens::WriteBulletin(dir.path(), today);
   for (const char* file : {"pnvlwin.ans", "pnvlwin.asc"}) {
     SCOPED_TRACE(file);
-    const std::string bytes = ReadFile(dir / file);
+    const std::string bytes = read_file(dir / file);
     ASSERT_FALSE(bytes.empty());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);

@@ -43,10 +43,10 @@ std::string node_name(int node) { return "Node" + std::to_string(node); }
 // What a rebuild from this log gives, made in a directory of its own.
 std::string rebuilt_records(const std::string& log) {
   ScratchDir other;
-  WriteFile(other / records::kPlayLogName, log);
+  write_file(other / records::kPlayLogName, log);
   records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, other.path());
   tracker.RebuildRecords();
-  return ReadFile(other / records::kRecordsName);
+  return read_file(other / records::kRecordsName);
 }
 
 // The records of each name, in file order; fails the test on a record no node wrote.
@@ -139,7 +139,7 @@ TEST(ManyNodes, SixteenNodesEndingFiveHundredGamesEachLoseNothing) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("seconds", std::to_string(seconds));
 
-  const std::string log = ReadFile(dir / records::kPlayLogName);
+  const std::string log = read_file(dir / records::kPlayLogName);
   ASSERT_EQ(log.size(), std::size_t{kNodes * kGames} * kPlayRecordSize);
   const auto by_name = records_by_name(log);
   ASSERT_EQ(by_name.size(), std::size_t{kNodes});
@@ -149,11 +149,11 @@ TEST(ManyNodes, SixteenNodesEndingFiveHundredGamesEachLoseNothing) {
     ASSERT_EQ(found->second.size(), std::size_t{kGames}) << node_name(node);
     expect_node_games(found->second, node);
   }
-  const std::string records_file = ReadFile(dir / records::kRecordsName);
+  const std::string records_file = read_file(dir / records::kRecordsName);
   ASSERT_EQ(records_file.size(), kRecordsFileSize);
   EXPECT_EQ(records_file, rebuilt_records(log));
   // Nothing is left behind but the two files.
-  EXPECT_EQ(dir.Entries(),
+  EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{records::kPlayLogName, records::kRecordsName}));
 }
 
@@ -171,7 +171,7 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
   // The reader: every look at the records file finds it missing or whole, never torn.
   Child reader([&](Child&) {
     while (!std::filesystem::exists(control / "stop")) {
-      const std::string bytes = ReadFile(dir / records::kRecordsName);
+      const std::string bytes = read_file(dir / records::kRecordsName);
       if (!bytes.empty() && !whole_records_file(bytes)) return false;
     }
     return true;
@@ -205,8 +205,9 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
       nodes[i]->Kill();
       confirmed[players[i]] = nodes[i]->reports();
     }
-    ASSERT_NO_FATAL_FAILURE(expect_whole_history(ReadFile(dir / records::kPlayLogName), confirmed));
-    const std::string records_file = ReadFile(dir / records::kRecordsName);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_whole_history(read_file(dir / records::kPlayLogName), confirmed));
+    const std::string records_file = read_file(dir / records::kRecordsName);
     if (!records_file.empty()) {
       ASSERT_TRUE(whole_records_file(records_file));
     }
@@ -216,15 +217,15 @@ TEST(KilledNodes, AKillAtAnyMomentLosesNoSavedGameAndTheNextGameRepairsTheRecord
     records::TDailyTracker(today, dir.path())
         .record_game("P" + std::to_string(player), crash_score(player, 0), date_of(0), 10);
     confirmed[player] = 1;
-    const std::string log = ReadFile(dir / records::kPlayLogName);
+    const std::string log = read_file(dir / records::kPlayLogName);
     ASSERT_NO_FATAL_FAILURE(expect_whole_history(log, confirmed));
-    ASSERT_TRUE(ReadFile(dir / records::kRecordsName) == rebuilt_records(log))
+    ASSERT_TRUE(read_file(dir / records::kRecordsName) == rebuilt_records(log))
         << "the records file misses a game of the log";
     // Rewrites cut short leave no temporary files behind for good.
-    ASSERT_EQ(dir.Entries(),
+    ASSERT_EQ(dir.entries(),
               (std::vector<std::string>{records::kPlayLogName, records::kRecordsName}));
   }
-  WriteFile(control / "stop", "");
+  write_file(control / "stop", "");
   EXPECT_TRUE(reader.Succeeded()) << "the reader saw a torn records file";
 }
 
@@ -236,19 +237,19 @@ TEST(LaggingRecords, TheNextGameEntersTheGameTheRecordsFileMissed) {
   records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
   tracker.record_game("P1", crash_score(1, 0), date_of(0), 10);
   EXPECT_FALSE(tracker.records_may_lag());
-  WriteFile(dir / "pnvlrec.dat.pending", "");
+  write_file(dir / "pnvlrec.dat.pending", "");
   records::TrackerSteps::RecordPlay(tracker, "P2", 9999, date_of(0),
                                     10);  // the best game yet, never entered
   EXPECT_TRUE(tracker.records_may_lag());
   tracker.record_game("P3", crash_score(3, 0), date_of(0), 10);
-  const std::string log = ReadFile(dir / records::kPlayLogName);
-  const std::string records_file = ReadFile(dir / records::kRecordsName);
+  const std::string log = read_file(dir / records::kPlayLogName);
+  const std::string records_file = read_file(dir / records::kRecordsName);
   EXPECT_EQ(records_file, rebuilt_records(log));
   const auto decoded =
       records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
   EXPECT_EQ(decoded.BestDays[0].Name, "P2");
   EXPECT_FALSE(tracker.records_may_lag());
-  EXPECT_EQ(dir.Entries(),
+  EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{records::kPlayLogName, records::kRecordsName}));
 }
 
@@ -261,12 +262,12 @@ TEST(LaggingRecords, CompletedSavesAreNotTakenForLagging) {
   // keep the order they were entered in (A above C); a rebuild's exchange sort swaps them.
   const std::pair<const char*, int32_t> games[] = {{"A", 20}, {"B", 10}, {"C", 20}, {"D", 30}};
   for (const auto& [name, score] : games) tracker.record_game(name, score, date_of(0), 10);
-  const std::string records_file = ReadFile(dir / records::kRecordsName);
+  const std::string records_file = read_file(dir / records::kRecordsName);
   const auto decoded =
       records::decode_all_time_records(reinterpret_cast<const uint8_t*>(records_file.data()));
   EXPECT_EQ(decoded.LifeNames[1], "A");
   EXPECT_EQ(decoded.LifeNames[2], "C");
-  EXPECT_NE(records_file, rebuilt_records(ReadFile(dir / records::kPlayLogName)));
+  EXPECT_NE(records_file, rebuilt_records(read_file(dir / records::kPlayLogName)));
 }
 
 // A crash in the middle of an append (power lost, the disk full) leaves part of a record at the
@@ -279,23 +280,23 @@ TEST(TornTail, APartialRecordIsIgnoredAndOverwrittenByTheNextGame) {
     records::TDailyTracker tracker([] { return engine::encode_date(2025, 9, 25); }, dir.path());
     tracker.record_game("P1", crash_score(1, 0), date_of(0), 10);
     tracker.record_game("P2", crash_score(2, 0), date_of(0), 10);
-    const std::string whole = ReadFile(dir / records::kPlayLogName);
+    const std::string whole = read_file(dir / records::kPlayLogName);
     // The start of a record of a third player, with its name and part of the rest.
     std::string torn = "\x02P3" + std::string(61, '\xAA');
-    AppendFile(dir / records::kPlayLogName, torn.substr(0, tail));
+    append_file(dir / records::kPlayLogName, torn.substr(0, tail));
 
     EXPECT_FALSE(tracker.HasPlayed("P3", date_of(0)));
     int32_t total = -1;
     EXPECT_EQ(tracker.GetDailyWinner(date_of(0), total), "P2");
     tracker.RebuildRecords();
-    EXPECT_EQ(ReadFile(dir / records::kRecordsName), rebuilt_records(whole));
+    EXPECT_EQ(read_file(dir / records::kRecordsName), rebuilt_records(whole));
 
     tracker.record_game("P4", crash_score(4, 0), date_of(0), 10);
-    const std::string log = ReadFile(dir / records::kPlayLogName);
+    const std::string log = read_file(dir / records::kPlayLogName);
     ASSERT_EQ(log.size(), 3 * kPlayRecordSize);
     EXPECT_EQ(log.substr(0, whole.size()), whole);
     EXPECT_NO_FATAL_FAILURE(expect_whole_history(log, {{1, 1}, {2, 1}, {4, 1}}));
-    EXPECT_EQ(ReadFile(dir / records::kRecordsName), rebuilt_records(log));
+    EXPECT_EQ(read_file(dir / records::kRecordsName), rebuilt_records(log));
   }
 }
 

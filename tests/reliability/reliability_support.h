@@ -1,6 +1,6 @@
-// Shared by the reliability tests: a scratch directory (on a memory file system when there is
-// one, since the records layer flushes every write and these tests write thousands), whole-file
-// reads and writes, and child processes that start together and report progress.
+// Shared by the reliability tests: a scratch directory on a memory file system, whole-file
+// reads and writes (tests/support/files), and child processes that start together and report
+// progress.
 #pragma once
 
 #include <sys/types.h>
@@ -12,25 +12,20 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/files/temp_dir.h"
+
 namespace reliability {
 
-class ScratchDir {
+// On a memory file system when there is one: the records layer flushes every write, and these
+// tests write thousands.
+class ScratchDir : public test_support::TempDir {
  public:
-  ScratchDir();  // throws std::runtime_error when no directory can be made
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-  std::vector<std::string> Entries() const;  // sorted names
-
- private:
-  std::filesystem::path path_;
+  ScratchDir() : TempDir("reliability", test_support::Storage::Memory) {}
 };
 
-std::string ReadFile(const std::filesystem::path& path);  // empty when missing
-void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-void AppendFile(const std::filesystem::path& path, std::string_view bytes);
+using test_support::append_file;
+using test_support::read_file;
+using test_support::write_file;
 
 // A gate that children wait on until the parent opens it, so they all start at once.
 class StartGate {

@@ -24,7 +24,7 @@ TEST(SiteValueRace, NodesReplacingADamagedFileAgreeOnOneValue) {
     const std::string content = damaged[round % 3];
     SCOPED_TRACE("round " + std::to_string(round) + ", file \"" + content + "\"");
     ScratchDir dir;
-    WriteFile(dir / "strikes.cfg", content);
+    write_file(dir / "strikes.cfg", content);
     StartGate gate;
     int results[2];
     ASSERT_EQ(::pipe(results), 0);
@@ -51,9 +51,9 @@ TEST(SiteValueRace, NodesReplacingADamagedFileAgreeOnOneValue) {
     ::close(results[0]);
     for (auto& node : nodes) EXPECT_TRUE(node->Succeeded());
     ASSERT_EQ(count, kNodes);
-    const int32_t stored = engine::parse_site_value(ReadFile(dir / "strikes.cfg"));
+    const int32_t stored = engine::parse_site_value(read_file(dir / "strikes.cfg"));
     EXPECT_EQ(values, std::set<int32_t>{stored}) << "nodes deal from different site values";
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"strikes.cfg"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"strikes.cfg"});
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/dropfile.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
@@ -21,22 +22,12 @@ using door::read_drop_file;
 
 class DropDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pinvale-drop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path write(const std::string& name, const std::string& text) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return temp_.write(name, text);
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_{"drop"};
+  fs::path dir_ = temp_.path();
 };
 
 const char kDoor32[] =

@@ -14,28 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/files/temp_dir.h"
 #include "tests/support/terminal.h"
 
 namespace test_support {
-
-// A fresh directory under the system's temporary directory; removed with its contents when the
-// object goes.
-class TempDir {
- public:
-  TempDir();  // throws std::runtime_error when no directory can be made
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `content` byte for byte to `name` (relative to the directory); returns its path.
-  std::filesystem::path write(const std::string& name, std::string_view content) const;
-  // The names of everything in the directory, sorted (to show that nothing was written).
-  std::vector<std::string> Entries() const;
-
- private:
-  std::filesystem::path path_;
-};
 
 struct ProcessSetup {
   std::string program;            // path of the executable

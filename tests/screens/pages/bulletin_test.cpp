@@ -9,6 +9,7 @@
 
 #include "screens/play/house_score.h"
 #include "tests/screens/pages/page_fixture.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace pages_test {
 namespace {
@@ -17,10 +18,7 @@ using std::string;
 
 string Sp(int n) { return string(static_cast<std::size_t>(n), ' '); }
 
-string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 TEST(BulletinTextTest, VisibleLengthSkipsColourSequences) {
   const struct {
@@ -158,8 +156,8 @@ class BulletinTest : public PageTest {
  protected:
   void write() { screens::WriteBulletin(dir_, engine::encode_date(year_, month_, day_)); }
   void ExpectFiles(const string& month_line, int left, int right, const std::vector<Row>& rows) {
-    EXPECT_EQ(ReadFile(dir_ / "pnvlwin.ans"), ExpectedAnsi(month_line, left, right, rows));
-    EXPECT_EQ(ReadFile(dir_ / "pnvlwin.asc"), ExpectedPlain(month_line, left, right, rows));
+    EXPECT_EQ(read_file(dir_ / "pnvlwin.ans"), ExpectedAnsi(month_line, left, right, rows));
+    EXPECT_EQ(read_file(dir_ / "pnvlwin.asc"), ExpectedPlain(month_line, left, right, rows));
   }
 };
 
@@ -283,7 +281,7 @@ TEST_F(BulletinTest, FailureNamesTheFileAndKeepsWhatWasFinished) {
   } catch (const records::IoError& e) {
     EXPECT_NE(e.file().find("pnvlwin.asc"), string::npos) << e.file();
   }
-  EXPECT_EQ(ReadFile(dir_ / "pnvlwin.ans"),
+  EXPECT_EQ(read_file(dir_ / "pnvlwin.ans"),
             ExpectedAnsi("Current Month: September 2025", 24, 25, {}));
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++entries;

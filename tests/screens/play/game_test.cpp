@@ -19,6 +19,7 @@
 #include "screens/play/board.h"
 #include "screens/play/house_score.h"
 #include "tests/screens/play/play_fixture.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
@@ -326,10 +327,7 @@ void WriteSiteValue(const std::filesystem::path& dir) {
   std::ofstream(dir / "strikes.cfg") << kSiteValue << "\r\n";
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // Keys that bring the cursor to a pin from anywhere, mixing jumps, digits and arrows.
 std::string KeysTo(int pin) {
@@ -430,7 +428,7 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
 
   screens::PlayDay(f.ctx, played);
 
-  const std::string log = ReadFile(f.PlayLog());
+  const std::string log = read_file(f.PlayLog());
   ASSERT_EQ(log.size(), records::kPlayRecordSize);
   const records::TPlayRecord saved =
       records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
@@ -461,7 +459,7 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
 
   screens::PlayDay(f.ctx, kToday);
 
-  const std::string log = ReadFile(f.PlayLog());
+  const std::string log = read_file(f.PlayLog());
   ASSERT_EQ(log.size(), records::kPlayRecordSize);
   const records::TPlayRecord saved =
       records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
@@ -529,7 +527,7 @@ TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   DayFixture f;
   f.fake.Type("qyx");
   screens::PlayDay(f.ctx, kToday);
-  const std::string log = ReadFile(f.PlayLog());
+  const std::string log = read_file(f.PlayLog());
   ASSERT_EQ(log.size(), records::kPlayRecordSize);
   const records::TPlayRecord saved =
       records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
@@ -576,7 +574,7 @@ TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
 
     EXPECT_THROW(screens::PlayDay(f.ctx, kToday), door::SessionEnded);
 
-    const std::string log = ReadFile(f.PlayLog());
+    const std::string log = read_file(f.PlayLog());
     ASSERT_EQ(log.size(), records::kPlayRecordSize);
     const records::TPlayRecord saved =
         records::decode_play_record(reinterpret_cast<const uint8_t*>(log.data()));
@@ -615,7 +613,7 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
     } else {
       ASSERT_TRUE(tracker.record_game("Tester", 77, kToday, 10));
     }
-    const std::string log_before = ReadFile(f.PlayLog());
+    const std::string log_before = read_file(f.PlayLog());
     f.fake.Type("5QYx");
     const int64_t start_ms = f.fake.clock().monotonic_ms();
 
@@ -628,7 +626,7 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
     EXPECT_EQ(f.fake.clock().monotonic_ms() - start_ms, 2000);
     EXPECT_EQ(f.fake.connection().Sent().find("Playing for:"), std::string::npos);
     EXPECT_EQ(f.screen().Row(23).find("Frame"), std::string::npos);
-    EXPECT_EQ(ReadFile(f.PlayLog()), log_before);
+    EXPECT_EQ(read_file(f.PlayLog()), log_before);
     EXPECT_FALSE(f.ctx.saved_a_game);
     // Not a key was read: they are all still there for the screen that called.
     EXPECT_EQ(f.door().ReadKey(), '5');
