@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/pty_process.h"
 
@@ -18,15 +19,8 @@ using test_support::PtyProcess;
 
 using test_support::read_file;
 
-struct Board {
-  test_support::TempDir dir;
-  Board() {
-    dir.write("strikes.cfg", "12345\r\n");
-    dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                     "intro.ans"));
-    dir.write("door32.sys",
-              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  }
+// A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
+struct Board : test_support::CallerData {
   test_support::ProcessSetup Setup(bool full_redraw) const {
     test_support::ProcessSetup setup;
     setup.program = PINVALE_BINARY;

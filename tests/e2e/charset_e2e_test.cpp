@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -37,9 +38,7 @@ class CharsetE2E : public testing::TestWithParam<CharsetCase> {};
 TEST_P(CharsetE2E, TitleIsDrawnInTheSetTheTerminalShows) {
   const CharsetCase& c = GetParam();
   TempDir data;
-  data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                    "intro.ans"));
+  test_support::write_board_data(data);
   data.write(c.drop_name, c.drop_text);
 
   ProcessSetup setup;

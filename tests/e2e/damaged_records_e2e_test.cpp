@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -66,9 +67,7 @@ class DamagedRecords : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     dir_.write("strikes.cfg", "12345\r\n");
     dir_.write("intro.ans", "Welcome\r\n");
-    dir_.write(
-        "door32.sys",
-        "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+    dir_.write("door32.sys", test_support::kTesterDoor32);
     dir_.write("pnvlplay.dat", AnnsGame());
     dir_.write("pnvlrec.dat", JunkRecords(GetParam().size, GetParam().junk_name));
   }

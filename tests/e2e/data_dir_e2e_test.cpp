@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -54,8 +55,7 @@ std::string AnnsGame() {
 // at that name.
 void Install(const TempDir& dir, const std::string& skip = "") {
   const std::pair<std::string, std::string> files[] = {
-      {"door32.sys",
-       "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n"},
+      {"door32.sys", test_support::kTesterDoor32},
       {"strikes.cfg", "12345\r\n"},
       {"intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans")},
       {"pnvlplay.dat", AnnsGame()},

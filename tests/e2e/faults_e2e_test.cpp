@@ -28,6 +28,7 @@
 
 #include "engine/daily_seed.h"
 #include "engine/pinvale.h"
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -37,7 +38,7 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+using test_support::kFakeTimeLibrary;
 constexpr const char* kStart = "@2025-09-13 12:00:00 x10";
 
 using test_support::read_file;
@@ -235,15 +236,10 @@ class DoorUnderFaults : public ::testing::Test {
       setup.env.push_back(preload);
     }
     setup.cwd = data_.path();
-    setup.env.push_back("FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string());
-    setup.env.push_back("FAKETIME_NO_CACHE=1");
-#if defined(__SANITIZE_ADDRESS__)
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
-      asan = std::string(old) + ":" + asan;
+    for (const std::string& variable :
+         test_support::fake_time_file_env(control_.path() / "faketime")) {
+      setup.env.push_back(variable);
     }
-    setup.env.push_back("ASAN_OPTIONS=" + asan);
-#endif
     return setup;
   }
 
@@ -311,25 +307,7 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   }
 }
 
-// Keys that bring the cursor to a pin from anywhere.
-std::string KeysTo(int pin) {
-  switch (pin) {
-    case 2:
-      return "1\x1b[A";
-    case 4:
-      return "7\x1b[B";
-    case 5:
-      return "38";
-    case 6:
-      return "92";
-    case 8:
-      return "7\x1b[C";
-    case 10:
-      return "0";
-    default:
-      return std::to_string(pin);
-  }
-}
+using test_support::keys_to_pin;
 
 // The card to play (rank and suit, from the current card panel) and the frame label: one of them
 // changes with every move the door carries out.
@@ -359,7 +337,7 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
     const std::string before = MoveMark(p);
     if (pin <= 10) {
       ASSERT_TRUE(model.PlaceCard(pin));
-      p.Type(KeysTo(pin) + "5");
+      p.Type(keys_to_pin(pin) + "5");
     } else {
       ASSERT_TRUE(model.TakeMiss());
       p.Type(" ");

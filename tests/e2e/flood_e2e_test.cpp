@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -32,10 +33,7 @@ std::string JunkKeys(std::size_t size) {
 
 TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) {
   TempDir dir;
-  dir.write("door32.sys",
-            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  test_support::write_caller_data(dir);
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};

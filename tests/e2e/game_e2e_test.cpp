@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -46,15 +47,7 @@ std::string NameAt(const std::string& bytes, std::size_t offset) {
 }
 
 // A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
-struct Board {
-  test_support::TempDir dir;
-  Board() {
-    dir.write("strikes.cfg", "12345\r\n");
-    dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                     "intro.ans"));
-    dir.write("door32.sys",
-              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
-  }
+struct Board : test_support::CallerData {
   test_support::ProcessSetup Setup() const {
     test_support::ProcessSetup setup;
     setup.program = PINVALE_BINARY;
@@ -112,25 +105,7 @@ int LegalPin(const int (&rack)[11], int rank) {
   return 0;
 }
 
-// Keys that bring the cursor to a pin from anywhere, arrows among them.
-std::string KeysTo(int pin) {
-  switch (pin) {
-    case 2:
-      return "1\x1b[A";
-    case 4:
-      return "7\x1b[B";
-    case 5:
-      return "38";
-    case 6:
-      return "92";
-    case 8:
-      return "7\x1b[C";
-    case 10:
-      return "0";
-    default:
-      return std::to_string(pin);
-  }
-}
+using test_support::keys_to_pin;
 
 TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   Board board;
@@ -149,7 +124,7 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   // and any other pin for the same rank. Nothing on the screen changes.
   card = ShownCard(p);
   const int refused = ShownRank(p) >= rack[5] ? 1 : 10;
-  p.Type(KeysTo(refused));
+  p.Type(keys_to_pin(refused));
   p.Pump(Ms(200));
   const std::string before = p.ScreenText();
   p.Type("5");
@@ -172,7 +147,7 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
     const int pin = LegalPin(rack, rank);
     if (pin != 0) {
       rack[pin] = rank;
-      p.Type(KeysTo(pin) + "5");
+      p.Type(keys_to_pin(pin) + "5");
     } else {
       p.Type(" ");
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -68,9 +69,7 @@ void PrintTo(const Format& format, std::ostream* os) { *os << format.file; }
 TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   TempDir data;
   TempDir drops;
-  data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                    "intro.ans"));
+  test_support::write_board_data(data);
   drops.write(GetParam().file, GetParam().text);
   ProcessSetup setup;
   setup.program = PINVALE_BINARY;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -39,8 +40,7 @@ long PeakKb(pid_t pid) {
 TEST(HugeIntro, TheMenuComesUpAtOnceWithLittleMemory) {
   test_support::TempDir dir;
   dir.write("strikes.cfg", "12345\r\n");
-  dir.write("door32.sys",
-            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  dir.write("door32.sys", test_support::kTesterDoor32);
   // Its first line is the menu's art; the zeros after it stand for a file that goes on and on.
   const fs::path intro = dir.write("intro.ans", "\x1b[1;35mOur own intro art\r\n");
   ASSERT_EQ(::truncate(intro.c_str(), kHugeIntro), 0);

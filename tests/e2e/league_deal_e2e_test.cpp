@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -30,8 +31,7 @@ struct Board {
     if (!league.empty()) dir.write("league.cfg", league);
     dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
                                      "intro.ans"));
-    dir.write("door32.sys",
-              "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+    dir.write("door32.sys", test_support::kTesterDoor32);
   }
   test_support::ProcessSetup Setup(const char* now) const {
     test_support::ProcessSetup setup;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -48,11 +49,8 @@ std::string LeagueRecord(int board, uint32_t sequence, const std::string& name, 
 
 TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBulletin) {
   test_support::TempDir dir;
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans",
-            read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  dir.write("door32.sys",
-            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  test_support::write_board_data(dir);
+  dir.write("door32.sys", test_support::kTesterDoor32);
   dir.write("league.cfg",
             "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-01\r\nInbound in\r\n"
             "Outbound out\r\n");

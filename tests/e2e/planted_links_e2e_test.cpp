@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -58,9 +59,7 @@ class PlantedLinks : public ::testing::Test {
   void SetUp() override {
     dir_.write("strikes.cfg", "12345\r\n");
     dir_.write("intro.ans", "Welcome\r\n");
-    dir_.write(
-        "door32.sys",
-        "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+    dir_.write("door32.sys", test_support::kTesterDoor32);
     victim_ = outside_.write("victim", kPrecious);
     first_ = NextPid();
     // Every tenth id gets a file of the planter's own, the rest links out of the directory.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -74,9 +75,7 @@ void PlayAGame(PtyProcess& caller) {
 class RloginE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_.write("strikes.cfg", "12345\r\n");
-    data_.write("intro.ans",
-                read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+    test_support::write_board_data(data_);
     AddBoard(data_, "BBS1", "first-board");
     AddBoard(data_, "Other", "second-board");
   }

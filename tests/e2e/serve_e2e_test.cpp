@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -26,11 +27,7 @@ constexpr Ms kSlow(15000);
 
 using test_support::read_file;
 
-void FillData(const TempDir& data) {
-  data.write("strikes.cfg", "12345\r\n");
-  data.write("intro.ans",
-             read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-}
+void FillData(const TempDir& data) { test_support::write_board_data(data); }
 
 // The server, started on a port the system picks; its log (stderr) tells which.
 class Server {

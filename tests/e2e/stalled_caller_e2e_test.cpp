@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -26,7 +27,7 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+using test_support::kFakeTimeLibrary;
 
 using test_support::read_file;
 
@@ -53,9 +54,7 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
   StalledCaller() {
     data_.write("strikes.cfg", "12345\r\n");
     data_.write("intro.ans", LargeIntro());
-    control_.write(
-        "door32.sys",
-        "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+    control_.write("door32.sys", test_support::kTesterDoor32);
   }
 
   // The door under a shell that notes the terminal's mode and the blocking flag of the open
@@ -77,15 +76,10 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
                   "-D",
                   (control_.path() / "door32.sys").string()};
     setup.cwd = data_.path();
-    setup.env.push_back("FAKETIME_TIMESTAMP_FILE=" + (control_.path() / "faketime").string());
-    setup.env.push_back("FAKETIME_NO_CACHE=1");
-#if defined(__SANITIZE_ADDRESS__)
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
-      asan = std::string(old) + ":" + asan;
+    for (const std::string& variable :
+         test_support::fake_time_file_env(control_.path() / "faketime")) {
+      setup.env.push_back(variable);
     }
-    setup.env.push_back("ASAN_OPTIONS=" + asan);
-#endif
     return setup;
   }
 

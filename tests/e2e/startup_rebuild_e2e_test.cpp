@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -48,10 +49,8 @@ class StartupRebuild : public ::testing::TestWithParam<Case> {};
 TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   const Case& c = GetParam();
   test_support::TempDir dir;
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
-  dir.write("door32.sys",
-            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  test_support::write_board_data(dir);
+  dir.write("door32.sys", test_support::kTesterDoor32);
   const fs::path records = dir.path() / "pnvlrec.dat";
   if (c.log) dir.write("pnvlplay.dat", AnnsGame());
   if (c.records != Records::Missing) {

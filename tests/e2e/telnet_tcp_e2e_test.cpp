@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -36,9 +37,7 @@ using test_support::read_file;
 
 TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
   test_support::TempDir dir;
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans",
-            read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  test_support::write_board_data(dir);
   dir.write("door32.sys",
             "2\r\n" + std::to_string(kSocketFd) +
                 "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -70,9 +71,7 @@ TEST_P(UnwritableData, RefusedBeforeTheTitleWithOneLineAndExitOne) {
   TempDir control;
   data.write("intro.ans", "intro\r\n");
   data.write("pnvlplay.dat", std::string(64, '\0'));
-  const fs::path drop = control.write(
-      "door32.sys",
-      "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  const fs::path drop = control.write("door32.sys", test_support::kTesterDoor32);
   const fs::path target = c.whole_directory ? data.path() : data.path() / "pnvlplay.dat";
   const std::vector<std::string> door = {PINVALE_BINARY, "-X", "-D", drop.string()};
 

@@ -29,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 [[noreturn]] void fail_errno(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
@@ -73,6 +71,15 @@ PtyProcess::Ms remaining(Clock::time_point deadline) {
 
 }  // namespace
 
+std::string asan_options_for_preload() {
+  // The preload comes before the ASan runtime, which ASan refuses unless told it is fine.
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
+    asan = std::string(old) + ":" + asan;
+  }
+  return "ASAN_OPTIONS=" + asan;
+}
+
 std::vector<std::string> FakeTimeEnv(std::string_view local_time) {
   std::vector<std::string> env = {
       std::string("LD_PRELOAD=") + kFakeTimeLibrary,
@@ -80,12 +87,16 @@ std::vector<std::string> FakeTimeEnv(std::string_view local_time) {
       "FAKETIME_DONT_FAKE_MONOTONIC=1",
   };
 #if defined(__SANITIZE_ADDRESS__)
-  // The preload comes before the ASan runtime, which ASan refuses unless told it is fine.
-  std::string asan = "verify_asan_link_order=0";
-  if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0') {
-    asan = std::string(old) + ":" + asan;
-  }
-  env.push_back("ASAN_OPTIONS=" + asan);
+  env.push_back(asan_options_for_preload());
+#endif
+  return env;
+}
+
+std::vector<std::string> fake_time_file_env(const fs::path& timestamp_file) {
+  std::vector<std::string> env = {"FAKETIME_TIMESTAMP_FILE=" + timestamp_file.string(),
+                                  "FAKETIME_NO_CACHE=1"};
+#if defined(__SANITIZE_ADDRESS__)
+  env.push_back(asan_options_for_preload());
 #endif
   return env;
 }

@@ -45,6 +45,14 @@ struct ProcessSetup {
 // alone so key timeouts behave. Under AddressSanitizer it also lets the preload come first.
 std::vector<std::string> FakeTimeEnv(std::string_view local_time);
 
+// libfaketime, for a child that preloads it itself (through a shell that must keep the real time).
+inline constexpr const char* kFakeTimeLibrary =
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The environment for a child whose clock the test moves: libfaketime (preloaded by the child
+// itself, see kFakeTimeLibrary) reads the time from `timestamp_file` on every call.
+std::vector<std::string> fake_time_file_env(const std::filesystem::path& timestamp_file);
+
 class PtyProcess {
  public:
   using Ms = std::chrono::milliseconds;
