@@ -50,7 +50,7 @@ TEST(DataDirGiven, TheDoorStaysWhereItWasStartedAndFindsEveryFileUnderTheDirecto
   TempDir data;
   board.write("node3/door32.sys", kDoor32);
   data.write("intro.ans", "\x1b[2J\x1b[1;1HINTRO KEPT IN THE DATA DIRECTORY");
-  const std::vector<std::string> board_before = board.Entries();
+  const std::vector<std::string> board_before = board.entries();
 
   PtyProcess p(DoorFrom(board.path(), {"--data", data.path().string(), "--log", "pinvale.log", "-D",
                                        "node3/door32.sys"}));
@@ -73,7 +73,7 @@ TEST(DataDirGiven, TheDoorStaysWhereItWasStartedAndFindsEveryFileUnderTheDirecto
   EXPECT_TRUE(fs::exists(data.path() / "pnvlwin.ans"));
   EXPECT_TRUE(fs::exists(data.path() / "pnvlwin.asc"));
   EXPECT_GT(fs::file_size(data.path() / "pinvale.log"), 0u);  // a relative log is in the data
-  EXPECT_EQ(board.Entries(), board_before);
+  EXPECT_EQ(board.entries(), board_before);
 }
 
 // A FIFO where the play log belongs: the door refuses it, naming it under the directory as the

@@ -13,16 +13,14 @@
 #include "engine/daily_seed.h"
 #include "engine/deck.h"
 #include "engine/pinvale.h"
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
 
 using test_support::PtyProcess;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 // Digit keys that bring the cursor to a pin: a jump, or a jump and one step.
 std::string KeysTo(int pin) {
@@ -70,8 +68,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   test_support::TempDir dir;
   dir.write("strikes.cfg", "12345\r\n");
   dir.write("intro.ans", "INTRO\r\n");
-  dir.write("door32.sys",
-            "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n");
+  dir.write("door32.sys", test_support::kTesterDoor32);
   test_support::ProcessSetup setup;
   setup.program = PINVALE_BINARY;
   setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
@@ -108,7 +105,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   const std::string house_line = p.screen().Row(25);
   const std::size_t at = house_line.find(": ") + 2;
   const int house_total = std::stoi(house_line.substr(at));
-  EXPECT_EQ(ReadFile(dir.path() / "pnvlkeys.dat").size(), 336u);
+  EXPECT_EQ(read_file(dir.path() / "pnvlkeys.dat").size(), 336u);
 
   // The day scores page: the caller's row, the house's row below the table, the replay keys.
   p.Type(" ");

@@ -124,7 +124,7 @@ TEST_F(GameKeysFile, TheLastSoundRecordOfAGameIsFoundWhereverItLies) {
   add(keys_of("First", date(2025, 9, 1), 1, {1}));
   for (int i = 0; i < 1100; ++i)
     add(keys_of("P" + std::to_string(i), date(2025, 9, 2), i % 300, {2}));
-  write_file(keys_path(dir_), many);
+  write_bytes(keys_path(dir_), many);
   const GameKeys older = keys_of("Ann", date(2025, 9, 3), 100, {5});
   const GameKeys newer = keys_of("Ann", date(2025, 9, 3), 100, {5, 0});
   records::append_game_keys(dir_.path(), older);
@@ -133,9 +133,9 @@ TEST_F(GameKeysFile, TheLastSoundRecordOfAGameIsFoundWhereverItLies) {
   EXPECT_EQ(records::find_game_keys(dir_.path(), "First", date(2025, 9, 1))->Score, 1);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "P588", date(2025, 9, 2))->Score, 288);
 
-  Bytes bytes = read_file(keys_path(dir_));
+  Bytes bytes = read_bytes(keys_path(dir_));
   bytes[bytes.size() - kSize + 70] ^= 0x01;  // the newer record is damaged: the older one counts
-  write_file(keys_path(dir_), bytes);
+  write_bytes(keys_path(dir_), bytes);
   EXPECT_EQ(records::find_game_keys(dir_.path(), "Ann", date(2025, 9, 3)), older);
 }
 

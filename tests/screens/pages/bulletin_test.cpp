@@ -204,9 +204,9 @@ TEST_F(BulletinTest, TheHousesMonthTotalIsAddedAfterTheRest) {
     ASSERT_TRUE(house.has_value());
     if (date != engine::encode_date(2025, 8, 1)) total += house->total;
   }
-  const std::string kept = ReadFile(dir_ / "pnvlhous.dat");
+  const std::string kept = read_file(dir_ / "pnvlhous.dat");
   write();
-  EXPECT_EQ(ReadFile(dir_ / "pnvlhous.dat"), kept);
+  EXPECT_EQ(read_file(dir_ / "pnvlhous.dat"), kept);
 
   const string line = "The house, on the same cards: " + std::to_string(total) + " over 2 days";
   const int left = (78 - static_cast<int>(line.size())) / 2;
@@ -216,10 +216,10 @@ TEST_F(BulletinTest, TheHousesMonthTotalIsAddedAfterTheRest) {
       {kBright, " 2.  Bob" + Sp(29) + "250" + Sp(13) + "1"},
       {kBright, " 3.  Cy" + Sp(31) + "50" + Sp(13) + "1"},
   };
-  EXPECT_EQ(ReadFile(dir_ / "pnvlwin.ans"),
+  EXPECT_EQ(read_file(dir_ / "pnvlwin.ans"),
             ExpectedAnsi("Current Month: September 2025", 24, 25, rows) +
                 AnsiLine("\x1b[1;36m", left, line, right) + "\r\n");
-  EXPECT_EQ(ReadFile(dir_ / "pnvlwin.asc"),
+  EXPECT_EQ(read_file(dir_ / "pnvlwin.asc"),
             ExpectedPlain("Current Month: September 2025", 24, 25, rows) +
                 PlainLine(left, line, right) + "\r\n");
   EXPECT_EQ(screens::house_month_text(187, 1), "The house, on the same cards: 187 over 1 day");
