@@ -136,7 +136,9 @@ class Exchange {
     take_newer_roster(arrivals);
     apply_arrivals(arrivals);
     write_own_packet();
+    log.commit();
     state_.league_log_records = log.records();
+    flush_file_system(dir_);  // the queued copies, before the state and removals rely on them
     write_league_state(dir_, state_);
     for (const fs::path& done : done_) {
       std::error_code error;
@@ -214,22 +216,27 @@ class Exchange {
     return dir_ / kLeagueQueueDir / name;
   }
 
+  // Not flushed one by one: a hub queues each packet for every other link, and one flush of
+  // the file system before anything that depends on the copies (the state, the removal of the
+  // inbound packet) costs far less than a flush per copy.
   void queue_for(int board, const std::string& name, std::span<const uint8_t> bytes) {
     const fs::path dir = queue_dir(board);
     fs::create_directories(dir);
-    replace_file(dir / name, bytes);
+    write_whole_unflushed(dir / name, bytes);
   }
 
   // This board's packet: queued for every link, entered into the league log as this board's.
   void enter_own_packet(const Packet& packet, const std::string& name,
                         std::span<const uint8_t> bytes) {
     for (int link : roster_.links_of(config_.board)) queue_for(link, name, bytes);
+    // A packet the league log holds already (a run that died before writing the state) raised
+    // own_sequence when the state was loaded; only its resume point is still to be taken.
     if (packet.sequence > state_.own_sequence) {
-      if (!log_->has_packet_since(state_.league_log_records, config_.board, packet.sequence)) {
-        log_->append_packet(config_.board, packet.sequence, league_games(packet));
-      }
+      log_->stage_packet(config_.board, packet.sequence, league_games(packet));
       state_.own_sequence = packet.sequence;
-      state_.own_log_records = packet.log_records;
+    }
+    if (packet.sequence == state_.own_sequence) {
+      state_.own_log_records = std::max(state_.own_log_records, packet.log_records);
     }
   }
 
@@ -341,9 +348,9 @@ class Exchange {
         } else if (sequence == entry.last_sequence + 1) {
           const std::vector<int> onward = roster_.forward_to(config_.board, board);
           for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
-          if (!log_->has_packet_since(state_.league_log_records, board, sequence)) {
-            log_->append_packet(board, sequence, league_games(packet));
-          }
+          // A packet already in the league log (from a run that died before writing the state)
+          // raised last_sequence when the state was loaded, so it is a duplicate above.
+          log_->stage_packet(board, sequence, league_games(packet));
           entry.last_sequence = sequence;
           entry.last_heard = now_;
           std::string line = "applied " + arrival.name + ": board " + std::to_string(board) +

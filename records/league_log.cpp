@@ -142,19 +142,30 @@ std::vector<std::pair<int, uint32_t>> LeagueLogWriter::packets_since(uint64_t fi
   return {highest.begin(), highest.end()};
 }
 
-void LeagueLogWriter::append_packet(int board, uint32_t sequence,
-                                    const std::vector<LeagueGame>& games) {
-  if (games.empty()) return;
-  std::vector<uint8_t> bytes(games.size() * kLeagueRecordSize);
+void LeagueLogWriter::stage_packet(int board, uint32_t sequence,
+                                   const std::vector<LeagueGame>& games) {
+  const std::size_t start = staged_.size();
+  staged_.resize(start + games.size() * kLeagueRecordSize);
   for (std::size_t i = 0; i < games.size(); ++i) {
     LeagueRecord record{games[i], sequence, static_cast<uint32_t>(i),
                         static_cast<uint32_t>(games.size())};
     record.game.board = board;
     const auto encoded = encode_league_record(record);
-    std::copy(encoded.begin(), encoded.end(), bytes.begin() + i * kLeagueRecordSize);
+    std::copy(encoded.begin(), encoded.end(), staged_.begin() + start + i * kLeagueRecordSize);
   }
-  write_at_durably(file_, bytes, end_);
-  end_ += bytes.size();
+}
+
+void LeagueLogWriter::commit() {
+  if (staged_.empty()) return;
+  write_at_durably(file_, staged_, end_);
+  end_ += staged_.size();
+  staged_.clear();
+}
+
+void LeagueLogWriter::append_packet(int board, uint32_t sequence,
+                                    const std::vector<LeagueGame>& games) {
+  stage_packet(board, sequence, games);
+  commit();
 }
 
 }  // namespace records

@@ -69,9 +69,15 @@ class LeagueLogWriter {
   // The (board, highest sequence) of every packet in the records numbered from first on.
   std::vector<std::pair<int, uint32_t>> packets_since(uint64_t first) const;
 
-  // Appends the games of packet (board, sequence) in one write after the last whole packet and
-  // flushes them. A packet with no games writes nothing.
+  // Appends the games of packet (board, sequence) after the last whole packet and flushes them.
+  // A packet with no games writes nothing.
   void append_packet(int board, uint32_t sequence, const std::vector<LeagueGame>& games);
+
+  // The same, kept back until commit writes every packet staged in one write and one flush (an
+  // exchange of hundreds of packets then costs one flush, not hundreds). A write cut short
+  // keeps the whole packets before the cut. Staged packets are not seen by the questions above.
+  void stage_packet(int board, uint32_t sequence, const std::vector<LeagueGame>& games);
+  void commit();
 
  private:
   template <class OnRecord>
@@ -79,6 +85,7 @@ class LeagueLogWriter {
 
   FileHandle file_;
   uint64_t end_ = 0;  // bytes of whole packets
+  std::vector<uint8_t> staged_;
 };
 
 }  // namespace records

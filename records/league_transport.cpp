@@ -57,6 +57,23 @@ class BusyFlag {
 
 }  // namespace
 
+void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes) {
+  FileHandle file = create_temporary_beside(path, 0644);
+  const std::string temporary = file.path();
+  try {
+    write_all_at(file, bytes, 0);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throw_io_error(path.string(), errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+void flush_file_system(const fs::path& path) {
+  const FileHandle dir = open_file(path, O_RDONLY | O_DIRECTORY, false, Links::Follow);
+  if (::syncfs(dir.fd()) != 0) throw_io_error(path.string(), errno);
+}
+
 fs::path move_aside(const fs::path& file, const fs::path& dir) {
   fs::create_directories(dir);
   const std::string name = file.filename().string();
@@ -101,10 +118,11 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
     const fs::path box = outbound / filebox_name(*parsed);
     fs::create_directories(box);
     for (const fs::path& packet : packets) {
-      replace_file(box / packet.filename(), read_whole(packet));
+      write_whole_unflushed(box / packet.filename(), read_whole(packet));
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": file box " +
                       box.string());
     }
+    flush_file_system(box);  // before any queued packet goes
   }
   if (!bso_outbound.empty()) {
     const fs::path stem = bso_outbound / bso_stem(*parsed);

@@ -5,11 +5,20 @@
 // that were refused. Every file appears under its final name only when it is whole.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace records {
+
+// Writes bytes to path through a temporary name and a rename, so the file is whole whenever it
+// is there, without flushing it: the caller flushes once with flush_file_system.
+void write_whole_unflushed(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Flushes everything written to the file system that holds path (syncfs).
+void flush_file_system(const std::filesystem::path& path);
 
 // Moves file into dir (made when missing) under its own name, or NAME.1, NAME.2, ... when that
 // is taken; across file systems by copying. Returns the new path.
