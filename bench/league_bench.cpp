@@ -67,7 +67,7 @@ class LeagueDay {
     records::install_roster(dir_, records::signed_roster_text(roster, keys[0]));
 
     std::mt19937 random(42);
-    const double first = engine::EncodeDate(2026, 1, 1);
+    const double first = engine::encode_date(2026, 1, 1);
     for (int board = 1; board <= boards; ++board) {
       if (board == 2) continue;
       records::Packet packet;

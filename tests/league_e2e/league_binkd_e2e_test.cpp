@@ -155,7 +155,9 @@ TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
   for (int board = 1; board <= 3; ++board) {
     SCOPED_TRACE(board);
     EXPECT_EQ(league.league_log(board), expected);
+    EXPECT_EQ(league.tables(board), league.tables_of_union());
   }
+  EXPECT_EQ(league.tables_of_union().standings.size(), 20u);
   // The mailer took every packet and deleted it after sending, as the ^ mark asks.
   for (int board = 1; board <= 3; ++board) {
     std::error_code error;

@@ -75,7 +75,9 @@ TEST(LeagueFileBoxes, ThreeBoardsEndWithTheUnionOfTheirPlayLogs) {
   for (int board = 1; board <= 3; ++board) {
     SCOPED_TRACE(board);
     EXPECT_EQ(league.league_log(board), expected);
+    EXPECT_EQ(league.tables(board), league.tables_of_union());
   }
+  EXPECT_EQ(league.tables_of_union().standings.size(), 20u);
   const RunResult status = league.status(3);
   EXPECT_EQ(status.exit_code, 0);
   EXPECT_NE(status.out.find("board 2 (Board Number 2): last packet 1, heard from"),

@@ -287,4 +287,16 @@ std::vector<Game> League::union_of_play_logs() const {
   return games;
 }
 
+records::LeagueTables League::tables(int board) const {
+  return records::league_tables_of_month(dir(board), kStartYear, kStartMonth);
+}
+
+records::LeagueTables League::tables_of_union() const {
+  std::vector<records::LeagueGame> games;
+  for (const auto& [board, name, date, score, last_frame] : union_of_play_logs()) {
+    games.push_back({board, name, date, score, last_frame});
+  }
+  return records::league_tables(games, kStartYear, kStartMonth);
+}
+
 }  // namespace league_test

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "records/league_tables.h"
 #include "tests/support/pty_process.h"
 
 namespace league_test {
@@ -76,6 +77,10 @@ class League {
   // The games of a board's league log, sorted; the league's games of every play log, sorted.
   std::vector<Game> league_log(int board) const;
   std::vector<Game> union_of_play_logs() const;
+  // The league's tables of the start month: as a board's league log gives them, and as the
+  // union of the play logs gives them.
+  records::LeagueTables tables(int board) const;
+  records::LeagueTables tables_of_union() const;
 
  private:
   test_support::TempDir root_;
