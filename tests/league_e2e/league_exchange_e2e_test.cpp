@@ -112,12 +112,14 @@ class LeagueFaults : public ::testing::Test {
 
 // A packet signed over its bytes by another key, as someone posing as board 2 would send.
 std::string sign_as(const records::BoardKey& key, int league, int board, uint32_t sequence,
-                    const std::string& roster = "") {
+                    const std::string& roster = "",
+                    const records::TPlayRecord& game = {
+                        "Forger", league_test::day_of_start_month(3), 300, 10}) {
   records::Packet packet;
   packet.league = league;
   packet.board = board;
   packet.sequence = sequence;
-  packet.games.push_back({"Forger", league_test::day_of_start_month(3), 300, 10});
+  packet.games.push_back(game);
   packet.roster = roster;
   const std::vector<uint8_t> bytes = records::encode_packet(packet, key);
   return std::string(bytes.begin(), bytes.end());
@@ -151,6 +153,15 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
        "board 5 is not in the roster"},
       {"a roster not signed by the coordinator", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, rogue_roster), "not signed by the recorded coordinator key"},
+      {"a score above 300", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(3), 301, 10}),
+       "game 1 cannot be a game of the league"},
+      {"a name with a control byte", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann\x1b[2J", league_test::day_of_start_month(3), 100, 10}),
+       "game 1 cannot be a game of the league"},
+      {"a date before the league's first month", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(1) - 1, 100, 10}),
+       "game 1 cannot be a game of the league"},
   };
   const std::string roster_before = league_test::read_bytes(league_.dir(1) / "league.nodes");
   for (const Case& c : cases) {
@@ -166,7 +177,7 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
     const RunResult again = league_.exchange(1);
     EXPECT_EQ(again.exit_code, 0) << again.out;
   }
-  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 5u);
+  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 8u);
 
   // The packet as sent is still good.
   league_test::deliver(league_.inbound(1), name, bytes);
