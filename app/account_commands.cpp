@@ -84,16 +84,14 @@ int add_board(const std::filesystem::path& dir, const std::string& tag) {
 
 }  // namespace
 
-int run_account_command(const door::Options& options) {
-  // Without --data, the current directory as an empty path, so messages name the file alone.
-  const std::filesystem::path dir = options.data_dir.value_or("");
+int run_account_command(const AppOptions& options, const std::filesystem::path& dir) {
   try {
     switch (options.account_command) {
-      case door::AccountCommand::ResetPassword:
+      case AccountCommand::ResetPassword:
         return reset_password(dir, options.account_name);
-      case door::AccountCommand::AddBoard:
+      case AccountCommand::AddBoard:
         return add_board(dir, options.account_name);
-      case door::AccountCommand::None:
+      case AccountCommand::None:
         break;
     }
     return 0;

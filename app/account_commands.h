@@ -4,13 +4,15 @@
 // is printed.
 #pragma once
 
-#include "door/options.h"
+#include <filesystem>
+
+#include "app/app_options.h"
 
 namespace app {
 
-// Runs the command on the files of options.data_dir (else the current directory). Returns the exit
-// code: 0 done, 1 when it could not be (no such caller, passwords that differ, a file that cannot
-// be written).
-int run_account_command(const door::Options& options);
+// Runs options.account_command on the password files of dir (an empty path: the current
+// directory). Returns the exit code: 0 done, 1 when it could not be (no such caller, passwords
+// that differ, a file that cannot be written).
+int run_account_command(const AppOptions& options, const std::filesystem::path& dir);
 
 }  // namespace app

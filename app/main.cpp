@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/account_commands.h"
+#include "app/app_options.h"
 #include "app/league_commands.h"
 #include "app/maintenance.h"
 #include "app/sign_in.h"
@@ -140,15 +141,17 @@ int main(int argc, char** argv) {
   }
   // A hang-up or terminate signal gives up a wait for another node's lock.
   records::set_lock_wait_stop(&door::hangup_signalled);
-  door::OpenOutcome outcome = door::OpenDoor(argc, argv);
+  app::AppSwitches app_switches;
+  door::OpenOutcome outcome = door::OpenDoor(argc, argv, &app_switches);
+  const app::AppOptions& app_options = app_switches.options();
   if (!outcome.session) {
-    if (outcome.exit_code == 0 && outcome.options.account_command != door::AccountCommand::None) {
-      return app::run_account_command(outcome.options);
+    // Without --data, the current directory as an empty path, so messages name the files alone.
+    const std::filesystem::path command_dir = outcome.options.data_dir.value_or("");
+    if (!outcome.run_program_command) return outcome.exit_code;
+    if (app_options.account_command != app::AccountCommand::None) {
+      return app::run_account_command(app_options, command_dir);
     }
-    if (outcome.exit_code == 0 && outcome.options.maintenance != door::Maintenance::None) {
-      return app::run_maintenance(outcome.options);
-    }
-    return outcome.exit_code;
+    return app::run_maintenance(app_options, command_dir);
   }
 
   door::DoorSession& session = *outcome.session;
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
   // The data directory as the sysop gave it, or the one the board started us in: every data
   // file is found under it, and messages name them that way.
   const std::filesystem::path data_dir = outcome.options.data_dir.value_or(".");
-  screens::Context ctx{door, data_dir, outcome.options.contact.value_or("")};
+  screens::Context ctx{door, data_dir, app_options.contact.value_or("")};
   // A relative log path is in the data directory.
   if (outcome.options.log_file) {
     ctx.sysop_log = sysop_log_writer(ctx.data_file(outcome.options.log_file->c_str()).string());

@@ -99,8 +99,8 @@ int write_bulletin_command(const MaintenanceContext& ctx, bool html) {
   return kExitOk;
 }
 
-int run_maintenance_command(door::Maintenance command, bool html, const MaintenanceContext& ctx) {
-  if (command == door::Maintenance::None) {
+int run_maintenance_command(Maintenance command, bool html, const MaintenanceContext& ctx) {
+  if (command == Maintenance::None) {
     ctx.err << "pinvale: no maintenance command given\n";
     return kExitUsage;
   }
@@ -108,26 +108,26 @@ int run_maintenance_command(door::Maintenance command, bool html, const Maintena
   try {
     // Named first, so a run in the wrong place (a forgotten --data) shows at once. The JSON
     // export names it inside its document instead, which must be the whole of stdout.
-    if (command != door::Maintenance::ExportJson) {
+    if (command != Maintenance::ExportJson) {
       ctx.out << "Data directory: " << absolute_data_directory(ctx) << "\n";
     }
     switch (command) {
-      case door::Maintenance::RebuildRecords:
+      case Maintenance::RebuildRecords:
         code = rebuild_records_command(ctx);
         break;
-      case door::Maintenance::WriteBulletin:
+      case Maintenance::WriteBulletin:
         code = write_bulletin_command(ctx, html);
         break;
-      case door::Maintenance::Verify:
+      case Maintenance::Verify:
         code = verify_command(ctx);
         break;
-      case door::Maintenance::Repair:
+      case Maintenance::Repair:
         code = repair_command(ctx);
         break;
-      case door::Maintenance::ExportJson:
+      case Maintenance::ExportJson:
         code = export_json_command(ctx);
         break;
-      case door::Maintenance::None:
+      case Maintenance::None:
         break;
     }
   } catch (const std::exception& e) {
@@ -144,11 +144,8 @@ int run_maintenance_command(door::Maintenance command, bool html, const Maintena
   return code;
 }
 
-int run_maintenance(const door::Options& options) {
-  // Without --data, the current directory as an empty path: messages then name the files as
-  // the sysop knows them there ("pnvlrec.dat", not "./pnvlrec.dat").
-  const MaintenanceContext ctx{options.data_dir.value_or(""), system_local_time(), std::cout,
-                               std::cerr};
+int run_maintenance(const AppOptions& options, const std::filesystem::path& dir) {
+  const MaintenanceContext ctx{dir, system_local_time(), std::cout, std::cerr};
   return run_maintenance_command(options.maintenance, options.html, ctx);
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "door/options.h"
+#include "app/app_options.h"
 #include "door/types.h"
 #include "engine/calendar_date.h"
 
@@ -39,10 +39,10 @@ struct MaintenanceContext {
 };
 
 // Runs one command; returns its exit code. Never throws.
-int run_maintenance_command(door::Maintenance command, bool html, const MaintenanceContext& ctx);
+int run_maintenance_command(Maintenance command, bool html, const MaintenanceContext& ctx);
 
-// The program's entry: options.maintenance in options.data_dir (else the current directory), at
-// the system time.
-int run_maintenance(const door::Options& options);
+// The program's entry: options.maintenance on the files of dir (an empty path: the current
+// directory, so that messages name the files as the sysop knows them), at the system time.
+int run_maintenance(const AppOptions& options, const std::filesystem::path& dir);
 
 }  // namespace app

@@ -81,30 +81,30 @@ DoorSession::~DoorSession() {
   terminal.reset();
 }
 
-OpenOutcome OpenDoor(int argc, char** argv) {
+OpenOutcome OpenDoor(int argc, char** argv, ProgramSwitches* program_switches) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return OpenDoor(args, program_from(argc > 0 ? argv[0] : nullptr), OpenIo{});
+  return OpenDoor(args, program_from(argc > 0 ? argv[0] : nullptr), OpenIo{}, program_switches);
 }
 
 OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
-                     const OpenIo& io) {
-  std::variant<Options, OptionsError> parsed = parse_options(args);
+                     const OpenIo& io, ProgramSwitches* program_switches) {
+  std::variant<Options, OptionsError> parsed = parse_options(args, program_switches);
   if (const auto* error = std::get_if<OptionsError>(&parsed)) {
     std::fprintf(io.err, "%s: %s\n\n%s", program.c_str(), error->message.c_str(),
-                 usage_text(program).c_str());
+                 usage_text(program, program_switches).c_str());
     std::fflush(io.err);
     return OpenOutcome{nullptr, kExitUsage, {}};
   }
   const Options options = std::get<Options>(parsed);
   if (options.help) {
-    std::fputs(usage_text(program).c_str(), io.out);
+    std::fputs(usage_text(program, program_switches).c_str(), io.out);
     std::fflush(io.out);
     return OpenOutcome{nullptr, 0, options};
   }
-  if (options.maintenance != Maintenance::None || options.account_command != AccountCommand::None) {
+  if (program_switches != nullptr && program_switches->runs_without_caller()) {
     if (auto error = check_data_dir(options)) return fail(io, program, *error, options);
-    return OpenOutcome{nullptr, 0, options};
+    return OpenOutcome{nullptr, 0, options, true};
   }
 
   // A relative -D path is relative to where the board started us, whatever --data says.

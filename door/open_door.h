@@ -36,13 +36,17 @@ struct DoorSession {
 struct OpenOutcome {
   std::unique_ptr<DoorSession> session;  // null when the program must exit now
   int exit_code = 0;                     // when session is null: 0 after --help, 2 on errors
-  Options options;                       // parsed options (maintenance commands run without a
-                                         // session, in the data directory already checked)
+  Options options;                       // parsed options
+  // The program's switches asked for a command of its own (ProgramSwitches::runs_without_caller)
+  // and the data directory is fit for it: the program runs it now. False after --help.
+  bool run_program_command = false;
 };
 
 // Parses argv, reads the drop file, checks --data DIR, opens the connection. Usage and errors
 // go to stderr (or stdout for --help). In local mode asks "Name or handle" (default "SYSOP").
-OpenOutcome OpenDoor(int argc, char** argv);
+// The program's own switches, when given, are parsed and listed with the door's; when they ask
+// for a command that runs without a caller, OpenDoor checks --data DIR and returns no session.
+OpenOutcome OpenDoor(int argc, char** argv, ProgramSwitches* program_switches = nullptr);
 
 // What OpenDoor works with, so tests can hand it a pty and capture its messages.
 struct OpenIo {
@@ -53,7 +57,7 @@ struct OpenIo {
   EnvLookup env;            // getenv when empty
 };
 OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& program,
-                     const OpenIo& io);
+                     const OpenIo& io, ProgramSwitches* program_switches = nullptr);
 // What fd 0 is, looked at once by OpenDoor and handed to the pure choices below.
 struct StdinFacts {
   int fd = 0;           // the descriptor itself, which a socket session then uses

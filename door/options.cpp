@@ -1,12 +1,15 @@
-// The command line: a table of switches, one pass over the arguments, and the usage text made
-// from the same table so the two cannot disagree.
+// The command line: a table of switches (the door's, then the program's), one pass over the
+// arguments, and the usage text made from the same table so the two cannot disagree.
 #include "door/options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstddef>
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "door/console_text.h"
 
@@ -26,30 +29,23 @@ enum class SwitchId {
   NoEcho,
   FullRedraw,
   Data,
-  Contact,
   Log,
-  RebuildRecords,
-  WriteBulletin,
-  Html,
-  Verify,
-  Repair,
-  ExportJson,
   Serve,
   Inetd,
   MaxCallers,
   TimeLimit,
-  ResetPassword,
   Rlogin,
-  AddBoard,
   Help,
+  Program,  // one of the program's switches
 };
 
 struct Switch {
   SwitchId id;
-  char letter;                  // the short form's letter (lower case), 0 when none
-  std::string_view long_name;   // without the leading "--"
-  std::string_view value_name;  // empty for switches that take no value
-  std::string_view what;        // one line for the usage text
+  char letter;                             // the short form's letter (lower case), 0 when none
+  std::string_view long_name;              // without the leading "--"
+  std::string_view value_name;             // empty for switches that take no value
+  std::string_view what;                   // one line for the usage text
+  const ProgramSwitch* program = nullptr;  // with SwitchId::Program: which of the program's
 };
 
 constexpr Switch kSwitches[] = {
@@ -66,22 +62,12 @@ constexpr Switch kSwitches[] = {
     {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
     {SwitchId::FullRedraw, 0, "full-redraw", "", "send screens in full, not only what changed"},
     {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
-    {SwitchId::Contact, 0, "contact", "TEXT", "sysop contact line for the about page"},
     {SwitchId::Log, 0, "log", "FILE", "sysop log: a line per session and saved game"},
-    {SwitchId::RebuildRecords, 0, "rebuild-records", "",
-     "rebuild the all-time records from the play log"},
-    {SwitchId::WriteBulletin, 0, "write-bulletin", "", "write the winners bulletin"},
-    {SwitchId::Html, 0, "html", "", "with --write-bulletin: write it as HTML as well"},
-    {SwitchId::Verify, 0, "verify", "", "check the data files and report what is wrong"},
-    {SwitchId::Repair, 0, "repair", "", "mend damaged data files, keeping what can be read"},
-    {SwitchId::ExportJson, 0, "export-json", "", "write the tournament data as JSON"},
     {SwitchId::Serve, 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers"},
     {SwitchId::Inetd, 0, "inetd", "", "no board: one caller on standard input (inetd)"},
     {SwitchId::MaxCallers, 0, "max-callers", "N", "with --serve: callers at once (10)"},
     {SwitchId::TimeLimit, 0, "time-limit", "MINUTES", "no board: minutes a call (60)"},
-    {SwitchId::ResetPassword, 0, "reset-password", "NAME", "give a caller a new password"},
     {SwitchId::Rlogin, 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
-    {SwitchId::AddBoard, 0, "add-board", "TAG", "let a board send callers (--rlogin)"},
     {SwitchId::Help, 'h', "help", "", "show this help (also /? and -?)"},
 };
 
@@ -95,18 +81,31 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-const Switch* find_long(std::string_view name) {
+// The door's switches followed by the program's (which take no letter).
+std::vector<Switch> switch_table(const ProgramSwitches* program) {
+  std::vector<Switch> table(std::begin(kSwitches), std::end(kSwitches));
+  if (program != nullptr) {
+    for (const ProgramSwitch& p : program->switches()) {
+      table.push_back(Switch{SwitchId::Program, 0, p.long_name, p.value_name, p.what, &p});
+    }
+  }
+  return table;
+}
+
+using Table = std::span<const Switch>;
+
+const Switch* find_long(Table table, std::string_view name) {
   const std::string key = lower(name);
-  for (const Switch& s : kSwitches) {
+  for (const Switch& s : table) {
     if (s.long_name == key) return &s;
   }
   return nullptr;
 }
 
-const Switch* find_letter(char letter) {
+const Switch* find_letter(Table table, char letter) {
   const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  if (key == '?') return find_long("help");
-  for (const Switch& s : kSwitches) {
+  if (key == '?') return find_long(table, "help");
+  for (const Switch& s : table) {
     if (s.letter != 0 && s.letter == key) return &s;
   }
   return nullptr;
@@ -137,13 +136,6 @@ std::optional<long long> parse_integer(std::string_view text) {
 // An argument quoted in a message, its control bytes shown as \xNN.
 std::string in_quotes(std::string_view text) { return quoted_for_console(text); }
 
-bool has_control_bytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte == 127;
-  });
-}
-
 // One switch as the caller typed it, split into the switch and its value (when attached).
 struct Token {
   const Switch* sw = nullptr;
@@ -153,13 +145,13 @@ struct Token {
 };
 
 // Splits one argument. Returns nullopt for an unknown switch.
-std::optional<Token> classify(const std::string& arg) {
+std::optional<Token> classify(Table table, const std::string& arg) {
   Token token;
   if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
     const std::size_t eq = arg.find('=');
     const std::string_view name =
         std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    token.sw = find_long(name);
+    token.sw = find_long(table, name);
     token.spelled = "--" + lower(name);
     if (eq != std::string::npos) token.value = arg.substr(eq + 1);
     if (token.sw == nullptr) return std::nullopt;
@@ -171,7 +163,7 @@ std::optional<Token> classify(const std::string& arg) {
     const std::string_view word =
         std::string_view(arg).substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
     if (word.size() > 1) {
-      if (const Switch* s = find_long(word)) {
+      if (const Switch* s = find_long(table, word)) {
         token.sw = s;
         token.spelled = "--" + std::string(s->long_name);
         if (eq != std::string::npos) token.value = arg.substr(eq + 1);
@@ -183,7 +175,7 @@ std::optional<Token> classify(const std::string& arg) {
   // Synchronet and the like hand over absolute drop-file paths, which must stay paths.
   bool is_short = arg.size() >= 2 && arg[0] == '-';
   if (!is_short && arg.size() >= 2 && arg[0] == '/') {
-    const Switch* s = find_letter(arg[1]);
+    const Switch* s = find_letter(table, arg[1]);
     const std::string_view rest = std::string_view(arg).substr(2);
     is_short = rest.empty() ||
                (s != nullptr && !s->value_name.empty() && (rest[0] == ':' || rest[0] == '=')) ||
@@ -195,7 +187,7 @@ std::optional<Token> classify(const std::string& arg) {
     token.value = arg;
     return token;
   }
-  token.sw = find_letter(arg[1]);
+  token.sw = find_letter(table, arg[1]);
   token.spelled = std::string(1, arg[0]) + arg[1];
   if (token.sw == nullptr) return std::nullopt;
   std::string rest = arg.substr(2);
@@ -215,8 +207,6 @@ std::string needs_text(const Token& token) {
       return token.spelled + " needs a descriptor number";
     case SwitchId::Data:
       return token.spelled + " needs a directory";
-    case SwitchId::Contact:
-      return token.spelled + " needs a text";
     case SwitchId::Charset:
       return token.spelled + " needs auto, cp437 or utf8";
     case SwitchId::Serve:
@@ -224,35 +214,17 @@ std::string needs_text(const Token& token) {
     case SwitchId::MaxCallers:
     case SwitchId::TimeLimit:
       return token.spelled + " needs a number";
-    case SwitchId::ResetPassword:
-      return token.spelled + " needs a name";
-    case SwitchId::AddBoard:
-      return token.spelled + " needs a board tag";
+    case SwitchId::Program:
+      return token.spelled + " needs " + std::string(token.sw->program->needs);
     default:
       return token.spelled + " needs a path";
   }
 }
 
-const char* maintenance_name(Maintenance m) {
-  switch (m) {
-    case Maintenance::RebuildRecords:
-      return "--rebuild-records";
-    case Maintenance::WriteBulletin:
-      return "--write-bulletin";
-    case Maintenance::Verify:
-      return "--verify";
-    case Maintenance::Repair:
-      return "--repair";
-    case Maintenance::ExportJson:
-      return "--export-json";
-    case Maintenance::None:
-      break;
-  }
-  return "";
-}
-
 class Parser {
  public:
+  explicit Parser(ProgramSwitches* program) : program_(program), table_(switch_table(program)) {}
+
   std::variant<Options, OptionsError> run(const std::vector<std::string>& args) {
     bool only_paths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -266,7 +238,7 @@ class Parser {
       if (only_paths) {
         token = Token{nullptr, "", arg, true};
       } else {
-        token = classify(arg);
+        token = classify(table_, arg);
       }
       if (!token) return OptionsError{"unknown switch " + in_quotes(arg)};
       if (token->is_path) {
@@ -286,8 +258,9 @@ class Parser {
       }
       if (!apply(*token)) return error();
     }
-    if (options_.html && options_.maintenance != Maintenance::WriteBulletin) {
-      return OptionsError{"--html goes with --write-bulletin"};
+    if (program_ != nullptr) {
+      std::string problem = program_->finish();
+      if (!problem.empty()) return OptionsError{std::move(problem)};
     }
     if (!server_mode_fits()) return error();
     return options_;
@@ -330,15 +303,6 @@ class Parser {
     }
     if (options_.encoding) return fail("--charset auto cannot be used with a fixed set");
     options_.detect_charset = true;
-    return true;
-  }
-
-  bool set_maintenance(Maintenance m) {
-    if (options_.maintenance != Maintenance::None && options_.maintenance != m) {
-      return fail(std::string("only one maintenance command at a time (") +
-                  maintenance_name(options_.maintenance) + " and " + maintenance_name(m) + ")");
-    }
-    options_.maintenance = m;
     return true;
   }
 
@@ -421,30 +385,10 @@ class Parser {
         if (value.empty()) return fail(token.spelled + ": the directory is empty");
         options_.data_dir = value;
         return true;
-      case SwitchId::Contact:
-        // Shown on the caller's screen: no escape sequences through the command line.
-        if (has_control_bytes(value)) {
-          return fail(token.spelled + ": the text holds control characters");
-        }
-        options_.contact = value;
-        return true;
       case SwitchId::Log:
         if (value.empty()) return fail(token.spelled + ": the file name is empty");
         options_.log_file = value;
         return true;
-      case SwitchId::RebuildRecords:
-        return set_maintenance(Maintenance::RebuildRecords);
-      case SwitchId::WriteBulletin:
-        return set_maintenance(Maintenance::WriteBulletin);
-      case SwitchId::Html:
-        options_.html = true;
-        return true;
-      case SwitchId::Verify:
-        return set_maintenance(Maintenance::Verify);
-      case SwitchId::Repair:
-        return set_maintenance(Maintenance::Repair);
-      case SwitchId::ExportJson:
-        return set_maintenance(Maintenance::ExportJson);
       case SwitchId::Serve:
         options_.serve = parse_listen_address(value);
         if (!options_.serve) {
@@ -464,29 +408,22 @@ class Parser {
         options_.time_limit_minutes = minutes;
         return true;
       }
-      case SwitchId::ResetPassword:
-        if (value.empty() || has_control_bytes(value)) {
-          return fail(token.spelled + ": give the caller's name");
-        }
-        options_.account_command = AccountCommand::ResetPassword;
-        options_.account_name = value;
-        return true;
       case SwitchId::Rlogin:
         options_.rlogin = true;
         return true;
-      case SwitchId::AddBoard:
-        if (value.empty() || has_control_bytes(value)) {
-          return fail(token.spelled + ": give the board's tag");
-        }
-        options_.account_command = AccountCommand::AddBoard;
-        options_.account_name = value;
+      case SwitchId::Program: {
+        std::string problem = program_->apply(*token.sw->program, token.spelled, value);
+        if (!problem.empty()) return fail(std::move(problem));
         return true;
+      }
       case SwitchId::Help:
         break;
     }
     return true;
   }
 
+  ProgramSwitches* program_;
+  const std::vector<Switch> table_;
   Options options_;
   std::string error_;
   const std::string empty_;
@@ -495,22 +432,32 @@ class Parser {
 
 }  // namespace
 
-std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args) {
-  return Parser().run(args);
+std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args,
+                                                  ProgramSwitches* program) {
+  return Parser(program).run(args);
 }
 
-std::string usage_text(const std::string& program) {
+std::string usage_text(const std::string& program, const ProgramSwitches* extra) {
   std::string text = "Usage: " + program + " [switches] [DROPFILE]\n\n";
   std::vector<std::pair<std::string, std::string_view>> rows;
   std::size_t width = 0;
-  for (const Switch& s : kSwitches) {
+  const auto add_row = [&](char letter, std::string_view long_name, std::string_view value_name,
+                           std::string_view what) {
     std::string left = "  ";
-    left += s.letter != 0 ? std::string("-") + static_cast<char>(std::toupper(s.letter)) + ", "
-                          : "    ";
-    left += "--" + std::string(s.long_name);
-    if (!s.value_name.empty()) left += " " + std::string(s.value_name);
+    left +=
+        letter != 0 ? std::string("-") + static_cast<char>(std::toupper(letter)) + ", " : "    ";
+    left += "--" + std::string(long_name);
+    if (!value_name.empty()) left += " " + std::string(value_name);
     width = std::max(width, left.size());
-    rows.emplace_back(std::move(left), s.what);
+    rows.emplace_back(std::move(left), what);
+  };
+  const std::span<const ProgramSwitch> added =
+      extra != nullptr ? extra->switches() : std::span<const ProgramSwitch>();
+  for (const Switch& s : kSwitches) {
+    add_row(s.letter, s.long_name, s.value_name, s.what);
+    for (const ProgramSwitch& p : added) {
+      if (p.listed_after == s.long_name) add_row(0, p.long_name, p.value_name, p.what);
+    }
   }
   for (const auto& [left, what] : rows) {
     text += left + std::string(width + 2 - left.size(), ' ') + std::string(what) + "\n";

@@ -1,8 +1,12 @@
 // The command line a board (or a sysop) starts the door with. Pure parsing: no file is read.
+// The program adds switches of its own (ProgramSwitches: the maintenance commands and what goes
+// with them), which the door parses in the same forms and lists in the same usage text.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -10,11 +14,6 @@
 #include "door/types.h"
 
 namespace door {
-
-enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, ExportJson };
-
-// The sysop's commands on the password files (app/account_commands.h).
-enum class AccountCommand { None, ResetPassword, AddBoard };
 
 struct Options {
   bool help = false;                    // /?, -?, -h, --help
@@ -29,29 +28,54 @@ struct Options {
   bool telnet_server = false;           // --telnet: no board in front, we negotiate ECHO and SGA
   bool no_echo = false;                 // --no-echo
   bool full_redraw = false;             // --full-redraw: no shadow screen
-  Maintenance maintenance = Maintenance::None;
-  bool html = false;                    // with --write-bulletin
   std::optional<std::string> log_file;  // --log FILE: the sysop log (relative: in the data dir)
-  std::optional<std::string> contact;   // --contact TEXT: the sysop contact line of the about page
   // No board in front: callers sign in with accounts.
   std::optional<ListenAddress> serve;     // --serve [ADDR:]PORT: listen, one door process a caller
   bool inetd = false;                     // --inetd: one caller on standard input (inetd, systemd)
   int max_callers = 10;                   // --max-callers N, with --serve
   std::optional<int> time_limit_minutes;  // --time-limit MINUTES a call, with --serve/--inetd
   bool rlogin = false;  // --rlogin, with --serve/--inetd: boards send callers over RLogin
-  AccountCommand account_command = AccountCommand::None;
-  std::string account_name;  // --reset-password NAME, --add-board TAG
 };
 
 struct OptionsError {
   std::string message;  // one line, for stderr, followed by the usage
 };
 
-// Switches are case-insensitive and take "-x", "/x" and "--long" forms. Returns the options or
-// an error (an unknown switch, a missing or bad argument).
-std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args);
+// A switch the program adds. It has only the long forms ("--name", "-name"), case-insensitive,
+// with its value after "=" or as the next argument when value_name is not empty.
+struct ProgramSwitch {
+  std::string_view long_name;     // without the leading "--"
+  std::string_view value_name;    // empty for a switch that takes no value
+  std::string_view what;          // one line for the usage text
+  std::string_view listed_after;  // the door's switch (long name) the usage lists it after
+  std::string_view needs;         // "--NAME needs <this>" when its value is missing
+};
 
-// The usage text printed for --help (stdout, exit 0) and after an error (stderr, exit 2).
-std::string usage_text(const std::string& program);
+// The program's side of the command line: its switches, and what it makes of them. The parser
+// calls apply in the order the switches are given, and finish once after the last argument,
+// before its own checks of the whole line; the first error ends the parse.
+class ProgramSwitches {
+ public:
+  virtual ~ProgramSwitches() = default;
+  virtual std::span<const ProgramSwitch> switches() const = 0;
+  // One of switches() as typed (spelled: "--verify"); value is empty for a switch without one.
+  // Returns an error line, or an empty string.
+  virtual std::string apply(const ProgramSwitch& given, const std::string& spelled,
+                            const std::string& value) = 0;
+  virtual std::string finish() = 0;  // an error line about the whole line, or empty
+  // A command of the program's own was given, which runs without a caller: OpenDoor then only
+  // checks the data directory.
+  virtual bool runs_without_caller() const = 0;
+};
+
+// Switches are case-insensitive and take "-x", "/x" and "--long" forms. Returns the options or
+// an error (an unknown switch, a missing or bad argument). The program's switches, when given,
+// are taken too and handed to it.
+std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args,
+                                                  ProgramSwitches* program = nullptr);
+
+// The usage text printed for --help (stdout, exit 0) and after an error (stderr, exit 2), with
+// the program's switches when given.
+std::string usage_text(const std::string& program, const ProgramSwitches* extra = nullptr);
 
 }  // namespace door

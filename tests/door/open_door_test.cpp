@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,6 +26,24 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDoor32 =
     "2\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nReal Person\r\nAce\r\n10\r\n30\r\n1\r\n3\r\n";
+
+// A program with one command of its own that runs without a caller, as the maintenance
+// commands do.
+class VerifyCommand : public door::ProgramSwitches {
+ public:
+  std::span<const door::ProgramSwitch> switches() const override { return kSwitches; }
+  std::string apply(const door::ProgramSwitch&, const std::string&, const std::string&) override {
+    given = true;
+    return "";
+  }
+  std::string finish() override { return ""; }
+  bool runs_without_caller() const override { return given; }
+  bool given = false;
+
+ private:
+  static constexpr door::ProgramSwitch kSwitches[] = {
+      {"verify", "", "check the data files", "data", ""}};
+};
 
 class OpenDoorTest : public ::testing::Test {
  protected:
@@ -56,7 +75,8 @@ class OpenDoorTest : public ::testing::Test {
     io.env = [env_drop](const char* name) -> const char* {
       return std::string(name) == "DOORDROP_INI" ? env_drop : nullptr;
     };
-    return door::OpenDoor(args, "pinvale", io);
+    program_ = VerifyCommand{};
+    return door::OpenDoor(args, "pinvale", io, &program_);
   }
 
   static std::string Contents(std::FILE* f) {
@@ -96,6 +116,7 @@ class OpenDoorTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << text;
   }
 
+  VerifyCommand program_;
   fs::path old_cwd_;
   fs::path dir_;
   int master_ = -1;
@@ -104,11 +125,14 @@ class OpenDoorTest : public ::testing::Test {
   std::FILE* err_ = nullptr;
 };
 
+// Help wins over the program's command given before it: the usage, and nothing run.
 TEST_F(OpenDoorTest, HelpGoesToStdoutAndExitsZero) {
-  const door::OpenOutcome o = open({"/?"});
+  const door::OpenOutcome o = open({"--verify", "/?"});
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
+  EXPECT_FALSE(o.run_program_command);
   EXPECT_NE(Contents(out_).find("Usage: pinvale"), std::string::npos);
+  EXPECT_NE(Contents(out_).find("--verify"), std::string::npos);  // the program's switches too
   EXPECT_EQ(Contents(err_), "");
 }
 
@@ -148,6 +172,7 @@ TEST_F(OpenDoorTest, ErrorsExitTwoWithAMessageAndSendNothing) {
     const door::OpenOutcome o = open(c.args, c.env_drop);
     EXPECT_EQ(o.session, nullptr);
     EXPECT_EQ(o.exit_code, 2);
+    EXPECT_FALSE(o.run_program_command);
     EXPECT_NE(Contents(err_).find(c.message), std::string::npos) << Contents(err_);
     EXPECT_EQ(CallerSaw(), "");
     EXPECT_FALSE(SlaveIsRaw());
@@ -172,10 +197,11 @@ TEST_F(OpenDoorTest, NoCallerConnectionIsRefused) {
 // The data directory is checked, never entered: the working directory stays where the board
 // started the door.
 TEST_F(OpenDoorTest, MaintenanceChecksTheDataDirectoryWithoutASession) {
-  const door::OpenOutcome o = open({"--rebuild-records", "--data", "data"});
+  const door::OpenOutcome o = open({"--verify", "--data", "data"});
   EXPECT_EQ(o.session, nullptr);
   EXPECT_EQ(o.exit_code, 0);
-  EXPECT_EQ(o.options.maintenance, door::Maintenance::RebuildRecords);
+  EXPECT_TRUE(program_.given);
+  EXPECT_TRUE(o.run_program_command);
   EXPECT_EQ(o.options.data_dir, "data");
   EXPECT_EQ(fs::current_path(), dir_);
 }

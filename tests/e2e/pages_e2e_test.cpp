@@ -1,5 +1,6 @@
 // The built door under a pty at a fixed date: a date picked from the calendar is played and
-// saved with that date, and the bulletin is written when the caller quits.
+// saved with that date, the bulletin is written when the caller quits, and the about page shows
+// the sysop's --contact line.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -93,6 +94,16 @@ TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
   EXPECT_NE(plain.find("Current Month: September 2025"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("1."), std::string::npos) << plain;  // nobody has played this month
   EXPECT_EQ(plain.substr(plain.size() - 4), "\r\n\r\n");
+}
+
+TEST(PagesEndToEnd, AboutPageShowsTheContactLineGivenOnTheCommandLine) {
+  TempDir dir;
+  ProcessSetup setup = DoorAt(dir, "2025-09-13 12:00:00");
+  setup.args.insert(setup.args.begin(), {"--contact", "Mail sysop@example.org"});
+  PtyProcess door(setup);
+  ToMenu(door);
+  door.Type("A");
+  EXPECT_TRUE(door.WaitForText("Contact:   Mail sysop@example.org")) << door.ScreenText();
 }
 
 }  // namespace

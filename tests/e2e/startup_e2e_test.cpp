@@ -32,11 +32,14 @@ ProcessSetup door_in(const TempDir& data, std::vector<std::string> args) {
   return setup;
 }
 
+// Help wins over every switch, a maintenance command given before it too: only the usage.
 TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
-  for (const char* help : {"--help", "/?", "-?", "-H"}) {
-    SCOPED_TRACE(help);
+  const std::vector<std::vector<std::string>> lines = {
+      {"--help"}, {"/?"}, {"-?"}, {"-H"}, {"--write-bulletin", "--help"}};
+  for (const std::vector<std::string>& line : lines) {
+    SCOPED_TRACE(line.front() + (line.size() > 1 ? " " + line.back() : ""));
     TempDir data;
-    PtyProcess p(door_in(data, {help}));
+    PtyProcess p(door_in(data, line));
     EXPECT_EQ(p.WaitForExit(kQuickExit), 0);
     // The usage is longer than the screen: its first line has scrolled off the top.
     EXPECT_EQ(p.Output().rfind("Usage: ", 0), 0u) << p.Output();

@@ -11,7 +11,7 @@
 namespace maint_test {
 namespace {
 
-using door::Maintenance;
+using app::Maintenance;
 using Keys = std::vector<std::string>;
 
 class ExportTest : public MaintTest {

@@ -47,7 +47,7 @@ std::vector<std::string> MaintTest::files() const {
   return names;
 }
 
-Result MaintTest::run(door::Maintenance command, bool html) const {
+Result MaintTest::run(app::Maintenance command, bool html) const {
   std::ostringstream out;
   std::ostringstream err;
   const app::MaintenanceContext ctx{dir_, now_, out, err};
@@ -56,7 +56,7 @@ Result MaintTest::run(door::Maintenance command, bool html) const {
   result.out = out.str();
   result.err = err.str();
   // Every command but the JSON export (which names it inside the document) opens with it.
-  if (command != door::Maintenance::ExportJson && command != door::Maintenance::None) {
+  if (command != app::Maintenance::ExportJson && command != app::Maintenance::None) {
     const std::string header = "Data directory: " + dir_.string() + "\n";
     EXPECT_EQ(result.out.substr(0, header.size()), header);
     if (result.out.starts_with(header)) result.out.erase(0, header.size());
@@ -64,7 +64,7 @@ Result MaintTest::run(door::Maintenance command, bool html) const {
   return result;
 }
 
-std::optional<Result> MaintTest::run_in_read_only_dir(door::Maintenance command,
+std::optional<Result> MaintTest::run_in_read_only_dir(app::Maintenance command,
                                                       std::string& why_not) const {
   // The child's Result comes back as its three fields, NUL-separated (no output holds a NUL).
   const test_support::ReadOnlyRun child = test_support::run_with_read_only_dir(dir_, [&] {

@@ -68,11 +68,11 @@ class MaintTest : public ::testing::Test {
 
   // Runs the command in dir_. The line naming the data directory, checked to open stdout, is
   // taken off `out`.
-  Result run(door::Maintenance command, bool html = false) const;
+  Result run(app::Maintenance command, bool html = false) const;
   // run() in a child process in which dir_ cannot be written, whoever runs the tests (root
   // ignores the directory's mode); nullopt, with the reason in `why_not`, where the machine
   // cannot arrange that.
-  std::optional<Result> run_in_read_only_dir(door::Maintenance command, std::string& why_not) const;
+  std::optional<Result> run_in_read_only_dir(app::Maintenance command, std::string& why_not) const;
 
   test_support::TempDir temp_{"maint"};
   std::filesystem::path dir_ = temp_.path();

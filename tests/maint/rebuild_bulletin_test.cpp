@@ -11,7 +11,7 @@
 namespace maint_test {
 namespace {
 
-using door::Maintenance;
+using app::Maintenance;
 using Lines = std::vector<std::string>;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -144,7 +144,7 @@ TEST_F(MaintTest, OutputThatCannotBeWrittenIsAFailure) {
   std::ostringstream err;
   out.setstate(std::ios::badbit);
   const app::MaintenanceContext ctx{dir_, now_, out, err};
-  EXPECT_EQ(app::run_maintenance_command(door::Maintenance::ExportJson, false, ctx),
+  EXPECT_EQ(app::run_maintenance_command(app::Maintenance::ExportJson, false, ctx),
             app::kExitFailed);
   EXPECT_EQ(err.str(), "pinvale: could not write the output\n");
 }

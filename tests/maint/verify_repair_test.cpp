@@ -15,7 +15,7 @@
 namespace maint_test {
 namespace {
 
-using door::Maintenance;
+using app::Maintenance;
 using Lines = std::vector<std::string>;
 
 // --verify's problem lines, after the summary that opens its report on stderr.

@@ -9,7 +9,6 @@
 namespace {
 
 using door::Encoding;
-using door::Maintenance;
 using door::Options;
 using door::OptionsError;
 using door::parse_options;
@@ -29,38 +28,11 @@ std::string summary(const Options& o) {
   if (o.telnet_server) out << "telnet ";
   if (o.no_echo) out << "no-echo ";
   if (o.full_redraw) out << "full-redraw ";
-  switch (o.maintenance) {
-    case Maintenance::RebuildRecords:
-      out << "rebuild-records ";
-      break;
-    case Maintenance::WriteBulletin:
-      out << "write-bulletin ";
-      break;
-    case Maintenance::Verify:
-      out << "verify ";
-      break;
-    case Maintenance::Repair:
-      out << "repair ";
-      break;
-    case Maintenance::ExportJson:
-      out << "export-json ";
-      break;
-    case Maintenance::None:
-      break;
-  }
-  if (o.html) out << "html ";
-  if (o.contact) out << "contact=" << *o.contact << " ";
   if (o.serve) out << "serve=" << o.serve->host << "|" << o.serve->port << " ";
   if (o.inetd) out << "inetd ";
   if (o.max_callers != 10) out << "max-callers=" << o.max_callers << " ";
   if (o.time_limit_minutes) out << "time-limit=" << *o.time_limit_minutes << " ";
-  if (o.account_command == door::AccountCommand::ResetPassword) {
-    out << "reset-password=" << o.account_name << " ";
-  }
   if (o.rlogin) out << "rlogin ";
-  if (o.account_command == door::AccountCommand::AddBoard) {
-    out << "add-board=" << o.account_name << " ";
-  }
   if (o.log_file) out << "log=" << *o.log_file << " ";
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
@@ -122,27 +94,16 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--charset", "cp437"}, "cp437"},
       {{"--data", "/var/lib/pinvale"}, "data=/var/lib/pinvale"},
       {{"--data=games"}, "data=games"},
-      {{"--contact", "Mail the sysop |0Eon node 2"}, "contact=Mail the sysop |0Eon node 2"},
-      {{"--contact="}, "contact="},
       {{"--log", "/var/log/pinvale.log"}, "log=/var/log/pinvale.log"},
       {{"--LOG=pinvale.log"}, "log=pinvale.log"},
-      {{"--rebuild-records"}, "rebuild-records"},
-      {{"--write-bulletin"}, "write-bulletin"},
-      {{"--write-bulletin", "--html"}, "write-bulletin html"},
-      {{"--html", "--write-bulletin"}, "write-bulletin html"},
-      {{"--verify"}, "verify"},
-      {{"--repair"}, "repair"},
-      {{"--export-json"}, "export-json"},
       {{"-N", "2", "-N", "3"}, "node=3"},
       {{"--serve", "2323"}, "serve=|2323"},
       {{"--serve=0.0.0.0:23", "--max-callers", "4"}, "serve=0.0.0.0|23 max-callers=4"},
       {{"--serve", "[::1]:65535", "--time-limit", "30"}, "serve=::1|65535 time-limit=30"},
       {{"--serve", "localhost:0"}, "serve=localhost|0"},
       {{"--inetd", "--data", "d", "--time-limit=1440"}, "data=d inetd time-limit=1440"},
-      {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
       {{"--serve", "513", "--rlogin"}, "serve=|513 rlogin"},
       {{"--rlogin", "--inetd"}, "inetd rlogin"},
-      {{"--add-board", "BBS1"}, "add-board=BBS1"},
       {{"-L", "-N", "2", "--utf8", "--data", "d", "-D", "x/door32.sys"},
        "local node=2 dropfile=x/door32.sys data=d utf8"},
       // Help wins over everything after it, so "/?" always shows the usage.
@@ -179,7 +140,6 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"-S"}, "-S needs a descriptor number"},
       {{"-D"}, "-D needs a path"},
       {{"--data"}, "--data needs a directory"},
-      {{"--contact"}, "--contact needs a text"},
       {{"--log"}, "--log needs a path"},
       {{"--log="}, "--log: the file name is empty"},
       {{"-N", "abc"}, "-N: \"abc\" is not a number"},
@@ -208,8 +168,6 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--charset", "latin1"},
        "--charset: \"latin1\" is not a character set (auto, cp437 or utf8)"},
       {{"--charset"}, "--charset needs auto, cp437 or utf8"},
-      {{"--verify", "--repair"}, "only one maintenance command at a time (--verify and --repair)"},
-      {{"--html"}, "--html goes with --write-bulletin"},
       {{"--serve"}, "--serve needs a port, or an address and a port"},
       {{"--serve", "telnet"}, "--serve: \"telnet\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
       {{"--serve", "65536"}, "--serve: \"65536\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
@@ -227,12 +185,7 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
        "--time-limit goes with --serve or --inetd (a board's drop file gives the time)"},
       {{"--inetd", "--time-limit", "1441"}, "--time-limit: \"1441\" is not within 1 to 1440"},
       {{"--inetd", "--time-limit", "soon"}, "--time-limit: \"soon\" is not a number"},
-      {{"--reset-password", ""}, "--reset-password: give the caller's name"},
-      {{"--reset-password"}, "--reset-password needs a name"},
       {{"--rlogin"}, "--rlogin goes with --serve or --inetd"},
-      {{"--add-board"}, "--add-board needs a board tag"},
-      {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
-      {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
   };
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -262,21 +215,12 @@ TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
                            "--no-echo",
                            "--full-redraw",
                            "--data DIR",
-                           "--contact TEXT",
                            "--log FILE",
-                           "--rebuild-records",
-                           "--write-bulletin",
-                           "--html",
-                           "--verify",
-                           "--repair",
-                           "--export-json",
                            "--serve [ADDR:]PORT",
                            "--inetd",
                            "--max-callers N",
                            "--time-limit MINUTES",
-                           "--reset-password NAME",
                            "--rlogin",
-                           "--add-board TAG",
                            "-H, --help",
                            "/?"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;

@@ -1,0 +1,170 @@
+// The whole command line as the program takes it: the door's switches and the program's own
+// (maintenance, password commands, --html, --contact) in every form, their errors in the order
+// the arguments come, and the one usage text that lists them all.
+#include "app/app_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::AccountCommand;
+using app::Maintenance;
+
+std::string join(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+// The program's fields that were set, and the door's few that the cases touch.
+std::string summary(const app::CommandLine& line) {
+  std::ostringstream out;
+  const app::AppOptions& o = line.app;
+  switch (o.maintenance) {
+    case Maintenance::RebuildRecords:
+      out << "rebuild-records ";
+      break;
+    case Maintenance::WriteBulletin:
+      out << "write-bulletin ";
+      break;
+    case Maintenance::Verify:
+      out << "verify ";
+      break;
+    case Maintenance::Repair:
+      out << "repair ";
+      break;
+    case Maintenance::ExportJson:
+      out << "export-json ";
+      break;
+    case Maintenance::None:
+      break;
+  }
+  if (o.html) out << "html ";
+  if (o.contact) out << "contact=" << *o.contact << " ";
+  if (o.account_command == AccountCommand::ResetPassword) {
+    out << "reset-password=" << o.account_name << " ";
+  }
+  if (o.account_command == AccountCommand::AddBoard) {
+    out << "add-board=" << o.account_name << " ";
+  }
+  if (line.door.data_dir) out << "data=" << *line.door.data_dir << " ";
+  if (line.door.node) out << "node=" << *line.door.node << " ";
+  if (line.door.dropfile) out << "dropfile=" << *line.door.dropfile << " ";
+  std::string text = out.str();
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+struct Case {
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
+  const Case cases[] = {
+      {{"--contact", "Mail the sysop |0Eon node 2"}, "contact=Mail the sysop |0Eon node 2"},
+      {{"--contact="}, "contact="},
+      {{"--CONTACT=x"}, "contact=x"},
+      {{"-contact", "x"}, "contact=x"},
+      {{"--rebuild-records"}, "rebuild-records"},
+      {{"--Write-Bulletin"}, "write-bulletin"},
+      {{"--write-bulletin", "--html"}, "write-bulletin html"},
+      {{"--html", "--write-bulletin"}, "write-bulletin html"},
+      {{"-verify"}, "verify"},
+      {{"--verify", "--verify"}, "verify"},
+      {{"--repair", "--data", "/bbs/pinvale"}, "repair data=/bbs/pinvale"},
+      {{"--export-json"}, "export-json"},
+      {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
+      {{"--reset-password=Ann"}, "reset-password=Ann"},
+      {{"--add-board", "mybbs"}, "add-board=mybbs"},
+      {{"-N", "3", "--contact", "c", "door32.sys"}, "contact=c node=3 dropfile=door32.sys"},
+      // Not a switch of anyone's: a path like any other.
+      {{"/verify"}, "dropfile=/verify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const auto result = app::parse_command_line(c.args);
+    if (const auto* error = std::get_if<door::OptionsError>(&result)) {
+      ADD_FAILURE() << "unexpected error: " << error->message;
+      continue;
+    }
+    EXPECT_EQ(summary(std::get<app::CommandLine>(result)), c.expected);
+  }
+}
+
+TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
+  const Case cases[] = {
+      {{"--contact"}, "--contact needs a text"},
+      {{"--contact", "\x1b[2Jgotcha"}, "--contact: the text holds control characters"},
+      {{"--verify", "--repair"}, "only one maintenance command at a time (--verify and --repair)"},
+      {{"--html"}, "--html goes with --write-bulletin"},
+      {{"--html", "--verify"}, "--html goes with --write-bulletin"},
+      {{"--verify=yes"}, "--verify takes no value"},
+      {{"--reset-password", ""}, "--reset-password: give the caller's name"},
+      {{"--reset-password"}, "--reset-password needs a name"},
+      {{"--add-board"}, "--add-board needs a board tag"},
+      {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
+      {{"--verifyx"}, "unknown switch \"--verifyx\""},
+      // The first problem in the line is the one told, whichever side's switch it is.
+      {{"--verify", "--repair", "-N", "0"},
+       "only one maintenance command at a time (--verify and --repair)"},
+      {{"-N", "0", "--verify", "--repair"}, "-N: node \"0\" is not within 1 to 9999"},
+      // The program's check of the whole line comes before the door's.
+      {{"--html", "--rlogin"}, "--html goes with --write-bulletin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const auto result = app::parse_command_line(c.args);
+    const auto* error = std::get_if<door::OptionsError>(&result);
+    if (error == nullptr) {
+      ADD_FAILURE() << "accepted as " << summary(std::get<app::CommandLine>(result));
+      continue;
+    }
+    EXPECT_EQ(error->message, c.expected);
+  }
+}
+
+// The usage text sysops have: every switch in its place, the program's among the door's.
+TEST(CommandLine, UsageTextListsEverySwitchInItsPlace) {
+  EXPECT_EQ(app::usage_text("pinvale"),
+            "Usage: pinvale [switches] [DROPFILE]\n"
+            "\n"
+            "  -D, --dropfile PATH        drop file or its directory (PATH alone works too)\n"
+            "  -N, --node N               node number, 1 to 9999 (overrides the drop file)\n"
+            "  -S, --socket FD            caller's inherited socket (overrides drop file)\n"
+            "  -L, --local                play on this console, with no board\n"
+            "  -X, --stdio                the caller is on standard input and output\n"
+            "      --telnet               no board in front: negotiate telnet ECHO and SGA\n"
+            "      --charset SET          auto (ask the terminal), cp437 (default), utf8\n"
+            "      --utf8                 send UTF-8 to the caller (--charset utf8)\n"
+            "      --cp437                send CP437 to the caller (--charset cp437)\n"
+            "      --no-echo              the host echoes typing already; do not echo it\n"
+            "      --full-redraw          send screens in full, not only what changed\n"
+            "      --data DIR             keep the game's data files in DIR\n"
+            "      --contact TEXT         sysop contact line for the about page\n"
+            "      --log FILE             sysop log: a line per session and saved game\n"
+            "      --rebuild-records      rebuild the all-time records from the play log\n"
+            "      --write-bulletin       write the winners bulletin\n"
+            "      --html                 with --write-bulletin: write it as HTML as well\n"
+            "      --verify               check the data files and report what is wrong\n"
+            "      --repair               mend damaged data files, keeping what can be read\n"
+            "      --export-json          write the tournament data as JSON\n"
+            "      --serve [ADDR:]PORT    no board: listen for telnet callers\n"
+            "      --inetd                no board: one caller on standard input (inetd)\n"
+            "      --max-callers N        with --serve: callers at once (10)\n"
+            "      --time-limit MINUTES   no board: minutes a call (60)\n"
+            "      --reset-password NAME  give a caller a new password\n"
+            "      --rlogin               with --serve/--inetd: boards call over RLogin\n"
+            "      --add-board TAG        let a board send callers (--rlogin)\n"
+            "  -H, --help                 show this help (also /? and -?)\n"
+            "\n"
+            "Switches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
+            "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
+            "variables DOORDROP_INI and BBSDEV_DRP).\n");
+}
+
+}  // namespace
