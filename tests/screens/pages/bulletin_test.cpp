@@ -9,6 +9,7 @@
 
 #include "screens/play/house_score.h"
 #include "tests/screens/pages/page_fixture.h"
+#include "tests/screens/play/play_fixture.h"
 #include "tests/support/files/temp_dir.h"
 
 namespace pages_test {
@@ -200,6 +201,7 @@ TEST_F(BulletinTest, TheHousesMonthTotalIsAddedAfterTheRest) {
   for (const engine::CalendarDate date :
        {engine::encode_date(2025, 9, 2), engine::encode_date(2025, 9, 3),
         engine::encode_date(2025, 8, 1)}) {
+    play_test::KeepQuickHouseGame(dir_, date, 12345);
     const auto house = screens::house_score_in(dir_, date);
     ASSERT_TRUE(house.has_value());
     if (date != engine::encode_date(2025, 8, 1)) total += house->total;

@@ -16,6 +16,7 @@
 #include "screens/pages/page_text.h"
 #include "screens/play/house_score.h"
 #include "tests/screens/pages/page_fixture.h"
+#include "tests/screens/play/play_fixture.h"
 
 namespace pages_test {
 namespace {
@@ -27,6 +28,7 @@ class DayPagesTest : public PageTest {
   void SetUp() override {
     PageTest::SetUp();
     std::ofstream(dir_ / "strikes.cfg") << "12345\r\n";
+    for (const int day : {5, 6}) play_test::KeepQuickHouseGame(dir_, Day(day), 12345);
   }
 
   engine::CalendarDate Day(int day) const { return engine::encode_date(year_, month_, day); }

@@ -1,9 +1,11 @@
 // The scores of one date, and the all-time page with the recent champions after it.
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/screens/pages/page_fixture.h"
+#include "tests/screens/play/play_fixture.h"
 
 namespace pages_test {
 namespace {
@@ -22,6 +24,9 @@ class DayScoresTest : public PageTest {
  protected:
   bool RunDay(int day, const string& keys = " ") {
     const engine::CalendarDate date = engine::encode_date(year_, month_, day);
+    // The page's house row shows a kept house game of a quick policy, not a look-ahead one.
+    if (!fs::exists(dir_ / "strikes.cfg")) std::ofstream(dir_ / "strikes.cfg") << "12345\r\n";
+    play_test::KeepQuickHouseGame(dir_, date, 12345);
     return run(keys, [date](screens::Context& ctx) { screens::ShowDayScores(ctx, date); });
   }
 };

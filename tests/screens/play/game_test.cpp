@@ -404,7 +404,12 @@ std::string PlayUntilFrameMoves(engine::TPinvale& shadow, int moves) {
 }
 
 struct DayFixture : PlayFixture {
-  DayFixture() { WriteSiteValue(dir.path()); }
+  DayFixture() {
+    WriteSiteValue(dir.path());
+    for (const int day : {5, 13}) {
+      play_test::KeepQuickHouseGame(dir.path(), engine::encode_date(2025, 9, day), kSiteValue);
+    }
+  }
   std::filesystem::path PlayLog() const { return dir.path() / records::kPlayLogName; }
 };
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/pinvale.h"
+#include "engine/simple_policies.h"
+#include "records/house_games.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/pty_process.h"
@@ -43,6 +45,17 @@ struct PlayFixture {
     return fake.Drawn().size();
   }
 };
+
+// Keeps a house game of `date` in the data directory, played by the first-legal-pin policy
+// instead of the look-ahead: a kept game is judged by replaying it, so the screens show it as
+// they would the house's, and a test that reaches a house row does not play a whole look-ahead
+// game for it.
+inline void KeepQuickHouseGame(const std::filesystem::path& dir, engine::CalendarDate date,
+                               int32_t site_value) {
+  records::house_game_for(
+      dir, date, site_value,
+      +[](int32_t seed) { return engine::play_policy_game(seed, engine::first_legal_pin); });
+}
 
 inline engine::TCard Card(engine::TSuit suit, int rank) {
   return engine::TCard{suit, static_cast<uint8_t>(rank),
