@@ -67,11 +67,7 @@ void Install(const TempDir& dir, const std::string& skip = "") {
 }
 
 ProcessSetup DoorIn(const TempDir& dir) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00 x10");
+  test_support::ProcessSetup setup = test_support::local_door(dir, "2025-09-13 12:00:00 x10");
   setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
   setup.separate_stderr = true;
   return setup;

@@ -34,15 +34,9 @@ std::string JunkKeys(std::size_t size) {
 TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) {
   TempDir dir;
   test_support::write_caller_data(dir);
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  test_support::ProcessSetup setup = test_support::local_door(dir);
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Pump(Ms(200));
   const std::size_t menu_bytes = p.Output().size();
 

@@ -49,11 +49,7 @@ std::string NameAt(const std::string& bytes, std::size_t offset) {
 // A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
 struct Board : test_support::CallerData {
   test_support::ProcessSetup Setup() const {
-    test_support::ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-    setup.cwd = dir.path();
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    test_support::ProcessSetup setup = test_support::local_door(dir);
     return setup;
   }
   std::filesystem::path PlayLog() const { return dir.path() / "pnvlplay.dat"; }

@@ -3,7 +3,12 @@
 // screen's two decodings, fixed dates, and the kill after a deadline.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/support/files/read_only_dir.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -113,6 +118,32 @@ TEST(TempDir, WritesFilesAndRemovesEverything) {
     EXPECT_EQ(std::filesystem::file_size(kept / "node1" / "door32.sys"), 3u);
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// Whoever runs the tests (root too), the body cannot make a file in the directory; afterwards the
+// directory has its owner and mode back and takes files again.
+TEST(ReadOnlyDir, TheBodyCannotWriteAndTheDirectoryComesBackAsItWas) {
+  TempDir dir;
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &before), 0);
+  const test_support::ReadOnlyRun run = test_support::run_with_read_only_dir(dir.path(), [&] {
+    std::ofstream out(dir / "new", std::ios::binary);
+    return std::string(out ? "made" : "refused");
+  });
+  if (!run.output) GTEST_SKIP() << run.why_not;
+  EXPECT_EQ(*run.output, "refused");
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  dir.write("new", "x");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"new"});
+
+  const test_support::ReadOnlyRun thrown = test_support::run_with_read_only_dir(
+      dir.path(), []() -> std::string { throw std::runtime_error("no luck"); });
+  ASSERT_TRUE(thrown.output) << thrown.why_not;
+  EXPECT_EQ(*thrown.output, "exception: no luck");
 }
 
 }  // namespace

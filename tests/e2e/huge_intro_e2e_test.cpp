@@ -45,15 +45,9 @@ TEST(HugeIntro, TheMenuComesUpAtOnceWithLittleMemory) {
   const fs::path intro = dir.write("intro.ans", "\x1b[1;35mOur own intro art\r\n");
   ASSERT_EQ(::truncate(intro.c_str(), kHugeIntro), 0);
 
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  test_support::ProcessSetup setup = test_support::local_door(dir);
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   EXPECT_NE(p.ScreenText().find("Our own intro art"), std::string::npos) << p.ScreenText();
   const long peak = PeakKb(p.pid());
   EXPECT_GT(peak, 0);

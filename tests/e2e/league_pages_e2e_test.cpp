@@ -57,11 +57,7 @@ TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBull
   dir.write("pnvlplay.dat", GameBytes("Tester", kSep13, 120, 64));
   dir.write("pnvlleag.dat", LeagueRecord(3, 1, "Ann", 150) + LeagueRecord(2, 1, "Tester", 120));
 
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00 x10");
+  test_support::ProcessSetup setup = test_support::local_door(dir, "2025-09-13 12:00:00 x10");
   setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
   PtyProcess p(setup);
 

@@ -125,9 +125,7 @@ class PlantedLinks : public ::testing::Test {
 TEST_F(PlantedLinks, ASessionWritesTheBulletinOnlyIntoItsOwnFiles) {
   PtyProcess p(Setup({"-X", "-D", (dir_.path() / "door32.sys").string()}));
   ExpectPlantedFor(p.pid());
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("q");
   EXPECT_EQ(p.WaitForExit(), 0);
   ExpectNothingWrittenThroughThePlants();

@@ -69,11 +69,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   dir.write("strikes.cfg", "12345\r\n");
   dir.write("intro.ans", "INTRO\r\n");
   dir.write("door32.sys", test_support::kTesterDoor32);
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  test_support::ProcessSetup setup = test_support::local_door(dir);
 
   // The whole game, worked out on the same deal: each card on the first pin that takes it.
   engine::TPinvale game{engine::TDeck(engine::DailySeed(engine::encode_date(2025, 9, 13), 12345))};
@@ -93,9 +89,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   }
 
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("P");
   ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
   p.Type(keys);

@@ -58,11 +58,7 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   }
   if (c.records == Records::CutShort) dir.write("pnvlrec.dat.pending", "");
 
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  test_support::ProcessSetup setup = test_support::local_door(dir);
   PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
 

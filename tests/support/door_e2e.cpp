@@ -15,6 +15,23 @@ void write_caller_data(const TempDir& dir) {
   dir.write("door32.sys", kTesterDoor32);
 }
 
+ProcessSetup local_door(const TempDir& dir, std::string_view local_time) {
+  ProcessSetup setup;
+  setup.program = PINVALE_BINARY;
+  setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
+  setup.cwd = dir.path();
+  setup.env = FakeTimeEnv(local_time);
+  return setup;
+}
+
+::testing::AssertionResult reach_menu(PtyProcess& door) {
+  if (::testing::AssertionResult title = door.WaitForText("Press any key to continue"); !title) {
+    return title;
+  }
+  door.Type(" ");
+  return door.WaitForText("Your choice:");
+}
+
 std::string keys_to_pin(int pin) {
   switch (pin) {
     case 2:

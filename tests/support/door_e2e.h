@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tests/support/files/temp_dir.h"
+#include "tests/support/pty_process.h"
 
 namespace test_support {
 
@@ -23,6 +25,13 @@ struct CallerData {
   TempDir dir{"e2e"};
   CallerData() { write_caller_data(dir); }
 };
+
+// The built door on the pty for the caller of `dir`'s door32.sys (-X -D), run in `dir`, its
+// clock at `local_time` (FakeTimeEnv).
+ProcessSetup local_door(const TempDir& dir, std::string_view local_time = "2025-09-13 12:00:00");
+
+// From the title (any key) to the menu's prompt.
+::testing::AssertionResult reach_menu(PtyProcess& door);
 
 // Keys that bring the game's cursor to `pin` (1-10) from anywhere, arrows among them.
 std::string keys_to_pin(int pin);
