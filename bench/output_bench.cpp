@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "door/ansi_writer.h"
 #include "engine/daily_seed.h"
 #include "engine/deck.h"
 #include "engine/pinvale.h"
@@ -350,6 +351,7 @@ struct GameRun {
   // Bytes of each redraw routine: as drawn (--full-redraw), and sent when nothing changed.
   std::vector<std::tuple<const char*, std::size_t, std::size_t>> parts;
   std::string mismatch;  // where the screen sent first differed from the full stream's, if ever
+  std::string drawn;     // the whole stream as drawn, for the writer's own benchmark
 };
 
 GameRun play_one_game(engine::CalendarDate date) {
@@ -451,6 +453,7 @@ GameRun play_one_game(engine::CalendarDate date) {
   part("cursor (DrawCursor)", [&] { screens::DrawCursor(door, game, session.CursorPin, true); });
   fake.CompareScreens();
   run.mismatch = fake.ScreenMismatch();
+  run.drawn = fake.Drawn();
   return run;
 }
 
@@ -508,6 +511,20 @@ void BM_WholeGame(benchmark::State& state) {
   state.counters["keys"] = static_cast<double>(run.total.keys);
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The writer alone: a whole game's stream as drawn (cursor positions, colours, card faces, box
+// characters) written again as raw text through a fresh writer, every byte through its
+// escape-sequence states, without the session, the shadow or the terminal.
+void BM_WriterReplay(benchmark::State& state) {
+  const std::string drawn = play_one_game(engine::encode_date(2025, 9, 13)).drawn;
+  for (auto _ : state) {
+    door::AnsiWriter writer(door::Encoding::Cp437);
+    writer.write_raw(drawn);
+    benchmark::DoNotOptimize(writer.pending().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * drawn.size()));
+}
+BENCHMARK(BM_WriterReplay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench
