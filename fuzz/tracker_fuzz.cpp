@@ -132,15 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // A new game: appended over any torn tail, every earlier whole record left as it was.
   const std::size_t whole = log_before.size() / records::kPlayRecordSize * records::kPlayRecordSize;
   const engine::CalendarDate played = engine::encode_date(q.year, q.month, 1);
-  tracker.record_game(q.name, score, played, 10);
+  // One game per name and date: a second one is refused and the log left exactly as it was.
+  const bool already_played = tracker.HasPlayed(q.name, played);
+  const bool saved = tracker.record_game(q.name, score, played, 10);
   const std::string log_after = read_all(log_path);
-  FUZZ_CHECK(log_after.size() == whole + records::kPlayRecordSize);
-  FUZZ_CHECK(log_after.compare(0, whole, log_before, 0, whole) == 0);
-  const auto added =
-      records::decode_play_record(reinterpret_cast<const uint8_t*>(log_after.data() + whole));
-  FUZZ_CHECK(added.PlayerName == q.name && added.Score == score && added.LastFrame == 10);
+  FUZZ_CHECK(saved == !already_played);
+  if (saved) {
+    FUZZ_CHECK(log_after.size() == whole + records::kPlayRecordSize);
+    FUZZ_CHECK(log_after.compare(0, whole, log_before, 0, whole) == 0);
+    const auto added =
+        records::decode_play_record(reinterpret_cast<const uint8_t*>(log_after.data() + whole));
+    FUZZ_CHECK(added.PlayerName == q.name && added.Score == score && added.LastFrame == 10);
+    FUZZ_CHECK(read_all(records_path).size() == records::kRecordsFileSize);
+  } else {
+    FUZZ_CHECK(log_after == log_before);
+  }
   FUZZ_CHECK(tracker.HasPlayed(q.name, played));
-  FUZZ_CHECK(read_all(records_path).size() == records::kRecordsFileSize);
 
   // A rebuild gives the same file however often it runs.
   tracker.RebuildRecords();
