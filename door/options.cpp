@@ -465,7 +465,10 @@ std::string usage_text(const std::string& program, const ProgramSwitches* extra)
   text +=
       "\nSwitches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
       "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
-      "variables DOORDROP_INI and BBSDEV_DRP).\n";
+      "variables DOORDROP_INI and BBSDEV_DRP).\n"
+      "\nLeague play across boards (see the league guide): --league-exchange,\n"
+      "--league-status, --league-keygen, --league-coordinator-key KEY and\n"
+      "--league-sign-roster FILE, each with --data DIR.\n";
   return text;
 }
 

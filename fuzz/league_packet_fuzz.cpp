@@ -37,6 +37,9 @@ const records::Roster& fixed_roster() {
 void check_error_line(const std::string& error) {
   FUZZ_CHECK(!error.empty());
   FUZZ_CHECK(error.size() < 400);
+  for (const char c : error) {
+    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  }
 }
 
 }  // namespace
@@ -85,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     case 2: {
       const std::optional<records::LeagueState> state = records::decode_league_state(text);
-      if (state) FUZZ_CHECK(records::encode_league_state(*state) == text);
+      // Padding carries nothing, so the state (not the bytes) survives a round trip.
+      if (state)
+        FUZZ_CHECK(records::decode_league_state(records::encode_league_state(*state)) == state);
       break;
     }
     case 3: {

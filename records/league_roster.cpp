@@ -48,6 +48,16 @@ std::optional<long long> number_of(std::string_view word) {
 
 bool is_name_char(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
+// A word of the input as an error message quotes it: at most 24 characters, control bytes as
+// '?', so a line of any bytes gives a short message that is safe to print.
+std::string shown(std::string_view word) {
+  std::string text(word.substr(0, 24));
+  for (char& c : text) {
+    if (!is_name_char(static_cast<unsigned char>(c))) c = '?';
+  }
+  return word.size() > 24 ? text + "..." : text;
+}
+
 bool same_keyword(std::string_view word, std::string_view keyword) {
   return word.size() == keyword.size() &&
          std::equal(word.begin(), word.end(), keyword.begin(),
@@ -91,8 +101,8 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
     if (same_keyword(words[0], "League") && words.size() == 2) {
       const auto value = number_of(words[1]);
       if (!value || (league != 0 && *value != league) || *value < 1 || *value > 999) {
-        return fail("League " + std::string(words[1]) + " is not this league (" +
-                    std::to_string(league) + ")");
+        return fail("League " + shown(words[1]) + " is not this league (" + std::to_string(league) +
+                    ")");
       }
       roster.league = static_cast<int>(*value);
       saw_league = true;
@@ -111,7 +121,7 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
         return fail("board " + std::to_string(entry.number) + " is listed twice");
       }
       if (!parse_ftn_address(words[2])) {
-        return fail("\"" + std::string(words[2]) + "\" is not an address Z:N/F or Z:N/F.P");
+        return fail("\"" + shown(words[2]) + "\" is not an address Z:N/F or Z:N/F.P");
       }
       entry.address = std::string(words[2]);
       const auto uplink = number_of(words[3]);
@@ -132,7 +142,7 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
       entry.name = std::string(name);
       boards[entry.number] = entry;
     } else {
-      return fail("unknown line \"" + std::string(words[0]) + "\"");
+      return fail("unknown line \"" + shown(words[0]) + "\"");
     }
   }
   auto fail_file = [&](const std::string& why) {

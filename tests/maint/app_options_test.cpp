@@ -164,7 +164,11 @@ TEST(CommandLine, UsageTextListsEverySwitchInItsPlace) {
             "\n"
             "Switches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
             "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
-            "variables DOORDROP_INI and BBSDEV_DRP).\n");
+            "variables DOORDROP_INI and BBSDEV_DRP).\n"
+            "\n"
+            "League play across boards (see the league guide): --league-exchange,\n"
+            "--league-status, --league-keygen, --league-coordinator-key KEY and\n"
+            "--league-sign-roster FILE, each with --data DIR.\n");
 }
 
 }  // namespace

@@ -203,6 +203,10 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
 TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
   const std::string usage = door::usage_text("pinvale");
   EXPECT_EQ(usage.rfind("Usage: pinvale ", 0), 0u) << usage;
+  for (const char* league : {"--league-exchange", "--league-status", "--league-keygen",
+                             "--league-coordinator-key KEY", "--league-sign-roster FILE"}) {
+    EXPECT_NE(usage.find(league), std::string::npos) << league;
+  }
   for (const char* name : {"-D, --dropfile PATH",
                            "-N, --node N",
                            "-S, --socket FD",
