@@ -22,26 +22,6 @@ using test_support::PtyProcess;
 
 using test_support::read_file;
 
-// Digit keys that bring the cursor to a pin: a jump, or a jump and one step.
-std::string KeysTo(int pin) {
-  switch (pin) {
-    case 2:
-      return "18";
-    case 4:
-      return "72";
-    case 5:
-      return "38";
-    case 6:
-      return "92";
-    case 8:
-      return "76";
-    case 10:
-      return "0";
-    default:
-      return std::to_string(pin);
-  }
-}
-
 // Rows 1 to 24 as the caller's terminal shows them, cell by cell.
 std::vector<test_support::Cell> Board(PtyProcess& p) {
   std::vector<test_support::Cell> cells;
@@ -79,7 +59,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
     int pin = 1;
     while (pin <= 10 && !game.CanPlace(pin)) ++pin;
     if (pin <= 10) {
-      keys += KeysTo(pin) + "5";
+      keys += test_support::digit_keys_to_pin(pin) + "5";
       game.PlaceCard(pin);
     } else {
       keys += " ";

@@ -51,4 +51,23 @@ std::string keys_to_pin(int pin) {
   }
 }
 
+std::string digit_keys_to_pin(int pin) {
+  switch (pin) {
+    case 2:
+      return "18";
+    case 4:
+      return "72";
+    case 5:
+      return "38";
+    case 6:
+      return "92";
+    case 8:
+      return "76";
+    case 10:
+      return "0";
+    default:
+      return std::to_string(pin);
+  }
+}
+
 }  // namespace test_support

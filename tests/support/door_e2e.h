@@ -35,5 +35,8 @@ ProcessSetup local_door(const TempDir& dir, std::string_view local_time = "2025-
 
 // Keys that bring the game's cursor to `pin` (1-10) from anywhere, arrows among them.
 std::string keys_to_pin(int pin);
+// The same with digit keys only: a jump, or a jump and one step. For key paths that take one
+// byte at a time.
+std::string digit_keys_to_pin(int pin);
 
 }  // namespace test_support

@@ -16,6 +16,7 @@
 
 #include "engine/calendar_date.h"
 #include "records/dailyplay.h"
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/records/tracker_steps.h"
 #include "tests/support/screen_dump.h"
@@ -128,26 +129,6 @@ int ChoosePin(const int (&rack)[11], int rank) {
   return best;
 }
 
-// Keys that bring the cursor to a pin from anywhere: a jump, then one step where needed.
-std::string KeysTo(int pin) {
-  switch (pin) {
-    case 2:
-      return "18";
-    case 4:
-      return "72";
-    case 5:
-      return "38";
-    case 6:
-      return "92";
-    case 8:
-      return "76";
-    case 10:
-      return "0";
-    default:
-      return std::to_string(pin);
-  }
-}
-
 // Types keys for one move and waits until the door deals the next card.
 void Move(PtyProcess& door, const std::string& keys) {
   const std::string card = door.screen().Text(5, 9, 2);
@@ -214,7 +195,7 @@ void CaptureGame(const test_support::TempDir& dir, const fs::path& out) {
       Move(door, " ");
     } else {
       rack[pin] = rank;
-      Move(door, KeysTo(pin) + "5");
+      Move(door, test_support::digit_keys_to_pin(pin) + "5");
     }
   }
   Expect(door.WaitForText("Frame 1/10"));

@@ -12,6 +12,7 @@
 #include "engine/replay.h"
 #include "screens/play/game.h"
 #include "tests/screens/play/play_fixture.h"
+#include "tests/support/door_e2e.h"
 
 namespace {
 
@@ -48,26 +49,6 @@ Board board_of(const test_support::Terminal& screen) {
   return ::testing::AssertionSuccess();
 }
 
-// Digit keys that bring the cursor to a pin: a jump, or a jump and one step.
-std::string keys_to(int pin) {
-  switch (pin) {
-    case 2:
-      return "18";
-    case 4:
-      return "72";
-    case 5:
-      return "38";
-    case 6:
-      return "92";
-    case 8:
-      return "76";
-    case 10:
-      return "0";
-    default:
-      return std::to_string(pin);
-  }
-}
-
 // A whole game played key by key through the real play loop: each card on the last pin that
 // takes it (so covers and misses both happen), a miss when none does. The board after each move.
 struct PlayedGame {
@@ -89,7 +70,7 @@ struct PlayedGame {
       int pin = 10;
       while (pin >= 1 && !game.CanPlace(pin)) --pin;
       if (pin >= 1) {
-        for (const char key : keys_to(pin)) Key(key);
+        for (const char key : test_support::digit_keys_to_pin(pin)) Key(key);
         Key('5');
       } else {
         Key(' ');
