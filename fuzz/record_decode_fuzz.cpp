@@ -67,19 +67,37 @@ void check_all_time(const uint8_t* bytes) {
   }
 }
 
+// The fields a kept game shares with a play record; dates compare bit for bit, so a NaN read
+// from a damaged file still equals itself.
+template <class Game>
+bool same_game_fields(const Game& a, const Game& b) {
+  return a.PlayerName == b.PlayerName && same_date(a.PlayDate, b.PlayDate) && a.Score == b.Score &&
+         a.LastFrame == b.LastFrame;
+}
+bool same_game(const records::JournalEntry& a, const records::JournalEntry& b) {
+  return same_game_fields(a, b) && a.Sequence == b.Sequence;
+}
+bool same_game(const records::GameKeys& a, const records::GameKeys& b) {
+  return same_game_fields(a, b) && a.Moves == b.Moves;
+}
+
+// A decoded game holds a name that fits its field and encodes to bytes that decode as the same
+// game.
+template <class Game, class Encode, class Decode>
+void check_reencodes(const Game& game, Encode encode, Decode decode) {
+  FUZZ_CHECK(game.PlayerName.size() <= records::kNameMax);
+  const auto bytes = encode(game);
+  const std::optional<Game> again = decode(bytes.data());
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(same_game(*again, game));
+}
+
 // The first two slots' worth of bytes as a game journal: a game read from it has a name that
 // fits its field, and encoding it gives a slot that reads back as the same game.
 void check_journal(const uint8_t* data, std::size_t size) {
   const std::vector<uint8_t> bytes(data, data + std::min(size, records::kJournalFileSize));
   const std::optional<records::JournalEntry> game = records::decode_journal(bytes);
-  if (!game) return;
-  FUZZ_CHECK(game->PlayerName.size() <= records::kNameMax);
-  const auto slot = records::encode_journal_slot(*game);
-  const std::optional<records::JournalEntry> again = records::decode_journal_slot(slot.data());
-  FUZZ_CHECK(again.has_value());
-  FUZZ_CHECK(again->PlayerName == game->PlayerName && same_date(again->PlayDate, game->PlayDate) &&
-             again->Score == game->Score && again->LastFrame == game->LastFrame &&
-             again->Sequence == game->Sequence);
+  if (game) check_reencodes(*game, records::encode_journal_slot, records::decode_journal_slot);
 }
 
 // The first record's worth of bytes (zero-filled when shorter) as a game's kept keys: a record
@@ -90,14 +108,8 @@ void check_game_keys(const uint8_t* data, std::size_t size) {
   if (size > 0) std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
   const std::optional<records::GameKeys> keys = records::decode_game_keys(bytes.data());
   if (!keys) return;
-  FUZZ_CHECK(keys->PlayerName.size() <= records::kNameMax);
   FUZZ_CHECK(records::storable_moves(keys->Moves));
-  const auto encoded = records::encode_game_keys(*keys);
-  const std::optional<records::GameKeys> again = records::decode_game_keys(encoded.data());
-  FUZZ_CHECK(again.has_value());
-  FUZZ_CHECK(again->PlayerName == keys->PlayerName && same_date(again->PlayDate, keys->PlayDate) &&
-             again->Score == keys->Score && again->LastFrame == keys->LastFrame &&
-             again->Moves == keys->Moves);
+  check_reencodes(*keys, records::encode_game_keys, records::decode_game_keys);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "door/ansi_writer.h"
 #include "door/shadow_screen.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/writer_ops.h"
 #include "tests/support/terminal.h"
 
 namespace {
@@ -63,38 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     flush();
   }
   while (!in.empty()) {
-    const uint8_t op = in.byte();
-    switch (op % 14) {
-      case 0:
-        writer.WriteText(in.bytes(in.byte() % 48));
-        break;
-      case 1:
-        writer.write_raw(in.bytes(in.byte() % 90));
-        break;
-      case 2: {
-        const int column = in.byte() % 90 - 5;
-        const int row = in.byte() % 32 - 3;
-        writer.GotoXY(column, row);
-        break;
-      }
-      case 3:
-        writer.SetAttr(in.byte());
-        break;
-      case 4:
-        writer.SetForeground(in.byte() % 16);
-        break;
-      case 5:
-        writer.SetBackground(in.byte() % 8);
-        break;
-      case 6:
-        writer.WriteCentered(in.bytes(in.byte() % 90));
-        break;
-      case 7:
-        writer.cursor_left(in.byte() % 100 - 10);
-        break;
-      case 8:
-        writer.ClearScreen();
-        break;
+    const uint8_t code = in.byte() % 14;
+    if (code < fuzz::kWriterOps) {
+      fuzz::apply_writer_op(code, in, writer, 90);
+      continue;
+    }
+    switch (code) {
       case 9:
       case 10:
         flush();
