@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "door/fd_connection.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ class OpenDoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("pinvale_open_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
     fs::current_path(dir_);
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
@@ -59,7 +58,6 @@ class OpenDoorTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
     if (master_ >= 0) ::close(master_);
     ::close(slave_);
     std::fclose(out_);
@@ -118,7 +116,8 @@ class OpenDoorTest : public ::testing::Test {
 
   VerifyCommand program_;
   fs::path old_cwd_;
-  fs::path dir_;
+  test_support::TempDir tmp_{"open"};
+  fs::path dir_ = tmp_.path();
   int master_ = -1;
   int slave_ = -1;
   std::FILE* out_ = nullptr;
@@ -317,116 +316,19 @@ TEST(SessionSettingsTest, FromTheOptionsTheDropFileAndTheChannel) {
     std::string alias;
     int node;
   };
+  // clang-format off
   const Case cases[] = {
-      {"board on stdio",
-       {"-D", "x"},
-       Drop(),
-       ChannelKind::Stdio,
-       false,
-       false,
-       false,
-       false,
-       Encoding::Cp437,
-       1800,
-       "Ace",
-       3},
-      {"board's socket",
-       {"-D", "x"},
-       Drop(),
-       ChannelKind::Socket,
-       true,
-       false,
-       false,
-       false,
-       Encoding::Cp437,
-       1800,
-       "Ace",
-       3},
-      {"drop file names the set",
-       {"-D", "x"},
-       Drop(Encoding::Utf8),
-       ChannelKind::Stdio,
-       false,
-       false,
-       false,
-       false,
-       Encoding::Utf8,
-       1800,
-       "Ace",
-       3},
-      {"switch over the drop file's set and node",
-       {"-D", "x", "--cp437", "-N", "7"},
-       Drop(Encoding::Utf8),
-       ChannelKind::Stdio,
-       false,
-       false,
-       false,
-       false,
-       Encoding::Cp437,
-       1800,
-       "Ace",
-       7},
-      {"--telnet on stdio",
-       {"-D", "x", "--telnet"},
-       Drop(),
-       ChannelKind::Stdio,
-       true,
-       true,
-       false,
-       false,
-       Encoding::Cp437,
-       1800,
-       "Ace",
-       3},
-      {"local without a drop file",
-       {"-L"},
-       std::nullopt,
-       ChannelKind::Local,
-       false,
-       false,
-       true,
-       false,
-       Encoding::Utf8,
-       3600,
-       "",
-       1},
-      {"inetd socket probes the set",
-       {"--inetd", "--time-limit", "20"},
-       std::nullopt,
-       ChannelKind::Socket,
-       true,
-       true,
-       false,
-       true,
-       Encoding::Cp437,
-       1200,
-       "",
-       1},
-      {"inetd on a terminal",
-       {"--inetd", "--utf8"},
-       std::nullopt,
-       ChannelKind::Stdio,
-       false,
-       true,
-       false,
-       false,
-       Encoding::Utf8,
-       3600,
-       "",
-       1},
-      {"rlogin speaks no telnet",
-       {"--inetd", "--rlogin"},
-       std::nullopt,
-       ChannelKind::Socket,
-       false,
-       false,
-       false,
-       true,
-       Encoding::Cp437,
-       3600,
-       "",
-       1},
+      {"board on stdio", {"-D", "x"}, Drop(), ChannelKind::Stdio, false, false, false, false, Encoding::Cp437, 1800, "Ace", 3},
+      {"board's socket", {"-D", "x"}, Drop(), ChannelKind::Socket, true, false, false, false, Encoding::Cp437, 1800, "Ace", 3},
+      {"drop file names the set", {"-D", "x"}, Drop(Encoding::Utf8), ChannelKind::Stdio, false, false, false, false, Encoding::Utf8, 1800, "Ace", 3},
+      {"switch over the drop file's set and node", {"-D", "x", "--cp437", "-N", "7"}, Drop(Encoding::Utf8), ChannelKind::Stdio, false, false, false, false, Encoding::Cp437, 1800, "Ace", 7},
+      {"--telnet on stdio", {"-D", "x", "--telnet"}, Drop(), ChannelKind::Stdio, true, true, false, false, Encoding::Cp437, 1800, "Ace", 3},
+      {"local without a drop file", {"-L"}, std::nullopt, ChannelKind::Local, false, false, true, false, Encoding::Utf8, 3600, "", 1},
+      {"inetd socket probes the set", {"--inetd", "--time-limit", "20"}, std::nullopt, ChannelKind::Socket, true, true, false, true, Encoding::Cp437, 1200, "", 1},
+      {"inetd on a terminal", {"--inetd", "--utf8"}, std::nullopt, ChannelKind::Stdio, false, true, false, false, Encoding::Utf8, 3600, "", 1},
+      {"rlogin speaks no telnet", {"--inetd", "--rlogin"}, std::nullopt, ChannelKind::Socket, false, false, false, true, Encoding::Cp437, 3600, "", 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const door::SessionSettings s = door::settings_for(Parsed(c.args), c.drop, c.channel);

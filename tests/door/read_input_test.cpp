@@ -29,53 +29,32 @@ struct Case {
 
 TEST(ReadInputTest, EditingTable) {
   const char* digits = "1234567890";
+  // clang-format off
   const Case cases[] = {
       {"one digit", "", digits, 0, 2, 2, "7\r", "7", "7 "},
       {"stops at the maximum", "", digits, 0, 2, 2, "123\r", "12", "12"},
       {"keys not allowed are ignored", "", digits, 0, 2, 2, "a1-2\r", "12", "12"},
       {"Enter keeps the default", "5", digits, 0, 2, 2, "\r", "5", "5 "},
-      {"Backspace erases the default", "5", digits, 0, 2, 2,
-       "\x08"
-       "3\r",
-       "3", "3 "},
+      {"Backspace erases the default", "5", digits, 0, 2, 2, "\b3\r", "3", "3 "},
       {"DEL is Backspace too", "", digits, 0, 2, 2, "12\x7f\r", "1", "1 "},
-      {"Backspace on empty text", "", digits, 0, 2, 2,
-       "\x08\x08"
-       "4\r",
-       "4", "4 "},
-      {"Ctrl-Y clears", "", digits, 0, 4, 4,
-       "123\x19"
-       "9\r",
-       "9", "9   "},
-      {"Esc gives the default", "9", digits, 0, 2, 2,
-       "\x08"
-       "12\x1b",
-       "9", "12"},
-      {"arrows change nothing", "", digits, 0, 2, 2,
-       "1\x1b[D\x1b[A"
-       "2\r",
-       "12", "12"},
+      {"Backspace on empty text", "", digits, 0, 2, 2, "\b\b4\r", "4", "4 "},
+      {"Ctrl-Y clears", "", digits, 0, 4, 4, "123\x19" "9\r", "9", "9   "},
+      {"Esc gives the default", "9", digits, 0, 2, 2, "\b12\x1b", "9", "12"},
+      {"arrows change nothing", "", digits, 0, 2, 2, "1\x1b[D\x1b[A2\r", "12", "12"},
       {"mask hides the text", "", "", '*', 6, 6, "abc\r", "abc", "***   "},
       {"empty allowed takes any printable key", "", "", 0, 6, 6, "A b\x01|\r", "A b|", "A b|  "},
       {"CR LF is one Enter", "", digits, 0, 2, 2, "3\r\n", "3", "3 "},
       {"default cut to the maximum", "SYSOPS", "", 0, 5, 5, "\r", "SYSOP", "SYSOP"},
       // A name typed over the default replaces it; editing keys first edit the default.
       {"first key replaces the default", "SYSOP", "", 0, 8, 8, "Ann\r", "Ann", "Ann     "},
-      {"Backspace then keys edit the default", "SYSOP", "", 0, 8, 8, "\x08X\r", "SYSOX",
-       "SYSOX   "},
-      {"Ctrl-Y then keys", "SYSOP", "", 0, 8, 8,
-       "\x19"
-       "Bo\r",
-       "Bo", "Bo      "},
-      {"an arrow first keeps the default to add to", "SYSOP", "", 0, 8, 8,
-       "\x1b[C"
-       "2\r",
-       "SYSOP2", "SYSOP2  "},
+      {"Backspace then keys edit the default", "SYSOP", "", 0, 8, 8, "\bX\r", "SYSOX", "SYSOX   "},
+      {"Ctrl-Y then keys", "SYSOP", "", 0, 8, 8, "\x19" "Bo\r", "Bo", "Bo      "},
+      {"an arrow first keeps the default to add to", "SYSOP", "", 0, 8, 8, "\x1b[C2\r", "SYSOP2", "SYSOP2  "},
       {"a refused key leaves the default untouched", "12", digits, 0, 2, 2, "x3\r", "3", "3 "},
       {"the replacing key alone at the maximum", "12", digits, 0, 2, 2, "345\r", "34", "34"},
-      {"Esc after replacing gives the default", "SYSOP", "", 0, 8, 8, "Ann\x1b", "SYSOP",
-       "Ann     "},
+      {"Esc after replacing gives the default", "SYSOP", "", 0, 8, 8, "Ann\x1b", "SYSOP", "Ann     "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDoor fake(QuietConfig());
