@@ -349,40 +349,36 @@ std::string KeysTo(int pin) {
   }
 }
 
-// Plays the shadow game like the session will and returns the keys for it: each card on the
-// first pin that takes it, else a miss.
+// Plays the shadow game's next move as the session will and returns its keys: the card on the
+// first pin that takes it, else a miss, taken with `miss_key`.
+std::string NextMoveKeys(engine::TPinvale& shadow, const std::string& miss_key) {
+  int pin = 1;
+  while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
+  if (pin > 10) {
+    shadow.TakeMiss();
+    return miss_key;
+  }
+  shadow.PlaceCard(pin);
+  return KeysTo(pin) + "5";
+}
+
+// The keys that play the shadow game up to `frame`, misses taken with Space and Enter in turn.
 std::string PlayUntilFrame(engine::TPinvale& shadow, int frame) {
   std::string keys;
   bool enter = false;
   while (!shadow.GameOver && shadow.CurrentFrame < frame) {
-    int pin = 1;
-    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
-    if (pin <= 10) {
-      keys += KeysTo(pin) + "5";
-      shadow.PlaceCard(pin);
-    } else {
-      keys += enter ? "\r" : " ";
-      enter = !enter;
-      shadow.TakeMiss();
-    }
+    const std::string miss = enter ? "\r" : " ";
+    const std::string move = NextMoveKeys(shadow, miss);
+    if (move == miss) enter = !enter;
+    keys += move;
   }
   return keys;
 }
 
-// The keys for the next `moves` moves of the shadow game, each as PlayUntilFrame makes them.
+// The keys for the next `moves` moves of the shadow game, misses taken with Space.
 std::string PlayUntilFrameMoves(engine::TPinvale& shadow, int moves) {
   std::string keys;
-  for (int i = 0; i < moves && !shadow.GameOver; ++i) {
-    int pin = 1;
-    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
-    if (pin <= 10) {
-      keys += KeysTo(pin) + "5";
-      shadow.PlaceCard(pin);
-    } else {
-      keys += " ";
-      shadow.TakeMiss();
-    }
-  }
+  for (int i = 0; i < moves && !shadow.GameOver; ++i) keys += NextMoveKeys(shadow, " ");
   return keys;
 }
 

@@ -15,6 +15,7 @@
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/screen_checks.h"
 
 namespace play_test {
 
@@ -86,27 +87,6 @@ inline constexpr const char* kBoxTop = "\xDA\xC4\xC4\xC4\xBF";
 inline constexpr const char* kBoxBottom = "\xC0\xC4\xC4\xC4\xD9";
 inline std::string BoxMiddle(char label) { return std::string("\xB3 ") + label + " \xB3"; }
 
-// Checks that the cells from (column, row) show the CP437 text, one byte per cell, and when
-// attr >= 0 that every one of them has that attribute (background << 4 | foreground).
-inline ::testing::AssertionResult CellsAre(const test_support::Terminal& screen, int column,
-                                           int row, std::string_view cp437, int attr = -1) {
-  const std::string expected = test_support::Cp437ToUtf8(cp437);
-  const std::string shown = screen.Text(column, row, static_cast<int>(cp437.size()));
-  if (shown != expected) {
-    return ::testing::AssertionFailure() << "at (" << column << ", " << row << ") shows \"" << shown
-                                         << "\", expected \"" << expected << "\"";
-  }
-  if (attr >= 0) {
-    for (int i = 0; i < static_cast<int>(cp437.size()); ++i) {
-      const int got = screen.At(column + i, row).attr();
-      if (got != attr) {
-        return ::testing::AssertionFailure()
-               << "cell (" << column + i << ", " << row << ") has attribute 0x" << std::hex << got
-               << ", expected 0x" << attr;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using test_support::CellsAre;
 
 }  // namespace play_test

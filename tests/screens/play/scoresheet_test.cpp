@@ -34,58 +34,57 @@ TFrameRecord Tenth(int kind, int first_ball, int regular, int bonus1, int bonus2
   return r;
 }
 
-TEST(FrameMarks, FramesOneToNine) {
-  struct Case {
-    const char* what;
-    int frame;
-    TFrameRecord record;
-    int current;
-    FrameMarkTexts expected;
-  };
-  const Case cases[] = {
-      {"strike", 3, Frame(KindStrike, 10, 10), 4, {"  ", " X", "  "}},
-      {"open 7 then 0", 4, Frame(KindOpen, 7, 7), 5, {" 7", "- ", "  "}},
-      {"open 0 then 4", 2, Frame(KindOpen, 0, 4), 3, {" -", "4 ", "  "}},
-      {"open 0 then 0", 2, Frame(KindOpen, 0, 0), 3, {" -", "- ", "  "}},
-      {"spare after 6", 5, Frame(KindSpare, 6, 10), 6, {" 6", " /", "  "}},
-      {"spare after 0", 5, Frame(KindSpare, 0, 10), 6, {" -", " /", "  "}},
-      {"first ball of the frame in play", 6, Frame(0, 5, 7), 6, {" 5", "  ", "  "}},
-      {"first ball still rolling", 6, Frame(0, 0, 4), 6, {"  ", "  ", "  "}},
-      {"a later frame shows nothing", 7, Frame(KindStrike, 10, 10), 6, {"  ", "  ", "  "}},
-      {"an earlier unfinished frame", 2, Frame(0, 3, 3), 6, {"  ", "  ", "  "}},
-  };
-  for (const Case& c : cases) {
+struct MarksCase {
+  const char* what;
+  int frame;
+  TFrameRecord record;
+  int current;
+  int bonus_balls;  // bonus balls of the tenth frame still in play
+  FrameMarkTexts expected;
+};
+
+void expect_marks(std::initializer_list<MarksCase> cases) {
+  for (const MarksCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(frame_marks(c.frame, c.record, c.current, 0), c.expected);
+    EXPECT_EQ(frame_marks(c.frame, c.record, c.current, c.bonus_balls), c.expected);
   }
 }
 
+TEST(FrameMarks, FramesOneToNine) {
+  expect_marks({
+      {"strike", 3, Frame(KindStrike, 10, 10), 4, 0, {"  ", " X", "  "}},
+      {"open 7 then 0", 4, Frame(KindOpen, 7, 7), 5, 0, {" 7", "- ", "  "}},
+      {"open 0 then 4", 2, Frame(KindOpen, 0, 4), 3, 0, {" -", "4 ", "  "}},
+      {"open 0 then 0", 2, Frame(KindOpen, 0, 0), 3, 0, {" -", "- ", "  "}},
+      {"spare after 6", 5, Frame(KindSpare, 6, 10), 6, 0, {" 6", " /", "  "}},
+      {"spare after 0", 5, Frame(KindSpare, 0, 10), 6, 0, {" -", " /", "  "}},
+      {"first ball of the frame in play", 6, Frame(0, 5, 7), 6, 0, {" 5", "  ", "  "}},
+      {"first ball still rolling", 6, Frame(0, 0, 4), 6, 0, {"  ", "  ", "  "}},
+      {"a later frame shows nothing", 7, Frame(KindStrike, 10, 10), 6, 0, {"  ", "  ", "  "}},
+      {"an earlier unfinished frame", 2, Frame(0, 3, 3), 6, 0, {"  ", "  ", "  "}},
+  });
+}
+
 TEST(FrameMarks, TenthFrame) {
-  struct Case {
-    const char* what;
-    TFrameRecord record;
-    int current;
-    int bonus_balls;
-    FrameMarkTexts expected;
-  };
-  const Case cases[] = {
-      {"not reached yet", Tenth(KindStrike, 10, 10, 10, 10), 9, 0, {"  ", "   ", " "}},
-      {"strike, bonus 10 and 3", Tenth(KindStrike, 10, 10, 10, 3), 10, 0, {" X", "X3 ", " "}},
-      {"strike, bonus 4 and 6", Tenth(KindStrike, 10, 10, 4, 6), 10, 0, {" X", "4/ ", " "}},
-      {"strike, bonus balls in play", Tenth(KindStrike, 10, 10, 4, 0), 10, 2, {" X", "   ", " "}},
-      {"spare after 6, bonus 10", Tenth(KindSpare, 6, 10, 10, 0), 10, 0, {" 6", "/X ", " "}},
-      {"spare after 6, bonus 5", Tenth(KindSpare, 6, 10, 5, 0), 10, 0, {" 6", "/5 ", " "}},
-      {"spare after 0, bonus 0", Tenth(KindSpare, 0, 10, 0, 0), 10, 0, {" -", "/- ", " "}},
-      {"spare, bonus ball in play", Tenth(KindSpare, 6, 10, 0, 0), 10, 1, {" 6", "/  ", " "}},
-      {"open 3 then 5", Tenth(KindOpen, 3, 8, 0, 0), 10, 0, {" 3", "5  ", " "}},
-      {"open 0 then 0", Tenth(KindOpen, 0, 0, 0, 0), 10, 0, {" -", "-  ", " "}},
-      {"first ball of 4 ended", Tenth(0, 4, 0, 0, 0), 10, 0, {" 4", "   ", " "}},
-      {"first ball rolling", Tenth(0, 0, 0, 0, 0), 10, 0, {"  ", "   ", " "}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(frame_marks(10, c.record, c.current, c.bonus_balls), c.expected);
-  }
+  expect_marks({
+      {"not reached yet", 10, Tenth(KindStrike, 10, 10, 10, 10), 9, 0, {"  ", "   ", " "}},
+      {"strike, bonus 10 and 3", 10, Tenth(KindStrike, 10, 10, 10, 3), 10, 0, {" X", "X3 ", " "}},
+      {"strike, bonus 4 and 6", 10, Tenth(KindStrike, 10, 10, 4, 6), 10, 0, {" X", "4/ ", " "}},
+      {"strike, bonus balls in play",
+       10,
+       Tenth(KindStrike, 10, 10, 4, 0),
+       10,
+       2,
+       {" X", "   ", " "}},
+      {"spare after 6, bonus 10", 10, Tenth(KindSpare, 6, 10, 10, 0), 10, 0, {" 6", "/X ", " "}},
+      {"spare after 6, bonus 5", 10, Tenth(KindSpare, 6, 10, 5, 0), 10, 0, {" 6", "/5 ", " "}},
+      {"spare after 0, bonus 0", 10, Tenth(KindSpare, 0, 10, 0, 0), 10, 0, {" -", "/- ", " "}},
+      {"spare, bonus ball in play", 10, Tenth(KindSpare, 6, 10, 0, 0), 10, 1, {" 6", "/  ", " "}},
+      {"open 3 then 5", 10, Tenth(KindOpen, 3, 8, 0, 0), 10, 0, {" 3", "5  ", " "}},
+      {"open 0 then 0", 10, Tenth(KindOpen, 0, 0, 0, 0), 10, 0, {" -", "-  ", " "}},
+      {"first ball of 4 ended", 10, Tenth(0, 4, 0, 0, 0), 10, 0, {" 4", "   ", " "}},
+      {"first ball rolling", 10, Tenth(0, 0, 0, 0, 0), 10, 0, {"  ", "   ", " "}},
+  });
 }
 
 TEST(TenthStrikeBonusText, EveryRule) {
@@ -158,43 +157,34 @@ TEST(DrawScoreSheet, RowsAndColours) {
   f.flush();
   const auto& s = f.screen();
 
-  struct Case {
-    int column, row;
-    std::string text;
-    int attr;
-  };
-  const Case cases[] = {
-      {2, 1, "\xB3 Frame Number \xB3", 0x1F},
-      {2, 2, "\xB3 Frame  Score \xB3", 0x1F},
-      {2, 3, "\xB3 Running  Tot \xB3", 0x1F},
-      {20, 1, "  1   ", 0x1E},
-      {68, 1, "  9   ", 0x1E},
-      {74, 1, "  10  ", 0x1E},
-      // frame 1: open 2 then 3
-      {20, 2, " 2", 0x70},
-      {22, 2, "3 ", 0x0F},
-      {24, 2, "  ", 0x07},
-      {20, 3, " 5  ", 0x70},
-      {24, 3, "  ", 0x07},
-      // frame 3: strike, running total blank (0)
-      {32, 2, "  ", 0x70},
-      {34, 2, " X", 0x0F},
-      {36, 2, "  ", 0x07},
-      {32, 3, "    ", 0x70},
-      // frame 9: open 7 then 0, total 105
-      {68, 2, " 7", 0x70},
-      {70, 2, "- ", 0x0F},
-      {68, 3, "105 ", 0x70},
-      // frame 10: strike, bonus 10 and 3, total 105
-      {74, 2, " X", 0x70},
-      {76, 2, "X3 ", 0x0F},
-      {79, 2, " ", 0x70},
-      {74, 3, " 105  ", 0x70},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
-    EXPECT_TRUE(CellsAre(s, c.column, c.row, c.text, c.attr));
-  }
+  test_support::expect_cells(s, {
+                                    {2, 1, "\xB3 Frame Number \xB3", 0x1F},
+                                    {2, 2, "\xB3 Frame  Score \xB3", 0x1F},
+                                    {2, 3, "\xB3 Running  Tot \xB3", 0x1F},
+                                    {20, 1, "  1   ", 0x1E},
+                                    {68, 1, "  9   ", 0x1E},
+                                    {74, 1, "  10  ", 0x1E},
+                                    // frame 1: open 2 then 3
+                                    {20, 2, " 2", 0x70},
+                                    {22, 2, "3 ", 0x0F},
+                                    {24, 2, "  ", 0x07},
+                                    {20, 3, " 5  ", 0x70},
+                                    {24, 3, "  ", 0x07},
+                                    // frame 3: strike, running total blank (0)
+                                    {32, 2, "  ", 0x70},
+                                    {34, 2, " X", 0x0F},
+                                    {36, 2, "  ", 0x07},
+                                    {32, 3, "    ", 0x70},
+                                    // frame 9: open 7 then 0, total 105
+                                    {68, 2, " 7", 0x70},
+                                    {70, 2, "- ", 0x0F},
+                                    {68, 3, "105 ", 0x70},
+                                    // frame 10: strike, bonus 10 and 3, total 105
+                                    {74, 2, " X", 0x70},
+                                    {76, 2, "X3 ", 0x0F},
+                                    {79, 2, " ", 0x70},
+                                    {74, 3, " 105  ", 0x70},
+                                });
 }
 
 // Places the dealt cards of ranks 1 to n on pins 1 to n, then takes `misses` misses.
