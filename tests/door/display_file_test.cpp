@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/fake_door.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
@@ -18,15 +19,10 @@ using test_support::FakeDoor;
 class DisplayFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pinvale_display_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);  // short relative names, as the program uses them
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_cwd_); }
 
   fs::path write(const char* name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -40,7 +36,8 @@ class DisplayFileTest : public ::testing::Test {
     return c;
   }
 
-  fs::path dir_;
+  test_support::TempDir tmp_{"display"};
+  fs::path dir_ = tmp_.path();
   fs::path old_cwd_;
 };
 

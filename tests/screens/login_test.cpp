@@ -12,6 +12,7 @@
 #include "records/accounts.h"
 #include "records/password_hash.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ constexpr int64_t kEpochAtStart = 1'750'000'000;
 
 class LoginTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pinvale_login_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::optional<std::string> run(const std::string& keys) {
     fake_.Type(keys);
     screens::Context ctx{fake_.door(), dir_, ""};
@@ -60,7 +52,8 @@ class LoginTest : public ::testing::Test {
 
   records::CredentialFile Accounts() { return records::CredentialFile(dir_ / "pnvlacct.dat"); }
 
-  fs::path dir_;
+  test_support::TempDir tmp_{"login"};
+  fs::path dir_ = tmp_.path();
   FakeDoor fake_;
 };
 

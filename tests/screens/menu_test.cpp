@@ -11,6 +11,7 @@
 #include "records/dailyplay.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/files/temp_dir.h"
 #include "tests/support/records/tracker_steps.h"
 
 namespace {
@@ -21,17 +22,11 @@ using test_support::FakeDoor;
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pinvale_menu_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     // A one-line intro in magenta, so the test can see it was shown.
     std::ofstream(dir_ / "intro.ans", std::ios::binary) << "\x1b[35mINTRO-ART\r\nsecond line";
     fake_.SetNow({2025, 9, 13, 12, 0, 0, 0});
     fake_.StartFromAClearScreen();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the menu over the typed keys. The menu ends with Q, or with the idle limit once the
   // keys run out (the screen then shows where the menu was waiting).
@@ -50,7 +45,8 @@ class MenuTest : public ::testing::Test {
     return records::TDailyTracker([] { return engine::encode_date(2025, 9, 13); }, dir_);
   }
 
-  fs::path dir_;
+  test_support::TempDir tmp_{"menu"};
+  fs::path dir_ = tmp_.path();
   FakeDoor fake_;
 };
 

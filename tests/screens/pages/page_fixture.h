@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,27 +12,22 @@
 #include "records/dailyplay.h"
 #include "screens/screens.h"
 #include "tests/support/fake_door.h"
+#include "tests/support/files/temp_dir.h"
 #include "tests/support/records/tracker_steps.h"
+#include "tests/support/screen_checks.h"
 
 namespace pages_test {
 
 namespace fs = std::filesystem;
 
+using test_support::expect_attrs;
+
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';  // parameterised tests carry slashes in their names
-    }
-    dir_ = fs::temp_directory_path() / ("pinvale_pages_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     today(2025, 9, 13);
     fake_.StartFromAClearScreen();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void today(int year, int month, int day) {
     year_ = year;
@@ -104,7 +98,8 @@ class PageTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  test_support::TempDir tmp_{"pages"};
+  fs::path dir_ = tmp_.path();
   test_support::FakeDoor fake_;
   int year_ = 0, month_ = 0, day_ = 0;
 };
