@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,7 +43,7 @@ struct TextAt {
 };
 
 // CellsAre for each run of the list.
-inline void expect_cells(const Terminal& screen, std::initializer_list<TextAt> runs) {
+inline void expect_cells(const Terminal& screen, std::span<const TextAt> runs) {
   for (const TextAt& r : runs) EXPECT_TRUE(CellsAre(screen, r.column, r.row, r.cp437, r.attr));
 }
 
@@ -52,7 +52,7 @@ struct AttrAt {
 };
 
 // Checks the colour of each listed cell; a failure names the cell.
-inline void expect_attrs(const Terminal& screen, std::initializer_list<AttrAt> cells) {
+inline void expect_attrs(const Terminal& screen, std::span<const AttrAt> cells) {
   for (const AttrAt& c : cells) {
     SCOPED_TRACE(::testing::Message() << c.column << "," << c.row);
     EXPECT_EQ(screen.At(c.column, c.row).attr(), c.attr);

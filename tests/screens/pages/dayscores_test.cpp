@@ -161,23 +161,13 @@ TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
 
   EXPECT_EQ(s.Text(7, 6, 45), "1) Abcdefghijklm 150" + Blanks(5) + "2) Al" + Blanks(12) + "120");
   EXPECT_EQ(s.Text(55, 6, 26), Blanks(26));
-  expect_attrs(s, {
-                      {7, 6, 0x0E},
-                      {10, 6, 0x0F},
-                      {22, 6, 0x0F},
-                      {23, 6, 0x0A},
-                      {24, 6, 0x0A},
-                      {32, 6, 0x07},
-                      {35, 6, 0x0F},  // the second place's label is light grey
-                      {8, 12, 0x0F},
-                      {25, 12, 0x0A},
-                      {31, 12, 0x07},
-                      {44, 12, 0x0F},
-                      {61, 12, 0x0A},
-                      {67, 12, 0x07},
-                      {8, 14, 0x08},
-                      {44, 14, 0x08},
-                  });
+  const AttrAt cells[] = {
+      {7, 6, 0x0E},   {10, 6, 0x0F},  {22, 6, 0x0F},  {23, 6, 0x0A},
+      {24, 6, 0x0A},  {32, 6, 0x07},  {35, 6, 0x0F},  // the second place's label is light grey
+      {8, 12, 0x0F},  {25, 12, 0x0A}, {31, 12, 0x07}, {44, 12, 0x0F},
+      {61, 12, 0x0A}, {67, 12, 0x07}, {8, 14, 0x08},  {44, 14, 0x08},
+  };
+  expect_attrs(s, cells);
   EXPECT_EQ(s.At(7, 8).ch, U'\u2500');
   EXPECT_EQ(s.At(74, 8).ch, U'\u2500');
   EXPECT_EQ(s.At(75, 8).ch, U' ');

@@ -58,19 +58,16 @@ TEST_F(LeaguePageTest, DailyWinnersShowTheBoardAndHideUnplayedDates) {
                                 " 9/17  Abcdefghijklmno Hub\u2502Centr 200");
   EXPECT_EQ(Text(5, 7, 36), " 9/ 2  2 players tied            180");
   EXPECT_EQ(Text(5, 8, 36), " 9/ 3  " + NameField29("DAY NOT PLAYED"));
-  expect_attrs(screen(), {
-                             {5, 6, 0x0E},
-                             {11, 6, 0x0E},  // date
-                             {12, 6, 0x1E},
-                             {26, 6, 0x1E},  // the caller's own win at this board: on blue
-                             {28, 6, 0x0B},
-                             {36, 6, 0x0B},  // the board, cyan
-                             {37, 6, 0x0A},
-                             {40, 6, 0x0A},  // score
-                             {49, 6, 0x0F},  // someone else's win
-                             {12, 7, 0x0F},  // a tie, though the caller is in it
-                             {12, 8, 0x08},  // not played by the caller
-                         });
+  const AttrAt cells[] = {
+      {5, 6, 0x0E},  {11, 6, 0x0E},  // date
+      {12, 6, 0x1E}, {26, 6, 0x1E},  // the caller's own win at this board: on blue
+      {28, 6, 0x0B}, {36, 6, 0x0B},  // the board, cyan
+      {37, 6, 0x0A}, {40, 6, 0x0A},  // score
+      {49, 6, 0x0F},                 // someone else's win
+      {12, 7, 0x0F},                 // a tie, though the caller is in it
+      {12, 8, 0x08},                 // not played by the caller
+  };
+  expect_attrs(screen(), cells);
   EXPECT_EQ(Text(25, 23, 28), "Press any key to continue...");
   EXPECT_EQ(Attr(25, 23), 0x0E);
 }
@@ -101,16 +98,13 @@ TEST_F(LeaguePageTest, StandingsShowTheTopTwentyInTwoHalves) {
   EXPECT_EQ(Text(2, 15, 38), "10. P15           Hub\u2502Centra   15    1");
   EXPECT_EQ(Text(41, 15, 38), "20. P5            Hub\u2502Centra    5    1");
   EXPECT_EQ(Text(1, 16, 80), Blanks(80));  // P4 and below are not shown
-  expect_attrs(screen(), {
-                             {2, 6, 0x1E},
-                             {18, 6, 0x1E},  // the caller's line
-                             {20, 6, 0x0B},
-                             {29, 6, 0x0B},  // board
-                             {30, 6, 0x0A},
-                             {39, 6, 0x0A},  // total and days
-                             {2, 7, 0x07},
-                             {41, 6, 0x07},  // others
-                         });
+  const AttrAt cells[] = {
+      {2, 6, 0x1E},  {18, 6, 0x1E},  // the caller's line
+      {20, 6, 0x0B}, {29, 6, 0x0B},  // board
+      {30, 6, 0x0A}, {39, 6, 0x0A},  // total and days
+      {2, 7, 0x07},  {41, 6, 0x07},  // others
+  };
+  expect_attrs(screen(), cells);
 }
 
 TEST_F(LeaguePageTest, BoardsRankingHighlightsThisBoardAlsoBelowTheShownRows) {

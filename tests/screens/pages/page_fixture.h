@@ -20,6 +20,7 @@ namespace pages_test {
 
 namespace fs = std::filesystem;
 
+using test_support::AttrAt;
 using test_support::expect_attrs;
 
 class PageTest : public ::testing::Test {

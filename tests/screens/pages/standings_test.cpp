@@ -41,17 +41,15 @@ TEST_F(StandingsTest, DailyWinnersOfA31DayMonthInTwoHalves) {
 
   EXPECT_EQ(Text(5, 6, 68),
             " 8/ 1  Tester               150" + Blanks(6) + " 8/17  Abcdefghijklmnopqrst 200");
-  expect_attrs(screen(), {
-                             {5, 6, 0x0E},
-                             {11, 6, 0x0E},  // date
-                             {12, 6, 0x1E},
-                             {31, 6, 0x1E},  // won by the caller: on blue
-                             {32, 6, 0x0A},
-                             {35, 6, 0x0A},  // score
-                             {49, 6, 0x0F},  // someone else's win
-                             {12, 7, 0x0F},  // a tie, though the caller is in it
-                             {12, 8, 0x08},  // not played by the caller
-                         });
+  const AttrAt cells[] = {
+      {5, 6, 0x0E},  {11, 6, 0x0E},  // date
+      {12, 6, 0x1E}, {31, 6, 0x1E},  // won by the caller: on blue
+      {32, 6, 0x0A}, {35, 6, 0x0A},  // score
+      {49, 6, 0x0F},                 // someone else's win
+      {12, 7, 0x0F},                 // a tie, though the caller is in it
+      {12, 8, 0x08},                 // not played by the caller
+  };
+  expect_attrs(screen(), cells);
   EXPECT_EQ(Text(5, 7, 31), " 8/ 2  2 players tied       180");
   EXPECT_EQ(Text(5, 8, 31), " 8/ 3  DAY NOT PLAYED          ");
   EXPECT_EQ(Text(5, 21, 31), " 8/16  Tester                77");

@@ -14,23 +14,23 @@ TEST(ShowHelp, EveryRow) {
   screens::ShowHelp(f.ctx);
   f.flush();
   const auto& s = f.screen();
-  test_support::expect_cells(
-      s, {
-             {5, 5, "HOW TO PLAY KEGMOOT PINVALE", 0x1F},
-             {5, 7, "1. Cards must be placed in ascending order (Ace=1, King=13)", 0x0F},
-             {5, 9, "3. Once placed, a card sets ordering constraints:", 0x0F},
-             {7, 10, "- Lower positions must have LOWER or EQUAL ranks", 0x0E},
-             {7, 11, "- Higher positions must have HIGHER or EQUAL ranks", 0x0E},
-             {5, 13, "CONTROLS:", 0x0A},
-             {7, 14, "- 2/4/6/8: Move cursor (numpad style)", 0x0A},
-             {7, 16, "- Enter: Take a strategic miss/ball", 0x0A},
-             {7, 17, "- R: Redraw screen  H: This help", 0x0A},
-             {5, 19, "SCORING:", 0x0B},
-             {7, 20, "- Strike: All 10 pins 1/2 frame (10 + next 2 balls)", 0x0B},
-             {7, 21, "- Spare: All 10 pins in frame (10 + next ball)", 0x0B},
-             {7, 22, "- Open: Less than 10 pins (just pin count)", 0x0B},
-             {25, 24, "Press any key to continue...", 0x0F},
-         });
+  const test_support::TextAt lines[] = {
+      {5, 5, "HOW TO PLAY KEGMOOT PINVALE", 0x1F},
+      {5, 7, "1. Cards must be placed in ascending order (Ace=1, King=13)", 0x0F},
+      {5, 9, "3. Once placed, a card sets ordering constraints:", 0x0F},
+      {7, 10, "- Lower positions must have LOWER or EQUAL ranks", 0x0E},
+      {7, 11, "- Higher positions must have HIGHER or EQUAL ranks", 0x0E},
+      {5, 13, "CONTROLS:", 0x0A},
+      {7, 14, "- 2/4/6/8: Move cursor (numpad style)", 0x0A},
+      {7, 16, "- Enter: Take a strategic miss/ball", 0x0A},
+      {7, 17, "- R: Redraw screen  H: This help", 0x0A},
+      {5, 19, "SCORING:", 0x0B},
+      {7, 20, "- Strike: All 10 pins 1/2 frame (10 + next 2 balls)", 0x0B},
+      {7, 21, "- Spare: All 10 pins in frame (10 + next ball)", 0x0B},
+      {7, 22, "- Open: Less than 10 pins (just pin count)", 0x0B},
+      {25, 24, "Press any key to continue...", 0x0F},
+  };
+  test_support::expect_cells(s, lines);
   // Row 8: white text with the two suit signs in light red.
   const std::string lead = "2. You can cover cards of the same rank (e.g., 7";
   const int heart = 5 + static_cast<int>(lead.size());

@@ -157,34 +157,35 @@ TEST(DrawScoreSheet, RowsAndColours) {
   f.flush();
   const auto& s = f.screen();
 
-  test_support::expect_cells(s, {
-                                    {2, 1, "\xB3 Frame Number \xB3", 0x1F},
-                                    {2, 2, "\xB3 Frame  Score \xB3", 0x1F},
-                                    {2, 3, "\xB3 Running  Tot \xB3", 0x1F},
-                                    {20, 1, "  1   ", 0x1E},
-                                    {68, 1, "  9   ", 0x1E},
-                                    {74, 1, "  10  ", 0x1E},
-                                    // frame 1: open 2 then 3
-                                    {20, 2, " 2", 0x70},
-                                    {22, 2, "3 ", 0x0F},
-                                    {24, 2, "  ", 0x07},
-                                    {20, 3, " 5  ", 0x70},
-                                    {24, 3, "  ", 0x07},
-                                    // frame 3: strike, running total blank (0)
-                                    {32, 2, "  ", 0x70},
-                                    {34, 2, " X", 0x0F},
-                                    {36, 2, "  ", 0x07},
-                                    {32, 3, "    ", 0x70},
-                                    // frame 9: open 7 then 0, total 105
-                                    {68, 2, " 7", 0x70},
-                                    {70, 2, "- ", 0x0F},
-                                    {68, 3, "105 ", 0x70},
-                                    // frame 10: strike, bonus 10 and 3, total 105
-                                    {74, 2, " X", 0x70},
-                                    {76, 2, "X3 ", 0x0F},
-                                    {79, 2, " ", 0x70},
-                                    {74, 3, " 105  ", 0x70},
-                                });
+  const test_support::TextAt cases[] = {
+      {2, 1, "\xB3 Frame Number \xB3", 0x1F},
+      {2, 2, "\xB3 Frame  Score \xB3", 0x1F},
+      {2, 3, "\xB3 Running  Tot \xB3", 0x1F},
+      {20, 1, "  1   ", 0x1E},
+      {68, 1, "  9   ", 0x1E},
+      {74, 1, "  10  ", 0x1E},
+      // frame 1: open 2 then 3
+      {20, 2, " 2", 0x70},
+      {22, 2, "3 ", 0x0F},
+      {24, 2, "  ", 0x07},
+      {20, 3, " 5  ", 0x70},
+      {24, 3, "  ", 0x07},
+      // frame 3: strike, running total blank (0)
+      {32, 2, "  ", 0x70},
+      {34, 2, " X", 0x0F},
+      {36, 2, "  ", 0x07},
+      {32, 3, "    ", 0x70},
+      // frame 9: open 7 then 0, total 105
+      {68, 2, " 7", 0x70},
+      {70, 2, "- ", 0x0F},
+      {68, 3, "105 ", 0x70},
+      // frame 10: strike, bonus 10 and 3, total 105
+      {74, 2, " X", 0x70},
+      {76, 2, "X3 ", 0x0F},
+      {79, 2, " ", 0x70},
+      {74, 3, " 105  ", 0x70},
+  };
+  test_support::expect_cells(s, cases);
 }
 
 // Places the dealt cards of ranks 1 to n on pins 1 to n, then takes `misses` misses.
