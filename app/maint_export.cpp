@@ -2,8 +2,10 @@
 // document, for a board's web pages and for exchanging scores between boards.
 #include <fcntl.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/maint_commands.h"
 #include "app/maint_log.h"
@@ -52,6 +54,26 @@ std::string member(const char* key, const std::string& json) {
 
 std::string number(long long value) { return std::to_string(value); }
 
+// "rank" for the entry at index in a ranked list, and with it "name": the opening members of the
+// ranked entries.
+std::string rank_member(std::size_t index) {
+  return member("rank", number(static_cast<long long>(index) + 1));
+}
+std::string ranked_name(std::size_t index, std::string_view name) {
+  return rank_member(index) + ", " + member("name", json_string(name));
+}
+
+// One of the all-time tables of totals (monthly, lifetime): each place in use (a name or a
+// total) ranked, with its total and then the member last(k) makes of what the place adds.
+template <std::size_t N, class Last>
+void add_totals_table(ArrayWriter& list, const std::array<std::string, N>& names,
+                      const std::array<int32_t, N>& totals, Last last) {
+  for (std::size_t k = 0; k < N; ++k) {
+    if (names[k].empty() && totals[k] == 0) continue;
+    list.add(ranked_name(k, names[k]) + ", " + member("total", number(totals[k])) + ", " + last(k));
+  }
+}
+
 std::string board_members(const LeagueExport& league, int board) {
   return member("board", number(board)) + ", " +
          member("board_name", json_string(records::league_board_name(league.roster, board)));
@@ -82,9 +104,8 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   ArrayWriter standings(out, "    ");
   for (std::size_t i = 0; i < league.tables.standings.size(); ++i) {
     const records::LeagueStanding& e = league.tables.standings[i];
-    standings.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
-                  member("name", json_string(e.name)) + ", " + board_members(league, e.board) +
-                  ", " + member("total", number(e.total)) + ", " + member("days", number(e.days)));
+    standings.add(ranked_name(i, e.name) + ", " + board_members(league, e.board) + ", " +
+                  member("total", number(e.total)) + ", " + member("days", number(e.days)));
   }
   standings.close();
   out += ",\n";
@@ -92,9 +113,8 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   ArrayWriter boards(out, "    ");
   for (std::size_t i = 0; i < league.tables.ranking.size(); ++i) {
     const records::BoardRanking& b = league.tables.ranking[i];
-    boards.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
-               board_members(league, b.board) + ", " + member("total", number(b.total)) + ", " +
-               member("players", number(b.players)));
+    boards.add(rank_member(i) + ", " + board_members(league, b.board) + ", " +
+               member("total", number(b.total)) + ", " + member("players", number(b.players)));
   }
   boards.close();
   out += "\n  }";
@@ -142,9 +162,8 @@ std::string export_json(const ExportData& data) {
   for (std::size_t i = 0; i < data.standings.size(); ++i) {
     const records::TStandingEntry& e = data.standings[i];
     if (e.Name.empty()) continue;  // as the bulletin: the rank is not given to anyone else
-    standings.add(member("rank", number(static_cast<long long>(i) + 1)) + ", " +
-                  member("name", json_string(e.Name)) + ", " + member("total", number(e.Total)) +
-                  ", " + member("days", number(e.Days)));
+    standings.add(ranked_name(i, e.Name) + ", " + member("total", number(e.Total)) + ", " +
+                  member("days", number(e.Days)));
   }
   standings.close();
   out += ",\n";
@@ -166,32 +185,22 @@ std::string export_json(const ExportData& data) {
   for (std::size_t k = 0; k < r.BestDays.size(); ++k) {
     const records::TBestDay& day = r.BestDays[k];
     if (day.Name.empty() && day.Score == 0) continue;
-    best.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-             member("name", json_string(day.Name)) + ", " + member("score", number(day.Score)) +
-             ", " + member("date", json_date(iso_date(day.Date))));
+    best.add(ranked_name(k, day.Name) + ", " + member("score", number(day.Score)) + ", " +
+             member("date", json_date(iso_date(day.Date))));
   }
   best.close();
   out += ",\n";
   out += "    \"monthly\": [";
   ArrayWriter monthly(out, "    ");
-  for (std::size_t k = 0; k < r.MonthNames.size(); ++k) {
-    if (r.MonthNames[k].empty() && r.MonthTotals[k] == 0) continue;
-    monthly.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-                member("name", json_string(r.MonthNames[k])) + ", " +
-                member("total", number(r.MonthTotals[k])) + ", " +
-                member("month", json_date(r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k]))));
-  }
+  add_totals_table(monthly, r.MonthNames, r.MonthTotals, [&](std::size_t k) {
+    return member("month", json_date(r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k])));
+  });
   monthly.close();
   out += ",\n";
   out += "    \"lifetime\": [";
   ArrayWriter lifetime(out, "    ");
-  for (std::size_t k = 0; k < r.LifeNames.size(); ++k) {
-    if (r.LifeNames[k].empty() && r.LifeTotals[k] == 0) continue;
-    lifetime.add(member("rank", number(static_cast<long long>(k) + 1)) + ", " +
-                 member("name", json_string(r.LifeNames[k])) + ", " +
-                 member("total", number(r.LifeTotals[k])) + ", " +
-                 member("games", number(r.LifeGames[k])));
-  }
+  add_totals_table(lifetime, r.LifeNames, r.LifeTotals,
+                   [&](std::size_t k) { return member("games", number(r.LifeGames[k])); });
   lifetime.close();
   out += "\n  }";
   if (data.league) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "door/console_text.h"
 #include "door/cp437.h"
 
 namespace app {
@@ -117,37 +118,11 @@ std::string html_text(std::string_view cp437) {
   return out;
 }
 
-std::string quoted_name(std::string_view cp437) {
-  std::string out = "\"";
-  for (const char c : cp437) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_control(byte) || byte == '"' || byte == '\\') {
-      append_hex_escape(out, "\\x", byte);
-    } else if (byte >= 0x80) {
-      door::append_utf8(out, door::kCp437ToUnicode[byte]);
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quoted_name(std::string_view cp437) { return door::quoted_cp437(cp437); }
 
-std::string iso_date(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::decode_date(date);
-  if (ymd.year == 0) return "";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
-  return buf;
-}
+std::string iso_date(engine::CalendarDate date) { return engine::format_yyyy_mm_dd(date); }
 
-std::string iso_month(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::decode_date(date);
-  if (ymd.year == 0) return "";
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%04d-%02d", ymd.year, ymd.month);
-  return buf;
-}
+std::string iso_month(engine::CalendarDate date) { return engine::format_yyyy_mm(date); }
 
 std::string date_text(engine::CalendarDate date) {
   const std::string iso = iso_date(date);

@@ -102,4 +102,20 @@ std::string format_mm_yy(CalendarDate date) {
   return buf;
 }
 
+std::string format_yyyy_mm_dd(CalendarDate date) {
+  const Ymd ymd = decode_date(date);
+  if (ymd.year == 0) return "";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+  return buf;
+}
+
+std::string format_yyyy_mm(CalendarDate date) {
+  const Ymd ymd = decode_date(date);
+  if (ymd.year == 0) return "";
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%04d-%02d", ymd.year, ymd.month);
+  return buf;
+}
+
 }  // namespace engine

@@ -36,5 +36,9 @@ std::string format_mm_dd_yyyy(CalendarDate date);    // "09-13-2025" (the date s
 std::string format_mmm_dd_yyyy(CalendarDate date);   // "Sep 13, 2025"
 std::string format_month_year(int year, int month);  // "September 2025"
 std::string format_mm_yy(CalendarDate date);         // "09-25"
+// ISO 8601, which sorts and parses everywhere: "2025-09-13" and "2025-09", or empty for a value
+// that is no date (where the forms above would give zeros).
+std::string format_yyyy_mm_dd(CalendarDate date);
+std::string format_yyyy_mm(CalendarDate date);
 
 }  // namespace engine

@@ -124,23 +124,6 @@ void TDailyTracker::UpdateRecords(std::string_view name, int32_t score, Calendar
   update_records_locked(*this, log, name, score, date);
 }
 
-bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date) {
-  const NameMatch wanted(name);
-  const DateFilter day = DateFilter::of_day(date);
-  bool found = false;
-  scan_play_log_backward(log, [&](const uint8_t* records, std::size_t count) {
-    for (std::size_t i = count; i-- > 0;) {
-      const uint8_t* record = records + i * kPlayRecordSize;
-      if (day.matches(raw_play_date(record)) && wanted.matches(record)) {
-        found = true;
-        return false;
-      }
-    }
-    return true;
-  });
-  return found;
-}
-
 bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
                         int32_t score, CalendarDate date, int32_t last_frame) {
   // One game per name and date: a second one (two nodes, a journal entered after its session

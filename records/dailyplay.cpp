@@ -74,10 +74,14 @@ bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::st
   return found;
 }
 
+bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date) {
+  return played_between(log, 0, file_size(log) / kPlayRecordSize, name, date);
+}
+
 bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
   const FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return false;
-  return played_between(log, 0, file_size(log) / kPlayRecordSize, name, date);
+  return log_has_game(log, name, date);
 }
 
 int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year) const {

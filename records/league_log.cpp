@@ -9,18 +9,15 @@
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
+#include "records/record_codec.h"
 
 namespace records {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The play record's layout, then where the game came from.
-constexpr std::size_t kNameAt = 0;
-constexpr std::size_t kDateAt = 48;
-constexpr std::size_t kScoreAt = 56;
-constexpr std::size_t kLastFrameAt = 60;
-constexpr std::size_t kBoardAt = 64;
+// A play record (the play log's bytes for the game), then where the game came from.
+constexpr std::size_t kBoardAt = kPlayRecordSize;
 constexpr std::size_t kSequenceAt = 68;
 constexpr std::size_t kIndexAt = 72;
 constexpr std::size_t kCountAt = 76;
@@ -69,10 +66,10 @@ void scan_range(const FileHandle& file, uint64_t first_byte, uint64_t end_byte,
 
 std::array<uint8_t, kLeagueRecordSize> encode_league_record(const LeagueRecord& record) {
   std::array<uint8_t, kLeagueRecordSize> bytes{};
-  put_name(bytes.data() + kNameAt, record.game.name);
-  put_f64_le(bytes.data() + kDateAt, record.game.date);
-  put_i32_le(bytes.data() + kScoreAt, record.game.score);
-  put_i32_le(bytes.data() + kLastFrameAt, record.game.last_frame);
+  const LeagueGame& game = record.game;
+  const std::array<uint8_t, kPlayRecordSize> play =
+      encode_play_record(TPlayRecord{game.name, game.date, game.score, game.last_frame});
+  std::copy(play.begin(), play.end(), bytes.begin());
   put_u32_le(bytes.data() + kBoardAt, static_cast<uint32_t>(record.game.board));
   put_u32_le(bytes.data() + kSequenceAt, record.sequence);
   put_u32_le(bytes.data() + kIndexAt, record.index);
@@ -82,10 +79,11 @@ std::array<uint8_t, kLeagueRecordSize> encode_league_record(const LeagueRecord& 
 
 LeagueRecord decode_league_record(const uint8_t* bytes) {
   LeagueRecord record;
-  record.game.name = get_name(bytes + kNameAt);
-  record.game.date = get_f64_le(bytes + kDateAt);
-  record.game.score = get_i32_le(bytes + kScoreAt);
-  record.game.last_frame = get_i32_le(bytes + kLastFrameAt);
+  const PlayView play = view_play_record(bytes);
+  record.game.name = std::string(play.Name);
+  record.game.date = play.PlayDate;
+  record.game.score = play.Score;
+  record.game.last_frame = play.LastFrame;
   record.game.board = static_cast<int>(get_u32_le(bytes + kBoardAt) & 0x7FFFFFFF);
   record.sequence = get_u32_le(bytes + kSequenceAt);
   record.index = get_u32_le(bytes + kIndexAt);

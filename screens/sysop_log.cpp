@@ -2,26 +2,11 @@
 
 #include <cstdio>
 
-#include "door/cp437.h"
+#include "door/console_text.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
-
-void append_escaped(std::string& out, std::string_view cp437) {
-  for (const char c : cp437) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    } else if (byte >= 0x80) {
-      door::append_utf8(out, door::kCp437ToUnicode[byte]);
-    } else {
-      out += c;
-    }
-  }
-}
 
 std::string prefix(const door::LocalTime& t, int node) {
   char buf[64];
@@ -30,41 +15,33 @@ std::string prefix(const door::LocalTime& t, int node) {
   return buf;
 }
 
-std::string iso_date(engine::CalendarDate date) {
-  const engine::Ymd ymd = engine::decode_date(date);
-  if (ymd.year == 0) return "(no date)";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
-  return buf;
+std::string log_date(engine::CalendarDate date) {
+  const std::string iso = engine::format_yyyy_mm_dd(date);
+  return iso.empty() ? "(no date)" : iso;
 }
 
 }  // namespace
 
-std::string log_name(std::string_view cp437) {
-  std::string out = "\"";
-  append_escaped(out, cp437);
-  out += '"';
-  return out;
-}
+std::string log_name(std::string_view cp437) { return door::quoted_cp437(cp437); }
 
 std::string game_log_line(const door::LocalTime& now, int node, std::string_view name,
                           engine::CalendarDate played, int32_t score, int32_t frame) {
-  return prefix(now, node) + "game " + log_name(name) + " played " + iso_date(played) + " score " +
+  return prefix(now, node) + "game " + log_name(name) + " played " + log_date(played) + " score " +
          std::to_string(score) + " frame " + std::to_string(frame);
 }
 
 std::string session_log_line(const door::LocalTime& now, int node, std::string_view name,
                              std::string_view how) {
   std::string line = prefix(now, node) + "session " + log_name(name) + " ended: ";
-  append_escaped(line, how);
+  door::append_cp437_escaped(line, how);
   return line;
 }
 
 std::string keys_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
                                engine::CalendarDate played, std::string_view why) {
   std::string line =
-      prefix(now, node) + "keys " + log_name(name) + " played " + iso_date(played) + " not kept: ";
-  append_escaped(line, why);
+      prefix(now, node) + "keys " + log_name(name) + " played " + log_date(played) + " not kept: ";
+  door::append_cp437_escaped(line, why);
   return line;
 }
 
