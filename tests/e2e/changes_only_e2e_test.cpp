@@ -17,8 +17,6 @@ namespace {
 
 using test_support::PtyProcess;
 
-using test_support::read_file;
-
 // A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
 struct Board : test_support::CallerData {
   test_support::ProcessSetup Setup(bool full_redraw) const {

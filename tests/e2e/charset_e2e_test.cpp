@@ -31,8 +31,6 @@ struct CharsetCase {
 
 void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.label; }
 
-using test_support::read_file;
-
 class CharsetE2E : public testing::TestWithParam<CharsetCase> {};
 
 TEST_P(CharsetE2E, TitleIsDrawnInTheSetTheTerminalShows) {

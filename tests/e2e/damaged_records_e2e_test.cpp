@@ -3,11 +3,7 @@
 // so the all-time page and --export-json give Ann's game, not a BEL name with 117 million points.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/door_e2e.h"
@@ -23,37 +19,17 @@ constexpr const char* kMessage = "Building all-time records from history...";
 
 using test_support::read_file;
 
-void PutI32(std::string& bytes, std::size_t at, int32_t value) {
-  std::memcpy(&bytes[at], &value, sizeof value);  // little-endian, as on every Linux target
-}
-
-void PutName(std::string& bytes, std::size_t at, const std::string& name) {
-  bytes[at] = static_cast<char>(name.size());
-  std::memcpy(&bytes[at + 1], name.data(), name.size());
-}
-
-// One play-log record, laid out by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
-std::string AnnsGame() {
-  std::string record(64, '\0');
-  PutName(record, 0, "Ann");
-  const double date = 45913.0;
-  std::memcpy(&record[48], &date, sizeof date);
-  PutI32(record, 56, 120);
-  PutI32(record, 60, 10);
-  return record;
-}
-
 // A records file of junk: "Junk" plus a bell and 117 million points in every table.
 std::string JunkRecords(std::size_t size, const std::string& name) {
-  std::string bytes(size, '\0');
-  PutName(bytes, 0, name);
-  PutI32(bytes, 44, 117000000);
-  PutName(bytes, 168, name);
-  PutI32(bytes, 580, 117000000);
-  PutName(bytes, 704, name);
-  PutI32(bytes, 1116, 117000000);
+  test_support::Bytes bytes(size, 0);
+  test_support::poke_name(bytes, 0, name);
+  test_support::poke_i32(bytes, 44, 117000000);
+  test_support::poke_name(bytes, 168, name);
+  test_support::poke_i32(bytes, 580, 117000000);
+  test_support::poke_name(bytes, 704, name);
+  test_support::poke_i32(bytes, 1116, 117000000);
   for (std::size_t i = 1200; i < size; ++i) bytes[i] = '\x07';
-  return bytes;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 struct Case {
@@ -65,27 +41,21 @@ struct Case {
 class DamagedRecords : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    dir_.write("strikes.cfg", "12345\r\n");
-    dir_.write("intro.ans", "Welcome\r\n");
-    dir_.write("door32.sys", test_support::kTesterDoor32);
-    dir_.write("pnvlplay.dat", AnnsGame());
+    test_support::write_caller_data(dir_);
+    // Ann's game of the day, 120 points.
+    dir_.write("pnvlplay.dat", test_support::play_record("Ann", test_support::kTestDate, 120));
     dir_.write("pnvlrec.dat", JunkRecords(GetParam().size, GetParam().junk_name));
   }
 
   ProcessSetup Setup(std::vector<std::string> args) const {
-    ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = std::move(args);
-    setup.cwd = dir_.path();
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-    return setup;
+    return test_support::door_process(std::move(args), dir_.path());
   }
 
   test_support::TempDir dir_;
 };
 
 TEST_P(DamagedRecords, TheAllTimePageShowsTheLogsRecordsNotTheJunk) {
-  PtyProcess p(Setup({"-X", "-D", (dir_.path() / "door32.sys").string()}));
+  PtyProcess p(test_support::local_door(dir_));
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
   EXPECT_NE(p.Output().find(kMessage), std::string::npos);
   const std::string rebuilt = read_file(dir_.path() / "pnvlrec.dat");
@@ -93,8 +63,7 @@ TEST_P(DamagedRecords, TheAllTimePageShowsTheLogsRecordsNotTheJunk) {
   EXPECT_EQ(rebuilt.substr(0, 4), std::string("\x03"
                                               "Ann"));
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("r");
   ASSERT_TRUE(p.WaitForText("ALL-TIME KEGMOOT PINVALE CHAMPIONS"));
   p.Pump(PtyProcess::Ms(200));
@@ -103,10 +72,8 @@ TEST_P(DamagedRecords, TheAllTimePageShowsTheLogsRecordsNotTheJunk) {
   EXPECT_EQ(screen.find("Junk"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("117000000"), std::string::npos) << screen;
   EXPECT_EQ(p.Output().find('\x07'), std::string::npos);
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("RECENT MONTHLY CHAMPIONS"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(
+      test_support::take_steps(p, {{" ", "RECENT MONTHLY CHAMPIONS"}, {" ", "Your choice:"}}));
   p.Type("q");
   EXPECT_EQ(p.WaitForExit(), 0);
 }

@@ -13,14 +13,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
@@ -38,37 +34,20 @@ constexpr Ms kExitWithin(8000);
 
 using test_support::read_file;
 
-// One play-log record by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
-std::string AnnsGame() {
-  std::string record(64, '\0');
-  record[0] = 3;
-  std::memcpy(&record[1], "Ann", 3);
-  const double date = 45913.0;
-  std::memcpy(&record[48], &date, sizeof date);
-  const int32_t score = 120, frame = 10;
-  std::memcpy(&record[56], &score, sizeof score);
-  std::memcpy(&record[60], &frame, sizeof frame);
-  return record;
-}
+// Ann's game of the day, 120 points.
+std::string AnnsGame() { return test_support::play_record("Ann", test_support::kTestDate, 120); }
 
-// An installation with its usual files; `skip` is left out so a test can put something else
-// at that name.
+// An installation with its usual files (a caller's, a game in the log and a records file);
+// `skip` is left out so a test can put something else at that name.
 void Install(const TempDir& dir, const std::string& skip = "") {
-  const std::pair<std::string, std::string> files[] = {
-      {"door32.sys", test_support::kTesterDoor32},
-      {"strikes.cfg", "12345\r\n"},
-      {"intro.ans", read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans")},
-      {"pnvlplay.dat", AnnsGame()},
-      {"pnvlrec.dat", std::string(1200, '\0')},
-  };
-  for (const auto& [name, content] : files) {
-    if (name != skip) dir.write(name, content);
-  }
+  test_support::write_caller_data(dir);
+  dir.write("pnvlplay.dat", AnnsGame());
+  dir.write("pnvlrec.dat", std::string(1200, '\0'));
+  if (!skip.empty()) fs::remove(dir.path() / skip);
 }
 
 ProcessSetup DoorIn(const TempDir& dir) {
-  test_support::ProcessSetup setup = test_support::local_door(dir, "2025-09-13 12:00:00 x10");
-  setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  ProcessSetup setup = test_support::local_door(dir, test_support::fast_time_env());
   setup.separate_stderr = true;
   return setup;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -30,12 +31,9 @@ constexpr const char* kDoor32 =
 // fast: the door's clocks (the monotonic one too) run ten times fast, so the three seconds a
 // start-up failure stays on the caller's screen pass in a fraction of one.
 ProcessSetup DoorFrom(const fs::path& cwd, std::vector<std::string> args, bool fast = false) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = std::move(args);
-  setup.cwd = cwd;
-  setup.env = test_support::FakeTimeEnv(fast ? "2025-09-13 12:00:00 x10" : "2025-09-13 12:00:00");
-  if (fast) setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  ProcessSetup setup = test_support::door_process(
+      std::move(args), cwd,
+      fast ? test_support::fast_time_env() : test_support::FakeTimeEnv(test_support::kTestNow));
   setup.separate_stderr = true;
   return setup;
 }
@@ -58,12 +56,7 @@ TEST(DataDirGiven, TheDoorStaysWhereItWasStartedAndFindsEveryFileUnderTheDirecto
   EXPECT_EQ(CwdOf(p.pid()), fs::canonical(board.path()));
   p.Type(" ");
   ASSERT_TRUE(p.WaitForText("INTRO KEPT IN THE DATA DIRECTORY", kWait)) << p.Stderr();
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[Q]uit", kWait));
-  p.Type("QY");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", kWait));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+  ASSERT_TRUE(test_support::play_todays_game(p));
   p.Type("Q");
   ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
   EXPECT_EQ(p.Stderr(), "");

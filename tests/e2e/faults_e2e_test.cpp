@@ -16,11 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -38,7 +35,6 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-using test_support::kFakeTimeLibrary;
 constexpr const char* kStart = "@2025-09-13 12:00:00 x10";
 
 using test_support::read_file;
@@ -102,7 +98,7 @@ enum class Saves {
 struct Screen {
   const char* name;
   // Keys, each followed by the text that shows the screen is there.
-  std::vector<std::pair<std::string, std::string>> steps;
+  std::vector<test_support::Step> steps;
   Saves saves = Saves::Nothing;
 };
 
@@ -146,21 +142,8 @@ void PrintTo(Fault fault, std::ostream* os) {
   *os << kNames[static_cast<int>(fault)];
 }
 
-// One play-log record laid out by hand (little-endian hosts only, as the files are).
-std::string PlayRecord(const std::string& name, double date, int32_t score, int32_t frame) {
-  std::string record(64, '\0');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  std::memcpy(&record[48], &date, sizeof date);
-  std::memcpy(&record[56], &score, sizeof score);
-  std::memcpy(&record[60], &frame, sizeof frame);
-  return record;
-}
-
 // Tester scored 150 on 7 September 2025 (so that day's scores show).
-std::string SeptemberSeventhRecord() { return PlayRecord("Tester", 45907.0, 150, 10); }
-
-constexpr double kToday = 45913.0;  // 13 September 2025
+std::string SeptemberSeventhRecord() { return test_support::play_record("Tester", 45907.0, 150); }
 
 // The files of a directory whose names start with the journal prefix.
 std::vector<std::string> Journals(const std::filesystem::path& dir) {
@@ -196,9 +179,7 @@ void Inflict(PtyProcess& p, Fault fault, const std::function<void(const std::str
 class DoorUnderFaults : public ::testing::Test {
  protected:
   DoorUnderFaults() {
-    data_.write("strikes.cfg", "12345\r\n");
-    data_.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" /
-                                       "data" / "intro.ans"));
+    test_support::write_board_data(data_);
     data_.write("pnvlplay.dat", SeptemberSeventhRecord());
     control_.write("faketime", std::string(kStart) + "\n");
   }
@@ -210,41 +191,37 @@ class DoorUnderFaults : public ::testing::Test {
     control_.write("door32.sys", std::string(socket ? "2\r\n5\r\n" : "0\r\n-1\r\n") +
                                      "38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n" +
                                      minutes + "\r\n1\r\n1\r\n");
-    ProcessSetup setup;
-    const std::string door = PINVALE_BINARY;
     const std::string drop = (control_.path() / "door32.sys").string();
-    const std::string preload = std::string("LD_PRELOAD=") + kFakeTimeLibrary;
+    const std::filesystem::path clock = control_.path() / "faketime";
     if (fault == Fault::IdleLimit || fault == Fault::TimeLimit) {
-      // The terminal's settings before and after the door, from the shell that started it. Only
-      // the door runs under libfaketime, which leaves shared memory behind after a shell.
-      const std::string before = (control_.path() / "stty.before").string();
-      const std::string after = (control_.path() / "stty.after").string();
-      setup.program = "/bin/sh";
-      setup.args = {"-c",
-                    "stty -g > '" + before + "'; " + preload +
-                        " \"$0\" \"$@\"; rc=$?; stty -g > '" + after + "'; exit $rc",
-                    door,
-                    "-X",
-                    "-D",
-                    drop};
-    } else {
-      setup.program = door;
-      setup.args = socket ? std::vector<std::string>{"-D", drop}
-                          : std::vector<std::string>{"-X", "-D", drop};
-      setup.stdin_dev_null = socket;
-      if (socket) setup.socket_fd = 5;
-      setup.env.push_back(preload);
+      // The terminal's settings before and after the door, from the shell that started it.
+      const auto note = [this](const char* name) {
+        return "stty -g > '" + (control_.path() / name).string() + "'";
+      };
+      return test_support::door_in_shell({"-X", "-D", drop}, data_.path(), clock,
+                                         note("stty.before"), note("stty.after"));
     }
-    setup.cwd = data_.path();
-    for (const std::string& variable :
-         test_support::fake_time_file_env(control_.path() / "faketime")) {
-      setup.env.push_back(variable);
-    }
+    ProcessSetup setup = test_support::door_process(
+        socket ? std::vector<std::string>{"-D", drop} : std::vector<std::string>{"-X", "-D", drop},
+        data_.path(), test_support::moved_time_env(clock));
+    setup.stdin_dev_null = socket;
+    if (socket) setup.socket_fd = 5;
     return setup;
   }
 
   // Moves the door's clocks on to `time` (still ten times fast).
   void SetClock(const std::string& time) { control_.write("faketime", "@" + time + " x10\n"); }
+
+  // Ends the session the fault's way: the door exits 0, within 3 s.
+  void EndAndExpectAQuickExit(PtyProcess& p, Fault fault) {
+    const auto start = std::chrono::steady_clock::now();
+    Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
+    const int code = p.WaitForExit(Ms(3000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(seconds, 3.0);
+  }
 
   TempDir data_;
   TempDir control_;
@@ -256,20 +233,11 @@ class SessionEnds : public DoorUnderFaults,
 TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   const auto& [screen, fault] = GetParam();
   PtyProcess p(Setup(fault));
-  for (const auto& [keys, shown] : screen.steps) {
-    if (!keys.empty()) p.Type(keys);
-    ASSERT_TRUE(p.WaitForText(shown, Ms(10000))) << "waiting for " << shown;
-  }
+  ASSERT_TRUE(test_support::take_steps(p, screen.steps));
   p.Pump(Ms(100));  // the screen is drawn whole and every write of the step is done
   auto files = Snapshot(data_.path());
 
-  const auto start = std::chrono::steady_clock::now();
-  Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
-  const int code = p.WaitForExit(Ms(3000));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(code, 0);
-  EXPECT_LT(seconds, 3.0);
+  EndAndExpectAQuickExit(p, fault);
 
   const std::string shown = p.ScreenText();
   if (fault == Fault::IdleLimit) {
@@ -281,7 +249,9 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   auto after = Snapshot(data_.path());
   if (screen.saves == Saves::TheGame) {
     // Dealt, not a move made: score 0 in frame 1, as a quit then would save it.
-    EXPECT_EQ(after["pnvlplay.dat"], files["pnvlplay.dat"] + PlayRecord("Tester", kToday, 0, 1));
+    EXPECT_EQ(
+        after["pnvlplay.dat"],
+        files["pnvlplay.dat"] + test_support::play_record("Tester", test_support::kTestDate, 0, 1));
     EXPECT_EQ(after["pnvlrec.dat"].size(), 1200u);
     EXPECT_EQ(after["pnvlkeys.dat"].size(), 336u);  // the game's keys (none made), for its replay
     for (const char* changed : {"pnvlplay.dat", "pnvlrec.dat", "pnvlkeys.dat"}) {
@@ -320,15 +290,12 @@ class MidGame : public DoorUnderFaults, public ::testing::WithParamInterface<Fau
 TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   const Fault fault = GetParam();
   PtyProcess p(Setup(fault));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("Frame 1/10", Ms(10000)));
+  ASSERT_TRUE(test_support::reach_menu(p));
+  ASSERT_TRUE(test_support::take_steps(p, {{"P", "Frame 1/10"}}));
 
   // The engine plays the same deal along: each card on the first pin that takes it, else a
   // miss, until a frame has been scored, then one card more into the next frame.
-  engine::TPinvale model(engine::TDeck(engine::DailySeed(kToday, 12345)));
+  engine::TPinvale model(engine::TDeck(engine::DailySeed(test_support::kTestDate, 12345)));
   int extra = 1;
   while (!model.GameOver && extra >= 0) {
     if (model.TotalScore > 0 || model.CurrentFrame >= 3) --extra;
@@ -349,17 +316,12 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   p.Pump(Ms(100));
   EXPECT_EQ(Journals(data_.path()).size(), 1u) << "no journal while the game is on";
 
-  const auto start = std::chrono::steady_clock::now();
-  Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
-  const int code = p.WaitForExit(Ms(3000));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(code, 0);
-  EXPECT_LT(seconds, 3.0);
+  EndAndExpectAQuickExit(p, fault);
 
   const std::string log = read_file(data_.path() / "pnvlplay.dat");
   EXPECT_EQ(log, SeptemberSeventhRecord() +
-                     PlayRecord("Tester", kToday, model.TotalScore, model.CurrentFrame));
+                     test_support::play_record("Tester", test_support::kTestDate, model.TotalScore,
+                                               model.CurrentFrame));
   EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
   EXPECT_EQ(read_file(data_.path() / "pnvlrec.dat").size(), 1200u);
   EXPECT_NE(read_file(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);

@@ -5,9 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/door_e2e.h"
@@ -15,13 +12,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using test_support::ProcessSetup;
 using test_support::PtyProcess;
-using test_support::TempDir;
 using Ms = PtyProcess::Ms;
-
-using test_support::read_file;
 
 // No menu key among them (nor ESC, which would start sequences, nor Enter).
 std::string JunkKeys(std::size_t size) {
@@ -32,10 +24,8 @@ std::string JunkKeys(std::size_t size) {
 }
 
 TEST(InputFloodE2E, AMegabyteOfJunkKeysAtTheMenuIsTakenInAndTheNextKeyAnswered) {
-  TempDir dir;
-  test_support::write_caller_data(dir);
-  test_support::ProcessSetup setup = test_support::local_door(dir);
-  PtyProcess p(setup);
+  const test_support::CallerData caller;
+  PtyProcess p(test_support::local_door(caller.dir));
   ASSERT_TRUE(test_support::reach_menu(p));
   p.Pump(Ms(200));
   const std::size_t menu_bytes = p.Output().size();

@@ -48,42 +48,19 @@ std::string NameAt(const std::string& bytes, std::size_t offset) {
 
 // A caller's data directory: the site value, the intro screen and a DOOR32.SYS for "Tester".
 struct Board : test_support::CallerData {
-  test_support::ProcessSetup Setup() const {
-    test_support::ProcessSetup setup = test_support::local_door(dir);
-    return setup;
-  }
+  test_support::ProcessSetup Setup() const { return test_support::local_door(dir); }
   std::filesystem::path PlayLog() const { return dir.path() / "pnvlplay.dat"; }
 };
 
 // Starts the door and goes through the title screen to the menu, then into today's game.
-void StartGame(PtyProcess& p) {
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("lay Today's Game"));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+::testing::AssertionResult StartGame(PtyProcess& p) {
+  if (::testing::AssertionResult menu = test_support::reach_menu(p); !menu) return menu;
+  return test_support::start_todays_game(p);
 }
 
-// The rank of the card to play, from the current card panel (5, 9): 1 to 13.
-int ShownRank(PtyProcess& p) {
-  const std::string text = p.screen().Text(5, 9, 1);
-  static const std::string kRanks = "A23456789TJQK";
-  const std::size_t at = kRanks.find(text);
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// The current card's face (rank and suit): every card of a frame's deck is different, so a
-// new face means the door has carried out the move.
-std::string ShownCard(PtyProcess& p) { return p.screen().Text(5, 9, 2); }
-
-::testing::AssertionResult WaitForNewCard(PtyProcess& p, const std::string& old) {
-  for (int i = 0; i < 100; ++i) {
-    if (ShownCard(p) != old) return ::testing::AssertionSuccess();
-    p.Pump(Ms(20));
-  }
-  return ::testing::AssertionFailure() << "the card to play stayed " << old << "\n"
-                                       << p.ScreenText();
-}
+using test_support::shown_card;
+using test_support::shown_rank;
+using test_support::wait_for_new_card;
 
 // The pin a card of `rank` may go on, by the placement rules, or 0 when none takes it.
 int LegalPin(const int (&rack)[11], int rank) {
@@ -106,20 +83,20 @@ using test_support::keys_to_pin;
 TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   Board board;
   PtyProcess p(board.Setup());
-  StartGame(p);
+  ASSERT_TRUE(StartGame(p));
   ASSERT_TRUE(p.WaitForText("Frame 1/10"));
 
   int rack[11] = {};
   // The first card on pin 5, which always takes it.
-  std::string card = ShownCard(p);
-  rack[5] = ShownRank(p);
+  std::string card = shown_card(p);
+  rack[5] = shown_rank(p);
   p.Type("5");
-  ASSERT_TRUE(WaitForNewCard(p, card));
+  ASSERT_TRUE(wait_for_new_card(p, card));
 
   // A pin that refuses the next card: below pin 5 for a higher rank, above it for a lower one,
   // and any other pin for the same rank. Nothing on the screen changes.
-  card = ShownCard(p);
-  const int refused = ShownRank(p) >= rack[5] ? 1 : 10;
+  card = shown_card(p);
+  const int refused = shown_rank(p) >= rack[5] ? 1 : 10;
   p.Type(keys_to_pin(refused));
   p.Pump(Ms(200));
   const std::string before = p.ScreenText();
@@ -133,12 +110,12 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   p.Type("N");
   p.Pump(Ms(300));
   EXPECT_EQ(p.ScreenText().find("Really quit?"), std::string::npos);
-  EXPECT_EQ(ShownCard(p), card);
+  EXPECT_EQ(shown_card(p), card);
 
   // The rest of frame 1: each card on a pin that takes it, else a miss.
   while (p.ScreenText().find("Frame 1/10") != std::string::npos) {
-    card = ShownCard(p);
-    const int rank = ShownRank(p);
+    card = shown_card(p);
+    const int rank = shown_rank(p);
     ASSERT_NE(rank, 0) << p.ScreenText();
     const int pin = LegalPin(rack, rank);
     if (pin != 0) {
@@ -147,14 +124,11 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
     } else {
       p.Type(" ");
     }
-    ASSERT_TRUE(WaitForNewCard(p, card));
+    ASSERT_TRUE(wait_for_new_card(p, card));
   }
   ASSERT_TRUE(p.WaitForText("Frame 2/10"));
 
-  p.Type("Q");
-  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
-  p.Type("Y");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  ASSERT_TRUE(test_support::quit_game(p));
   const std::string score_row = p.screen().Text(26, 12, 28);
   const int shown_score = std::stoi(score_row.substr(score_row.find(':') + 1));
 
@@ -213,15 +187,13 @@ std::size_t Journals(const Board& board) {
 TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   Board board;
   PtyProcess first(board.Setup());
-  StartGame(first);
-  const std::string card = ShownCard(first);
+  ASSERT_TRUE(StartGame(first));
+  const std::string card = shown_card(first);
   first.Type("5");
-  ASSERT_TRUE(WaitForNewCard(first, card));
+  ASSERT_TRUE(wait_for_new_card(first, card));
 
   PtyProcess second(SocketNode(board));
-  ASSERT_TRUE(second.WaitForText("Press any key to continue"));
-  second.Type(" ");
-  ASSERT_TRUE(second.WaitForText("lay Today's Game"));
+  ASSERT_TRUE(test_support::reach_menu(second));
   second.Type("P");
   ASSERT_TRUE(second.WaitForText("You are already playing this day on another node."));
   EXPECT_EQ(second.screen().Text(15, 22, 49), "You are already playing this day on another node.");
@@ -230,10 +202,7 @@ TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   ASSERT_TRUE(second.WaitForText("Your choice:"));
   EXPECT_EQ(second.Output().find("[R]edraw"), std::string::npos);
 
-  first.Type("Q");
-  ASSERT_TRUE(first.WaitForText("Really quit? (Y/N)"));
-  first.Type("Y");
-  ASSERT_TRUE(first.WaitForText("GAME COMPLETE!"));
+  ASSERT_TRUE(test_support::quit_game(first));
   first.Type(" ");
   ASSERT_TRUE(first.WaitForText("(COMPLETED)"));
   first.Type("Q");
@@ -256,10 +225,10 @@ TEST(GameEndToEnd, AKilledNodesGameCountsAtTheNextCall) {
   Board board;
   {
     PtyProcess killed(board.Setup());
-    StartGame(killed);
-    std::string card = ShownCard(killed);
+    ASSERT_TRUE(StartGame(killed));
+    std::string card = shown_card(killed);
     killed.Type("5");
-    ASSERT_TRUE(WaitForNewCard(killed, card));
+    ASSERT_TRUE(wait_for_new_card(killed, card));
     killed.Pump(Ms(200));
     EXPECT_EQ(Journals(board), 1u);
     ::kill(killed.pid(), SIGKILL);

@@ -15,7 +15,6 @@
 
 namespace {
 
-using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -71,25 +70,11 @@ TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   TempDir drops;
   test_support::write_board_data(data);
   drops.write(GetParam().file, GetParam().text);
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (drops.path() / GetParam().file).string()};
-  setup.cwd = data.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-  PtyProcess p(setup);
-
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[Q]uit"));
-  p.Type("Q");
-  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
-  p.Type("Y");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
-  p.Type(" ");
-  // The menu looks the player up again: the saved game is found under the same name.
-  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  PtyProcess p(test_support::door_process({"-X", "-D", (drops.path() / GetParam().file).string()},
+                                          data.path()));
+  ASSERT_TRUE(test_support::reach_menu(p));
+  // The menu looks the player up again after the game: it is found under the same name.
+  ASSERT_TRUE(test_support::play_todays_game(p));
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 

@@ -18,8 +18,6 @@ namespace {
 using test_support::PtyProcess;
 using Ms = PtyProcess::Ms;
 
-using test_support::read_file;
-
 constexpr const char* kLeague =
     "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-10\r\nInbound in\r\nOutbound out\r\n";
 
@@ -27,20 +25,14 @@ constexpr const char* kLeague =
 struct Board {
   test_support::TempDir dir;
   explicit Board(const std::string& site_value, const std::string& league = kLeague) {
+    test_support::write_caller_data(dir);
     dir.write("strikes.cfg", site_value + "\r\n");
     if (!league.empty()) dir.write("league.cfg", league);
-    dir.write("intro.ans", read_file(std::filesystem::path(PINVALE_SOURCE_DIR) / "sample" / "data" /
-                                     "intro.ans"));
-    dir.write("door32.sys", test_support::kTesterDoor32);
   }
   test_support::ProcessSetup Setup(const char* now) const {
-    test_support::ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
-    setup.cwd = dir.path();
     // The door's clocks run ten times fast, so the title screen's animation passes quickly.
-    setup.env = test_support::FakeTimeEnv(std::string(now) + " x10");
-    setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+    test_support::ProcessSetup setup =
+        test_support::local_door(dir, test_support::fast_time_env(now));
     setup.separate_stderr = true;
     setup.answer_requests = true;  // the terminal answers the door's probe, so it need not wait
     return setup;

@@ -49,17 +49,14 @@ std::string LeagueRecord(int board, uint32_t sequence, const std::string& name, 
 
 TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBulletin) {
   test_support::TempDir dir;
-  test_support::write_board_data(dir);
-  dir.write("door32.sys", test_support::kTesterDoor32);
+  test_support::write_caller_data(dir);
   dir.write("league.cfg",
             "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-01\r\nInbound in\r\n"
             "Outbound out\r\n");
   dir.write("pnvlplay.dat", GameBytes("Tester", kSep13, 120, 64));
   dir.write("pnvlleag.dat", LeagueRecord(3, 1, "Ann", 150) + LeagueRecord(2, 1, "Tester", 120));
 
-  test_support::ProcessSetup setup = test_support::local_door(dir, "2025-09-13 12:00:00 x10");
-  setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
-  PtyProcess p(setup);
+  PtyProcess p(test_support::local_door(dir, test_support::fast_time_env()));
 
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
   p.Type(" ");

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -19,29 +20,15 @@ using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 
-// DOOR32.SYS for the caller "Tester" with an hour left; the caller is on the pty (-X).
-constexpr const char* kDoor32 =
-    "2\r\n0\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\nTester\r\n10\r\n60\r\n1\r\n1\r\n";
-
 using test_support::read_file;
 
+// The door for Tester at `local_time`.
 ProcessSetup DoorAt(const TempDir& dir, const char* local_time) {
-  dir.write("door32.sys", kDoor32);
-  dir.write("intro.ans", "INTRO\r\n");
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", "door32.sys"};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv(local_time);
-  return setup;
+  test_support::write_caller_data(dir);
+  return test_support::local_door(dir, test_support::FakeTimeEnv(local_time));
 }
 
-// Past the title screen to the menu.
-void ToMenu(PtyProcess& door) {
-  ASSERT_TRUE(door.WaitForText("...Press any key to continue..."));
-  door.Type(" ");
-  ASSERT_TRUE(door.WaitForText("Your choice:"));
-}
+using test_support::reach_menu;
 
 TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
   TempDir dir;
@@ -49,16 +36,13 @@ TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
   // The game's title line is cleared again at once by the board: only a full redraw sends it.
   setup.args.push_back("--full-redraw");
   PtyProcess door(setup);
-  ToMenu(door);
+  ASSERT_TRUE(reach_menu(door));
   door.Type("C");
   ASSERT_TRUE(door.WaitForText("Enter day to play (1-31) or 0 to return:"));
   door.Type("05\r");
   ASSERT_TRUE(door.WaitForText("Current Card:"));
   EXPECT_NE(door.Output().find("Playing for: Aug 05, 2025"), std::string::npos);
-  door.Type("Q");
-  ASSERT_TRUE(door.WaitForText("Really quit? (Y/N)"));
-  door.Type("Y");
-  ASSERT_TRUE(door.WaitForText("Final Score:"));
+  ASSERT_TRUE(test_support::quit_game(door));
   door.Type(" ");
   // Back at the menu, not the calendar; today's game is still to play.
   ASSERT_TRUE(door.WaitForText("[P]lay Today's Game"));
@@ -83,8 +67,8 @@ TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
 
 TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
   TempDir dir;
-  PtyProcess door(DoorAt(dir, "2025-09-13 12:00:00"));
-  ToMenu(door);
+  PtyProcess door(DoorAt(dir, test_support::kTestNow));
+  ASSERT_TRUE(reach_menu(door));
   door.Type("Q");
   EXPECT_EQ(door.WaitForExit(), 0);
   const std::string ansi = read_file(dir.path() / "pnvlwin.ans");
@@ -98,10 +82,10 @@ TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
 
 TEST(PagesEndToEnd, AboutPageShowsTheContactLineGivenOnTheCommandLine) {
   TempDir dir;
-  ProcessSetup setup = DoorAt(dir, "2025-09-13 12:00:00");
+  ProcessSetup setup = DoorAt(dir, test_support::kTestNow);
   setup.args.insert(setup.args.begin(), {"--contact", "Mail sysop@example.org"});
   PtyProcess door(setup);
-  ToMenu(door);
+  ASSERT_TRUE(reach_menu(door));
   door.Type("A");
   EXPECT_TRUE(door.WaitForText("Contact:   Mail sysop@example.org")) << door.ScreenText();
 }

@@ -57,9 +57,7 @@ pid_t PidAfter(pid_t first, int steps) {
 class PlantedLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.write("strikes.cfg", "12345\r\n");
-    dir_.write("intro.ans", "Welcome\r\n");
-    dir_.write("door32.sys", test_support::kTesterDoor32);
+    test_support::write_caller_data(dir_);
     victim_ = outside_.write("victim", kPrecious);
     first_ = NextPid();
     // Every tenth id gets a file of the planter's own, the rest links out of the directory.
@@ -108,12 +106,7 @@ class PlantedLinks : public ::testing::Test {
   }
 
   ProcessSetup Setup(std::vector<std::string> args) const {
-    ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = std::move(args);
-    setup.cwd = dir_.path();
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
-    return setup;
+    return test_support::door_process(std::move(args), dir_.path());
   }
 
   TempDir dir_;
@@ -123,7 +116,7 @@ class PlantedLinks : public ::testing::Test {
 };
 
 TEST_F(PlantedLinks, ASessionWritesTheBulletinOnlyIntoItsOwnFiles) {
-  PtyProcess p(Setup({"-X", "-D", (dir_.path() / "door32.sys").string()}));
+  PtyProcess p(test_support::local_door(dir_));
   ExpectPlantedFor(p.pid());
   ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("q");

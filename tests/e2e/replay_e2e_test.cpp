@@ -45,11 +45,8 @@ std::vector<test_support::Cell> Board(PtyProcess& p) {
 }
 
 TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
-  test_support::TempDir dir;
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", "INTRO\r\n");
-  dir.write("door32.sys", test_support::kTesterDoor32);
-  test_support::ProcessSetup setup = test_support::local_door(dir);
+  const test_support::CallerData caller;
+  const test_support::TempDir& dir = caller.dir;
 
   // The whole game, worked out on the same deal: each card on the first pin that takes it.
   engine::TPinvale game{engine::TDeck(engine::DailySeed(engine::encode_date(2025, 9, 13), 12345))};
@@ -68,10 +65,9 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
     ++moves;
   }
 
-  PtyProcess p(setup);
+  PtyProcess p(test_support::local_door(dir));
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  ASSERT_TRUE(test_support::start_todays_game(p));
   p.Type(keys);
   ASSERT_TRUE(p.WaitForText("Final Score:", PtyProcess::Ms(15000)));
   ASSERT_TRUE(p.WaitForText("The house's game on these cards: "));
@@ -82,12 +78,9 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   EXPECT_EQ(read_file(dir.path() / "pnvlkeys.dat").size(), 336u);
 
   // The day scores page: the caller's row, the house's row below the table, the replay keys.
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
-  p.Type("V");
-  ASSERT_TRUE(p.WaitForText("Enter day to view (1-31):"));
-  p.Type("13\r");
-  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
+  ASSERT_TRUE(test_support::take_steps(p, {{" ", "Your choice:"},
+                                           {"V", "Enter day to view (1-31):"},
+                                           {"13\r", "[W]atch the best game"}}));
   EXPECT_EQ(p.screen().Text(25, 9, 30), " 1.   Tester               " +
                                             std::string(game.TotalScore < 100 ? " " : "") +
                                             std::to_string(game.TotalScore));
@@ -113,10 +106,7 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   EXPECT_NE(totals.find(std::to_string(house_total)), std::string::npos) << totals;
   EXPECT_NE(p.screen().Text(23, 18, 35).find(std::to_string(game.TotalScore)), std::string::npos)
       << p.ScreenText();  // the running total after the tenth frame is the game's
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::take_steps(p, {{" ", "[W]atch the best game"}, {" ", "Your choice:"}}));
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(), 0);
 }

@@ -28,10 +28,7 @@ constexpr Ms kSlow(15000);
 using test_support::read_file;
 
 void AddBoard(const TempDir& data, const std::string& tag, const std::string& password) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--data", data.path().string(), "--add-board", tag};
-  PtyProcess add(setup);
+  PtyProcess add(test_support::door_process({"--data", data.path().string(), "--add-board", tag}));
   ASSERT_TRUE(add.WaitForText("New password for board \"" + tag + "\":"));
   add.Type(password + "\r");
   ASSERT_TRUE(add.WaitForText("Once more:"));
@@ -44,10 +41,8 @@ void AddBoard(const TempDir& data, const std::string& tag, const std::string& pa
 // One caller of a board, on a TCP connection that is the door's standard input.
 std::unique_ptr<PtyProcess> Call(const TempDir& data, const std::string& password,
                                  const std::string& server_user) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--inetd", "--rlogin", "--data", data.path().string()};
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  ProcessSetup setup =
+      test_support::door_process({"--inetd", "--rlogin", "--data", data.path().string()});
   setup.socket_fd = 0;
   setup.tcp = true;
   setup.separate_stderr = true;
@@ -58,16 +53,11 @@ std::unique_ptr<PtyProcess> Call(const TempDir& data, const std::string& passwor
   return caller;
 }
 
+// From the title through a game quit at once, then out of the door.
 void PlayAGame(PtyProcess& caller) {
-  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow)) << caller.Stderr();
-  caller.Type(" ");
-  ASSERT_TRUE(caller.WaitForText("Your choice:"));
-  caller.Type("p");
-  ASSERT_TRUE(caller.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
-  caller.Type("qy");
-  ASSERT_TRUE(caller.WaitForText("GAME COMPLETE!"));
-  caller.Type(" ");
-  ASSERT_TRUE(caller.WaitForText("(COMPLETED)"));
+  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow));
+  ASSERT_TRUE(test_support::reach_menu(caller));
+  ASSERT_TRUE(test_support::play_todays_game(caller));
   caller.Type("q");
   EXPECT_EQ(caller.WaitForExit(kSlow), 0) << caller.Stderr();
 }
@@ -106,7 +96,7 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   // Ann of the first board again: her game of today is there, and the month's standings show
   // both Anns with their boards.
   std::unique_ptr<PtyProcess> again = Call(data_, "first-board", "[BBS1]Ann");
-  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow)) << again->Stderr();
+  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow));
   again->Type(" ");
   ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
   again->Type("m");
@@ -136,9 +126,8 @@ TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
 }
 
 TEST_F(RloginE2E, AConnectionThatIsNoRloginEndsWithALogLine) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--inetd", "--rlogin", "--data", data_.path().string()};
+  ProcessSetup setup =
+      test_support::door_process({"--inetd", "--rlogin", "--data", data_.path().string()});
   setup.socket_fd = 0;
   setup.tcp = true;
   setup.separate_stderr = true;

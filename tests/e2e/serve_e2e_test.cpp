@@ -27,17 +27,13 @@ constexpr Ms kSlow(15000);
 
 using test_support::read_file;
 
-void FillData(const TempDir& data) { test_support::write_board_data(data); }
-
 // The server, started on a port the system picks; its log (stderr) tells which.
 class Server {
  public:
   Server(const TempDir& data, std::vector<std::string> extra = {}) {
-    ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = {"--serve", "127.0.0.1:0", "--data", data.path().string()};
-    setup.args.insert(setup.args.end(), extra.begin(), extra.end());
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    std::vector<std::string> args = {"--serve", "127.0.0.1:0", "--data", data.path().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ProcessSetup setup = test_support::door_process(std::move(args));
     setup.separate_stderr = true;
     process_ = std::make_unique<PtyProcess>(setup);
     for (int i = 0; i < 100 && port_.empty(); ++i) {
@@ -69,27 +65,38 @@ std::unique_ptr<PtyProcess> Telnet(const Server& server) {
   return std::make_unique<PtyProcess>(setup);
 }
 
-void sign_up(PtyProcess& caller, const std::string& name, const std::string& password) {
-  ASSERT_TRUE(caller.WaitForText("Name or handle:", kSlow));
-  caller.Type(name + "\r");
-  ASSERT_TRUE(caller.WaitForText("New password:"));
-  caller.Type(password + "\r");
-  ASSERT_TRUE(caller.WaitForText("Once more:"));
-  caller.Type(password + "\r");
+// A new account: the name, the password twice, and the title follows.
+::testing::AssertionResult sign_up(PtyProcess& caller, const std::string& name,
+                                   const std::string& password) {
+  return test_support::take_steps(caller,
+                                  {{"", "Name or handle:"},
+                                   {name + "\r", "New password:"},
+                                   {password + "\r", "Once more:"},
+                                   {password + "\r", "Press any key to continue"}},
+                                  kSlow);
 }
 
+// The name at its prompt, then each password at the prompt for it.
+::testing::AssertionResult sign_in(PtyProcess& caller, const std::string& name,
+                                   const std::vector<std::string>& passwords) {
+  std::vector<test_support::Step> steps = {{"", "Name or handle:"}, {name + "\r", "Password:"}};
+  for (std::size_t i = 0; i + 1 < passwords.size(); ++i) {
+    steps.push_back({passwords[i] + "\r", "Password:"});
+  }
+  if (::testing::AssertionResult asked = test_support::take_steps(caller, steps, kSlow); !asked) {
+    return asked;
+  }
+  caller.Type(passwords.back() + "\r");
+  return ::testing::AssertionSuccess();
+}
+
+// From the title through a game quit at once, back to the menu.
 void PlayOneGame(PtyProcess& caller) {
   ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow));
   // The title's frame in UTF-8: the terminal said it draws that.
   EXPECT_EQ(caller.screen().Text(20, 10, 1), "\u2554");
-  caller.Type(" ");
-  ASSERT_TRUE(caller.WaitForText("Your choice:"));
-  caller.Type("p");
-  ASSERT_TRUE(caller.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
-  caller.Type("qy");
-  ASSERT_TRUE(caller.WaitForText("GAME COMPLETE!"));
-  caller.Type(" ");
-  ASSERT_TRUE(caller.WaitForText("(COMPLETED)"));
+  ASSERT_TRUE(test_support::reach_menu(caller));
+  ASSERT_TRUE(test_support::play_todays_game(caller));
 }
 
 void HangUpFromTheMenu(PtyProcess& caller) {
@@ -98,42 +105,44 @@ void HangUpFromTheMenu(PtyProcess& caller) {
   caller.WaitForExit(kSlow);
 }
 
-TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
-  TempDir data;
-  FillData(data);
-  Server server(data);
+// A board's data directory for the server.
+class ServeE2E : public ::testing::Test {
+ protected:
+  ServeE2E() { test_support::write_board_data(data_); }
+  TempDir data_;
+};
+
+TEST_F(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
+  Server server(data_);
   ASSERT_FALSE(server.port().empty());
 
   // Two callers at once, each with a new account.
   std::unique_ptr<PtyProcess> ann = Telnet(server);
   std::unique_ptr<PtyProcess> bob = Telnet(server);
-  sign_up(*ann, "Ann", "ann-secret");
-  sign_up(*bob, "Bob", "bob-secret");
+  ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  ASSERT_TRUE(sign_up(*bob, "Bob", "bob-secret"));
   PlayOneGame(*ann);
   PlayOneGame(*bob);
   HangUpFromTheMenu(*ann);
   HangUpFromTheMenu(*bob);
 
-  const std::string log = read_file(data.path() / "pnvlplay.dat");
+  const std::string log = read_file(data_.path() / "pnvlplay.dat");
   EXPECT_EQ(log.size(), 128u);
   EXPECT_NE(log.find("Ann"), std::string::npos);
   EXPECT_NE(log.find("Bob"), std::string::npos);
 
   // The accounts file: private, and no password in it.
   struct stat st {};
-  ASSERT_EQ(::stat((data.path() / "pnvlacct.dat").c_str(), &st), 0);
+  ASSERT_EQ(::stat((data_.path() / "pnvlacct.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string accounts = read_file(data.path() / "pnvlacct.dat");
+  const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.find("secret"), std::string::npos) << accounts;
   EXPECT_NE(accounts.find("Ann\t$argon2id$"), std::string::npos) << accounts;
 
   // Ann again, with her name in other letters: a wrong password first, then hers. Her game of
   // today is there.
   std::unique_ptr<PtyProcess> again = Telnet(server);
-  ASSERT_TRUE(again->WaitForText("Name or handle:", kSlow));
-  again->Type("ANN\r");
-  ASSERT_TRUE(again->WaitForText("Password:"));
-  again->Type("bob-secret\r");
+  ASSERT_TRUE(sign_in(*again, "ANN", {"bob-secret"}));
   ASSERT_TRUE(again->WaitForText("Wrong password.", kSlow));
   again->Type("ann-secret\r");
   // Signed in: the title follows at once.
@@ -141,37 +150,27 @@ TEST(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   again->Type(" ");
   ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
   HangUpFromTheMenu(*again);
-  EXPECT_EQ(read_file(data.path() / "pnvlplay.dat").size(), 128u);
+  EXPECT_EQ(read_file(data_.path() / "pnvlplay.dat").size(), 128u);
 }
 
-TEST(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
-  TempDir data;
-  FillData(data);
-  Server server(data);
+TEST_F(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
+  Server server(data_);
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> ann = Telnet(server);
-  sign_up(*ann, "Ann", "ann-secret");
-  ASSERT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
+  ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
   ann->HangUp();
   ann->WaitForExit(kSlow);
 
   std::unique_ptr<PtyProcess> guesser = Telnet(server);
-  ASSERT_TRUE(guesser->WaitForText("Name or handle:", kSlow));
-  guesser->Type("Ann\r");
-  for (const char* guess : {"guess-1\r", "guess-2\r", "guess-3\r"}) {
-    ASSERT_TRUE(guesser->WaitForText("Password:"));
-    guesser->Type(guess);
-  }
+  ASSERT_TRUE(sign_in(*guesser, "Ann", {"guess-1", "guess-2", "guess-3"}));
   EXPECT_TRUE(guesser->WaitForText("Too many wrong passwords. Goodbye.", Ms(30000)));
   EXPECT_TRUE(guesser->WaitForText("Connection closed by foreign host.", kSlow));
   guesser->WaitForExit(kSlow);
-  EXPECT_FALSE(fs::exists(data.path() / "pnvlplay.dat"));
+  EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
 }
 
-TEST(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
-  TempDir data;
-  FillData(data);
-  Server server(data, {"--max-callers", "1"});
+TEST_F(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
+  Server server(data_, {"--max-callers", "1"});
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> first = Telnet(server);
   ASSERT_TRUE(first->WaitForText("Name or handle:", kSlow));
@@ -195,14 +194,10 @@ TEST(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
   EXPECT_TRUE(third->WaitForText("Name or handle:", kSlow));
 }
 
-TEST(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
-  TempDir data;
-  FillData(data);
-  data.write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--data", data.path().string(), "--reset-password", "ann"};
-  PtyProcess reset(setup);
+TEST_F(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
+  data_.write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
+  PtyProcess reset(
+      test_support::door_process({"--data", data_.path().string(), "--reset-password", "ann"}));
   ASSERT_TRUE(reset.WaitForText("New password for \"Ann\":"));
   reset.Type("fresh-one\r");
   ASSERT_TRUE(reset.WaitForText("Once more:"));
@@ -210,58 +205,39 @@ TEST(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   EXPECT_EQ(reset.WaitForExit(kSlow), 0);
   EXPECT_TRUE(reset.WaitForText("new password set for \"Ann\""));
   EXPECT_EQ(reset.Output().find("fresh"), std::string::npos) << reset.Output();
-  const std::string accounts = read_file(data.path() / "pnvlacct.dat");
+  const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.rfind("Ann\t$argon2id$", 0), 0u) << accounts;
   EXPECT_EQ(accounts.find("$old"), std::string::npos) << accounts;
   EXPECT_EQ(accounts.find("\t2\t99"), std::string::npos) << accounts;
 
   // The new password lets Ann in.
-  Server server(data);
+  Server server(data_);
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> ann = Telnet(server);
-  ASSERT_TRUE(ann->WaitForText("Name or handle:", kSlow));
-  ann->Type("Ann\r");
-  ASSERT_TRUE(ann->WaitForText("Password:"));
-  ann->Type("fresh-one\r");
+  ASSERT_TRUE(sign_in(*ann, "Ann", {"fresh-one"}));
   EXPECT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
 }
 
 // What inetd and systemd (Accept=yes) do: the caller's TCP connection is standard input.
-TEST(ServeE2E, InetdCallerOnStandardInputSignsInAndPlays) {
-  TempDir data;
-  FillData(data);
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--inetd", "--data", data.path().string()};
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+TEST_F(ServeE2E, InetdCallerOnStandardInputSignsInAndPlays) {
+  ProcessSetup setup = test_support::door_process({"--inetd", "--data", data_.path().string()});
   setup.socket_fd = 0;
   setup.tcp = true;
   setup.separate_stderr = true;
   PtyProcess p(setup);
   // A client that takes part in telnet: it agrees to what the door offers (ECHO, SGA).
   p.Type("\xFF\xFD\x01\xFF\xFD\x03");
-  ASSERT_TRUE(p.WaitForText("Name or handle:", kSlow)) << p.Stderr();
-  p.Type("Cy\r");
-  ASSERT_TRUE(p.WaitForText("New password:"));
-  p.Type("cy-secret\r");
-  ASSERT_TRUE(p.WaitForText("Once more:"));
-  p.Type("cy-secret\r");
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", kSlow));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(sign_up(p, "Cy", "cy-secret"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("q");
   EXPECT_EQ(p.WaitForExit(kSlow), 0) << p.Stderr();
   // Nobody answered the probe: CP437, and the offer of ECHO and SGA came first.
   EXPECT_EQ(p.Output().rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u);
-  EXPECT_NE(read_file(data.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
+  EXPECT_NE(read_file(data_.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
 }
 
-TEST(ServeE2E, InetdWithNoCallerOnStandardInputSaysSo) {
-  TempDir data;
-  FillData(data);
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"--inetd", "--data", data.path().string()};
+TEST_F(ServeE2E, InetdWithNoCallerOnStandardInputSaysSo) {
+  ProcessSetup setup = test_support::door_process({"--inetd", "--data", data_.path().string()});
   setup.stdin_dev_null = true;
   setup.separate_stderr = true;
   PtyProcess p(setup);

@@ -27,8 +27,6 @@ using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
 
-using test_support::kFakeTimeLibrary;
-
 using test_support::read_file;
 
 // An intro screen well past what a pty holds unread (about 20 KiB), so the first menu cannot
@@ -58,7 +56,7 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
   }
 
   // The door under a shell that notes the terminal's mode and the blocking flag of the open
-  // pty before and after it. Only the door runs under libfaketime.
+  // pty before and after it.
   ProcessSetup Setup(Ending ending) const {
     control_.write("faketime", ending == Ending::Stall ? "@2025-09-13 12:00:00 x10\n"
                                                        : "@2025-09-13 12:00:00\n");
@@ -66,21 +64,9 @@ class StalledCaller : public ::testing::TestWithParam<Ending> {
       const std::string file = (control_.path() / name).string();
       return "stty -g > '" + file + ".mode'; grep flags /proc/self/fdinfo/0 > '" + file + ".flags'";
     };
-    ProcessSetup setup;
-    setup.program = "/bin/sh";
-    setup.args = {"-c",
-                  note("before") + "; LD_PRELOAD=" + kFakeTimeLibrary + " \"$0\" \"$@\"; rc=$?; " +
-                      note("after") + "; exit $rc",
-                  PINVALE_BINARY,
-                  "-X",
-                  "-D",
-                  (control_.path() / "door32.sys").string()};
-    setup.cwd = data_.path();
-    for (const std::string& variable :
-         test_support::fake_time_file_env(control_.path() / "faketime")) {
-      setup.env.push_back(variable);
-    }
-    return setup;
+    return test_support::door_in_shell({"-X", "-D", (control_.path() / "door32.sys").string()},
+                                       data_.path(), control_.path() / "faketime", note("before"),
+                                       note("after"));
   }
 
   TempDir data_;

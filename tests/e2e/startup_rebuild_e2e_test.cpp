@@ -3,11 +3,7 @@
 // mark is left), and left alone otherwise.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/door_e2e.h"
@@ -22,19 +18,6 @@ constexpr const char* kMessage = "Building all-time records from history...";
 
 using test_support::read_file;
 
-// One play-log record, laid out by hand: "Ann", 13 September 2025 (45913), 120 points, frame 10.
-std::string AnnsGame() {
-  std::string record(64, '\0');
-  record[0] = 3;
-  std::memcpy(&record[1], "Ann", 3);
-  const double date = 45913.0;
-  std::memcpy(&record[48], &date, sizeof date);  // little-endian, as on every Linux target
-  const int32_t score = 120, frame = 10;
-  std::memcpy(&record[56], &score, sizeof score);
-  std::memcpy(&record[60], &frame, sizeof frame);
-  return record;
-}
-
 enum class Records { Missing, CutShort, Whole };
 
 struct Case {
@@ -48,18 +31,18 @@ class StartupRebuild : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   const Case& c = GetParam();
-  test_support::TempDir dir;
-  test_support::write_board_data(dir);
-  dir.write("door32.sys", test_support::kTesterDoor32);
+  const test_support::CallerData caller;
+  const test_support::TempDir& dir = caller.dir;
   const fs::path records = dir.path() / "pnvlrec.dat";
-  if (c.log) dir.write("pnvlplay.dat", AnnsGame());
+  // Ann's game of the day: 120 points.
+  if (c.log)
+    dir.write("pnvlplay.dat", test_support::play_record("Ann", test_support::kTestDate, 120));
   if (c.records != Records::Missing) {
     dir.write("pnvlrec.dat", std::string(1200, '\0'));  // all zeros: Ann's game is not in it
   }
   if (c.records == Records::CutShort) dir.write("pnvlrec.dat.pending", "");
 
-  test_support::ProcessSetup setup = test_support::local_door(dir);
-  PtyProcess p(setup);
+  PtyProcess p(test_support::local_door(dir));
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
 
   EXPECT_EQ(p.Output().find(kMessage) != std::string::npos, c.rebuilt);
@@ -78,8 +61,7 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
     EXPECT_EQ(read_file(records), std::string(1200, '\0'));
   }
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("q");
   EXPECT_EQ(p.WaitForExit(), 0);
 }

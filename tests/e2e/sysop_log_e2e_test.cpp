@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
 
-using test_support::ProcessSetup;
 using test_support::PtyProcess;
 using test_support::TempDir;
 using Ms = PtyProcess::Ms;
@@ -27,6 +27,14 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
   return lines;
 }
 
+// What a line says after its time stamp and node, for the caller "üla" (in UTF-8).
+std::string game_line(const std::string& date) {
+  return "game \"\xC3\xBCla\" played " + date + " score 0 frame 1$";
+}
+std::string session_line(const std::string& reason) {
+  return "session \"\xC3\xBCla\" ended: " + reason + "$";
+}
+
 class SysopLogE2E : public ::testing::Test {
  protected:
   SysopLogE2E() {
@@ -37,14 +45,22 @@ class SysopLogE2E : public ::testing::Test {
     data_.write("intro.ans", "");
   }
   PtyProcess Start() {
-    ProcessSetup setup;
-    setup.program = PINVALE_BINARY;
-    setup.args = {"--data", data_.path().string(),
-                  "--log",  log_.string(),
-                  "-D",     (board_.path() / "door32.sys").string()};
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    test_support::ProcessSetup setup =
+        test_support::door_process({"--data", data_.path().string(), "--log", log_.string(), "-D",
+                                    (board_.path() / "door32.sys").string()});
     setup.separate_stderr = true;
     return PtyProcess(setup);
+  }
+  // The log holds one line for each of `said`, in order, each stamped with today's date and
+  // node 3.
+  void ExpectLog(const std::vector<std::string>& said) const {
+    const std::vector<std::string> lines = lines_of(log_);
+    ASSERT_EQ(lines.size(), said.size());
+    for (std::size_t i = 0; i < said.size(); ++i) {
+      EXPECT_TRUE(
+          std::regex_search(lines[i], std::regex("^2025-09-13 12:\\d\\d:\\d\\d node 3 " + said[i])))
+          << lines[i];
+    }
   }
 
   TempDir data_;
@@ -56,15 +72,8 @@ class SysopLogE2E : public ::testing::Test {
 TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
   {
     PtyProcess p = Start();
-    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
-    p.Type(" ");
-    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
-    p.Type("P");
-    ASSERT_TRUE(p.WaitForText("[Q]uit", kWait));
-    p.Type("QY");
-    ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", kWait));
-    p.Type(" ");
-    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    ASSERT_TRUE(test_support::reach_menu(p));
+    ASSERT_TRUE(test_support::play_todays_game(p));
     p.Type("Q");
     ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
     EXPECT_EQ(p.Stderr(), "");
@@ -73,38 +82,19 @@ TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
     // The caller comes back on another day's game and drops carrier in the middle of it: the
     // dealt game is saved, and logged, before the session's line.
     PtyProcess p = Start();
-    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
-    p.Type(" ");
-    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
-    p.Type("C");
-    ASSERT_TRUE(p.WaitForText("Enter day to play", kWait));
-    p.Type("12\r");
-    ASSERT_TRUE(p.WaitForText("[Q]uit", kWait));
+    ASSERT_TRUE(test_support::reach_menu(p));
+    ASSERT_TRUE(test_support::take_steps(p, {{"C", "Enter day to play"}, {"12\r", "[Q]uit"}}));
     p.HangUp();
     EXPECT_EQ(p.WaitForExit(kWait), 0);
   }
-  const std::vector<std::string> lines = lines_of(log_);
-  ASSERT_EQ(lines.size(), 4u);
-  const std::string at = "^2025-09-13 12:\\d\\d:\\d\\d node 3 ";
-  EXPECT_TRUE(std::regex_search(
-      lines[0], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-13 score 0 frame 1$")))
-      << lines[0];
-  EXPECT_TRUE(std::regex_search(lines[1], std::regex(at + "session \"\xC3\xBCla\" ended: quit$")))
-      << lines[1];
-  EXPECT_TRUE(std::regex_search(
-      lines[2], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-12 score 0 frame 1$")))
-      << lines[2];
-  EXPECT_TRUE(
-      std::regex_search(lines[3], std::regex(at + "session \"\xC3\xBCla\" ended: carrier lost$")))
-      << lines[3];
+  ExpectLog({game_line("2025-09-13"), session_line("quit"), game_line("2025-09-12"),
+             session_line("carrier lost")});
 }
 
 TEST_F(SysopLogE2E, AKilledNodesGameIsLoggedWhenTheNextCallEntersIt) {
   {
     PtyProcess p = Start();
-    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
-    p.Type(" ");
-    ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+    ASSERT_TRUE(test_support::reach_menu(p));
     p.Type("P");
     ASSERT_TRUE(p.WaitForText("Frame 1/10", kWait));
     ::kill(p.pid(), SIGKILL);
@@ -119,22 +109,13 @@ TEST_F(SysopLogE2E, AKilledNodesGameIsLoggedWhenTheNextCallEntersIt) {
     p.Type("Q");
     ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
   }
-  const std::vector<std::string> lines = lines_of(log_);
-  ASSERT_EQ(lines.size(), 2u);
-  const std::string at = "^2025-09-13 12:\\d\\d:\\d\\d node 3 ";
-  EXPECT_TRUE(std::regex_search(
-      lines[0], std::regex(at + "game \"\xC3\xBCla\" played 2025-09-13 score 0 frame 1$")))
-      << lines[0];
-  EXPECT_TRUE(std::regex_search(lines[1], std::regex(at + "session \"\xC3\xBCla\" ended: quit$")))
-      << lines[1];
+  ExpectLog({game_line("2025-09-13"), session_line("quit")});
 }
 
 TEST_F(SysopLogE2E, ALogThatCannotBeWrittenIsReportedAndThePlayGoesOn) {
   std::filesystem::create_directory(log_);  // a directory where the log should be
   PtyProcess p = Start();
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", kWait));
+  ASSERT_TRUE(test_support::reach_menu(p));
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(kWait), 0);
   EXPECT_NE(p.Stderr().find("pinvale: could not write the sysop log: " + log_.string()),

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/door_e2e.h"
@@ -17,8 +15,6 @@ namespace {
 using test_support::PtyProcess;
 
 constexpr int kSocketFd = 7;
-
-using test_support::read_file;
 
 // Every 0xFF the door sends must start a telnet command a client consumes (here only refusals
 // of what the client offered); anything else would show as a glyph on a CP437 screen.
@@ -42,11 +38,8 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
             "2\r\n" + std::to_string(kSocketFd) +
                 "\r\n115200\r\nTest BBS\r\n1\r\nTest User\r\nTelly\r\n10\r\n60\r\n1\r\n1\r\n");
 
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-D", (dir.path() / "door32.sys").string()};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  test_support::ProcessSetup setup =
+      test_support::door_process({"-D", (dir.path() / "door32.sys").string()}, dir.path());
   setup.stdin_dev_null = true;
   setup.socket_fd = kSocketFd;
   setup.tcp = true;
@@ -58,8 +51,7 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
   ASSERT_TRUE(p.WaitForText("Press any key to continue"));
   p.Type("\r\n");  // a key through the title; the LF belongs to the same Enter
   ASSERT_TRUE(p.WaitForText("Your choice:"));
-  p.Type("p");
-  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  ASSERT_TRUE(test_support::start_todays_game(p));
   EXPECT_EQ(p.screen().Text(38, 11, 1), "\u2588");  // the cursor starts on pin 5
 
   p.Type("\x1b[A");  // up: from pin 5 to pin 8
@@ -72,8 +64,7 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
   EXPECT_EQ(p.screen().At(65, 9).bg, 7);  // a card face now fills the first miss box
   EXPECT_EQ(p.screen().At(71, 9).fg, 8);  // the second box is still empty, dark grey
 
-  p.Type("qy");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
+  ASSERT_TRUE(test_support::quit_game(p));
   p.Type(" ");
   ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
   p.Type("q");

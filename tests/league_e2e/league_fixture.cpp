@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -19,6 +17,7 @@
 #include "engine/calendar_date.h"
 #include "records/league_log.h"
 #include "records/record_codec.h"
+#include "tests/support/door_e2e.h"
 
 extern char** environ;
 
@@ -33,20 +32,6 @@ void write_text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A play-log record laid out byte by byte.
-std::string play_record(const std::string& name, double date, int32_t score, int32_t last_frame) {
-  std::string bytes(64, '\0');
-  bytes[0] = static_cast<char>(name.size());
-  std::memcpy(bytes.data() + 1, name.data(), name.size());
-  const auto bits = std::bit_cast<uint64_t>(date);
-  for (int i = 0; i < 8; ++i) bytes[48 + i] = static_cast<char>(bits >> (8 * i));
-  for (int i = 0; i < 4; ++i) {
-    bytes[56 + i] = static_cast<char>(static_cast<uint32_t>(score) >> (8 * i));
-    bytes[60 + i] = static_cast<char>(static_cast<uint32_t>(last_frame) >> (8 * i));
-  }
-  return bytes;
 }
 
 std::string public_key_of(const fs::path& dir) {
@@ -190,11 +175,12 @@ void League::generate_games(int board, int count, uint32_t seed) const {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     const std::string name = "Player " + std::to_string(board) + "-" + std::to_string(i % 37);
-    bytes += play_record(name, day_of_start_month(1 + static_cast<int>(random() % 28)),
-                         static_cast<int32_t>(random() % 301), 10);
+    bytes +=
+        test_support::play_record(name, day_of_start_month(1 + static_cast<int>(random() % 28)),
+                                  static_cast<int32_t>(random() % 301), 10);
   }
-  bytes += play_record("Before Start", engine::encode_date(2025, 12, 30), 250, 10);
-  bytes += play_record("Before Start 2", engine::encode_date(2025, 12, 31), 260, 10);
+  bytes += test_support::play_record("Before Start", engine::encode_date(2025, 12, 30), 250, 10);
+  bytes += test_support::play_record("Before Start 2", engine::encode_date(2025, 12, 31), 260, 10);
   std::ofstream out(dir(board) / "pnvlplay.dat", std::ios::binary | std::ios::app);
   out << bytes;
 }
@@ -208,26 +194,13 @@ void League::play_through_door(int board, const std::string& name) const {
   const uint64_t log_before = fs::exists(data / records::kLeagueLogName)
                                   ? fs::file_size(data / records::kLeagueLogName)
                                   : 0;
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", (data / "door32.sys").string()};
-  setup.cwd = data;
-  setup.env = test_support::FakeTimeEnv("2026-01-15 12:00:00 x10");
-  setup.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  test_support::ProcessSetup setup =
+      test_support::local_door(data, test_support::fast_time_env("2026-01-15 12:00:00"));
   setup.separate_stderr = true;
   setup.answer_requests = true;
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("lay Today's Game"));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
-  p.Type("Q");
-  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
-  p.Type("Y");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
+  ASSERT_TRUE(test_support::reach_menu(p));
+  ASSERT_TRUE(test_support::play_todays_game(p));
   p.Type("Q");
   ASSERT_EQ(p.WaitForExit(Ms(10000)), 0) << p.Stderr();
   // The door's exchange runs on in the background once the caller is gone; it is done when

@@ -76,9 +76,8 @@ void Settle(PtyProcess& door, std::string_view text) {
 
 // A data directory as a board has it after three weeks of play.
 void PrepareBoard(const test_support::TempDir& dir) {
+  test_support::write_board_data(dir);
   dir.write("door32.sys", kDoor32);
-  dir.write("strikes.cfg", "12345\r\n");
-  dir.write("intro.ans", ReadFile(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
   const engine::CalendarDate today = engine::encode_date(kYear, kMonth, kToday);
   records::TDailyTracker tracker([today] { return today; }, dir.path());
   for (const PastGame& game : kPastGames)
@@ -88,25 +87,12 @@ void PrepareBoard(const test_support::TempDir& dir) {
 }
 
 test_support::ProcessSetup DoorSpec(const test_support::TempDir& dir) {
-  test_support::ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = {"-X", "-D", "door32.sys"};
-  setup.cwd = dir.path();
-  setup.env = test_support::FakeTimeEnv(kNow);
-  return setup;
+  return test_support::local_door(dir, test_support::FakeTimeEnv(kNow));
 }
 
 void ToMenu(PtyProcess& door) {
-  Expect(door.WaitForText("Press any key to continue"));
-  door.Type(" ");
-  Settle(door, "Your choice:");
-}
-
-// The rank of the card to play, from the current card panel: 1 to 13, 0 when none is shown.
-int ShownRank(PtyProcess& door) {
-  static const std::string kRanks = "A23456789TJQK";
-  const std::size_t at = kRanks.find(door.screen().Text(5, 9, 1));
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+  Expect(test_support::reach_menu(door));
+  door.Pump(Ms(300));
 }
 
 // The pin the card goes on: the pin holding its rank if there is one (it may only cover it),
@@ -131,11 +117,9 @@ int ChoosePin(const int (&rack)[11], int rank) {
 
 // Types keys for one move and waits until the door deals the next card.
 void Move(PtyProcess& door, const std::string& keys) {
-  const std::string card = door.screen().Text(5, 9, 2);
+  const std::string card = test_support::shown_card(door);
   door.Type(keys);
-  for (int i = 0; i < 100 && door.screen().Text(5, 9, 2) == card; ++i) door.Pump(Ms(20));
-  if (door.screen().Text(5, 9, 2) == card)
-    throw std::runtime_error("the door did not deal a new card:\n" + door.ScreenText());
+  Expect(test_support::wait_for_new_card(door, card));
   door.Pump(Ms(200));
 }
 
@@ -181,14 +165,14 @@ void CaptureMenuCalendarAndBulletin(const test_support::TempDir& dir, const fs::
 void CaptureGame(const test_support::TempDir& dir, const fs::path& out) {
   PtyProcess door(DoorSpec(dir));
   ToMenu(door);
-  door.Type("P");
-  Settle(door, "[R]edraw  [S]cores  [H]elp  [Q]uit");
+  Expect(test_support::start_todays_game(door));
+  door.Pump(Ms(300));
   Expect(door.WaitForText("Frame 1/10"));
 
   int rack[11] = {};
   const bool miss_at[] = {false, false, false, true, false, false};
   for (const bool miss : miss_at) {
-    const int rank = ShownRank(door);
+    const int rank = test_support::shown_rank(door);
     if (rank == 0) throw std::runtime_error("no card to play:\n" + door.ScreenText());
     const int pin = miss ? 0 : ChoosePin(rack, rank);
     if (pin == 0) {
