@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "engine/calendar_date.h"
 #include "records/league_exchange.h"
 #include "records/league_keys.h"
@@ -132,21 +132,12 @@ BENCHMARK(BM_ExchangeOfADay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--boards=", 9) == 0) {
-      g_boards = std::atoi(argv[i] + 9);
-    } else if (std::strncmp(argv[i], "--dir=", 6) == 0) {
-      g_dir = argv[i] + 6;
-    } else if (std::strncmp(argv[i], "--games=", 8) == 0) {
-      g_games = std::atoi(argv[i] + 8);
-    } else {
-      rest.push_back(argv[i]);
-    }
+  if (!bench::start_benchmarks(argc, argv,
+                               {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }},
+                                {"--dir=", [](const char* v) { g_dir = v; }},
+                                {"--games=", [](const char* v) { g_games = std::atoi(v); }}})) {
+    return 1;
   }
-  int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::run_benchmarks();
   return 0;
 }

@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_main.h"
 #include "records/league_log.h"
 #include "records/league_tables.h"
 
@@ -112,18 +112,11 @@ BENCHMARK(BM_LeagueLogScan)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--boards=", 9) == 0) {
-      g_boards = std::atoi(argv[i] + 9);
-    } else {
-      rest.push_back(argv[i]);
-    }
+  if (!bench::start_benchmarks(argc, argv,
+                               {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }}})) {
+    return 1;
   }
-  int count = static_cast<int>(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::run_benchmarks();
   std::error_code ignored;
   if (!g_log_dir.empty()) fs::remove_all(g_log_dir, ignored);
   return 0;

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "door/ansi_writer.h"
 #include "engine/daily_seed.h"
 #include "engine/deck.h"
@@ -296,25 +297,21 @@ class SentParser {
 
 enum class Kind { Start, Move, Place, PlaceClearsRack, Miss, MissClearsRack, Redraw };
 
-const char* name_of(Kind k) {
-  switch (k) {
-    case Kind::Start:
-      return "start (whole screen)";
-    case Kind::Move:
-      return "cursor move";
-    case Kind::Place:
-      return "placement";
-    case Kind::PlaceClearsRack:
-      return "placement, rack cleared";
-    case Kind::Miss:
-      return "miss";
-    case Kind::MissClearsRack:
-      return "miss, rack cleared";
-    case Kind::Redraw:
-      return "full redraw (R)";
-  }
-  return "";
-}
+// The table's label of each kind, in the order of Kind.
+// clang-format off
+constexpr const char* kKindNames[] = {
+    "start (whole screen)",
+    "cursor move",
+    "placement",
+    "placement, rack cleared",
+    "miss",
+    "miss, rack cleared",
+    "full redraw (R)",
+};
+// clang-format on
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::Redraw) + 1);
+
+const char* name_of(Kind k) { return kKindNames[static_cast<std::size_t>(k)]; }
 
 struct Tally {
   std::size_t keys = 0, sent = 0, least = 0;
@@ -530,19 +527,11 @@ BENCHMARK(BM_WriterReplay)->Unit(benchmark::kMicrosecond);
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--show-waste") {
-      bench::show_waste = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (!bench::start_benchmarks(argc, argv,
+                               {{"--show-waste", [](const char*) { bench::show_waste = true; }}})) {
+    return 1;
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::run_benchmarks();
   // The table for one game of a few dates, after the timing.
   for (const int day : {13, 14}) {
     bench::print_run(bench::play_one_game(engine::encode_date(2025, 9, day)));

@@ -17,11 +17,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/log_generator.h"
 #include "records/dailyplay.h"
 
@@ -98,40 +98,24 @@ std::vector<std::string> door_in(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   std::size_t records = 1'000'000;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--records=", 10) == 0) {
-      records = std::stoul(argv[i] + 10);
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (!bench::start_benchmarks(argc, argv,
+                               {{"--records=", [&](const char* v) { records = std::stoul(v); }}})) {
+    return 1;
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const bench::StartupDirs dirs(records);
-  const std::vector<std::string> full_args = bench::door_in(dirs.full.path());
-  const std::vector<std::string> empty_args = bench::door_in(dirs.empty.path());
-  benchmark::RegisterBenchmark(("first_byte/pinvale/log_" + std::to_string(records)).c_str(),
-                               [&](benchmark::State& state) { bench::run_start(state, full_args); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(40);
-  benchmark::RegisterBenchmark(
-      "first_byte/pinvale/no_data",
-      [&](benchmark::State& state) { bench::run_start(state, empty_args); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(40);
-  benchmark::RegisterBenchmark("first_byte/echo",
-                               [&](benchmark::State& state) {
-                                 bench::run_start(state, {"/bin/echo", "x"});
-                               })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(40);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  // Each start is timed by hand, from the fork to the first byte the child sends.
+  const auto register_start = [](const std::string& name, std::vector<std::string> args) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [args](benchmark::State& state) { bench::run_start(state, args); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(40);
+  };
+  register_start("first_byte/pinvale/log_" + std::to_string(records),
+                 bench::door_in(dirs.full.path()));
+  register_start("first_byte/pinvale/no_data", bench::door_in(dirs.empty.path()));
+  register_start("first_byte/echo", {"/bin/echo", "x"});
+  bench::run_benchmarks();
   return 0;
 }
