@@ -36,6 +36,28 @@ double first_of_month(double date) {
   return ymd.year == 0 ? 0 : engine::encode_date(ymd.year, ymd.month, 1);
 }
 
+// Enters a total into a ten-place table kept highest first. The player's own entry (the first
+// place where `is_theirs` holds) takes the total by `set` and moves up past smaller totals; with
+// no entry, the total takes the first place that is empty or holds less, the places below it
+// moving down one and the tenth falling off.
+template <class IsTheirs, class Swap, class Set>
+void enter_total(const std::array<int32_t, kPlaces>& totals, int32_t total, IsTheirs is_theirs,
+                 Swap swap, Set set) {
+  for (std::size_t k = 0; k < kPlaces; ++k) {
+    if (is_theirs(k)) {
+      set(k);
+      for (std::size_t j = k; j >= 1 && totals[j - 1] < totals[j]; --j) swap(j - 1, j);
+      return;
+    }
+  }
+  std::size_t k = 0;
+  while (k < kPlaces && !(totals[k] == 0 || totals[k] < total)) ++k;
+  if (k < kPlaces) {
+    for (std::size_t j = kPlaces - 1; j > k; --j) swap(j - 1, j);
+    set(k);
+  }
+}
+
 // Names asked about are cut to the 40 characters a record can hold.
 std::string cut(std::string_view name) { return std::string(name.substr(0, 40)); }
 
@@ -226,54 +248,31 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
   const engine::Ymd when = engine::decode_date(date);
   const int32_t month_total = MonthTotal(name, when.month, when.year);
   const double first = first_of_month(date);
-  auto swap_month = [&](std::size_t a, std::size_t b) {
-    std::swap(r.MonthNames[a], r.MonthNames[b]);
-    std::swap(r.MonthTotals[a], r.MonthTotals[b]);
-    std::swap(r.MonthDates[a], r.MonthDates[b]);
-  };
-  bool found = false;
-  for (std::size_t k = 0; k < kPlaces && !found; ++k) {
-    if (r.MonthNames[k] == name && in_month(r.MonthDates[k], when.month, when.year)) {
-      found = true;
-      r.MonthTotals[k] = month_total, r.MonthDates[k] = first;
-      for (std::size_t j = k; j >= 1 && r.MonthTotals[j - 1] < r.MonthTotals[j]; --j) {
-        swap_month(j - 1, j);
-      }
-    }
-  }
-  if (!found) {
-    std::size_t k = 0;
-    while (k < kPlaces && !(r.MonthTotals[k] == 0 || r.MonthTotals[k] < month_total)) ++k;
-    if (k < kPlaces) {
-      for (std::size_t j = kPlaces - 1; j > k; --j) swap_month(j - 1, j);
-      r.MonthNames[k] = name, r.MonthTotals[k] = month_total, r.MonthDates[k] = first;
-    }
-  }
+  enter_total(
+      r.MonthTotals, month_total,
+      [&](std::size_t k) {
+        return r.MonthNames[k] == name && in_month(r.MonthDates[k], when.month, when.year);
+      },
+      [&](std::size_t a, std::size_t b) {
+        std::swap(r.MonthNames[a], r.MonthNames[b]);
+        std::swap(r.MonthTotals[a], r.MonthTotals[b]);
+        std::swap(r.MonthDates[a], r.MonthDates[b]);
+      },
+      [&](std::size_t k) {
+        r.MonthNames[k] = name, r.MonthTotals[k] = month_total, r.MonthDates[k] = first;
+      });
 
   const auto [total, games] = Lifetime(name);
-  auto swap_life = [&](std::size_t a, std::size_t b) {
-    std::swap(r.LifeNames[a], r.LifeNames[b]);
-    std::swap(r.LifeTotals[a], r.LifeTotals[b]);
-    std::swap(r.LifeGames[a], r.LifeGames[b]);
-  };
-  found = false;
-  for (std::size_t k = 0; k < kPlaces && !found; ++k) {
-    if (r.LifeNames[k] == name) {
-      found = true;
-      r.LifeTotals[k] = total, r.LifeGames[k] = games;
-      for (std::size_t j = k; j >= 1 && r.LifeTotals[j - 1] < r.LifeTotals[j]; --j) {
-        swap_life(j - 1, j);
-      }
-    }
-  }
-  if (!found) {
-    std::size_t k = 0;
-    while (k < kPlaces && !(r.LifeTotals[k] == 0 || r.LifeTotals[k] < total)) ++k;
-    if (k < kPlaces) {
-      for (std::size_t j = kPlaces - 1; j > k; --j) swap_life(j - 1, j);
-      r.LifeNames[k] = name, r.LifeTotals[k] = total, r.LifeGames[k] = games;
-    }
-  }
+  enter_total(
+      r.LifeTotals, total, [&](std::size_t k) { return r.LifeNames[k] == name; },
+      [&](std::size_t a, std::size_t b) {
+        std::swap(r.LifeNames[a], r.LifeNames[b]);
+        std::swap(r.LifeTotals[a], r.LifeTotals[b]);
+        std::swap(r.LifeGames[a], r.LifeGames[b]);
+      },
+      [&](std::size_t k) {
+        r.LifeNames[k] = name, r.LifeTotals[k] = total, r.LifeGames[k] = games;
+      });
 }
 
 void ReferenceTracker::UpdateFile(const std::filesystem::path& records_file, std::string_view name,
