@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_line_cases.h"
+
 namespace {
 
 using app::AccountCommand;
 using app::Maintenance;
-
-std::string join(const std::vector<std::string>& args) {
-  std::string text;
-  for (const std::string& arg : args) text += "[" + arg + "]";
-  return text;
-}
 
 // The program's fields that were set, and the door's few that the cases touch.
 std::string summary(const app::CommandLine& line) {
@@ -59,10 +55,7 @@ std::string summary(const app::CommandLine& line) {
   return text;
 }
 
-struct Case {
-  std::vector<std::string> args;
-  std::string expected;
-};
+using Case = test_support::CommandLineCase;
 
 TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
   const Case cases[] = {
@@ -85,15 +78,7 @@ TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
       // Not a switch of anyone's: a path like any other.
       {{"/verify"}, "dropfile=/verify"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    const auto result = app::parse_command_line(c.args);
-    if (const auto* error = std::get_if<door::OptionsError>(&result)) {
-      ADD_FAILURE() << "unexpected error: " << error->message;
-      continue;
-    }
-    EXPECT_EQ(summary(std::get<app::CommandLine>(result)), c.expected);
-  }
+  test_support::expect_accepted<app::CommandLine>(cases, app::parse_command_line, summary);
 }
 
 TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
@@ -116,16 +101,7 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       // The program's check of the whole line comes before the door's.
       {{"--html", "--rlogin"}, "--html goes with --write-bulletin"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    const auto result = app::parse_command_line(c.args);
-    const auto* error = std::get_if<door::OptionsError>(&result);
-    if (error == nullptr) {
-      ADD_FAILURE() << "accepted as " << summary(std::get<app::CommandLine>(result));
-      continue;
-    }
-    EXPECT_EQ(error->message, c.expected);
-  }
+  test_support::expect_refused<app::CommandLine>(cases, app::parse_command_line, summary);
 }
 
 // The usage text sysops have: every switch in its place, the program's among the door's.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_line_cases.h"
+
 namespace {
 
 using door::Encoding;
@@ -39,19 +41,13 @@ std::string summary(const Options& o) {
   return text;
 }
 
-std::string join(const std::vector<std::string>& args) {
-  std::string text;
-  for (const std::string& arg : args) text += "[" + arg + "]";
-  return text;
-}
+using test_support::CommandLineCase;
 
-struct AcceptCase {
-  std::vector<std::string> args;
-  std::string expected;
-};
+// The door's switches alone, with no program's switches beside them.
+auto parse_door_switches(const std::vector<std::string>& args) { return parse_options(args); }
 
 TEST(Options, AcceptsEveryFormOfEverySwitch) {
-  const AcceptCase cases[] = {
+  const CommandLineCase cases[] = {
       {{}, ""},
       {{"-D", "door32.sys"}, "dropfile=door32.sys"},
       {{"-Ddoor32.sys"}, "dropfile=door32.sys"},
@@ -116,19 +112,11 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--HELP", "--bogus"}, "help"},
       {{"-N", "5", "/?"}, "help"},
   };
-  for (const AcceptCase& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    const auto result = parse_options(c.args);
-    if (const auto* error = std::get_if<OptionsError>(&result)) {
-      ADD_FAILURE() << "unexpected error: " << error->message;
-      continue;
-    }
-    EXPECT_EQ(summary(std::get<Options>(result)), c.expected);
-  }
+  test_support::expect_accepted<Options>(cases, parse_door_switches, summary);
 }
 
 TEST(Options, RejectsBadSwitchesWithOneClearLine) {
-  const AcceptCase cases[] = {
+  const CommandLineCase cases[] = {
       {{"--bogus"}, "unknown switch \"--bogus\""},
       {{"--bogus=1"}, "unknown switch \"--bogus=1\""},
       {{"-Q"}, "unknown switch \"-Q\""},
@@ -187,17 +175,7 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--inetd", "--time-limit", "soon"}, "--time-limit: \"soon\" is not a number"},
       {{"--rlogin"}, "--rlogin goes with --serve or --inetd"},
   };
-  for (const AcceptCase& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    const auto result = parse_options(c.args);
-    const auto* error = std::get_if<OptionsError>(&result);
-    if (error == nullptr) {
-      ADD_FAILURE() << "accepted as " << summary(std::get<Options>(result));
-      continue;
-    }
-    EXPECT_EQ(error->message, c.expected);
-    EXPECT_EQ(error->message.find('\n'), std::string::npos);
-  }
+  test_support::expect_refused<Options>(cases, parse_door_switches, summary);
 }
 
 TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {

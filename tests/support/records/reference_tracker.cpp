@@ -36,6 +36,12 @@ double first_of_month(double date) {
   return ymd.year == 0 ? 0 : engine::encode_date(ymd.year, ymd.month, 1);
 }
 
+// Swaps two places of a table kept as one array per column.
+template <class... Columns>
+void swap_places(std::size_t a, std::size_t b, Columns&... columns) {
+  (std::swap(columns[a], columns[b]), ...);
+}
+
 // Enters a total into a ten-place table kept highest first. The player's own entry (the first
 // place where `is_theirs` holds) takes the total by `set` and moves up past smaller totals; with
 // no entry, the total takes the first place that is empty or holds less, the places below it
@@ -254,9 +260,7 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
         return r.MonthNames[k] == name && in_month(r.MonthDates[k], when.month, when.year);
       },
       [&](std::size_t a, std::size_t b) {
-        std::swap(r.MonthNames[a], r.MonthNames[b]);
-        std::swap(r.MonthTotals[a], r.MonthTotals[b]);
-        std::swap(r.MonthDates[a], r.MonthDates[b]);
+        swap_places(a, b, r.MonthNames, r.MonthTotals, r.MonthDates);
       },
       [&](std::size_t k) {
         r.MonthNames[k] = name, r.MonthTotals[k] = month_total, r.MonthDates[k] = first;
@@ -266,9 +270,7 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
   enter_total(
       r.LifeTotals, total, [&](std::size_t k) { return r.LifeNames[k] == name; },
       [&](std::size_t a, std::size_t b) {
-        std::swap(r.LifeNames[a], r.LifeNames[b]);
-        std::swap(r.LifeTotals[a], r.LifeTotals[b]);
-        std::swap(r.LifeGames[a], r.LifeGames[b]);
+        swap_places(a, b, r.LifeNames, r.LifeTotals, r.LifeGames);
       },
       [&](std::size_t k) {
         r.LifeNames[k] = name, r.LifeTotals[k] = total, r.LifeGames[k] = games;
