@@ -42,45 +42,40 @@ class Reader {
     return true;
   }
 
+  // The elements of an object or array, the opening bracket next: `element` reads each, the
+  // commas between them and the closing bracket are taken here.
+  template <class Element>
+  void Elements(char close, Element element) {
+    ++i_;
+    if (Peek() == close) {
+      ++i_;
+      return;
+    }
+    for (;;) {
+      element();
+      if (Peek() != ',') break;
+      ++i_;
+    }
+    Expect(close);
+  }
+
   Json Value() {
     Json v;
     const char c = Peek();
     if (c == '{') {
       v.type = Json::Type::Object;
-      ++i_;
-      if (Peek() == '}') {
-        ++i_;
-        return v;
-      }
-      for (;;) {
+      Elements('}', [&] {
         if (Peek() != '"') fail("expected a key");
         std::string key = String();
         Expect(':');
         v.members.emplace_back(std::move(key), Value());
-        if (Peek() == ',') {
-          ++i_;
-          continue;
-        }
-        Expect('}');
-        return v;
-      }
+      });
+      return v;
     }
     if (c == '[') {
       v.type = Json::Type::Array;
-      ++i_;
-      if (Peek() == ']') {
-        ++i_;
-        return v;
-      }
-      for (;;) {
-        v.items.push_back(Value());
-        if (Peek() == ',') {
-          ++i_;
-          continue;
-        }
-        Expect(']');
-        return v;
-      }
+      Elements(']', [&] { v.items.push_back(Value()); });
+      return v;
     }
     if (c == '"') {
       v.type = Json::Type::String;

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "app/maint_text.h"
+#include "tests/support/text_cases.h"
 
 namespace {
 
 TEST(MaintText, JsonStringEscapesQuotesControlsAndConvertsCp437) {
-  const struct {
-    std::string in;
-    std::string want;
-  } cases[] = {
+  const test_support::TextCase cases[] = {
       {"Ann", "\"Ann\""},
       {"", "\"\""},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
@@ -29,17 +27,11 @@ TEST(MaintText, JsonStringEscapesQuotesControlsAndConvertsCp437) {
       {"\xDB\xB0", "\"\xE2\x96\x88\xE2\x96\x91\""},  // full block, light shade
       {"\xFF", "\"\xC2\xA0\""},                      // 0xFF is the no-break space
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(app::json_string(c.in), c.want);
-  }
+  test_support::expect_conversions(cases, app::json_string);
 }
 
 TEST(MaintText, JsonUtf8StringKeepsUtf8AndReplacesWhatIsNot) {
-  const struct {
-    std::string in;
-    std::string want;
-  } cases[] = {
+  const test_support::TextCase cases[] = {
       {"/srv/bbs/pinvale", "\"/srv/bbs/pinvale\""},
       {"/srv/\"q\"\\", "\"/srv/\\\"q\\\"\\\\\""},
       {"/srv/a\nb", "\"/srv/a\\u000ab\""},
@@ -50,10 +42,7 @@ TEST(MaintText, JsonUtf8StringKeepsUtf8AndReplacesWhatIsNot) {
       {"/srv/\xC0\xAF", "\"/srv/\\ufffd\\ufffd\""},             // an overlong form
       {"/srv/\xED\xA0\x80", "\"/srv/\\ufffd\\ufffd\\ufffd\""},  // a surrogate
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(app::json_utf8_string(c.in), c.want);
-  }
+  test_support::expect_conversions(cases, app::json_utf8_string);
 }
 
 TEST(MaintText, HtmlTextEscapesMarkupAndShowsControlsAsGlyphs) {

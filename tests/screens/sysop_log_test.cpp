@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/text_cases.h"
+
 namespace {
 
 const door::LocalTime kAt{2025, 9, 3, 7, 5, 9, 50};
@@ -22,10 +24,7 @@ TEST(SysopLogLines, GameAndSessionLinesCarryTimeNodeNameAndWhat) {
 }
 
 TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {
-  const struct {
-    std::string name;
-    std::string want;
-  } cases[] = {
+  const test_support::TextCase cases[] = {
       {"Ann", "\"Ann\""},
       {"", "\"\""},
       {"a\x1b[2Jb", "\"a\\x1b[2Jb\""},
@@ -41,10 +40,7 @@ TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {
        "\"\xC2\xA2"
        "31m\""},  // 0x9B is a CSI in C1, a cent sign in CP437: never sent as it is
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(screens::log_name(c.name), c.want);
-  }
+  test_support::expect_conversions(cases, screens::log_name);
 }
 
 }  // namespace
