@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -148,23 +147,16 @@ TEST_F(CredentialFileTest, CallersSigningUpAtOnceAllKeepTheirAccount) {
   constexpr int kEach = 15;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(records_test::start_child([&, p] {
       CredentialFile mine(dir_ / records::kAccountsFile);
       bool ok = true;
       for (int i = 0; i < kEach; ++i) {
         ok = mine.add("P" + std::to_string(p) + "N" + std::to_string(i), "$h") && ok;
       }
-      ::_exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
+      return ok;
+    }));
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t pid : children) EXPECT_TRUE(records_test::child_succeeded(pid));
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kEach; ++i) {
       EXPECT_TRUE(file_.find("p" + std::to_string(p) + "n" + std::to_string(i)));

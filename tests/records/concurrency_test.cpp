@@ -1,7 +1,6 @@
 // Several nodes in one directory, and file-system failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -15,25 +14,6 @@ namespace records_test {
 namespace {
 
 using Nodes = RecordsTest;
-
-// Runs body in a child process; true when it returned true without throwing.
-pid_t start_child(const std::function<bool()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    bool ok = false;
-    try {
-      ok = body();
-    } catch (...) {
-    }
-    ::_exit(ok ? 0 : 1);
-  }
-  return pid;
-}
-
-bool child_succeeded(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST_F(Nodes, GamesEndingAtOnceAllKeepTheirRecordAndTheRecordsFileMatchesARebuild) {
   constexpr int kNodes = 6;

@@ -3,7 +3,6 @@
 #include "records/game_keys.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -206,30 +205,20 @@ TEST_F(GameKeysFile, NodesSavingAtOnceEachKeepOneWholeRecord) {
   constexpr int kGames = 8;
   std::vector<pid_t> children;
   for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    children.push_back(start_child([&, node] {
+      records::TDailyTracker tracker([] { return date(2025, 9, 25); }, dir_.path());
       int failures = 0;
-      try {
-        records::TDailyTracker tracker([] { return date(2025, 9, 25); }, dir_.path());
-        for (int game = 0; game < kGames; ++game) {
-          const std::vector<int8_t> moves(static_cast<std::size_t>(node * 50 + game), 3);
-          const auto result = records::record_game_with_keys(
-              tracker, keys_of("Node" + std::to_string(node), date(2025, 9, 1 + game),
-                               node * 10 + game, moves));
-          if (!result.saved || !result.keys_error.empty()) ++failures;
-        }
-      } catch (...) {
-        ++failures;
+      for (int game = 0; game < kGames; ++game) {
+        const std::vector<int8_t> moves(static_cast<std::size_t>(node * 50 + game), 3);
+        const auto result = records::record_game_with_keys(
+            tracker, keys_of("Node" + std::to_string(node), date(2025, 9, 1 + game),
+                             node * 10 + game, moves));
+        if (!result.saved || !result.keys_error.empty()) ++failures;
       }
-      ::_exit(failures == 0 ? 0 : 1);
-    }
-    children.push_back(pid);
+      return failures == 0;
+    }));
   }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const pid_t pid : children) EXPECT_TRUE(child_succeeded(pid));
   EXPECT_EQ(read_bytes(keys_path(dir_)).size(), std::size_t{kNodes * kGames} * kSize);
   for (int node = 0; node < kNodes; ++node) {
     for (int game = 0; game < kGames; ++game) {

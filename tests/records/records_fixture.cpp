@@ -1,11 +1,33 @@
 #include "tests/records/records_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace records_test {
+
+pid_t start_child(const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  return pid;
+}
+
+bool child_succeeded(pid_t pid) {
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
 
 void RecordsTest::append_raw(const Bytes& record) {
   std::ofstream out(log_path(), std::ios::binary | std::ios::app);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,12 @@ using test_support::raw_play_record;
 using test_support::read_bytes;
 using test_support::TempDir;
 using test_support::write_bytes;
+
+// Runs `body` in a child process, which exits 0 when it returned true without throwing; -1 when
+// no child could be made. Nodes working on the same files at once are such children.
+pid_t start_child(const std::function<bool()>& body);
+// Waits for the child; true when it exited 0.
+bool child_succeeded(pid_t pid);
 
 inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
 

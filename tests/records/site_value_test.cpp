@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "engine/random_generator.h"
 #include "engine/site_value.h"
+#include "tests/records/records_fixture.h"
 #include "tests/support/files/read_only_dir.h"
 #include "tests/support/files/temp_dir.h"
 
@@ -96,18 +96,14 @@ TEST_F(SiteValueTest, RacingNodesAgreeOnOneValue) {
   ASSERT_EQ(::pipe(results), 0);
   std::vector<pid_t> children;
   for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(records_test::start_child([&, node] {
       ::close(start[1]);
       char byte;
       while (::read(start[0], &byte, 1) > 0) {
       }
       const int32_t value = LoadSiteValue(dir_, TimeOfDay{node, node, node, node});
-      const bool sent = ::write(results[1], &value, sizeof value) == sizeof value;
-      ::_exit(sent ? 0 : 1);
-    }
-    children.push_back(pid);
+      return ::write(results[1], &value, sizeof value) == sizeof value;
+    }));
   }
   ::close(start[0]);
   ::close(start[1]);
@@ -116,11 +112,7 @@ TEST_F(SiteValueTest, RacingNodesAgreeOnOneValue) {
   int32_t value;
   while (::read(results[0], &value, sizeof value) == sizeof value) values.push_back(value);
   ::close(results[0]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t pid : children) EXPECT_TRUE(records_test::child_succeeded(pid));
   ASSERT_EQ(values.size(), static_cast<std::size_t>(kNodes));
   const int32_t stored = parse_site_value(read());
   EXPECT_NE(stored, 0);

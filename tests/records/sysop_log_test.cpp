@@ -3,7 +3,6 @@
 #include "records/sysop_log.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -33,19 +32,12 @@ TEST(SysopLog, LinesOfNodesWritingAtOnceComeOutWhole) {
   };
   std::vector<pid_t> children;
   for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(start_child([&, node] {
       for (int i = 0; i < kLines; ++i) records::append_log_line(log, line_of(node, i));
-      ::_exit(0);
-    }
-    children.push_back(pid);
+      return true;
+    }));
   }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const pid_t pid : children) EXPECT_TRUE(child_succeeded(pid));
   std::set<std::string> want;
   for (int node = 0; node < kNodes; ++node) {
     for (int i = 0; i < kLines; ++i) want.insert(line_of(node, i));
