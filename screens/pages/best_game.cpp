@@ -54,10 +54,7 @@ void show_best_game(Context& ctx, engine::CalendarDate date) {
   }
   const std::optional<records::DayResult> best = best_result(results);
   if (!best) {
-    door.ClearScreen();
-    DrawHeader(door);
-    CenterAt(door, 12, 0x0C, "You must play this day first to watch its best game!");
-    press_any_key(door, 26, 14);
+    show_not_played(door, "You must play this day first to watch its best game!");
     return;
   }
   const std::optional<records::GameKeys> keys =

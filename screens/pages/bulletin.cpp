@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "engine/calendar_date.h"
 #include "records/file_io.h"
@@ -39,33 +39,26 @@ constexpr const char* kTitle2 = "=== MONTHLY CHAMPIONS ===";
 constexpr const char* kHeader = "Rank  Player                  Total Score   Days Played";
 constexpr const char* kClosing = "=== Join the Fun Today! ===";
 
-std::string month_line(int month, int year) {
-  return "Current Month: " + engine::format_month_year(year, month);
-}
-
-std::string rule() { return std::string(std::strlen(kHeader), '-'); }
-
-const char* row_colour(int index) {
+const char* rank_colour(std::size_t index) {
   if (index == 0) return kYellow;
   if (index <= 2) return kBrightWhite;
   return kWhite;
 }
 
-// Rows to write: the first ten entries that carry a name, each with its rank in the list.
-struct Row {
-  const char* colour;
-  std::string text;
-};
-
-std::vector<Row> standings_rows(const std::vector<records::TStandingEntry>& standings, int count) {
-  std::vector<Row> rows;
+// The month's line and the standings: the first ten entries that carry a name, each with its
+// rank in the list.
+BulletinBody standings_body(const std::vector<records::TStandingEntry>& standings, int count,
+                            int month, int year) {
+  BulletinBody body;
+  body.heading(bulletin_month_line(month, year));
+  body.table_head(kHeader);
   const int shown = Min(Min(count, kMaxRows), static_cast<int>(standings.size()));
   for (int i = 0; i < shown; ++i) {
     const records::TStandingEntry& entry = standings[static_cast<std::size_t>(i)];
     if (entry.Name.empty()) continue;  // its rank number is not given to anyone else
-    rows.push_back({row_colour(i), standings_row(i + 1, entry)});
+    body.ranked_row(static_cast<std::size_t>(i), standings_row(i + 1, entry));
   }
-  return rows;
+  return body;
 }
 
 struct HouseMonth {
@@ -174,25 +167,47 @@ void WritePlainLine(std::string& file, std::string_view text) {
   file += kLineEnd;
 }
 
+std::string bulletin_month_line(int month, int year) {
+  return "Current Month: " + engine::format_month_year(year, month);
+}
+
+std::string rank_field(int rank) { return number_field(rank, 2) + ".  "; }
+
 std::string standings_row(int rank, const records::TStandingEntry& entry) {
-  return number_field(rank, 2) + ".  " + PadRight(display_name(entry.Name), 22) + "  " +
+  return rank_field(rank) + PadRight(display_name(entry.Name), 22) + "  " +
          number_field(entry.Total, 11) + "  " + number_field(entry.Days, 12);
 }
 
-std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings, int count,
-                          int month, int year) {
+void BulletinBody::heading(std::string text) {
+  lines_.push_back({kYellow, std::move(text)});
+  empty_line();
+}
+
+void BulletinBody::table_head(std::string header) {
+  std::string rule(header.size(), '-');
+  lines_.push_back({kCyan, std::move(header)});
+  lines_.push_back({kWhite, std::move(rule)});
+}
+
+void BulletinBody::ranked_row(std::size_t index, std::string text) {
+  lines_.push_back({rank_colour(index), std::move(text)});
+}
+
+void BulletinBody::empty_line() { lines_.push_back({nullptr, ""}); }
+
+std::string bulletin_file_ansi(std::string_view title, const BulletinBody& body) {
   std::string file;
   WriteAnsiBlank(file, kTitleBar);
   WriteAnsiLine(file, kTitleBar, kTitle1);
-  WriteAnsiLine(file, kTitleBar, kTitle2);
+  WriteAnsiLine(file, kTitleBar, title);
   WriteAnsiBlank(file, kTitleBar);
   file += kLineEnd;
-  WriteAnsiLine(file, kYellow, month_line(month, year));
-  file += kLineEnd;
-  WriteAnsiLine(file, kCyan, kHeader);
-  WriteAnsiLine(file, kWhite, rule());
-  for (const Row& row : standings_rows(standings, count)) {
-    WriteAnsiLine(file, row.colour, row.text);
+  for (const BulletinBody::Line& line : body.lines()) {
+    if (line.colour == nullptr) {
+      file += kLineEnd;
+    } else {
+      WriteAnsiLine(file, line.colour, line.text);
+    }
   }
   file += kLineEnd;
   WriteAnsiLine(file, kGreen, kClosing);
@@ -200,26 +215,35 @@ std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings,
   return file;
 }
 
-std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings, int count,
-                           int month, int year) {
+std::string bulletin_file_plain(std::string_view title, const BulletinBody& body) {
   const std::string bar(kBodyWidth, '=');
   std::string file;
   WritePlainLine(file, bar);
   WritePlainLine(file, kTitle1);
-  WritePlainLine(file, kTitle2);
+  WritePlainLine(file, title);
   WritePlainLine(file, bar);
   file += kLineEnd;
-  WritePlainLine(file, month_line(month, year));
-  file += kLineEnd;
-  WritePlainLine(file, kHeader);
-  WritePlainLine(file, rule());
-  for (const Row& row : standings_rows(standings, count)) {
-    WritePlainLine(file, row.text);
+  for (const BulletinBody::Line& line : body.lines()) {
+    if (line.colour == nullptr) {
+      file += kLineEnd;
+    } else {
+      WritePlainLine(file, line.text);
+    }
   }
   file += kLineEnd;
   WritePlainLine(file, kClosing);
   file += kLineEnd;
   return file;
+}
+
+std::string bulletin_ansi(const std::vector<records::TStandingEntry>& standings, int count,
+                          int month, int year) {
+  return bulletin_file_ansi(kTitle2, standings_body(standings, count, month, year));
+}
+
+std::string bulletin_plain(const std::vector<records::TStandingEntry>& standings, int count,
+                           int month, int year) {
+  return bulletin_file_plain(kTitle2, standings_body(standings, count, month, year));
 }
 
 std::string house_month_text(int total, int days) {

@@ -3,6 +3,7 @@
 // can be tested; WriteBulletin (screens.h) only fetches the standings and puts the files in place.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,37 @@ void WriteAnsiBlank(std::string& file, std::string_view colour);
 void WriteAnsiLine(std::string& file, std::string_view colour, std::string_view text);
 // A blank margin and the text centred in 78 columns (texts of 78 or more as they are).
 void WritePlainLine(std::string& file, std::string_view text);
+
+// A bulletin's body, the lines between its title bar and its closing line, in the colours both
+// bulletins use: a heading in yellow followed by an empty line; a table's header in cyan over a
+// rule of its width in white; ranked rows, the first in yellow, the next two in bright white,
+// the rest in white.
+class BulletinBody {
+ public:
+  struct Line {
+    const char* colour;  // in the ANSI file; nullptr for an empty line
+    std::string text;
+  };
+  void heading(std::string text);
+  void table_head(std::string header);
+  void ranked_row(std::size_t index, std::string text);  // index 0 for the first place
+  void empty_line();
+  const std::vector<Line>& lines() const { return lines_; }
+
+ private:
+  std::vector<Line> lines_;
+};
+
+// A bulletin's whole file: the title bar ("KEGMOOT PINVALE" over title), an empty line, the
+// body, an empty line, the closing "=== Join the Fun Today! ===" and an empty line. The plain
+// text has rules of "=" where the ANSI file has its blue bar.
+std::string bulletin_file_ansi(std::string_view title, const BulletinBody& body);
+std::string bulletin_file_plain(std::string_view title, const BulletinBody& body);
+
+// "Current Month: September 2025", the heading of both bulletins' bodies.
+std::string bulletin_month_line(int month, int year);
+// A row's rank and the gap after it: " 1.  ", "10.  ".
+std::string rank_field(int rank);
 
 // One standings row (54 characters): rank, name cut or padded to 22, total, days.
 std::string standings_row(int rank, const records::TStandingEntry& entry);

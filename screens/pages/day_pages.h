@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/calendar_date.h"
+#include "screens/pages/page_text.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -20,6 +22,15 @@ inline constexpr std::size_t kDayResultLimit = 50;
 // The house's row of the day scores page, in the cells of a place: a mark where the place
 // number goes, the house's name in the name field, its score in the score's four cells.
 std::string house_row_text(int house_total);
+
+// The page that refuses a date the caller has not played: the header and `why` centred in red
+// on row 12, then a key.
+inline void show_not_played(door::Door& door, std::string_view why) {
+  door.ClearScreen();
+  DrawHeader(door);
+  CenterAt(door, 12, 0x0C, why);
+  press_any_key(door, 26, 14);
+}
 
 // Each refuses a date the caller has not played, with a page of its own and a key, and shows
 // nothing of that date.

@@ -121,10 +121,7 @@ void show_look_back(Context& ctx, engine::CalendarDate date) {
   door::Door& door = ctx.door;
   const std::optional<int32_t> saved = own_score(ctx, date);
   if (!saved) {
-    door.ClearScreen();
-    DrawHeader(door);
-    CenterAt(door, 12, 0x0C, "You must play this day first to look back on it!");
-    press_any_key(door, 26, 14);
+    show_not_played(door, "You must play this day first to look back on it!");
     return;
   }
   const std::optional<FrameScores> frames = own_frames(ctx, date, *saved);

@@ -24,7 +24,12 @@ std::string fit(std::string text, std::size_t width) {
   return text;
 }
 
-std::string label(const char* text) { return std::string(1, kThinVertical) + text + kThinVertical; }
+// A row's label, between thin bars, at the left edge of the sheet.
+void draw_row_label(door::Door& door, int row, const char* text) {
+  door.GotoXY(2, row);
+  door.SetAttr(kLabelAttr);
+  door.WriteText(std::string(1, kThinVertical) + text + kThinVertical);
+}
 
 FrameMarkTexts marks_of_frames_1_to_9(int frame, const engine::TFrameRecord& r, int current_frame) {
   const std::string blank2 = "  ";
@@ -129,18 +134,14 @@ std::string running_total_text(int frame, const engine::TFrameRecord& record,
 void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
   const int current = game.CurrentFrame;
 
-  door.GotoXY(2, 1);
-  door.SetAttr(kLabelAttr);
-  door.WriteText(label(" Frame Number "));
+  draw_row_label(door, 1, " Frame Number ");
   for (int i = 1; i <= 10; ++i) {
     door.GotoXY(frame_column(i), 1);
     door.SetAttr(kNumberAttr);
     door.WriteText(i == 10 ? "  10  " : "  " + std::to_string(i) + "   ");
   }
 
-  door.GotoXY(2, 2);
-  door.SetAttr(kLabelAttr);
-  door.WriteText(label(" Frame  Score "));
+  draw_row_label(door, 2, " Frame  Score ");
   for (int i = 1; i <= 10; ++i) {
     const FrameMarkTexts marks = frame_marks(i, game.GetFrame(i), current, game.BonusBalls);
     door.GotoXY(frame_column(i), 2);
@@ -152,9 +153,7 @@ void DrawScoreSheet(door::Door& door, const engine::TPinvale& game) {
     door.WriteText(marks.third);
   }
 
-  door.GotoXY(2, 3);
-  door.SetAttr(kLabelAttr);
-  door.WriteText(label(" Running  Tot "));
+  draw_row_label(door, 3, " Running  Tot ");
   for (int i = 1; i <= 10; ++i) {
     door.GotoXY(frame_column(i), 3);
     door.SetAttr(kBoxAttr);
