@@ -1,6 +1,8 @@
 #include "app/app_options.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -25,20 +27,24 @@ bool has_control_bytes(const std::string& text) {
   });
 }
 
-const char* maintenance_name(Maintenance command) {
-  switch (command) {
-    case Maintenance::RebuildRecords:
-      return "--rebuild-records";
-    case Maintenance::WriteBulletin:
-      return "--write-bulletin";
-    case Maintenance::Verify:
-      return "--verify";
-    case Maintenance::Repair:
-      return "--repair";
-    case Maintenance::ExportJson:
-      return "--export-json";
-    case Maintenance::None:
-      break;
+// The maintenance commands, each by its switch.
+struct MaintenanceSwitch {
+  Maintenance command;
+  std::string_view name;
+};
+// clang-format off
+constexpr MaintenanceSwitch kMaintenanceSwitches[] = {
+    {Maintenance::RebuildRecords, "rebuild-records"},
+    {Maintenance::WriteBulletin,  "write-bulletin"},
+    {Maintenance::Verify,         "verify"},
+    {Maintenance::Repair,         "repair"},
+    {Maintenance::ExportJson,     "export-json"},
+};
+// clang-format on
+
+std::string maintenance_name(Maintenance command) {
+  for (const MaintenanceSwitch& m : kMaintenanceSwitches) {
+    if (m.command == command) return "--" + std::string(m.name);
   }
   return "";
 }
@@ -49,8 +55,8 @@ std::span<const door::ProgramSwitch> AppSwitches::switches() const { return kApp
 
 std::string AppSwitches::set_maintenance(Maintenance command) {
   if (options_.maintenance != Maintenance::None && options_.maintenance != command) {
-    return std::string("only one maintenance command at a time (") +
-           maintenance_name(options_.maintenance) + " and " + maintenance_name(command) + ")";
+    return "only one maintenance command at a time (" + maintenance_name(options_.maintenance) +
+           " and " + maintenance_name(command) + ")";
   }
   options_.maintenance = command;
   return "";
@@ -59,22 +65,15 @@ std::string AppSwitches::set_maintenance(Maintenance command) {
 std::string AppSwitches::apply(const door::ProgramSwitch& given, const std::string& spelled,
                                const std::string& value) {
   const std::string_view name = given.long_name;
+  for (const MaintenanceSwitch& m : kMaintenanceSwitches) {
+    if (name == m.name) return set_maintenance(m.command);
+  }
   if (name == "contact") {
     // Shown on the caller's screen: no escape sequences through the command line.
     if (has_control_bytes(value)) return spelled + ": the text holds control characters";
     options_.contact = value;
-  } else if (name == "rebuild-records") {
-    return set_maintenance(Maintenance::RebuildRecords);
-  } else if (name == "write-bulletin") {
-    return set_maintenance(Maintenance::WriteBulletin);
   } else if (name == "html") {
     options_.html = true;
-  } else if (name == "verify") {
-    return set_maintenance(Maintenance::Verify);
-  } else if (name == "repair") {
-    return set_maintenance(Maintenance::Repair);
-  } else if (name == "export-json") {
-    return set_maintenance(Maintenance::ExportJson);
   } else if (name == "reset-password") {
     if (value.empty() || has_control_bytes(value)) return spelled + ": give the caller's name";
     options_.account_command = AccountCommand::ResetPassword;

@@ -1,8 +1,5 @@
 #include "door/sgr.h"
 
-#include <charconv>
-#include <vector>
-
 namespace door {
 
 std::optional<uint8_t> SgrState::attr() const {
@@ -56,42 +53,24 @@ std::string sgr_transition(SgrState& state, std::optional<bool> bright, std::opt
 }
 
 void apply_sgr(SgrState& state, std::string_view params) {
-  if (params.empty()) params = "0";
-  std::size_t start = 0;
-  while (start <= params.size()) {
-    std::size_t end = params.find(';', start);
-    if (end == std::string_view::npos) end = params.size();
-    const std::string_view part = params.substr(start, end - start);
-    int n = 0;
-    if (!part.empty()) {
-      const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-      if (ec != std::errc() || ptr != part.data() + part.size()) {
-        state = SgrState{};  // sub-parameters, private forms: not something we can follow
-        return;
-      }
-    }
+  const bool followed = for_each_csi_number(params, [&state](int n) {
     if (n == 0) {
       state = SgrState{false, 7, 0};
     } else if (n == 1 || n == 22) {
       // A known brightness also says that nothing a reset would clear (reverse, blink) is on;
       // from an unknown state only a reset can say that.
       if (state.bright.has_value()) state.bright = n == 1;
-    } else if (n >= 30 && n <= 37) {
-      state.fg = n - 30;
-    } else if (n == 39) {
-      state.fg = 7;
-    } else if (n >= 40 && n <= 47) {
-      state.bg = n - 40;
-    } else if (n == 49) {
-      state.bg = 0;
+    } else if (const std::optional<SgrColour> c = sgr_colour(n)) {
+      (c->background ? state.bg : state.fg) = c->colour;
     } else if (n == 24 || n == 25 || n == 27 || n == 28 || n == 29) {
       // Turning off underline, blink, reverse, hidden or strike leaves the colours as they are.
     } else {
-      state = SgrState{};
-      return;
+      return false;
     }
-    start = end + 1;
-  }
+    return true;
+  });
+  // Sub-parameters, private forms, other codes: not something we can follow.
+  if (!followed) state = SgrState{};
 }
 
 }  // namespace door

@@ -7,11 +7,11 @@
 #include "door/shadow_screen.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "door/cp437.h"
+#include "door/sgr.h"
 
 namespace door {
 namespace {
@@ -31,29 +31,19 @@ Cell blank_cell(const Pen& pen) { return Cell{U' ', pen}; }
 // parameters are not plain numbers.
 std::optional<std::vector<int>> numbers(std::string_view params) {
   std::vector<int> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(params.find(';', start), params.size());
-    const std::string_view part = params.substr(start, end - start);
-    int n = 0;
-    if (!part.empty()) {
-      const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-      if (ec != std::errc() || ptr != part.data() + part.size()) return std::nullopt;
-    }
+  const bool plain = for_each_csi_number(params, [&out](int n) {
     out.push_back(n);
-    if (end == params.size()) break;
-    start = end + 1;
-  }
+    return true;
+  });
+  if (!plain) return std::nullopt;
   return out;
 }
 
 // Applies an SGR's parameters to a known pen; false when one of them is not a colour code the
 // shadow follows (the pen is then left as it was).
 bool apply_sgr(Pen& pen, std::string_view params) {
-  const std::optional<std::vector<int>> list = numbers(params);
-  if (!list) return false;
   Pen next = pen;
-  for (const int n : *list) {
+  const bool followed = for_each_csi_number(params, [&next](int n) {
     if (n == 0) {
       next = Pen{};
     } else if (n == 1) {
@@ -64,20 +54,16 @@ bool apply_sgr(Pen& pen, std::string_view params) {
       next.blink = true;
     } else if (n == 25) {
       next.blink = false;
-    } else if (n >= 30 && n <= 37) {
-      next.fg = static_cast<uint8_t>(n - 30);
-    } else if (n == 39) {
-      next.fg = 7;
-    } else if (n >= 40 && n <= 47) {
-      next.bg = static_cast<uint8_t>(n - 40);
-    } else if (n == 49) {
-      next.bg = 0;
+    } else if (const std::optional<SgrColour> c = sgr_colour(n)) {
+      (c->background ? next.bg : next.fg) = static_cast<uint8_t>(c->colour);
     } else if (n == 24 || n == 27 || n == 28 || n == 29) {
       // Underline, reverse, hidden and strike off: none of them is ever on in a known pen.
     } else {
       return false;
     }
-  }
+    return true;
+  });
+  if (!followed) return false;
   pen = next;
   return true;
 }
@@ -569,32 +555,22 @@ void ShadowScreen::track(const Token& token) {
     return;
   }
   if (token.final_byte == 'm') {
-    const std::optional<std::vector<int>> list = numbers(token.params);
-    if (!list) {
-      pen = PenState{};
-      return;
-    }
-    for (const int n : *list) {
+    const bool followed = for_each_csi_number(token.params, [&pen](int n) {
       if (n == 0) {
         pen = PenState{false, false, 7, 0, true};
       } else if (n == 1 || n == 22) {
         pen.bold = n == 1;
       } else if (n == 5 || n == 25) {
         pen.blink = n == 5;
-      } else if (n >= 30 && n <= 37) {
-        pen.fg = n - 30;
-      } else if (n == 39) {
-        pen.fg = 7;
-      } else if (n >= 40 && n <= 47) {
-        pen.bg = n - 40;
-      } else if (n == 49) {
-        pen.bg = 0;
+      } else if (const std::optional<SgrColour> c = sgr_colour(n)) {
+        (c->background ? pen.bg : pen.fg) = c->colour;
       } else if (n == 24 || n == 27 || n == 28 || n == 29) {
       } else {
-        pen = PenState{};
-        return;
+        return false;
       }
-    }
+      return true;
+    });
+    if (!followed) pen = PenState{};
     return;
   }
   // Modes and scrolling regions last; other sequences only move the cursor or change cells,
