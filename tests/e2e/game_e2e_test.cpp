@@ -66,15 +66,8 @@ using test_support::wait_for_new_card;
 int LegalPin(const int (&rack)[11], int rank) {
   for (int pin = 1; pin <= 10; ++pin)
     if (rack[pin] == rank) return pin;
-  for (int pin = 1; pin <= 10; ++pin) {
-    if (rack[pin] != 0) continue;
-    bool fits = true;
-    for (int q = 1; q <= 10; ++q) {
-      if (rack[q] == 0) continue;
-      if ((q < pin && rack[q] > rank) || (q > pin && rack[q] < rank)) fits = false;
-    }
-    if (fits) return pin;
-  }
+  for (int pin = 1; pin <= 10; ++pin)
+    if (test_support::free_pin_fits(rack, pin, rank)) return pin;
   return 0;
 }
 

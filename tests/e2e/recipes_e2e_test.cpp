@@ -68,6 +68,13 @@ std::string door_sys(const char* node, const char* real_name, const char* alias)
        "0",          "",          "0",         "0"});
 }
 
+// A wrapper script that gets the node number as $1, finds the drop file in `drop_dir` (which
+// may use $NODE) and starts the door on it, with `more` arguments after.
+std::vector<std::string> node_script(const std::string& drop_dir, const std::string& more = "") {
+  return {"NODE=\"$1\"", "DROPDIR=\"" + drop_dir + "\"",
+          "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\"" + more};
+}
+
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
     text.replace(at, from.size(), to);
@@ -116,23 +123,20 @@ const Recipe kRecipes[] = {
     {// a script on standard I/O that gets only the node number
      .board = "Talisman",
      .drop_files = {{"temp/4/door.sys", door_sys("4", "Dee Real", "Dee")}},
-     .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/temp/$NODE\"",
-                "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\""},
+     .script = node_script("{board}/temp/$NODE"),
      .script_args = {"4"}},
     {// Stdio = true; the script gets the node and the socket
      .board = "Magicka",
      .drop_files = {{"node5/door32.sys",
                      door32("2", "9", "Magicka BBS v0.15", "Eve Real", "Eve", "5")}},
-     .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/node$NODE\"",
-                "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\""},
+     .script = node_script("{board}/node$NODE"),
      .script_args = {"5", "9"}},
     {// Stdio = false: the raw telnet socket, passed on with -S "$2"
      .board = "MagickaSocket",
      .drop_files = {{"node6/door32.sys",
                      door32("2", "5", "Magicka BBS v0.15", "Fay Real", "Fay", "6")}},
      .handover = Handover::InheritedSocket,
-     .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/node$NODE\"",
-                "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\" -S \"$2\""},
+     .script = node_script("{board}/node$NODE", " -S \"$2\""),
      .script_args = {"6", "5"}},
     {// Xtern_Door32 through the script: the caller's raw TCP socket named in DOOR32.SYS in the
      // node's directory, no pty
@@ -140,8 +144,7 @@ const Recipe kRecipes[] = {
      .drop_files = {{"node7/door32.sys",
                      door32("2", "5", "Maximus NG 3.04", "Gus Real", "Gus", "7")}},
      .handover = Handover::InheritedSocket,
-     .script = {"NODE=\"$1\"", "DROPDIR=\"{board}/node$NODE\"",
-                "exec {pinvale} --data {data} -D \"$DROPDIR\" -N \"$NODE\""},
+     .script = node_script("{board}/node$NODE"),
      .script_args = {"7"}},
     {// A Maximus that starts doors in the node's directory: -D . and the node from line 11
      .board = "MaximusNGNodeDirectory",

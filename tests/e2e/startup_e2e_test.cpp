@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -23,11 +24,7 @@ const char kDoor32[] =
     "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nReal Name\r\nSocketCaller\r\n10\r\n30\r\n1\r\n1\r\n";
 
 ProcessSetup door_in(const TempDir& data, std::vector<std::string> args) {
-  ProcessSetup setup;
-  setup.program = PINVALE_BINARY;
-  setup.args = std::move(args);
-  setup.cwd = data.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  ProcessSetup setup = test_support::door_process(std::move(args), data.path());
   setup.separate_stderr = true;
   return setup;
 }
@@ -185,15 +182,8 @@ TEST(StartupE2E, LocalNameTypedOverTheDefaultReplacesIt) {
   PtyProcess p(setup);
   ASSERT_TRUE(p.WaitForText("Name or handle: SYSOP", Ms(10000)));
   p.Type("Ann\r");
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
-  p.Type("P");
-  ASSERT_TRUE(p.WaitForText("[Q]uit", Ms(10000)));
-  p.Type("QY");
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", Ms(10000)));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", Ms(10000)));
+  ASSERT_TRUE(test_support::reach_menu(p));
+  ASSERT_TRUE(test_support::play_todays_game(p));
   p.Type("Q");
   EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
 

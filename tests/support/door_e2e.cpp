@@ -136,6 +136,15 @@ int shown_rank(PtyProcess& door) {
                                        << door.ScreenText();
 }
 
+bool free_pin_fits(const int (&rack)[11], int pin, int rank) {
+  if (rack[pin] != 0) return false;
+  for (int q = 1; q <= 10; ++q) {
+    if (rack[q] == 0) continue;
+    if ((q < pin && rack[q] > rank) || (q > pin && rack[q] < rank)) return false;
+  }
+  return true;
+}
+
 std::string keys_to_pin(int pin) { return pin_keys(pin).with_arrows; }
 
 std::string digit_keys_to_pin(int pin) { return pin_keys(pin).digits_only; }

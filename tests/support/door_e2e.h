@@ -103,6 +103,11 @@ int shown_rank(PtyProcess& door);
 // so a new face means the door has carried out the move.
 ::testing::AssertionResult wait_for_new_card(PtyProcess& door, const std::string& old);
 
+// The placement rule as a caller reads it off the board, `rack` holding the rank on each pin
+// (1-10; 0 for a free pin): whether `pin` is free and a card of `rank` there keeps every lower
+// pin at or below it and every higher pin at or above it. (A card may also cover its own rank.)
+bool free_pin_fits(const int (&rack)[11], int pin, int rank);
+
 // Keys that bring the game's cursor to `pin` (1-10) from anywhere, arrows among them.
 std::string keys_to_pin(int pin);
 // The same with digit keys only: a jump, or a jump and one step. For key paths that take one

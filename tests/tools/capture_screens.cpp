@@ -104,13 +104,9 @@ int ChoosePin(const int (&rack)[11], int rank) {
   const int aim = (rank * 10 + 6) / 13;
   int best = 0;
   for (int pin = 1; pin <= 10; ++pin) {
-    if (rack[pin] != 0) continue;
-    bool fits = true;
-    for (int q = 1; q <= 10; ++q) {
-      if (rack[q] == 0) continue;
-      if ((q < pin && rack[q] > rank) || (q > pin && rack[q] < rank)) fits = false;
-    }
-    if (fits && (best == 0 || std::abs(pin - aim) < std::abs(best - aim))) best = pin;
+    if (test_support::free_pin_fits(rack, pin, rank) &&
+        (best == 0 || std::abs(pin - aim) < std::abs(best - aim)))
+      best = pin;
   }
   return best;
 }
