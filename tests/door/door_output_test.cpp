@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/fake_door.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -191,10 +192,8 @@ TEST(DoorOutputTest, PipeCodes) {
   d.flush();
   auto& s = fake.screen();
   EXPECT_EQ(s.Text(1, 1, 8), "ab|zz|1|");
-  EXPECT_EQ(s.At(1, 1).attr(), 0x1F);
-  EXPECT_EQ(s.At(2, 1).attr(), 0x1F);
-  EXPECT_EQ(s.At(3, 1).attr(), 0x0E);
-  EXPECT_EQ(s.At(8, 1).attr(), 0x0E);
+  const test_support::AttrAt cells[] = {{1, 1, 0x1F}, {2, 1, 0x1F}, {3, 1, 0x0E}, {8, 1, 0x0E}};
+  test_support::expect_attrs(s, cells);
   EXPECT_EQ(s.CursorColumn(), 9);
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "records/accounts.h"
 #include "records/password_hash.h"
@@ -57,15 +59,24 @@ class LoginTest : public ::testing::Test {
   FakeDoor fake_;
 };
 
+// Whether each text appears anywhere in what the caller saw, or appears nowhere.
+void expect_shown(const std::string& screen, std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts) {
+    EXPECT_NE(screen.find(text), std::string::npos) << "not shown: " << text << "\n" << screen;
+  }
+}
+void expect_not_shown(const std::string& screen, std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts) {
+    EXPECT_EQ(screen.find(text), std::string::npos) << "shown: " << text << "\n" << screen;
+  }
+}
+
 TEST_F(LoginTest, NewNameSetsItsPasswordTwiceWithNothingShown) {
   EXPECT_EQ(run("Ann Lee\rtiny1\rsecret1\rsecret2\rsecret1\rsecret1\r"), "Ann Lee");
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("Ann Lee is new here."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("That is too short."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("The two did not match."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Account made. Welcome, Ann Lee!"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("secret"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("tiny1"), std::string::npos) << screen;
+  expect_shown(screen, {"Ann Lee is new here.", "That is too short.", "The two did not match.",
+                        "Account made. Welcome, Ann Lee!"});
+  expect_not_shown(screen, {"secret", "tiny1"});
   EXPECT_EQ(AfterPrompt("Once more: "), "");
 
   const std::optional<records::Credential> made = Accounts().find("ann lee");
@@ -77,10 +88,8 @@ TEST_F(LoginTest, ReturningCallerPlaysUnderTheNameFirstGivenAfterTheLockRunsOut)
   ASSERT_TRUE(Accounts().add("Ann", records::hash_password("secret1")));
   EXPECT_EQ(run("aNN\rwrong11\rsecret1\r"), "Ann");
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("Wrong password."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("one moment"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Welcome back, Ann!"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("secret1"), std::string::npos) << screen;
+  expect_shown(screen, {"Wrong password.", "one moment", "Welcome back, Ann!"});
+  expect_not_shown(screen, {"secret1"});
   // The second try waited out the second the first wrong password locked the name for.
   EXPECT_GE(fake_.clock().monotonic_ms(), 1000);
   EXPECT_EQ(Accounts().find("Ann")->failures, 0);

@@ -13,6 +13,7 @@
 #include "tests/support/fake_door.h"
 #include "tests/support/files/temp_dir.h"
 #include "tests/support/records/tracker_steps.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -93,10 +94,9 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
   EXPECT_FALSE(RunMenu("pP"));
   auto& screen = fake_.screen();
   EXPECT_EQ(screen.Text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
-  EXPECT_EQ(screen.At(24, 13).attr(), 0x08);
-  EXPECT_EQ(screen.At(25, 13).attr(), 0x07);
-  EXPECT_EQ(screen.At(27, 13).attr(), 0x07);
-  EXPECT_EQ(screen.At(44, 13).attr(), 0x0A);
+  const test_support::AttrAt cells[] = {
+      {24, 13, 0x08}, {25, 13, 0x07}, {27, 13, 0x07}, {44, 13, 0x0A}};
+  test_support::expect_attrs(screen, cells);
   // No game was started: the log still holds the one record.
   EXPECT_EQ(fs::file_size(dir_ / "pnvlplay.dat"), 64u);
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +72,18 @@ class PageTest : public ::testing::Test {
   test_support::Terminal& screen() { return fake_.screen(); }
   std::string Text(int column, int row, int length) { return screen().Text(column, row, length); }
   int Attr(int column, int row) { return screen().At(column, row).attr(); }
+  // The rows from `first_row` down show `lines` from `column` on, a cell for each character.
+  void expect_rows(int column, int first_row, std::initializer_list<std::string_view> lines) {
+    int row = first_row;
+    for (const std::string_view line : lines) {
+      // UTF-8: each byte that does not continue a character starts one.
+      const auto cells = std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      });
+      EXPECT_EQ(Text(column, row, static_cast<int>(cells)), line) << "row " << row;
+      ++row;
+    }
+  }
 
   // The screen as it stood right after the first time `needle` was drawn: the full stream up to
   // there, fed into a fresh terminal. Shows a message that a later redraw has cleared.

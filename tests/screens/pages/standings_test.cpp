@@ -83,10 +83,11 @@ TEST_F(StandingsTest, MonthlyChampionsWithFourPlayers) {
   EXPECT_EQ(Text(10, 5, 31), "Current Month (September 2025):");
   EXPECT_EQ(Attr(10, 5), 0x0E);
   EXPECT_EQ(Text(10, 7, 52), "Rank  Player                Total Score  Days Played");
-  EXPECT_EQ(Text(10, 8, 46), " 1.   Tester                    250          2");
-  EXPECT_EQ(Text(10, 9, 46), " 2.   Abcdefghijklmnopqrst      200          1");
-  EXPECT_EQ(Text(10, 10, 46), " 3.   Ann                       180          1");
-  EXPECT_EQ(Text(10, 11, 46), " 4.   Bob                        50          1");
+  expect_rows(10, 8,
+              {" 1.   Tester                    250          2",
+               " 2.   Abcdefghijklmnopqrst      200          1",
+               " 3.   Ann                       180          1",
+               " 4.   Bob                        50          1"});
   EXPECT_EQ(Attr(10, 8), 0x1E);
   EXPECT_EQ(Attr(35, 8), 0x1E);
   EXPECT_EQ(Attr(10, 9), 0x07);
@@ -119,9 +120,9 @@ TEST_F(StandingsTest, RecentChampionsInJanuaryReachIntoLastYear) {
   EXPECT_EQ(Attr(20, 2), 0x1F);
   EXPECT_EQ(Text(25, 6, 13), "December 2025");
   EXPECT_EQ(Attr(25, 6), 0x0E);
-  EXPECT_EQ(Text(20, 7, 27), "1. Ann              300 pts");
-  EXPECT_EQ(Text(20, 8, 27), "2. Bob              200 pts");
-  EXPECT_EQ(Text(20, 9, 27), "3. Cy               100 pts");
+  expect_rows(20, 7,
+              {"1. Ann              300 pts", "2. Bob              200 pts",
+               "3. Cy               100 pts"});
   EXPECT_EQ(Text(1, 10, 80), Blanks(80));
   EXPECT_EQ(Attr(20, 7), 0x0F);
   EXPECT_EQ(Attr(37, 7), 0x0A);
