@@ -86,32 +86,25 @@ TEST_F(VerifyTest, ReportsEachFaultyRecordAndATornTailWithoutChangingAnything) {
 TEST_F(VerifyTest, RecordsFileStates) {
   const struct {
     const char* what;
-    void (*prepare)(VerifyTest&);
+    void (*prepare)(VerifyTest&);  // after the sound log is written
     int code;
     Lines lines;
   } cases[] = {
       {"missing: the door rebuilds it",
-       [](VerifyTest& t) { t.sound_log(); },
+       [](VerifyTest&) {},
        app::kExitOk,
        {"All sound: pnvlplay.dat holds 3 games; pnvlrec.dat is missing (the door rebuilds it at "
         "its next start)."}},
       {"short",
-       [](VerifyTest& t) {
-         t.sound_log();
-         write_bytes(t.records_path(), Bytes(1100, 0));
-       },
+       [](VerifyTest& t) { write_bytes(t.records_path(), Bytes(1100, 0)); },
        app::kExitProblems,
        {"pnvlrec.dat is 1100 bytes, not 1200; --repair rebuilds it"}},
       {"empty",
-       [](VerifyTest& t) {
-         t.sound_log();
-         write_bytes(t.records_path(), {});
-       },
+       [](VerifyTest& t) { write_bytes(t.records_path(), {}); },
        app::kExitProblems,
        {"pnvlrec.dat is 0 bytes, not 1200; --repair rebuilds it"}},
       {"a total changed by hand",
        [](VerifyTest& t) {
-         t.sound_log();
          t.rebuild();
          Bytes bytes = read_bytes(t.records_path());
          poke_i32(bytes, 580, 999);  // MonthTotals[1]
@@ -121,15 +114,11 @@ TEST_F(VerifyTest, RecordsFileStates) {
        {"pnvlrec.dat monthly entry 1 holds \"Ann\" 999 in 2025-09, a rebuild gives \"Ann\" 220 "
         "in 2025-09; --repair rebuilds it"}},
       {"too long",
-       [](VerifyTest& t) {
-         t.sound_log();
-         write_bytes(t.records_path(), Bytes(5000, 0));
-       },
+       [](VerifyTest& t) { write_bytes(t.records_path(), Bytes(5000, 0)); },
        app::kExitProblems,
        {"pnvlrec.dat is 5000 bytes, not 1200; --repair rebuilds it"}},
       {"records but no log",
        [](VerifyTest& t) {
-         t.sound_log();
          t.rebuild();
          std::filesystem::remove(t.log_path());
        },
@@ -138,7 +127,6 @@ TEST_F(VerifyTest, RecordsFileStates) {
         "from"}},
       {"padding bytes carry no meaning",
        [](VerifyTest& t) {
-         t.sound_log();
          t.rebuild();
          Bytes bytes = read_bytes(t.records_path());
          bytes[578] = 0x55;        // padding after MonthNames
@@ -152,6 +140,7 @@ TEST_F(VerifyTest, RecordsFileStates) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(log_path());
     std::filesystem::remove(records_path());
+    sound_log();  // every state starts from a sound log
     c.prepare(*this);
     const Result r = run(Maintenance::Verify);
     EXPECT_EQ(r.code, c.code);
