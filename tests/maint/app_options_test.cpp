@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/command_line_cases.h"
@@ -16,28 +17,20 @@ namespace {
 using app::AccountCommand;
 using app::Maintenance;
 
+constexpr std::pair<Maintenance, const char*> kMaintenanceNames[] = {
+    {Maintenance::RebuildRecords, "rebuild-records"},
+    {Maintenance::WriteBulletin, "write-bulletin"},
+    {Maintenance::Verify, "verify"},
+    {Maintenance::Repair, "repair"},
+    {Maintenance::ExportJson, "export-json"},
+};
+
 // The program's fields that were set, and the door's few that the cases touch.
 std::string summary(const app::CommandLine& line) {
   std::ostringstream out;
   const app::AppOptions& o = line.app;
-  switch (o.maintenance) {
-    case Maintenance::RebuildRecords:
-      out << "rebuild-records ";
-      break;
-    case Maintenance::WriteBulletin:
-      out << "write-bulletin ";
-      break;
-    case Maintenance::Verify:
-      out << "verify ";
-      break;
-    case Maintenance::Repair:
-      out << "repair ";
-      break;
-    case Maintenance::ExportJson:
-      out << "export-json ";
-      break;
-    case Maintenance::None:
-      break;
+  for (const auto& [command, name] : kMaintenanceNames) {
+    if (o.maintenance == command) out << name << " ";
   }
   if (o.html) out << "html ";
   if (o.contact) out << "contact=" << *o.contact << " ";

@@ -350,8 +350,10 @@ std::string KeysTo(int pin) {
 }
 
 // Plays the shadow game's next move as the session will and returns its keys: the card on the
-// first pin that takes it, else a miss, taken with `miss_key`.
-std::string NextMoveKeys(engine::TPinvale& shadow, const std::string& miss_key) {
+// first pin that takes it (that pin then in `*placed` when given, where the cursor stays), else a
+// miss, taken with `miss_key`.
+std::string NextMoveKeys(engine::TPinvale& shadow, const std::string& miss_key,
+                         int* placed = nullptr) {
   int pin = 1;
   while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
   if (pin > 10) {
@@ -359,6 +361,7 @@ std::string NextMoveKeys(engine::TPinvale& shadow, const std::string& miss_key) 
     return miss_key;
   }
   shadow.PlaceCard(pin);
+  if (placed != nullptr) *placed = pin;
   return KeysTo(pin) + "5";
 }
 
@@ -483,18 +486,7 @@ TEST(PlayDay, AfterTheGameTheHousesScoreTakesRow25AndNothingElseChanges) {
   engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
   std::string keys;
   int cursor = 5;
-  while (!shadow.GameOver) {
-    int pin = 1;
-    while (pin <= 10 && !shadow.CanPlace(pin)) ++pin;
-    if (pin <= 10) {
-      keys += KeysTo(pin) + "5";
-      shadow.PlaceCard(pin);
-      cursor = pin;
-    } else {
-      keys += " ";
-      shadow.TakeMiss();
-    }
-  }
+  while (!shadow.GameOver) keys += NextMoveKeys(shadow, " ", &cursor);
   f.fake.Type(keys + "x");
   screens::PlayDay(f.ctx, kToday);
   f.flush();
