@@ -52,16 +52,6 @@ ProcessSetup DoorIn(const TempDir& dir) {
   return setup;
 }
 
-std::map<std::string, std::string> Contents(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const fs::file_status kind = fs::symlink_status(entry.path());
-    files[entry.path().filename().string()] =
-        fs::is_regular_file(kind) ? read_file(entry.path()) : "(not a regular file)";
-  }
-  return files;
-}
-
 enum class Kind { Fifo, Directory, LinkOut };
 
 struct Refusal {
@@ -93,14 +83,14 @@ TEST_P(RefusedDataFile, StopsAtStartUpNamingTheFileAndWritesNothing) {
       fs::create_symlink(elsewhere.write("victim", "precious"), at);
       break;
   }
-  const auto before = Contents(dir);
+  const auto before = test_support::dir_contents(dir.path());
 
   PtyProcess p(DoorIn(dir));
   EXPECT_EQ(p.WaitForExit(kExitWithin), 1);
   const std::string expected = std::string(c.name) + ": not a regular file (" + c.said + ")";
   EXPECT_NE(p.Stderr().find(expected), std::string::npos) << p.Stderr();
   EXPECT_EQ(p.Output().find("Press any key to continue"), std::string::npos);
-  EXPECT_EQ(Contents(dir), before);
+  EXPECT_EQ(test_support::dir_contents(dir.path()), before);
   if (c.kind == Kind::LinkOut) {
     EXPECT_EQ(read_file(elsewhere.path() / "victim"), "precious");
   }
@@ -179,9 +169,9 @@ struct LockedStart {
   std::map<std::string, std::string> before;
   LockedStart() {
     Install(dir, "pnvlrec.dat");
-    before = Contents(dir);
+    before = test_support::dir_contents(dir.path());
   }
-  void ExpectNothingWritten() const { EXPECT_EQ(Contents(dir), before); }
+  void ExpectNothingWritten() const { EXPECT_EQ(test_support::dir_contents(dir.path()), before); }
 };
 
 TEST(HostileDataDir, AStuckNodesLockIsGivenUpAfterItsBound) {

@@ -39,15 +39,6 @@ constexpr const char* kStart = "@2025-09-13 12:00:00 x10";
 
 using test_support::read_file;
 
-// Every file of a directory with its content.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = read_file(entry.path());
-  }
-  return files;
-}
-
 // A /proc file, or "" when its process went away meanwhile (reading it then fails with ESRCH,
 // which a stream would throw).
 std::string ReadProcFile(const std::string& path) {
@@ -145,16 +136,6 @@ void PrintTo(Fault fault, std::ostream* os) {
 // Tester scored 150 on 7 September 2025 (so that day's scores show).
 std::string SeptemberSeventhRecord() { return test_support::play_record("Tester", 45907.0, 150); }
 
-// The files of a directory whose names start with the journal prefix.
-std::vector<std::string> Journals(const std::filesystem::path& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("pnvljrn", 0) == 0) found.push_back(name);
-  }
-  return found;
-}
-
 // Ends the session the fault's way.
 void Inflict(PtyProcess& p, Fault fault, const std::function<void(const std::string&)>& clock) {
   switch (fault) {
@@ -235,7 +216,7 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   PtyProcess p(Setup(fault));
   ASSERT_TRUE(test_support::take_steps(p, screen.steps));
   p.Pump(Ms(100));  // the screen is drawn whole and every write of the step is done
-  auto files = Snapshot(data_.path());
+  auto files = test_support::dir_contents(data_.path());
 
   EndAndExpectAQuickExit(p, fault);
 
@@ -246,7 +227,7 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   if (fault == Fault::TimeLimit) {
     EXPECT_NE(shown.find("Your Time Has Expired"), std::string::npos) << shown;
   }
-  auto after = Snapshot(data_.path());
+  auto after = test_support::dir_contents(data_.path());
   if (screen.saves == Saves::TheGame) {
     // Dealt, not a move made: score 0 in frame 1, as a quit then would save it.
     EXPECT_EQ(
@@ -258,7 +239,7 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
       files.erase(changed);
       after.erase(changed);
     }
-    EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
+    EXPECT_EQ(test_support::journal_files(data_.path()), std::vector<std::string>{});
     std::erase_if(files, [](const auto& file) { return file.first.rfind("pnvljrn", 0) == 0; });
   }
   if (screen.saves != Saves::Nothing) {
@@ -314,7 +295,8 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   }
   ASSERT_FALSE(model.GameOver);
   p.Pump(Ms(100));
-  EXPECT_EQ(Journals(data_.path()).size(), 1u) << "no journal while the game is on";
+  EXPECT_EQ(test_support::journal_files(data_.path()).size(), 1u)
+      << "no journal while the game is on";
 
   EndAndExpectAQuickExit(p, fault);
 
@@ -322,7 +304,7 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   EXPECT_EQ(log, SeptemberSeventhRecord() +
                      test_support::play_record("Tester", test_support::kTestDate, model.TotalScore,
                                                model.CurrentFrame));
-  EXPECT_EQ(Journals(data_.path()), std::vector<std::string>{});
+  EXPECT_EQ(test_support::journal_files(data_.path()), std::vector<std::string>{});
   EXPECT_EQ(read_file(data_.path() / "pnvlrec.dat").size(), 1200u);
   EXPECT_NE(read_file(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);
   EXPECT_EQ(p.ScreenText().find("GAME COMPLETE!"), std::string::npos);

@@ -170,11 +170,7 @@ test_support::ProcessSetup SocketNode(const Board& board) {
 }
 
 std::size_t Journals(const Board& board) {
-  std::size_t found = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(board.dir.path())) {
-    found += entry.path().filename().string().rfind("pnvljrn", 0) == 0 ? 1 : 0;
-  }
-  return found;
+  return test_support::journal_files(board.dir.path()).size();
 }
 
 TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {

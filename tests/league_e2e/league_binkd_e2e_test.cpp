@@ -115,7 +115,7 @@ class BinkdNode {
     return league_test::run_program(binkd_program(),
                                     {"-p", "-q", "-P", league_.address(link), config_.string()});
   }
-  std::string log() const { return league_test::read_bytes(league_.dir(board_) / "binkd.log"); }
+  std::string log() const { return test_support::read_file(league_.dir(board_) / "binkd.log"); }
 
  private:
   const League& league_;
@@ -188,7 +188,7 @@ TEST(LeagueBinkleyOutbound, ListsEachPacketForDeletionAfterSendingAndHonoursBusy
   EXPECT_EQ(sent.exit_code, 0);
   const fs::path packet =
       fs::absolute(league.dir(2) / "league.sent" / "001" / "pnvl-007-002-0000000001.lpk");
-  EXPECT_EQ(league_test::read_bytes(outbound / "00fa0001.flo"), "^" + packet.string() + "\n");
+  EXPECT_EQ(test_support::read_file(outbound / "00fa0001.flo"), "^" + packet.string() + "\n");
   EXPECT_TRUE(fs::exists(packet));
   EXPECT_FALSE(fs::exists(outbound / "00fa0001.bsy")) << "its own flag is removed after";
 }

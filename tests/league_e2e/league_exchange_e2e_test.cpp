@@ -99,7 +99,7 @@ class LeagueFaults : public ::testing::Test {
     const std::vector<fs::path> files = files_in(league_.box(2, 1));
     EXPECT_EQ(files.size(), 1u);
     std::pair<std::string, std::string> packet{files.at(0).filename().string(),
-                                               league_test::read_bytes(files.at(0))};
+                                               test_support::read_file(files.at(0))};
     fs::remove(files.at(0));
     return packet;
   }
@@ -163,14 +163,14 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
        sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(1) - 1, 100, 10}),
        "game 1 cannot be a game of the league"},
   };
-  const std::string roster_before = league_test::read_bytes(league_.dir(1) / "league.nodes");
+  const std::string roster_before = test_support::read_file(league_.dir(1) / "league.nodes");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     league_test::deliver(league_.inbound(1), c.file_name, c.bytes);
     const RunResult first = league_.exchange(1);
     EXPECT_EQ(first.exit_code, 3) << first.out << first.err;
     EXPECT_TRUE(has_line(first, "refused " + c.file_name, c.reason)) << first.out;
-    EXPECT_EQ(league_test::read_bytes(league_.dir(1) / "league.nodes"), roster_before);
+    EXPECT_EQ(test_support::read_file(league_.dir(1) / "league.nodes"), roster_before);
     EXPECT_FALSE(fs::exists(league_.inbound(1) / c.file_name)) << "moved aside";
     EXPECT_TRUE(board2_at_board1().empty());
     // Reported once: the next run has nothing to say about it.
@@ -249,7 +249,7 @@ TEST_F(LeagueFaults, TruncatedPacketIsLeftThenReported) {
 TEST_F(LeagueFaults, RosterNotSignedByTheCoordinatorStopsTheExchange) {
   const records::BoardKey board2 = records::read_board_key(league_.dir(2));
   records::RosterParse parse =
-      records::verify_roster_text(league_test::read_bytes(league_.dir(2) / "league.nodes"),
+      records::verify_roster_text(test_support::read_file(league_.dir(2) / "league.nodes"),
                                   *records::read_coordinator_key(league_.dir(2)));
   ASSERT_TRUE(parse.roster);
   parse.roster->serial += 1;
@@ -270,7 +270,7 @@ namespace {
 
 TEST_F(LeagueFaults, NewerRosterFromTheCoordinatorReplacesTheRosterOnItsWay) {
   // The coordinator signs serial 2 (board 2 renamed); its next packet carries it.
-  std::string lines = league_test::read_bytes(league_.root() / "roster.txt");
+  std::string lines = test_support::read_file(league_.root() / "roster.txt");
   lines.replace(lines.find("Board Number 2"), 14, "Renamed Board");
   league_test::deliver(league_.root(), "roster2.txt", lines);
   const RunResult signed_roster =
@@ -284,19 +284,19 @@ TEST_F(LeagueFaults, NewerRosterFromTheCoordinatorReplacesTheRosterOnItsWay) {
   const RunResult taken = league_.exchange(2);
   EXPECT_EQ(taken.exit_code, 0) << taken.out << taken.err;
   EXPECT_TRUE(has_line(taken, "roster: serial 2", "replaces serial 1")) << taken.out;
-  EXPECT_EQ(league_test::read_bytes(league_.dir(2) / "league.nodes"),
-            league_test::read_bytes(league_.dir(1) / "league.nodes"));
+  EXPECT_EQ(test_support::read_file(league_.dir(2) / "league.nodes"),
+            test_support::read_file(league_.dir(1) / "league.nodes"));
   EXPECT_NE(league_.status(2).out.find("board 2 (Renamed Board)"), std::string::npos);
 }
 
 TEST(LeagueKeys, ANewKeyNeverReplacesTheBoardsKey) {
   const League league({{1, 0}});
-  const std::string before = league_test::read_bytes(league.dir(1) / "board.key");
+  const std::string before = test_support::read_file(league.dir(1) / "board.key");
   const RunResult again =
       league_test::run_pinvale({"--data", league.dir(1).string(), "--league-keygen"});
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_NE(again.err.find("board.key exists already"), std::string::npos) << again.err;
-  EXPECT_EQ(league_test::read_bytes(league.dir(1) / "board.key"), before);
+  EXPECT_EQ(test_support::read_file(league.dir(1) / "board.key"), before);
   EXPECT_EQ(fs::status(league.dir(1) / "board.key").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   // The secret half is never printed.

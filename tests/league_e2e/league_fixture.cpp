@@ -29,13 +29,11 @@ using Ms = PtyProcess::Ms;
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  test_support::write_file(path, text);
 }
 
 std::string public_key_of(const fs::path& dir) {
-  const std::string text = read_bytes(dir / "board.key");
+  const std::string text = test_support::read_file(dir / "board.key");
   const std::size_t at = text.find("Public ");
   return text.substr(at + 7, 64);
 }
@@ -107,11 +105,6 @@ RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<st
 }
 
 double day_of_start_month(int day) { return engine::encode_date(kStartYear, kStartMonth, day); }
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void deliver(const fs::path& inbound, const std::string& name, const std::string& bytes) {
   fs::create_directories(inbound);
@@ -187,8 +180,8 @@ void League::generate_games(int board, int count, uint32_t seed) const {
 
 void League::play_through_door(int board, const std::string& name) const {
   const fs::path data = dir(board);
-  write_text(data / "intro.ans",
-             read_bytes(fs::path(PINVALE_SOURCE_DIR) / "sample" / "data" / "intro.ans"));
+  write_text(data / "intro.ans", test_support::read_file(fs::path(PINVALE_SOURCE_DIR) / "sample" /
+                                                         "data" / "intro.ans"));
   write_text(data / "door32.sys", "0\r\n-1\r\n38400\r\nTest BBS\r\n1\r\nTest User\r\n" + name +
                                       "\r\n10\r\n60\r\n1\r\n1\r\n");
   const uint64_t log_before = fs::exists(data / records::kLeagueLogName)
@@ -226,7 +219,7 @@ int League::carry_file_boxes() const {
         files.push_back(it->path());
       }
       for (const fs::path& file : files) {
-        deliver(inbound(to.number), file.filename().string(), read_bytes(file));
+        deliver(inbound(to.number), file.filename().string(), test_support::read_file(file));
         fs::remove(file);
         ++moved;
       }
@@ -247,7 +240,7 @@ std::vector<Game> League::league_log(int board) const {
 std::vector<Game> League::union_of_play_logs() const {
   std::vector<Game> games;
   for (const BoardSpec& board : boards_) {
-    const std::string log = read_bytes(dir(board.number) / "pnvlplay.dat");
+    const std::string log = test_support::read_file(dir(board.number) / "pnvlplay.dat");
     for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
       const records::PlayView view =
           records::view_play_record(reinterpret_cast<const uint8_t*>(log.data() + at));

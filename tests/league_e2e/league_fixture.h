@@ -88,8 +88,7 @@ class League {
   Transport transport_;
 };
 
-// A whole file's bytes, and writing bytes as a transport does (temporary name, then rename).
-std::string read_bytes(const fs::path& path);
+// Writes bytes as a transport does (temporary name, then rename).
 void deliver(const fs::path& inbound, const std::string& name, const std::string& bytes);
 
 }  // namespace league_test

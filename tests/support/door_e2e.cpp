@@ -42,6 +42,26 @@ std::string play_record(std::string_view name, double play_date, int32_t score,
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::map<std::string, std::string> dir_contents(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] =
+        std::filesystem::is_regular_file(entry.symlink_status()) ? read_file(entry.path())
+                                                                 : "(not a regular file)";
+  }
+  return files;
+}
+
+std::vector<std::string> journal_files(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pnvljrn", 0) == 0) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::vector<std::string> fast_time_env(std::string_view local_time) {
   std::vector<std::string> env = FakeTimeEnv(std::string(local_time) + " x10");
   env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");  // laid over FakeTimeEnv's own setting

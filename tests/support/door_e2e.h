@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,13 @@ struct CallerData {
 // The child's environment with every clock of its own, the monotonic one too, running ten
 // times fast from `local_time`: a bound of 30 s passes in 3, a pause of 3 s in a fraction of one.
 std::vector<std::string> fast_time_env(std::string_view local_time = kTestNow);
+
+// Every entry of a directory by name: a regular file with its content, anything else (a link, a
+// FIFO, a directory) as "(not a regular file)". Two of them compared show what a run wrote.
+std::map<std::string, std::string> dir_contents(const std::filesystem::path& dir);
+// The names of the game journals (pnvljrn...) in a data directory: one while a game is on, none
+// once it is saved.
+std::vector<std::string> journal_files(const std::filesystem::path& dir);
 
 // The built door with `args`, started in `cwd` (empty: this process's own directory), with `env`
 // added to the environment (by default its clock at kTestNow).
