@@ -24,10 +24,16 @@ namespace {
 // 0 is null too: the records file's mark for a game whose date named no month.
 std::string json_date(const std::string& iso) { return iso.empty() ? "null" : "\"" + iso + "\""; }
 
-// Writes a JSON array of objects, one per line, given each object's members.
+// Writes the member key of a JSON array of objects, at indent, then the objects one per line,
+// given each object's members.
 class ArrayWriter {
  public:
-  ArrayWriter(std::string& out, const char* indent) : out_(out), indent_(indent) {}
+  ArrayWriter(std::string& out, const char* indent, const char* key) : out_(out), indent_(indent) {
+    out_ += indent_;
+    out_ += "\"";
+    out_ += key;
+    out_ += "\": [";
+  }
   void add(const std::string& members) {
     out_ += first_ ? "\n" : ",\n";
     out_ += indent_;
@@ -86,8 +92,7 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   out += "  \"league\": {\n";
   out += "    " + member("league", number(league.league)) + ",\n";
   out += "    " + member("board", number(league.board)) + ",\n";
-  out += "    \"daily_winners\": [";
-  ArrayWriter winners(out, "    ");
+  ArrayWriter winners(out, "    ", "daily_winners");
   for (const records::LeagueDayWinner& w : league.tables.winners) {
     if (w.games == 0) continue;
     const std::string board = w.board == 0
@@ -100,8 +105,7 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   }
   winners.close();
   out += ",\n";
-  out += "    \"standings\": [";
-  ArrayWriter standings(out, "    ");
+  ArrayWriter standings(out, "    ", "standings");
   for (std::size_t i = 0; i < league.tables.standings.size(); ++i) {
     const records::LeagueStanding& e = league.tables.standings[i];
     standings.add(ranked_name(i, e.name) + ", " + board_members(league, e.board) + ", " +
@@ -109,8 +113,7 @@ void append_league(std::string& out, const LeagueExport& league, int year, int m
   }
   standings.close();
   out += ",\n";
-  out += "    \"boards\": [";
-  ArrayWriter boards(out, "    ");
+  ArrayWriter boards(out, "    ", "boards");
   for (std::size_t i = 0; i < league.tables.ranking.size(); ++i) {
     const records::BoardRanking& b = league.tables.ranking[i];
     boards.add(rank_member(i) + ", " + board_members(league, b.board) + ", " +
@@ -157,8 +160,7 @@ std::string export_json(const ExportData& data) {
   out += "  " + member("generated", "\"" + iso8601(data.generated) + "\"") + ",\n";
   out += "  " + member("month", std::string("\"") + month + "\"") + ",\n";
 
-  out += "  \"standings\": [";
-  ArrayWriter standings(out, "  ");
+  ArrayWriter standings(out, "  ", "standings");
   for (std::size_t i = 0; i < data.standings.size(); ++i) {
     const records::TStandingEntry& e = data.standings[i];
     if (e.Name.empty()) continue;  // as the bulletin: the rank is not given to anyone else
@@ -168,8 +170,7 @@ std::string export_json(const ExportData& data) {
   standings.close();
   out += ",\n";
 
-  out += "  \"daily_winners\": [";
-  ArrayWriter winners(out, "  ");
+  ArrayWriter winners(out, "  ", "daily_winners");
   for (const auto& [date, winner] : data.daily_winners) {
     winners.add(member("date", json_date(iso_date(date))) + ", " +
                 member("winner", json_string(winner.Text)) + ", " +
@@ -180,8 +181,7 @@ std::string export_json(const ExportData& data) {
 
   const records::TAllTimeRecords& r = data.all_time;
   out += "  \"all_time\": {\n";
-  out += "    \"best_days\": [";
-  ArrayWriter best(out, "    ");
+  ArrayWriter best(out, "    ", "best_days");
   for (std::size_t k = 0; k < r.BestDays.size(); ++k) {
     const records::TBestDay& day = r.BestDays[k];
     if (day.Name.empty() && day.Score == 0) continue;
@@ -190,15 +190,13 @@ std::string export_json(const ExportData& data) {
   }
   best.close();
   out += ",\n";
-  out += "    \"monthly\": [";
-  ArrayWriter monthly(out, "    ");
+  ArrayWriter monthly(out, "    ", "monthly");
   add_totals_table(monthly, r.MonthNames, r.MonthTotals, [&](std::size_t k) {
     return member("month", json_date(r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k])));
   });
   monthly.close();
   out += ",\n";
-  out += "    \"lifetime\": [";
-  ArrayWriter lifetime(out, "    ");
+  ArrayWriter lifetime(out, "    ", "lifetime");
   add_totals_table(lifetime, r.LifeNames, r.LifeTotals,
                    [&](std::size_t k) { return member("games", number(r.LifeGames[k])); });
   lifetime.close();
