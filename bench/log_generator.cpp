@@ -1,7 +1,5 @@
 #include "bench/log_generator.h"
 
-#include <sys/vfs.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -148,25 +146,6 @@ GeneratedLog WriteLog(const std::filesystem::path& path, const LogShape& shape) 
   if (std::fclose(out) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
   log.bytes = bytes.size();
   return log;
-}
-
-ScratchDir::ScratchDir(const std::string& label) {
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-  struct statfs fs {};
-  constexpr long kTmpfsMagic = 0x01021994;
-  if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic) {
-    base = "/dev/shm";
-    on_tmpfs_ = true;
-  }
-  std::string pattern = (base / ("pinvale-bench-" + label + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (!on_tmpfs_ && ::statfs(path_.c_str(), &fs) == 0 && fs.f_type == kTmpfsMagic) on_tmpfs_ = true;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/calendar_date.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace bench {
 
@@ -37,18 +38,11 @@ GeneratedLog WriteLog(const std::filesystem::path& path, const LogShape& shape);
 
 // A scratch directory for the benchmark's files, on tmpfs (/dev/shm) when there is one so that
 // the figures measure the program and not the disk; removed with its files on destruction.
-class ScratchDir {
+// It is the tests' TempDir in memory, named pinvale-bench-LABEL-XXXXXX.
+class ScratchDir : public test_support::TempDir {
  public:
-  explicit ScratchDir(const std::string& label);
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  bool on_tmpfs() const { return on_tmpfs_; }
-
- private:
-  std::filesystem::path path_;
-  bool on_tmpfs_ = false;
+  explicit ScratchDir(const std::string& label)
+      : TempDir("bench-" + label, test_support::Storage::Memory) {}
 };
 
 }  // namespace bench
