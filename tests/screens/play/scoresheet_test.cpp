@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/screens/play/play_fixture.h"
 
 namespace {
@@ -12,7 +14,6 @@ using engine::KindOpen;
 using engine::KindSpare;
 using engine::KindStrike;
 using engine::TFrameRecord;
-using play_test::CellsAre;
 using play_test::PlayFixture;
 using screens::frame_marks;
 using screens::FrameMarkTexts;
@@ -149,14 +150,17 @@ void HandSet(engine::TPinvale& game) {
   game.Frames[9].RunningTotal = 105;
 }
 
-TEST(DrawScoreSheet, RowsAndColours) {
+// Draws the game's score sheet on a fresh screen and checks the listed runs of cells.
+void expect_sheet(const engine::TPinvale& game, std::span<const test_support::TextAt> runs) {
   PlayFixture f;
-  engine::TPinvale game(engine::TDeck(1));
-  HandSet(game);
   screens::DrawScoreSheet(f.door(), game);
   f.flush();
-  const auto& s = f.screen();
+  test_support::expect_cells(f.screen(), runs);
+}
 
+TEST(DrawScoreSheet, RowsAndColours) {
+  engine::TPinvale game(engine::TDeck(1));
+  HandSet(game);
   const test_support::TextAt cases[] = {
       {2, 1, "\xB3 Frame Number \xB3", 0x1F},
       {2, 2, "\xB3 Frame  Score \xB3", 0x1F},
@@ -185,7 +189,7 @@ TEST(DrawScoreSheet, RowsAndColours) {
       {79, 2, " ", 0x70},
       {74, 3, " 105  ", 0x70},
   };
-  test_support::expect_cells(s, cases);
+  expect_sheet(game, cases);
 }
 
 // Places the dealt cards of ranks 1 to n on pins 1 to n, then takes `misses` misses.
@@ -199,24 +203,19 @@ TEST(DrawScoreSheet, PlayedStrikeThenOpenFrame) {
   engine::TPinvale game(engine::TDeck(7), play_test::Dealing(play_test::RisingCards()));
   PlayRising(game, 10, 0);  // frame 1: a strike
   ASSERT_EQ(game.CurrentFrame, 2);
-  {
-    PlayFixture f;
-    screens::DrawScoreSheet(f.door(), game);
-    f.flush();
-    EXPECT_TRUE(CellsAre(f.screen(), 20, 2, "  ", 0x70));
-    EXPECT_TRUE(CellsAre(f.screen(), 22, 2, " X", 0x0F));
-    EXPECT_TRUE(CellsAre(f.screen(), 20, 3, "    ", 0x70)) << "strike not settled yet";
-  }
+  const test_support::TextAt after_the_strike[] = {
+      {20, 2, "  ", 0x70},
+      {22, 2, " X", 0x0F},
+      {20, 3, "    ", 0x70},  // the strike is not settled yet
+  };
+  expect_sheet(game, after_the_strike);
   PlayRising(game, 7, 4);  // frame 2: 7 pins by the second miss, none in the second ball
   ASSERT_EQ(game.CurrentFrame, 3);
-  PlayFixture f;
-  screens::DrawScoreSheet(f.door(), game);
-  f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 20, 3, " 17 ", 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 26, 2, " 7", 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 28, 2, "- ", 0x0F));
-  EXPECT_TRUE(CellsAre(f.screen(), 26, 3, " 24 ", 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 32, 2, "    ", -1)) << "frame 3 not started";
+  const test_support::TextAt after_the_open_frame[] = {
+      {20, 3, " 17 ", 0x70}, {26, 2, " 7", 0x70}, {28, 2, "- ", 0x0F},
+      {26, 3, " 24 ", 0x70}, {32, 2, "    ", -1},  // frame 3 not started
+  };
+  expect_sheet(game, after_the_open_frame);
 }
 
 }  // namespace
