@@ -6,7 +6,6 @@
 //
 //   pinvale_league_tables_bench [--boards=500] [google benchmark flags]
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,13 +17,13 @@
 #include "bench/bench_main.h"
 #include "records/league_log.h"
 #include "records/league_tables.h"
+#include "tests/support/files/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int g_boards = 500;
-fs::path g_log_dir;  // made by the first benchmark that needs it, removed at the end
 constexpr int kGamesPerBoardPerDay = 100;
 constexpr int kPlayersPerBoard = 200;
 constexpr int kYear = 2025, kMonth = 10;  // 31 days
@@ -53,11 +52,11 @@ const std::vector<records::LeagueGame>& games() {
 }
 
 // A data directory whose league log holds the month, one packet per board and day.
+// Made by the first benchmark that needs it; removed when the program ends.
 const fs::path& log_directory() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "pinvale-league-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    records::LeagueLogWriter writer(pattern);
+  static const test_support::TempDir dir("league-bench");
+  [[maybe_unused]] static const bool written = [] {
+    records::LeagueLogWriter writer(dir.path());
     const auto& all = games();
     uint32_t sequence = 0;
     for (std::size_t at = 0; at < all.size(); at += kGamesPerBoardPerDay) {
@@ -66,10 +65,9 @@ const fs::path& log_directory() {
           all.begin() + static_cast<std::ptrdiff_t>(at) + kGamesPerBoardPerDay);
       writer.append_packet(packet.front().board, ++sequence, packet);
     }
-    g_log_dir = pattern;
-    return fs::path(pattern);
+    return true;
   }();
-  return dir;
+  return dir.path();
 }
 
 void report_heap(benchmark::State& state, const bench::HeapUse& heap) {
@@ -117,7 +115,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::run_benchmarks();
-  std::error_code ignored;
-  if (!g_log_dir.empty()) fs::remove_all(g_log_dir, ignored);
   return 0;
 }
