@@ -26,7 +26,14 @@ std::string Sent(FakeDoor& fake) {
   return s;
 }
 
-TEST(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
+// Most cases write to one door of the default settings, fresh for each test.
+class DoorOutputTest : public ::testing::Test {
+ protected:
+  FakeDoor fake;
+  door::Door& d = fake.door();
+};
+
+TEST_F(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
   struct Step {
     uint8_t attr;
     const char* bytes;
@@ -44,7 +51,6 @@ TEST(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
       {0x41, "\x1b[34;41m"},
       {0x36, "\x1b[33;46m"},
   };
-  FakeDoor fake;
   for (const Step& s : steps) {
     SCOPED_TRACE(static_cast<int>(s.attr));
     fake.door().SetAttr(s.attr);
@@ -54,9 +60,7 @@ TEST(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
   }
 }
 
-TEST(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
   d.SetAttr(0x1E);
   d.SetForeground(0);
   d.WriteText("a");
@@ -70,10 +74,8 @@ TEST(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
   EXPECT_EQ(fake.screen().At(3, 1).attr(), 0x2F);
 }
 
-TEST(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
+TEST_F(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
   // With nothing known (start of session) a background alone, then a foreground alone.
-  FakeDoor fake;
-  door::Door& d = fake.door();
   d.SetBackground(2);
   d.WriteText("a");
   d.SetForeground(0);
@@ -83,9 +85,7 @@ TEST(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
   EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
 }
 
-TEST(DoorOutputTest, EmbeddedSgrIsFollowed) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, EmbeddedSgrIsFollowed) {
   d.SetAttr(0x0F);
   d.WriteText("\x1b[0m\x1b[31;47mA");  // a card face: red on white
   EXPECT_EQ(Sent(fake), "\x1b[0;1;37;40m\x1b[0m\x1b[31;47mA");
@@ -102,9 +102,7 @@ TEST(DoorOutputTest, EmbeddedSgrIsFollowed) {
   EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x74);
 }
 
-TEST(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
   d.WriteText("\x1b");
   d.WriteText("[?7l");
   d.WriteText("\x1b[1;32");
@@ -119,9 +117,7 @@ TEST(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
 
 // A colour change waits for the next cell drawn or the next clear: changes that nothing shows
 // cost no bytes, and changes in a row go out as one.
-TEST(DoorOutputTest, ColourChangesWaitForWhatShowsThem) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, ColourChangesWaitForWhatShowsThem) {
   d.SetAttr(0x1E);
   d.GotoXY(3, 2);
   d.SetBackground(0);
@@ -140,9 +136,7 @@ TEST(DoorOutputTest, ColourChangesWaitForWhatShowsThem) {
   EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x1E);
 }
 
-TEST(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
   d.ClearScreen();
   EXPECT_EQ(Sent(fake), "\x1b[2J\x1b[H");
   d.GotoXY(1, 1);
@@ -184,9 +178,7 @@ TEST(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
   EXPECT_EQ(Sent(fake), "\x1b[25;1H");
 }
 
-TEST(DoorOutputTest, PipeCodes) {
-  FakeDoor fake;
-  door::Door& d = fake.door();
+TEST_F(DoorOutputTest, PipeCodes) {
   d.ClearScreen();
   d.WriteText("|1Fab|0e|zz|1|");
   d.flush();
@@ -197,38 +189,38 @@ TEST(DoorOutputTest, PipeCodes) {
   EXPECT_EQ(s.CursorColumn(), 9);
 }
 
-TEST(DoorOutputTest, NeverSendsByte255) {
+TEST_F(DoorOutputTest, NeverSendsByte255) {
   for (door::Encoding e : {door::Encoding::Cp437, door::Encoding::Utf8}) {
     door::DoorConfig c;
     c.encoding = e;
-    FakeDoor fake(c);
-    fake.door().WriteText(
+    FakeDoor door_of_set(c);
+    door_of_set.door().WriteText(
         "a\xff"
         "b\x1b[\xff"
         "c");
-    fake.door().WriteCentered("\xff");
-    fake.door().flush();
-    EXPECT_EQ(fake.connection().Sent().find('\xff'), std::string::npos);
+    door_of_set.door().WriteCentered("\xff");
+    door_of_set.door().flush();
+    EXPECT_EQ(door_of_set.connection().Sent().find('\xff'), std::string::npos);
   }
 }
 
-TEST(DoorOutputTest, Utf8EncodingMapsGlyphsAndKeepsControls) {
-  FakeDoor fake(Utf8Config());
-  door::Door& d = fake.door();
-  d.ClearScreen();
-  d.SetAttr(0x4F);
-  d.WriteText("\xC9\xCD\x03\x7F\x1b[1;36mA\r\n\x10");
-  d.flush();
-  const std::string& sent = fake.connection().Sent();
+TEST_F(DoorOutputTest, Utf8EncodingMapsGlyphsAndKeepsControls) {
+  FakeDoor utf8(Utf8Config());
+  door::Door& u = utf8.door();
+  u.ClearScreen();
+  u.SetAttr(0x4F);
+  u.WriteText("\xC9\xCD\x03\x7F\x1b[1;36mA\r\n\x10");
+  u.flush();
+  const std::string& sent = utf8.connection().Sent();
   EXPECT_NE(sent.find("\u2554\u2550\u2665\u2302\x1b[1;36mA\r\n\u25BA"), std::string::npos);
-  auto& s = fake.screen();
+  auto& s = utf8.screen();
   EXPECT_EQ(s.Text(1, 1, 5), "\u2554\u2550\u2665\u2302A");
   EXPECT_EQ(s.At(1, 1).attr(), 0x4F);
   EXPECT_EQ(s.At(5, 1).attr(), 0x4B);
   EXPECT_EQ(s.At(1, 2).ch, U'\u25BA');
 }
 
-TEST(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
+TEST_F(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
   struct Case {
     std::string text;
     int column;      // where the text starts
@@ -243,27 +235,25 @@ TEST(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    FakeDoor fake;
-    fake.door().GotoXY(1, 24);
-    fake.door().WriteCentered(c.text);
-    fake.door().flush();
-    EXPECT_EQ(fake.screen().At(c.column, 24).ch, c.first);
+    FakeDoor fresh;
+    fresh.door().GotoXY(1, 24);
+    fresh.door().WriteCentered(c.text);
+    fresh.door().flush();
+    EXPECT_EQ(fresh.screen().At(c.column, 24).ch, c.first);
     if (c.column > 1) {
-      EXPECT_EQ(fake.screen().At(c.column - 1, 24).ch, U' ');
+      EXPECT_EQ(fresh.screen().At(c.column - 1, 24).ch, U' ');
     }
   }
 }
 
-TEST(DoorOutputTest, WriteCenteredOnARowTheDoorLostTrackOf) {
-  FakeDoor fake;
+TEST_F(DoorOutputTest, WriteCenteredOnARowTheDoorLostTrackOf) {
   fake.door().WriteText("\x1b[7;3Hq");  // a move the door does not follow
   fake.door().WriteCentered("abcd");
   fake.door().flush();
   EXPECT_EQ(fake.screen().Text(38, 7, 4), "abcd");
 }
 
-TEST(DoorOutputTest, BytesSentCountsEverythingHandedOut) {
-  FakeDoor fake;
+TEST_F(DoorOutputTest, BytesSentCountsEverythingHandedOut) {
   fake.door().WriteText("hello");
   EXPECT_EQ(fake.door().bytes_sent(), 5u);
   fake.door().flush();
