@@ -1,11 +1,12 @@
-// The house player's speed and strength. Speed: one whole house game at full strength, timed on
-// one core. Strength: every date of a range (2024-2026 by default) for one site value, played by
-// the house and by each simple policy through the real game; each player's mean, median, spread
-// and score distribution, and the house's lead over the best simple policy, are printed at the
-// end.
+// The house player's speed and strength. Speed: what a process solves before its first house
+// move (every frame's table), and one whole house game once it has, timed on one core. Strength:
+// every date of a range (2024-2026 by default) for one site value, played by the house and by each
+// simple policy through the real game; each player's mean, median, spread and score distribution,
+// and the house's lead over the best simple policy, are printed at the end.
 //
 //   pinvale_house_bench [--first=2024-01-01] [--last=2026-12-31] [--site=12345]
-//                       [--every=N (every Nth date of the range)] [google benchmark flags]
+//                       [--every=N (every Nth date of the range)]
+//                       [--random=N (N random deals instead of dates)] [google benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,11 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/calendar_date.h"
 #include "engine/daily_seed.h"
+#include "engine/frame_solver.h"
 #include "engine/house_player.h"
 #include "engine/simple_policies.h"
 
@@ -29,14 +32,31 @@ struct Range {
   engine::CalendarDate last = engine::encode_date(2026, 12, 31);
   int32_t site = 12345;
   int every = 1;
+  int random = 0;  // > 0: that many random deals (seeds from a fixed generator) instead of dates
 };
 Range g_range;
 
 std::vector<int32_t> seeds() {
   std::vector<int32_t> out;
+  if (g_range.random > 0) {
+    std::mt19937 draw(777);
+    for (int i = 0; i < g_range.random; ++i) out.push_back(static_cast<int32_t>(draw()));
+    return out;
+  }
   for (engine::CalendarDate d = g_range.first; d <= g_range.last; d += g_range.every)
     out.push_back(engine::DailySeed(d, g_range.site));
   return out;
+}
+
+// What the frame solver works out before its first move: every frame's table, and from them
+// the strike and spare worths and the expected score of its play.
+void BM_SolveFrames(benchmark::State& state) {
+  std::size_t states = 0;
+  engine::GameTerms terms;
+  for (auto _ : state) terms = engine::solve_game_terms(&states);
+  state.counters["states"] = static_cast<double>(states);
+  state.counters["expected_score"] = static_cast<double>(terms.expected_score) / engine::kValueOne;
+  state.SetLabel("every frame's table");
 }
 
 void BM_HouseGame(benchmark::State& state) {
@@ -54,10 +74,12 @@ void BM_HouseGame(benchmark::State& state) {
 
 struct Player {
   const char* name;
-  engine::Policy policy;  // null: the house
+  engine::Policy policy;  // null: the house, or with `solved` the frame solver
+  bool solved = false;
 };
 constexpr Player kPlayers[] = {
     {"house", nullptr},
+    {"frame_solver", nullptr, true},
     {"first_legal_pin", engine::first_legal_pin},
     {"last_legal_pin", engine::last_legal_pin},
     {"nearest_natural_pin", engine::nearest_natural_pin},
@@ -71,8 +93,9 @@ void BM_Strength(benchmark::State& state, Player player) {
   for (auto _ : state) {
     scores.clear();
     for (const int32_t seed : seeds())
-      scores.push_back(player.policy ? engine::play_policy_game(seed, player.policy).total
-                                     : engine::play_house_game(seed).total);
+      scores.push_back(player.policy   ? engine::play_policy_game(seed, player.policy).total
+                       : player.solved ? engine::play_solved_game(seed).total
+                                       : engine::play_house_game(seed).total);
   }
   double sum = 0;
   for (int s : scores) sum += s;
@@ -91,12 +114,16 @@ double percentile(std::vector<int> sorted, double p) {
 
 void print_strength() {
   if (g_scores.empty()) return;
-  std::printf("\nStrength over %zu dates (site value %d)\n", g_scores.begin()->second.size(),
-              g_range.site);
+  if (g_range.random > 0)
+    std::printf("\nStrength over %zu random deals\n", g_scores.begin()->second.size());
+  else
+    std::printf("\nStrength over %zu dates (site value %d)\n", g_scores.begin()->second.size(),
+                g_range.site);
   std::printf("%-20s %7s %7s %7s %5s %5s %5s %5s\n", "player", "mean", "median", "sd", "p10", "p90",
               "min", "max");
   double best_simple = -1;
   double house = -1;
+  double solver = -1;
   for (const Player& p : kPlayers) {
     const auto found = g_scores.find(p.name);
     if (found == g_scores.end()) continue;
@@ -112,6 +139,8 @@ void print_strength() {
                 *std::max_element(s.begin(), s.end()));
     if (p.policy)
       best_simple = std::max(best_simple, mean);
+    else if (p.solved)
+      solver = mean;
     else
       house = mean;
   }
@@ -129,6 +158,9 @@ void print_strength() {
   }
   if (house >= 0 && best_simple >= 0)
     std::printf("\nhouse lead over the best simple policy: %+.2f points\n", house - best_simple);
+  if (solver >= 0 && best_simple >= 0)
+    std::printf("frame solver lead over the best simple policy: %+.2f points\n",
+                solver - best_simple);
 }
 
 bool parse_date(const char* text, engine::CalendarDate& out) {
@@ -155,6 +187,8 @@ int main(int argc, char** argv) {
       g_range.site = static_cast<int32_t>(std::strtol(argv[i] + 7, nullptr, 10));
     else if (arg.rfind("--every=", 0) == 0)
       ok = (g_range.every = std::atoi(argv[i] + 8)) >= 1;
+    else if (arg.rfind("--random=", 0) == 0)
+      ok = (g_range.random = std::atoi(argv[i] + 9)) >= 1;
     else
       rest.push_back(argv[i]);
     if (!ok) {
@@ -166,6 +200,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pinvale_house_bench: --last is before --first\n");
     return 2;
   }
+  benchmark::RegisterBenchmark("SolveFrames", BM_SolveFrames)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("HouseGame", BM_HouseGame)->Unit(benchmark::kMillisecond);
   for (const Player& p : kPlayers)
     benchmark::RegisterBenchmark(("Strength/" + std::string(p.name)).c_str(), BM_Strength, p)
