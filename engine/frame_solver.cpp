@@ -525,32 +525,19 @@ int solved_move(const FrameTerms& terms, const FrameModel& m, uint8_t rank,
 
 HouseGame play_solved_game(int32_t seed) {
   TPinvale game(TDeck{seed});
-  HouseGame result;
   int frame = 0;
-  std::array<uint8_t, 14> left{};  // unseen cards of this frame's deck, by rank
   FrameTerms terms;
-  while (!game.GameOver) {
-    if (game.CurrentFrame != frame) {
-      frame = game.CurrentFrame;
-      left.fill(4);
-      left[0] = 0;
-      auto kind = [&game](int f) { return game.Frames[static_cast<std::size_t>(f - 1)].Kind; };
+  auto choose = [&](const TPinvale& g, uint8_t rank, const std::array<uint8_t, 14>& left) {
+    if (g.CurrentFrame != frame) {
+      frame = g.CurrentFrame;
+      auto kind = [&g](int f) { return g.Frames[static_cast<std::size_t>(f - 1)].Kind; };
       const bool strike = frame >= 2 && kind(frame - 1) == KindStrike;
       terms = frame_terms(frame, strike, frame >= 2 && kind(frame - 1) == KindSpare,
                           strike && frame >= 3 && kind(frame - 2) == KindStrike);
     }
-    const uint8_t rank = game.CurrentCard.Rank;
-    if (rank < 1 || rank > 13 || left[rank] == 0)
-      throw std::logic_error("the solved game was dealt a card it cannot account for");
-    --left[rank];
-    const int pin = solved_move(terms, model_of(game), rank, left);
-    const bool legal = pin == 0 ? game.TakeMiss() : game.PlaceCard(pin);
-    if (!legal) throw std::logic_error("the frame solver chose a move the game refuses");
-    result.moves.push_back(static_cast<int8_t>(pin));
-  }
-  for (std::size_t f = 0; f < 10; ++f) result.frame_scores[f] = game.Frames[f].FrameScore;
-  result.total = game.TotalScore;
-  return result;
+    return solved_move(terms, model_of(g), rank, left);
+  };
+  return play_game_by(game, choose, "the frame solver");
 }
 
 }  // namespace engine

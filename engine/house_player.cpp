@@ -145,35 +145,42 @@ FrameWorth worth_before(const TPinvale& game, const HouseSettings& settings) {
 
 }  // namespace
 
-HouseGame play_house_game_on(TPinvale& game, uint64_t search_seed, const HouseSettings& settings) {
+HouseGame play_game_by(TPinvale& game, const MoveChooser& choose, const std::string& who) {
   HouseGame result;
   int frame = 0;
-  int dealt = 0;  // cards dealt from this frame's deck, the current one included
   std::array<uint8_t, 14> left{};
   while (!game.GameOver) {
     if (game.CurrentFrame != frame) {
       frame = game.CurrentFrame;
-      dealt = 0;
       left.fill(4);
       left[0] = 0;
     }
     const uint8_t rank = game.CurrentCard.Rank;
     if (rank < 1 || rank > 13 || left[rank] == 0)
-      throw std::logic_error("the house player was dealt a card it cannot account for");
+      throw std::logic_error(who + " was dealt a card it cannot account for");
     --left[rank];
-    ++dealt;
-    const FrameModel m = model_of(game);
-    const Decision d{m, rank, left, 52 - dealt, worth_before(game, settings)};
-    const uint64_t seed =
-        mix(mix(search_seed, static_cast<uint64_t>(frame)), static_cast<uint64_t>(dealt));
-    const int pin = choose_move(d, seed, settings);
+    const int pin = choose(game, rank, left);
     const bool legal = pin == 0 ? game.TakeMiss() : game.PlaceCard(pin);
-    if (!legal) throw std::logic_error("the house player chose a move the game refuses");
+    if (!legal) throw std::logic_error(who + " chose a move the game refuses");
     result.moves.push_back(static_cast<int8_t>(pin));
   }
   for (std::size_t f = 0; f < 10; ++f) result.frame_scores[f] = game.Frames[f].FrameScore;
   result.total = game.TotalScore;
   return result;
+}
+
+HouseGame play_house_game_on(TPinvale& game, uint64_t search_seed, const HouseSettings& settings) {
+  auto choose = [&](const TPinvale& g, uint8_t rank, const std::array<uint8_t, 14>& left) {
+    int unseen = 0;
+    for (uint8_t n : left) unseen += n;
+    const int dealt = 52 - unseen;  // from this frame's deck, the current card included
+    const FrameModel m = model_of(g);
+    const Decision d{m, rank, left, unseen, worth_before(g, settings)};
+    const uint64_t seed =
+        mix(mix(search_seed, static_cast<uint64_t>(g.CurrentFrame)), static_cast<uint64_t>(dealt));
+    return choose_move(d, seed, settings);
+  };
+  return play_game_by(game, choose, "the house player");
 }
 
 HouseGame play_house_game(int32_t seed, const HouseSettings& settings) {

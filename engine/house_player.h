@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/frame_model.h"
@@ -36,6 +38,17 @@ struct HouseSettings {
   int strike_bonus = 10;
   int spare_bonus = 9;
 };
+
+// What a player decides for each card: the game as it stands, the current card's rank and the
+// frame deck's unseen cards by rank (the current card already taken out) -> a pin 1-10, or 0 for
+// a miss.
+using MoveChooser =
+    std::function<int(const TPinvale& game, uint8_t rank, const std::array<uint8_t, 14>& left)>;
+
+// Plays `game` to its end by `choose`, keeping count of each frame's unseen cards. Throws
+// std::logic_error, naming `who`, if a card cannot be accounted for or the game refuses a move
+// (neither should ever happen).
+HouseGame play_game_by(TPinvale& game, const MoveChooser& choose, const std::string& who);
 
 // Bump whenever a change can make the house play a date differently: kept house games computed
 // by another version are then played again.

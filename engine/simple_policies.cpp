@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace engine {
 
@@ -84,17 +83,12 @@ int proportional_pin(const FrameModel& m, uint8_t rank, const uint8_t* left) {
 
 HouseGame play_policy_game(int32_t seed, Policy policy) {
   TPinvale game(TDeck{seed});
-  HouseGame result;
-  while (!game.GameOver) {
-    const FrameModel m = model_of(game);
-    const int pin = policy(m, game.CurrentCard.Rank);
-    const bool legal = pin == 0 ? game.TakeMiss() : game.PlaceCard(pin);
-    if (!legal) throw std::logic_error("a simple policy chose an illegal move");
-    result.moves.push_back(static_cast<int8_t>(pin));
-  }
-  for (std::size_t f = 0; f < 10; ++f) result.frame_scores[f] = game.Frames[f].FrameScore;
-  result.total = game.TotalScore;
-  return result;
+  return play_game_by(
+      game,
+      [policy](const TPinvale& g, uint8_t rank, const std::array<uint8_t, 14>&) {
+        return policy(model_of(g), rank);
+      },
+      "a simple policy");
 }
 
 }  // namespace engine
