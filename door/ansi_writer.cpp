@@ -32,10 +32,37 @@ bool keeps_cursor(uint8_t final_byte, std::string_view params) {
   return true;
 }
 
+// Whether a CSI sequence may change how the terminal reads cursor positions: origin mode (?6),
+// which makes rows count from the top of the scrolling region, and the scrolling region itself
+// (the final 'r', which also restores private modes on some terminals).
+bool may_move_origin(uint8_t final_byte, std::string_view params) {
+  if (final_byte == 'r') return true;
+  if (final_byte != 'h' && final_byte != 'l') return false;
+  if (params.empty() || params[0] != '?') return false;
+  params.remove_prefix(1);
+  while (!params.empty()) {
+    const std::size_t end = std::min(params.find(';'), params.size());
+    if (params.substr(0, end) == "6") return true;
+    params.remove_prefix(std::min(end + 1, params.size()));
+  }
+  return false;
+}
+
 }  // namespace
+
+// The door's positions are absolute rows of the whole screen. After text that may have set
+// origin mode or a scrolling region, both are put back before the door positions the cursor:
+// otherwise every row would land below the region's top and the screen would be drawn wrong.
+void AnsiWriter::reset_origin() {
+  if (!origin_unsure_) return;
+  out_ += "\x1b[r\x1b[?6l";  // whole-screen region, origin mode off; both home the cursor
+  origin_unsure_ = false;
+  forget();
+}
 
 void AnsiWriter::ClearScreen() {
   close_sequence();
+  reset_origin();
   flush_colour();  // the screen is cleared to the background in force
   out_ += "\x1b[2J\x1b[H";
   column_ = 1;
@@ -46,6 +73,7 @@ void AnsiWriter::GotoXY(int column, int row) {
   column = std::clamp(column, 1, kScreenColumns);
   row = std::clamp(row, 1, kScreenRows);
   close_sequence();
+  reset_origin();
   if (column_ == column && row_ == row) return;
   char buf[24];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
@@ -162,8 +190,10 @@ bool AnsiWriter::put_in_escape(uint8_t byte) {
   }
   if (byte >= 0x20 && byte < 0x7F) {
     // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
+    // Restoring a cursor saved while origin mode was on turns origin mode back on.
     esc_ = EscState::Ground;
     out_ += static_cast<char>(byte);
+    if (byte == '8' && origin_touched_) origin_unsure_ = true;
     unsure();
     return true;
   }
@@ -245,6 +275,10 @@ void AnsiWriter::end_csi(uint8_t final_byte) {
     } else {
       apply_sgr(sgr_, csi_params_);
     }
+  }
+  if (may_move_origin(final_byte, csi_params_)) {
+    origin_unsure_ = true;
+    origin_touched_ = true;
   }
   if (csi_tainted_ || !keeps_cursor(final_byte, csi_params_)) forget();
 }

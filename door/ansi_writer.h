@@ -52,6 +52,7 @@ class AnsiWriter {
   void end_csi(uint8_t final_byte);
   void close_sequence();
   void flush_colour();  // sends the colour change asked for since the last cell drawn
+  void reset_origin();  // puts back whole-screen addressing when text may have changed it
   void forget() {
     column_.reset();
     row_.reset();
@@ -71,6 +72,8 @@ class AnsiWriter {
   std::string csi_params_;
   bool csi_tainted_ = false;  // an SGR that ends this sequence cannot be followed
   bool csi_intermediate_ = false;
+  bool origin_unsure_ = false;   // text may have set origin mode or a scrolling region
+  bool origin_touched_ = false;  // text has done so at least once (a saved cursor may restore it)
 };
 
 }  // namespace door
