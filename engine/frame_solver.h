@@ -56,7 +56,7 @@ class FrameSolver {
 
   // The best move for a card of `rank` on the rack `m`: a pin 1 to 10, or 0 for a miss. `left`
   // counts the frame deck's unseen cards by rank (index 0 unused), the current card already taken
-  // out. Of moves worth the same, the miss comes first, then the lower pin.
+  // out. Of moves worth the same, the lower pin; a miss only when it is worth more than every pin.
   int best_move(const FrameModel& m, uint8_t rank, const std::array<uint8_t, 14>& left);
 
   // What each move is worth from here (index 0 a miss, 1 to 10 the pins), or -1 where the move is
