@@ -28,8 +28,8 @@ void exchange_sort_by_total(Entries& entries, std::size_t passes) {
   }
 }
 
-// The same passes over totals alone, with ids moved alongside: for a rebuild's hundreds of
-// thousands of player-months, whose totals lie packed in one array.
+// The same passes over totals alone, with ids moved alongside: for a month's standings, whose
+// totals lie packed in one array.
 template <class Id>
 void exchange_sort_totals(std::vector<int32_t>& totals, std::vector<Id>& ids, std::size_t passes) {
   const std::size_t n = totals.size();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -116,111 +119,45 @@ void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t t
   records.LifeGames[k] = games;
 }
 
+namespace {
+
+// Calendar months numbered one after another: year * 12 + month, 13 for January of year 1, and
+// 0 for a value that is no date (decode_date gives year 0 and month 0 for it), which is then a
+// month of its own.
+int32_t month_number(const engine::Ymd& ymd) { return ymd.year * 12 + ymd.month; }
+
+CalendarDate first_day_of_month_number(int32_t month) {
+  return month == 0 ? 0 : first_day_of_month((month - 1) % 12 + 1, (month - 1) / 12);
+}
+
+// A month's first block of filed games, and the size the blocks double up to.
+constexpr std::size_t kFirstBlockGames = 8;
+constexpr std::size_t kBlockGames = 1024;
+
+}  // namespace
+
 void RecordsTally::add(std::string_view name, int32_t score, CalendarDate date) {
   const std::string_view kept = cut_name(name);
   const NameKey key = name_key_of(kept);
-  add(key, hash_name_key(key), kept, score, date);
+  tally_game(count_game(key, hash_name_key(key), kept, score, date), month_of(date), score);
 }
 
 void RecordsTally::add_records(const uint8_t* records, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t* record = records + i * kPlayRecordSize;
     const NameKey key = name_key_of_field(record + kPlayNameAt);
-    add(key, hash_name_key(key), get_name_view(record + kPlayNameAt),
-        get_i32_le(record + kPlayScoreAt), get_f64_le(record + kPlayDateAt));
+    const int32_t score = get_i32_le(record + kPlayScoreAt);
+    const CalendarDate date = get_f64_le(record + kPlayDateAt);
+    const uint32_t player =
+        count_game(key, hash_name_key(key), get_name_view(record + kPlayNameAt), score, date);
+    tally_game(player, month_of(date), score);
   }
 }
 
-namespace {
-
-// Distinct for distinct (month, year), 0 for a value that is no date, never negative.
-int32_t month_code(const engine::Ymd& ymd) { return ymd.year * 16 + ymd.month; }
-
-uint64_t month_key(uint32_t player, int32_t code) {
-  return uint64_t{player} << 32 | static_cast<uint32_t>(code);
-}
-
-// A key's hash, every bit of it depending on every bit of the key: its low bits pick the slot
-// a search starts at, its high half is the slot's tag.
-uint64_t index_hash(uint64_t key) {
-  uint64_t h = key * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 29);
-}
-
-}  // namespace
-
-void RecordsTally::index_month(uint64_t key, uint32_t tally) {
-  if (2 * (months_.size() + 1) > month_index_.size()) {
-    // Twice the room, every tally placed again: a tally costs a constant number of moves.
-    std::size_t slots = month_index_.empty() ? 1024 : 2 * month_index_.size();
-    while (slots < 2 * (months_.size() + 1)) slots *= 2;
-    month_index_.assign(slots, IndexSlot{});
-    for (uint32_t i = 0; i < months_.size(); ++i) {
-      if (i != tally) index_month(month_key(months_[i].Player, months_[i].Code), i);
-    }
-  }
-  const std::size_t mask = month_index_.size() - 1;
-  const uint64_t hash = index_hash(key);
-  std::size_t at = hash & mask;
-  while (month_index_[at].Tally != kNoTally) at = (at + 1) & mask;
-  month_index_[at] = IndexSlot{tally, static_cast<uint32_t>(hash >> 32)};
-}
-
-uint32_t RecordsTally::new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key) {
-  const auto index = static_cast<uint32_t>(months_.size());
-  months_.push_back(MonthTally{player, month_code(ymd), 0});
-  if (month_index_made_) index_month(key, index);
-  return index;
-}
-
-uint32_t RecordsTally::month_tally_of(uint32_t player, const engine::Ymd& ymd, int32_t code) {
-  Player& p = players_.value(player);
-  if (code == p.NewestCode) return p.NewestIndex;
-  const uint64_t key = month_key(player, code);
-  if (code > p.NewestCode) {
-    // A month later than any of the player's: it has no tally yet.
-    p.NewestCode = code;
-    p.NewestIndex = new_month_tally(player, ymd, key);
-    return p.NewestIndex;
-  }
-  if (!month_index_made_) {
-    std::size_t slots = 1024;
-    while (slots < 2 * (months_.size() + 1)) slots *= 2;
-    month_index_.assign(slots, IndexSlot{});
-    month_index_made_ = true;
-    for (uint32_t i = 0; i < months_.size(); ++i) {
-      index_month(month_key(months_[i].Player, months_[i].Code), i);
-    }
-  }
-  const std::size_t mask = month_index_.size() - 1;
-  const uint64_t hash = index_hash(key);
-  const auto tag = static_cast<uint32_t>(hash >> 32);
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const IndexSlot& slot = month_index_[at];
-    if (slot.Tally == kNoTally) return new_month_tally(player, ymd, key);
-    if (slot.Tag == tag && months_[slot.Tally].Player == player &&
-        months_[slot.Tally].Code == code) {
-      return slot.Tally;
-    }
-  }
-}
-
-const RecordsTally::DateSlot& RecordsTally::date_slot(CalendarDate date) {
-  const uint64_t bits = std::bit_cast<uint64_t>(date);
-  // For the dates of these centuries (2^15 to 2^16 days) one day is 2^37 units of the bits, so
-  // the days of two months fall in different slots.
-  DateSlot& slot = dates_[(bits >> 37) % dates_.size()];
-  if (!slot.Used || slot.Bits != bits) {
-    const engine::Ymd ymd = engine::decode_date(date);
-    slot = DateSlot{bits, ymd, month_code(ymd), true};
-  }
-  return slot;
-}
-
-void RecordsTally::add(const NameKey& key, uint64_t hash, std::string_view name, int32_t score,
-                       CalendarDate date) {
+uint32_t RecordsTally::count_game(const NameKey& key, uint64_t hash, std::string_view name,
+                                  int32_t score, CalendarDate date) {
+  // Games are numbered in 32 bits: a log of 2^32 games would be 256 GiB.
+  if (games_ == kNone) throw std::length_error("play log: too many games to tally");
   // BestDays starts empty and only enter_best_day changes it, so it stays in descending order
   // and a score not above the third cannot enter.
   if (score > records_.BestDays[2].Score) enter_best_day(records_, name, score, date);
@@ -230,51 +167,173 @@ void RecordsTally::add(const NameKey& key, uint64_t hash, std::string_view name,
   Player& p = players_.value(player);
   p.Total = wrap_add(p.Total, score);
   p.Games = wrap_add(p.Games, 1);
-
-  const DateSlot& when = date_slot(date);
-  const uint32_t index =
-      when.Code == p.NewestCode ? p.NewestIndex : month_tally_of(player, when.Ymd, when.Code);
-  months_[index].Total = wrap_add(months_[index].Total, score);
+  return player;
 }
 
-namespace {
-
-// The first ten places of the exchange sort of tallies by Total, as the indexes of the tallies.
-template <class Tallies>
-std::vector<uint32_t> first_places(const Tallies& tallies) {
-  std::vector<int32_t> totals(tallies.size());
-  std::vector<uint32_t> ids(tallies.size());
-  for (std::size_t i = 0; i < tallies.size(); ++i) {
-    totals[i] = tallies[i].Total;
-    ids[i] = static_cast<uint32_t>(i);
+void RecordsTally::tally_game(uint32_t player, int32_t month, int32_t score) {
+  const uint32_t number = games_++;
+  Player& p = players_.value(player);
+  if (month == p.NewestMonth) {
+    tallies_[p.NewestTally].Total = wrap_add(tallies_[p.NewestTally].Total, score);
+  } else if (month > p.NewestMonth) {
+    // A month later than any of the player's: it has no tally yet.
+    p.NewestMonth = month;
+    p.NewestTally = static_cast<uint32_t>(tallies_.size());
+    tallies_.push_back(MonthTally{number, player, month, score});
+  } else {
+    filed_of(month).push_back(Game{player, score, number});
   }
-  exchange_sort_totals(totals, ids, kTablePlaces);
-  ids.resize(std::min(ids.size(), kTablePlaces));
-  return ids;
 }
 
-struct LifeTally {
-  int32_t Total;
+int32_t RecordsTally::month_of(CalendarDate date) {
+  const uint64_t bits = std::bit_cast<uint64_t>(date);
+  // For the dates of these centuries (2^15 to 2^16 days) one day is 2^37 units of the bits, so
+  // 8,192 days in a row fall in different slots.
+  DateSlot& slot = dates_[(bits >> 37) % dates_.size()];
+  if (!slot.Used || slot.Bits != bits) {
+    slot = DateSlot{bits, month_number(engine::decode_date(date)), true};
+  }
+  return slot.Month;
+}
+
+RecordsTally::MonthGames& RecordsTally::filed_of(int32_t month) {
+  if (filed_.empty()) filed_first_ = month;
+  if (month < filed_first_) {
+    // The months before, and as many again to spare, so that months met from the newest back
+    // cost few moves of the list.
+    const int32_t first =
+        std::max(0, std::min(month, filed_first_ - static_cast<int32_t>(filed_.size())));
+    std::vector<MonthGames> filed(static_cast<std::size_t>(filed_first_ - first) + filed_.size());
+    std::move(filed_.begin(), filed_.end(), filed.begin() + (filed_first_ - first));
+    filed_ = std::move(filed);
+    filed_first_ = first;
+  }
+  const auto at = static_cast<std::size_t>(month - filed_first_);
+  if (at >= filed_.size()) filed_.resize(std::max(at + 1, filed_.size() + filed_.size() / 2));
+  return filed_[at];
+}
+
+void RecordsTally::MonthGames::add_block() {
+  const std::size_t size =
+      Sizes.empty() ? kFirstBlockGames : std::min(kBlockGames, 2 * Sizes.back());
+  Blocks.push_back(std::make_unique_for_overwrite<Game[]>(size));
+  Sizes.push_back(size);
+  Next = Blocks.back().get();
+  End = Next + size;
+}
+
+template <class OnGame>
+void RecordsTally::MonthGames::for_each(OnGame&& on_game) const {
+  for (std::size_t b = 0; b < Blocks.size(); ++b) {
+    const Game* const end = b + 1 == Blocks.size() ? Next : Blocks[b].get() + Sizes[b];
+    for (const Game* game = Blocks[b].get(); game != end; ++game) on_game(*game);
+  }
+}
+
+// The ten largest totals offered, counting equal ones; the least int32 stands for none. The
+// exchange sort's first ten passes, which decide the ten places kept, give the same places when
+// run over only the totals at or above the tenth largest, in the same order: a pass carries to
+// its place the first largest total it meets and exchanges only entries that beat the one held,
+// so once it holds a total at or above that one the smaller totals are not touched, and those it
+// moved before then only go to later places. Every pass thus moves the larger totals among
+// themselves as it would without the smaller ones, and ten of them fill the ten places.
+struct RecordsTally::TenLargest {
+  std::array<int32_t, kTablePlaces> totals;  // in descending order
+  TenLargest() { totals.fill(std::numeric_limits<int32_t>::min()); }
+  void offer(int32_t total) {
+    if (total <= totals.back()) return;
+    std::size_t k = totals.size() - 1;
+    for (; k > 0 && totals[k - 1] < total; --k) totals[k] = totals[k - 1];
+    totals[k] = total;
+  }
+  int32_t least() const { return totals.back(); }
 };
 
-}  // namespace
+// Enters the filed games into the tallies one month at a time: the month's tallies made as the
+// log was read take their players' games, and the first game of a player without one opens the
+// player's tally. Each month's games are let go once tallied. The tallies opened here are
+// offered to `largest`, and only those that may still take a place, a total at or above the
+// tenth largest so far, are kept and returned.
+std::vector<RecordsTally::MonthTally> RecordsTally::tally_filed_games(TenLargest& largest) {
+  // The tallies made as the log was read, under the filed months they belong to.
+  std::vector<std::vector<uint32_t>> made_before(filed_.size());
+  for (uint32_t i = 0; i < tallies_.size(); ++i) {
+    const auto k = static_cast<std::size_t>(tallies_[i].Month - filed_first_);
+    if (tallies_[i].Month >= filed_first_ && k < filed_.size() && !filed_[k].empty()) {
+      made_before[k].push_back(i);
+    }
+  }
+  std::vector<MonthTally> kept;
+  // The month's tallies (those made before first, in the order of made_before), and each
+  // player's among them, kNone for a player without one.
+  std::vector<MonthTally> month_tallies;
+  std::vector<uint32_t> tally_of(players_.size(), kNone);
+  for (std::size_t k = 0; k < filed_.size(); ++k) {
+    if (filed_[k].empty()) continue;
+    const int32_t month = filed_first_ + static_cast<int32_t>(k);
+    month_tallies.clear();
+    for (const uint32_t i : made_before[k]) {
+      tally_of[tallies_[i].Player] = static_cast<uint32_t>(month_tallies.size());
+      month_tallies.push_back(tallies_[i]);
+    }
+    filed_[k].for_each([&](const Game& game) {
+      uint32_t& at = tally_of[game.Player];
+      if (at == kNone) {
+        at = static_cast<uint32_t>(month_tallies.size());
+        month_tallies.push_back(MonthTally{game.Number, game.Player, month, 0});
+      }
+      month_tallies[at].Total = wrap_add(month_tallies[at].Total, game.Score);
+    });
+    filed_[k] = MonthGames{};
+    for (std::size_t j = 0; j < month_tallies.size(); ++j) {
+      const MonthTally& tally = month_tallies[j];
+      tally_of[tally.Player] = kNone;
+      if (j < made_before[k].size()) {
+        tallies_[made_before[k][j]].Total = tally.Total;
+        continue;
+      }
+      largest.offer(tally.Total);
+      if (tally.Total >= largest.least()) kept.push_back(tally);
+    }
+  }
+  filed_.clear();
+  return kept;
+}
 
 TAllTimeRecords RecordsTally::finish() {
-  const std::vector<uint32_t> months = first_places(months_);
-  for (std::size_t k = 0; k < months.size(); ++k) {
-    const MonthTally& m = months_[months[k]];
-    records_.MonthNames[k] = name_of(players_.key(m.Player));
-    records_.MonthTotals[k] = m.Total;
-    records_.MonthDates[k] = first_day_of_month(m.Code % 16, m.Code / 16);
+  // Only the tallies that can take a place are put in first-game order and sorted.
+  TenLargest largest;
+  std::vector<MonthTally> months = tally_filed_games(largest);
+  for (const MonthTally& m : tallies_) largest.offer(m.Total);
+  const int32_t least_month = largest.least();
+  std::erase_if(months, [&](const MonthTally& m) { return m.Total < least_month; });
+  std::copy_if(tallies_.begin(), tallies_.end(), std::back_inserter(months),
+               [&](const MonthTally& m) { return m.Total >= least_month; });
+  std::sort(months.begin(), months.end(),
+            [](const MonthTally& a, const MonthTally& b) { return a.FirstGame < b.FirstGame; });
+  exchange_sort_by_total(months, kTablePlaces);
+  for (std::size_t k = 0; k < std::min(months.size(), kTablePlaces); ++k) {
+    records_.MonthNames[k] = name_of(players_.key(months[k].Player));
+    records_.MonthTotals[k] = months[k].Total;
+    records_.MonthDates[k] = first_day_of_month_number(months[k].Month);
   }
-  // Players are numbered in order of first appearance, the order the lifetime tally grows in.
-  std::vector<LifeTally> life(players_.size());
-  for (uint32_t i = 0; i < players_.size(); ++i) life[i].Total = players_.value(i).Total;
-  const std::vector<uint32_t> lives = first_places(life);
-  for (std::size_t k = 0; k < lives.size(); ++k) {
-    records_.LifeNames[k] = name_of(players_.key(lives[k]));
-    records_.LifeTotals[k] = players_.value(lives[k]).Total;
-    records_.LifeGames[k] = players_.value(lives[k]).Games;
+  // Players are numbered in order of first appearance, the order the lifetime tallies grow in.
+  struct LifeTally {
+    int32_t Total;
+    uint32_t Player;
+  };
+  TenLargest largest_life;
+  for (uint32_t i = 0; i < players_.size(); ++i) largest_life.offer(players_.value(i).Total);
+  std::vector<LifeTally> lives;
+  for (uint32_t i = 0; i < players_.size(); ++i) {
+    if (players_.value(i).Total >= largest_life.least())
+      lives.push_back({players_.value(i).Total, i});
+  }
+  exchange_sort_by_total(lives, kTablePlaces);
+  for (std::size_t k = 0; k < std::min(lives.size(), kTablePlaces); ++k) {
+    records_.LifeNames[k] = name_of(players_.key(lives[k].Player));
+    records_.LifeTotals[k] = lives[k].Total;
+    records_.LifeGames[k] = players_.value(lives[k].Player).Games;
   }
   return records_;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -31,64 +32,91 @@ void enter_month_total(TAllTimeRecords& records, std::string_view name, int32_t 
 void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t total,
                       int32_t games);
 
-// A rebuild: every record of the log, in file order, goes through Add; Finish gives the tables.
-// Tallies are looked up by hash but kept in first-appearance order, which the tie order of the
-// sort depends on; only the first ten passes of that sort are run, since they alone decide the
-// ten places kept. A player's name, lifetime tally and newest month share one cache line, and a
-// game of that month or a later one finds or makes its month tally from there, so a log in
-// playing order costs one table lookup per record. Only a game older than its player's newest
-// month needs a (player, month) index, which is then made once and kept up: a flat table of
-// 8-byte slots naming tallies, so that a log whose months come in any order (an imported
-// history) still costs one lookup per record and a few words per tally. Memory grows with the
-// players and player-months met, never with the number of games.
+// A rebuild: every record of the log, in file order, goes through add; finish gives the tables.
+// The month tallies must come out in the order their first games appear in the log, which the
+// tie order of the sort depends on; only the first ten passes of that sort are run, since they
+// alone decide the ten places kept.
+//
+// A player's name, lifetime tally and newest month share one cache line, and a game of that
+// month or a later one is tallied at once: a log in playing order costs one lookup in a table of
+// names per game. A game older than its player's newest month (an imported history whose months
+// come in any order, or a catch-up play across the month's end) would need a (player, month)
+// table of megabytes, and a cache miss for each such game; it is filed under its month instead,
+// and finish tallies the filed games one month at a time over a table of the players small
+// enough for the cache. Only the tallies that can take a place (a total at or above the tenth
+// largest) are then put in first-game order and sorted. Each stage reads and writes memory in
+// order. Memory: the players and the player-months, and twelve bytes for each filed game until
+// finish.
 class RecordsTally {
  public:
   void add(std::string_view name, int32_t score, CalendarDate date);
   // The same for `count` 64-byte play-log records one after another in a read buffer.
   void add_records(const uint8_t* records, std::size_t count);
+  // The tables; the filed games are let go.
   TAllTimeRecords finish();
 
  private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
   struct Player {
     int32_t Total = 0;
     int32_t Games = 0;
-    int32_t NewestCode = -1;   // the latest month the player has a tally for, -1 before any
-    uint32_t NewestIndex = 0;  // that tally in months_
+    int32_t NewestMonth = -1;  // the latest month (see month_number) of the player's games
+    uint32_t NewestTally = 0;  // its tally in tallies_
   };
   struct MonthTally {
-    uint32_t Player = 0;
-    int32_t Code = 0;  // the month, as month_code gives it
-    int32_t Total = 0;
+    uint32_t FirstGame;  // the number of the tally's first game in the log, from 0
+    uint32_t Player;
+    int32_t Month;
+    int32_t Total;
+  };
+  // A filed game: its player's number, its score and its number in the log.
+  struct Game {
+    uint32_t Player;
+    int32_t Score;
+    uint32_t Number;
+  };
+  // The filed games of one calendar month in log order, in blocks that double in size up to a
+  // limit, so that they are never copied and a month with a single one costs little.
+  struct MonthGames {
+    Game* Next = nullptr;  // where the next game goes in the last block
+    Game* End = nullptr;   // the end of the last block
+    std::vector<std::unique_ptr<Game[]>> Blocks;
+    std::vector<std::size_t> Sizes;  // the games each block has room for
+    void push_back(const Game& game) {
+      if (Next == End) add_block();
+      *Next++ = game;
+    }
+    void add_block();
+    bool empty() const { return Blocks.empty(); }
+    template <class OnGame>
+    void for_each(OnGame&& on_game) const;
   };
 
-  void add(const NameKey& key, uint64_t hash, std::string_view name, int32_t score,
-           CalendarDate date);
-  uint32_t month_tally_of(uint32_t player, const engine::Ymd& ymd, int32_t code);
-  uint32_t new_month_tally(uint32_t player, const engine::Ymd& ymd, uint64_t key);
+  uint32_t count_game(const NameKey& key, uint64_t hash, std::string_view name, int32_t score,
+                      CalendarDate date);
+  void tally_game(uint32_t player, int32_t month, int32_t score);
+  MonthGames& filed_of(int32_t month);
+  struct TenLargest;  // the ten largest totals met: the least that can take a place
+  std::vector<MonthTally> tally_filed_games(TenLargest& largest);
 
   TAllTimeRecords records_;
   NameMap<Player> players_{1024};
-  std::vector<MonthTally> months_;  // in first-appearance order
-  // (player, month) to tally, made only when a game comes before the player's newest month: a
-  // log in playing order never needs it. Open addressing at a load of at most one half.
-  struct IndexSlot {
-    uint32_t Tally = kNoTally;
-    uint32_t Tag = 0;  // the high half of the key's hash, so most mismatches read no tally
-  };
-  static constexpr uint32_t kNoTally = ~uint32_t{0};
-  void index_month(uint64_t key, uint32_t tally);
-  std::vector<IndexSlot> month_index_;
-  bool month_index_made_ = false;
-  // Dates met lately and their day, month and year: a log in playing order has the same few
-  // dates many times over.
+  // Every player-month's tally: first those made as the log was read, then those made from
+  // filed games.
+  std::vector<MonthTally> tallies_;
+  std::vector<MonthGames> filed_;  // filed_[k] holds the games of month filed_first_ + k
+  int32_t filed_first_ = 0;
+  uint32_t games_ = 0;
+
+  // Dates met lately and their month: for the dates of these centuries one slot per day, so
+  // that a log of up to 22 years finds every date again whatever the order of its games.
   struct DateSlot {
     uint64_t Bits = 0;
-    engine::Ymd Ymd{};
-    int32_t Code = 0;  // see month_code
+    int32_t Month = 0;
     bool Used = false;
   };
-  const DateSlot& date_slot(CalendarDate date);
-  std::array<DateSlot, 64> dates_{};
+  int32_t month_of(CalendarDate date);
+  std::vector<DateSlot> dates_ = std::vector<DateSlot>(8192);
 };
 
 }  // namespace records

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <random>
 
 #include "records/dailyplay.h"
@@ -42,6 +44,20 @@ TEST(ExchangeSort, TheFirstTenPassesPlaceTheFirstTenAsTheWholeSortDoes) {
         << "round " << round;
     records::exchange_sort_by_total(fast, entries.size());
     ASSERT_EQ(fast, reference) << "round " << round;
+    // The first ten places come out the same from the entries whose totals are at or above the
+    // tenth largest alone, kept in their order: a rebuild sorts only those.
+    if (!entries.empty()) {
+      std::vector<int> totals;
+      for (const Entry& e : entries) totals.push_back(e.Total);
+      std::sort(totals.begin(), totals.end(), std::greater<>());
+      std::vector<Entry> leading;
+      std::copy_if(entries.begin(), entries.end(), std::back_inserter(leading),
+                   [&](const Entry& e) { return e.Total >= totals[kept - 1]; });
+      records::exchange_sort_by_total(leading, 10);
+      ASSERT_EQ(std::vector<Entry>(leading.begin(), leading.begin() + kept),
+                std::vector<Entry>(reference.begin(), reference.begin() + kept))
+          << "round " << round;
+    }
   }
 }
 
@@ -91,6 +107,28 @@ TEST_F(Rebuild, MonthsInAnyOrderGiveTheReferenceRebuild) {
     if (seed == 2) std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
     expect_reference_rebuild(shuffled);
   }
+}
+
+TEST_F(Rebuild, EqualMonthTotalsRankByTheirFirstGamesWhateverTheOrderOfMonths) {
+  // Games older than their player's latest month, among games in playing order: Ann's January
+  // tally starts after her February one but before Bob's January one, and her second February
+  // game joins the February tally made before it.
+  const std::vector<RawPlay> plays = {
+      {"Ann", date(2025, 2, 3), 60},   {"Ann", date(2025, 1, 30), 120},
+      {"Bob", date(2025, 1, 31), 120}, {"Ann", date(2025, 3, 1), 120},
+      {"Ann", date(2025, 2, 27), 60},  {"Cy", date(2025, 3, 2), 120},
+      {"Bob", date(2024, 12, 5), 120},
+  };
+  write_log(log_path(), plays);
+  tracker_.RebuildRecords();
+  TAllTimeRecords rebuilt;
+  tracker_.LoadRecords(rebuilt);
+  EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+  const std::vector<std::string> names(rebuilt.MonthNames.begin(), rebuilt.MonthNames.begin() + 6);
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Ann", "Bob", "Ann", "Cy", "Bob"}));
+  const std::vector<double> months(rebuilt.MonthDates.begin(), rebuilt.MonthDates.begin() + 6);
+  EXPECT_EQ(months, (std::vector<double>{date(2025, 2, 1), date(2025, 1, 1), date(2025, 1, 1),
+                                         date(2025, 3, 1), date(2025, 3, 1), date(2024, 12, 1)}));
 }
 
 TEST_F(Rebuild, EqualsGameByGameUpdatesWhenNoTotalsTie) {
