@@ -1,7 +1,7 @@
 #include "records/record_tables.h"
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -186,13 +186,12 @@ void RecordsTally::tally_game(uint32_t player, int32_t month, int32_t score) {
 }
 
 int32_t RecordsTally::month_of(CalendarDate date) {
-  const uint64_t bits = std::bit_cast<uint64_t>(date);
-  // For the dates of these centuries (2^15 to 2^16 days) one day is 2^37 units of the bits, so
-  // 8,192 days in a row fall in different slots.
-  DateSlot& slot = dates_[(bits >> 37) % dates_.size()];
-  if (!slot.Used || slot.Bits != bits) {
-    slot = DateSlot{bits, month_number(engine::decode_date(date)), true};
-  }
+  // The month depends on the whole day alone (decode_date truncates toward zero); NaN, the
+  // infinities and values far outside every calendar are no date and skip the cache.
+  if (!(std::abs(date) < 2147483648.0)) return month_number(engine::decode_date(date));
+  const auto day = static_cast<int32_t>(date);
+  DaySlot& slot = days_[static_cast<uint32_t>(day) % days_.size()];
+  if (slot.Day != day) slot = DaySlot{day, month_number(engine::decode_date(date))};
   return slot.Month;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -108,15 +109,14 @@ class RecordsTally {
   int32_t filed_first_ = 0;
   uint32_t games_ = 0;
 
-  // Dates met lately and their month: for the dates of these centuries one slot per day, so
-  // that a log of up to 22 years finds every date again whatever the order of its games.
-  struct DateSlot {
-    uint64_t Bits = 0;
+  // The months of the days met lately, a slot per day for 8,192 days in a row, so that a log of
+  // up to 22 years finds every day again whatever the order of its games.
+  struct DaySlot {
+    int32_t Day = std::numeric_limits<int32_t>::min();  // no day a slot is asked for
     int32_t Month = 0;
-    bool Used = false;
   };
   int32_t month_of(CalendarDate date);
-  std::vector<DateSlot> dates_ = std::vector<DateSlot>(8192);
+  std::vector<DaySlot> days_ = std::vector<DaySlot>(8192);
 };
 
 }  // namespace records
