@@ -53,7 +53,7 @@ class RecordsTally {
   void add(std::string_view name, int32_t score, CalendarDate date);
   // The same for `count` 64-byte play-log records one after another in a read buffer.
   void add_records(const uint8_t* records, std::size_t count);
-  // The tables; the filed games are let go.
+  // The tables, once, after the last game: the filed games are let go.
   TAllTimeRecords finish();
 
  private:
