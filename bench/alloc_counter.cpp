@@ -45,12 +45,12 @@ void release(void* p) {
 
 }  // namespace
 
-int64_t HeapBytesNow() { return held.load(std::memory_order_relaxed); }
-void ResetHeapPeak() {
+int64_t heap_bytes_now() { return held.load(std::memory_order_relaxed); }
+void reset_heap_peak() {
   peak.store(held.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
-int64_t HeapPeakBytes() { return peak.load(std::memory_order_relaxed); }
-uint64_t HeapAllocations() { return calls.load(std::memory_order_relaxed); }
+int64_t heap_peak_bytes() { return peak.load(std::memory_order_relaxed); }
+uint64_t heap_allocations() { return calls.load(std::memory_order_relaxed); }
 
 }  // namespace bench
 

@@ -13,20 +13,20 @@ struct HeapUse {
 
 // Runs work() and says how much heap it needed at its peak; not reentrant.
 template <class Work>
-HeapUse MeasureHeap(Work&& work);
+HeapUse measure_heap(Work&& work);
 
-int64_t HeapBytesNow();
-void ResetHeapPeak();  // the peak becomes what is held now
-int64_t HeapPeakBytes();
-uint64_t HeapAllocations();
+int64_t heap_bytes_now();
+void reset_heap_peak();  // the peak becomes what is held now
+int64_t heap_peak_bytes();
+uint64_t heap_allocations();
 
 template <class Work>
-HeapUse MeasureHeap(Work&& work) {
-  const int64_t base = HeapBytesNow();
-  const uint64_t calls = HeapAllocations();
-  ResetHeapPeak();
+HeapUse measure_heap(Work&& work) {
+  const int64_t base = heap_bytes_now();
+  const uint64_t calls = heap_allocations();
+  reset_heap_peak();
   work();
-  return HeapUse{HeapPeakBytes() - base, HeapAllocations() - calls};
+  return HeapUse{heap_peak_bytes() - base, heap_allocations() - calls};
 }
 
 }  // namespace bench

@@ -80,7 +80,7 @@ void BM_LeagueTablesFromGames(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(records::league_tables(all, kYear, kMonth));
   }
-  report_heap(state, bench::MeasureHeap([&] { records::league_tables(all, kYear, kMonth); }));
+  report_heap(state, bench::measure_heap([&] { records::league_tables(all, kYear, kMonth); }));
 }
 BENCHMARK(BM_LeagueTablesFromGames)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +88,7 @@ void BM_LeaguePagesFromLog(benchmark::State& state) {
   const fs::path& dir = log_directory();
   auto work = [&] { return records::league_tables_of_month(dir, kYear, kMonth); };
   for (auto _ : state) benchmark::DoNotOptimize(work());
-  report_heap(state, bench::MeasureHeap([&] { work(); }));
+  report_heap(state, bench::measure_heap([&] { work(); }));
   state.counters["log_MiB"] =
       static_cast<double>(fs::file_size(dir / records::kLeagueLogName)) / (1024.0 * 1024.0);
 }

@@ -76,7 +76,7 @@ void put_record(uint8_t* out, const std::string& name, double date, int32_t scor
 
 }  // namespace
 
-LogShape ShapeFor(std::size_t records) {
+LogShape shape_for(std::size_t records) {
   LogShape shape;
   shape.records = records;
   shape.last_day = engine::encode_date(2025, 9, 20);
@@ -91,7 +91,7 @@ LogShape ShapeFor(std::size_t records) {
   return shape;
 }
 
-GeneratedLog WriteLog(const std::filesystem::path& path, const LogShape& shape) {
+GeneratedLog write_log(const std::filesystem::path& path, const LogShape& shape) {
   std::mt19937 gen(shape.seed);
   GeneratedLog log;
   log.shape = shape;

@@ -25,7 +25,7 @@ struct LogShape {
 
 // The shape used for a log of `records` games: 10^4 over 2 years with 300 players, 10^5 over
 // 8 years with 1,000, 10^6 over 20 years with 3,000 (a league), ending on 20 September 2025.
-LogShape ShapeFor(std::size_t records);
+LogShape shape_for(std::size_t records);
 
 struct GeneratedLog {
   LogShape shape;
@@ -34,7 +34,7 @@ struct GeneratedLog {
 };
 
 // Writes the log as 64-byte records to `path` (replacing it) and says who played.
-GeneratedLog WriteLog(const std::filesystem::path& path, const LogShape& shape);
+GeneratedLog write_log(const std::filesystem::path& path, const LogShape& shape);
 
 // A scratch directory for the benchmark's files, on tmpfs (/dev/shm) when there is one so that
 // the figures measure the program and not the disk; removed with its files on destruction.

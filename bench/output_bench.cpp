@@ -55,7 +55,7 @@ Screen snapshot(const test_support::Terminal& t) {
   Screen s{};
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const test_support::Cell c = t.At(column, row);
+      const test_support::Cell c = t.at(column, row);
       s[row][column] = Shown{c.ch, c.fg, c.bg};
     }
   }
@@ -364,12 +364,12 @@ GameRun play_one_game(engine::CalendarDate date) {
   Screen before = snapshot(fake.screen());
   int cursor_row = 1, cursor_column = 1, fg = 7, bg = 0;
   auto account = [&](Kind kind, auto&& act) {
-    const std::size_t sent_before = fake.connection().Sent().size();
-    const std::size_t drawn_before = fake.Drawn().size();
+    const std::size_t sent_before = fake.connection().sent().size();
+    const std::size_t drawn_before = fake.drawn().size();
     const int frame = game.CurrentFrame;
     act();
     door.flush();
-    const std::string sent = fake.connection().Sent().substr(sent_before);
+    const std::string sent = fake.connection().sent().substr(sent_before);
     const Screen after = snapshot(fake.screen());
     if (game.CurrentFrame != frame) {
       if (kind == Kind::Place) kind = Kind::PlaceClearsRack;
@@ -378,7 +378,7 @@ GameRun play_one_game(engine::CalendarDate date) {
     Tally& t = run.kinds[kind];
     ++t.keys;
     t.sent += sent.size();
-    t.full += fake.Drawn().size() - drawn_before;
+    t.full += fake.drawn().size() - drawn_before;
     // A redraw asked for by the caller repaints a screen that may be garbled: its least is a
     // clear and everything that is not blank.
     t.least += kind == Kind::Redraw || kind == Kind::Start
@@ -386,8 +386,8 @@ GameRun play_one_game(engine::CalendarDate date) {
                    : least_bytes(before, after, cursor_row, cursor_column, fg, bg);
     t.waste += parser.feed(sent);
     before = after;
-    cursor_row = fake.screen().CursorRow(), cursor_column = fake.screen().CursorColumn();
-    const test_support::Cell here = fake.screen().At(cursor_column, cursor_row);
+    cursor_row = fake.screen().cursor_row(), cursor_column = fake.screen().cursor_column();
+    const test_support::Cell here = fake.screen().at(cursor_column, cursor_row);
     fg = here.fg, bg = here.bg;  // an approximation: the colours of the cell under the cursor
   };
 
@@ -412,17 +412,17 @@ GameRun play_one_game(engine::CalendarDate date) {
     }
     if (target != 0) {
       for (const char k : keys_to(session.CursorPin, target)) {
-        fake.Type(std::string(1, k));
+        fake.type(std::string(1, k));
         account(Kind::Move, [&] { screens::HandleGameKey(session); });
       }
-      fake.Type("5");
+      fake.type("5");
       account(Kind::Place, [&] { screens::HandleGameKey(session); });
     } else {
-      fake.Type("\r");
+      fake.type("\r");
       account(Kind::Miss, [&] { screens::HandleGameKey(session); });
     }
     if (++moves % 25 == 0 && !game.GameOver) {
-      fake.Type("R");
+      fake.type("R");
       account(Kind::Redraw, [&] { screens::HandleGameKey(session); });
     }
   }
@@ -436,21 +436,21 @@ GameRun play_one_game(engine::CalendarDate date) {
   // What each part of the redraw after a move costs on its own, at the game's end.
   auto part = [&](const char* label, auto&& draw) {
     door.flush();
-    const std::size_t sent_before = fake.connection().Sent().size();
-    const std::size_t drawn_before = fake.Drawn().size();
+    const std::size_t sent_before = fake.connection().sent().size();
+    const std::size_t drawn_before = fake.drawn().size();
     draw();
     door.flush();
-    run.parts.emplace_back(label, fake.Drawn().size() - drawn_before,
-                           fake.connection().Sent().size() - sent_before);
+    run.parts.emplace_back(label, fake.drawn().size() - drawn_before,
+                           fake.connection().sent().size() - sent_before);
   };
   part("pin (RedrawPin)", [&] { screens::RedrawPin(door, game, session.CursorPin); });
   part("misses (RefreshMisses)", [&] { screens::RefreshMisses(door, game); });
   part("current card (RefreshCurrentCard)", [&] { screens::RefreshCurrentCard(door, game); });
   part("score sheet (DrawScoreSheet)", [&] { screens::DrawScoreSheet(door, game); });
   part("cursor (DrawCursor)", [&] { screens::DrawCursor(door, game, session.CursorPin, true); });
-  fake.CompareScreens();
-  run.mismatch = fake.ScreenMismatch();
-  run.drawn = fake.Drawn();
+  fake.compare_screens();
+  run.mismatch = fake.screen_mismatch();
+  run.drawn = fake.drawn();
   return run;
 }
 

@@ -75,7 +75,7 @@ class PageBuffer {
 struct Board {
   explicit Board(std::size_t records)
       : dir("records" + std::to_string(records)),
-        log(WriteLog(dir.path() / records::kPlayLogName, ShapeFor(records))),
+        log(write_log(dir.path() / records::kPlayLogName, shape_for(records))),
         today(log.shape.last_day),
         tracker([this] { return today; }, dir.path()),
         reference(dir.path() / records::kPlayLogName) {
@@ -246,7 +246,7 @@ void daily_winners_reference(Board& b) {
     played += b.reference.HasPlayed(b.player, date_of(b.current, d));
   }
   for (int d = 1; d <= days_in(b.current); ++d) {
-    text = b.reference.Winner(date_of(b.current, d)).Text;
+    text = b.reference.winner(date_of(b.current, d)).Text;
   }
   benchmark::DoNotOptimize(played);
   benchmark::DoNotOptimize(text);
@@ -261,7 +261,7 @@ void standings_fast(Board& b) {
 
 void standings_reference(Board& b) {
   int32_t count = 0;
-  auto entries = b.reference.Standings(b.current.month, b.current.year, kCapacity, count);
+  auto entries = b.reference.standings(b.current.month, b.current.year, kCapacity, count);
   benchmark::DoNotOptimize(entries.data());
 }
 
@@ -290,7 +290,7 @@ void recent_reference(Board& b) {
   for (int back = 1; back <= 3; ++back) {
     const Month m = month_before(b.current, back);
     int32_t count = 0;
-    auto entries = b.reference.Standings(m.month, m.year, kCapacity, count);
+    auto entries = b.reference.standings(m.month, m.year, kCapacity, count);
     benchmark::DoNotOptimize(entries.data());
   }
 }
@@ -398,7 +398,7 @@ void run_against_read(benchmark::State& state, Board& b, const Work& work) {
   }
   // On a fresh thread, so that nothing a thread holds from earlier runs hides an allocation.
   HeapUse heap;
-  std::thread([&] { heap = MeasureHeap([&] { work(b); }); }).join();
+  std::thread([&] { heap = measure_heap([&] { work(b); }); }).join();
   const double work_mean = work_total / static_cast<double>(state.iterations());
   const double read_mean = read_total / static_cast<double>(reads);
   state.counters["x_read"] = work_mean / read_mean;
@@ -498,7 +498,7 @@ void register_all(const Options& options) {
                                    [n](benchmark::State& state) {
                                      Board& b = board_of(n);
                                      for (auto _ : state) {
-                                       auto r = b.reference.Rebuild();
+                                       auto r = b.reference.rebuild();
                                        benchmark::DoNotOptimize(r);
                                      }
                                    })
@@ -521,7 +521,7 @@ void register_all(const Options& options) {
           ("update/reference" + size).c_str(), [n](benchmark::State& state) {
             Board& b = board_of(n);
             for (auto _ : state)
-              b.reference.UpdateFile(b.dir.path() / records::kRecordsName, b.player, 150, b.today);
+              b.reference.update_file(b.dir.path() / records::kRecordsName, b.player, 150, b.today);
           });
       reference->Unit(benchmark::kMillisecond);
       if (n >= 1'000'000) reference->Iterations(1)->Repetitions(1);
@@ -594,7 +594,7 @@ int main(int argc, char** argv) {
   bench::register_all(options);
   bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary(stdout);
+  reporter.print_summary(stdout);
   benchmark::Shutdown();
   return 0;
 }

@@ -72,7 +72,7 @@ double seconds_to_first_byte(const std::vector<std::string>& argv) {
 
 struct StartupDirs {
   explicit StartupDirs(std::size_t records) : full("startup-full"), empty("startup-empty") {
-    log = WriteLog(full.path() / records::kPlayLogName, ShapeFor(records));
+    log = write_log(full.path() / records::kPlayLogName, shape_for(records));
     records::TDailyTracker tracker([&] { return log.shape.last_day; }, full.path());
     tracker.RebuildRecords();
     write_text(full.path() / "door32.sys", kDoor32);

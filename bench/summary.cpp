@@ -40,7 +40,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-void SummaryReporter::PrintSummary(std::FILE* out) const {
+void SummaryReporter::print_summary(std::FILE* out) const {
   auto counter = [&](const std::string& name, const char* key) {
     const auto found = samples_.find(name);
     if (found == samples_.end()) return -1.0;

@@ -15,7 +15,7 @@ namespace bench {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  void PrintSummary(std::FILE* out) const;
+  void print_summary(std::FILE* out) const;
 
  private:
   struct Samples {

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     sequence.Follow(out);
     if (utf8) {
       FUZZ_CHECK(valid_utf8(out));
-      terminal.FeedUtf8(out);
+      terminal.feed_utf8(out);
     } else {
       FUZZ_CHECK(out.find('\xFF') == std::string::npos);
       terminal.feed(out);
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (column) FUZZ_CHECK(*column >= 1 && *column <= door::kScreenColumns);
     if (row) FUZZ_CHECK(*row >= 1 && *row <= door::kScreenRows);
     if (column && row) {
-      FUZZ_CHECK(terminal.CursorColumn() == *column);
-      FUZZ_CHECK(terminal.CursorRow() == *row);
+      FUZZ_CHECK(terminal.cursor_column() == *column);
+      FUZZ_CHECK(terminal.cursor_row() == *row);
     }
     // Where the colour is known and a cell can be drawn without wrapping, draw one and see it
     // come out in that colour.
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       terminal.feed("\x1b[?5l\x1b(B\x1b)B\x1b*B\x1b+B");
       writer.write_raw("x");
       send();
-      const test_support::Cell cell = terminal.At(*column, *row);
+      const test_support::Cell cell = terminal.at(*column, *row);
       FUZZ_CHECK(cell.ch == U'x');
       FUZZ_CHECK(cell.attr() == (*attr & 0x7F));
     }

@@ -81,7 +81,7 @@ class ScriptClock : public door::Clock {
   int64_t monotonic_ms() override { return ms_; }
   door::LocalTime now() override { return door::LocalTime{2025, 9, 13, 12, 0, 0, 0}; }
   void sleep_ms(int ms) override { ms_ += std::max(ms, 0); }
-  void Advance(int64_t ms) { ms_ += ms; }
+  void advance(int64_t ms) { ms_ += ms; }
 
  private:
   int64_t ms_ = 0;
@@ -101,10 +101,10 @@ class ScriptConnection : public door::Connection {
     Piece& next = pieces_.front();
     if (next.pause_ms > timeout_ms) {
       next.pause_ms -= timeout_ms;
-      clock_.Advance(timeout_ms);
+      clock_.advance(timeout_ms);
       return 0;
     }
-    clock_.Advance(next.pause_ms);
+    clock_.advance(next.pause_ms);
     next.pause_ms = 0;
     const std::size_t n = std::min<std::size_t>(next.bytes.size(), static_cast<std::size_t>(size));
     std::copy_n(next.bytes.data(), n, buffer);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       return;
     }
     if (utf8) {
-      terminal.FeedUtf8(bytes);
+      terminal.feed_utf8(bytes);
     } else {
       FUZZ_CHECK(bytes.find('\xFF') == std::string_view::npos);
       terminal.feed(bytes);
@@ -109,14 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (!config.echo_input) continue;
       const std::string shown = f.mask != 0 ? std::string(result.size(), f.mask) : result;
       const int length = static_cast<int>(shown.size());
-      FUZZ_CHECK(terminal.Text(f.column, f.row, length) == test_support::Cp437ToUtf8(shown));
+      FUZZ_CHECK(terminal.text(f.column, f.row, length) == test_support::cp437_to_utf8(shown));
       for (int i = 0; i < length; ++i) {
-        FUZZ_CHECK(terminal.At(f.column + i, f.row).attr() == 0x1F);
+        FUZZ_CHECK(terminal.at(f.column + i, f.row).attr() == 0x1F);
       }
       const int span = std::max(f.width, f.maximum);
       for (int column = 1; column <= 80; ++column) {
         if (column >= f.column && column < f.column + length) continue;
-        FUZZ_CHECK(terminal.At(column, f.row).ch == U' ');
+        FUZZ_CHECK(terminal.at(column, f.row).ch == U' ');
       }
       FUZZ_CHECK(f.column + span <= 80);
     }

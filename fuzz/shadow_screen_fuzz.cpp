@@ -19,8 +19,8 @@ namespace {
 bool same_cells(const test_support::Terminal& a, const test_support::Terminal& b) {
   for (int row = 1; row <= door::kScreenRows; ++row) {
     for (int column = 1; column <= door::kScreenColumns; ++column) {
-      const test_support::Cell x = a.At(column, row);
-      const test_support::Cell y = b.At(column, row);
+      const test_support::Cell x = a.at(column, row);
+      const test_support::Cell y = b.at(column, row);
       if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg || x.blink != y.blink) return false;
     }
   }
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string out;
     shadow.render(stream, out);
     if (utf8) {
-      full.FeedUtf8(stream);
-      sent.FeedUtf8(out);
+      full.feed_utf8(stream);
+      sent.feed_utf8(out);
     } else {
       full.feed(stream);
       sent.feed(out);
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     stream.clear();
     FUZZ_CHECK(same_cells(full, sent));
     if (writer.column() && writer.row()) {
-      FUZZ_CHECK(full.CursorColumn() == sent.CursorColumn());
-      FUZZ_CHECK(full.CursorRow() == sent.CursorRow());
+      FUZZ_CHECK(full.cursor_column() == sent.cursor_column());
+      FUZZ_CHECK(full.cursor_row() == sent.cursor_row());
     }
   };
 

@@ -33,21 +33,21 @@ TEST(C1Bytes, Cp437OutputSendsEachAsItsGlyphAndAUtf8TerminalActsOnNone) {
     d.GotoXY(1, 1);
     d.WriteText(HostileText(static_cast<uint8_t>(byte)));
     d.flush();
-    const std::string sent = fake.connection().Sent();
+    const std::string sent = fake.connection().sent();
     EXPECT_NE(sent.find(HostileText(static_cast<uint8_t>(byte))), std::string::npos)
         << "sent as the bytes they are";
 
     // A CP437 terminal draws every byte.
     Terminal& cp437 = fake.screen();
-    EXPECT_EQ(cp437.At(2, 1).ch, door::kCp437ToUnicode[byte]);
-    EXPECT_EQ(cp437.Text(3, 1, 5), "2J0;t");
-    EXPECT_EQ(cp437.Text(1, 5, 4), "keep");
+    EXPECT_EQ(cp437.at(2, 1).ch, door::kCp437ToUnicode[byte]);
+    EXPECT_EQ(cp437.text(3, 1, 5), "2J0;t");
+    EXPECT_EQ(cp437.text(1, 5, 4), "keep");
 
     // A UTF-8 terminal given the same bytes: nothing is cleared, swallowed or retitled.
     Terminal utf8;
-    utf8.FeedUtf8(sent);
-    EXPECT_EQ(utf8.Text(1, 5, 4), "keep");
-    const std::string row = utf8.Row(1);
+    utf8.feed_utf8(sent);
+    EXPECT_EQ(utf8.text(1, 5, 4), "keep");
+    const std::string row = utf8.row(1);
     EXPECT_EQ(row.compare(0, 1, "a"), 0) << row;
     EXPECT_NE(row.find("2J0;tq"), std::string::npos) << row;
     EXPECT_NE(row.find('z'), std::string::npos) << row;
@@ -63,7 +63,7 @@ TEST(C1Bytes, Utf8OutputSendsTheGlyphsAndNoC1CodePoint) {
   fake.door().GotoXY(1, 1);
   fake.door().WriteText(all);
   fake.door().flush();
-  const std::string sent = fake.connection().Sent();
+  const std::string sent = fake.connection().sent();
   std::string expected;
   for (int byte = 0x80; byte <= 0x9F; ++byte)
     door::append_utf8(expected, door::kCp437ToUnicode[byte]);
@@ -76,7 +76,7 @@ TEST(C1Bytes, Utf8OutputSendsTheGlyphsAndNoC1CodePoint) {
     EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "a C1 control at " << at;
   }
   for (int byte = 0x80; byte <= 0x9F; ++byte) {
-    EXPECT_EQ(fake.screen().At(byte - 0x80 + 1, 1).ch, door::kCp437ToUnicode[byte]);
+    EXPECT_EQ(fake.screen().at(byte - 0x80 + 1, 1).ch, door::kCp437ToUnicode[byte]);
   }
 }
 

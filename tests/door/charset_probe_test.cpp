@@ -67,7 +67,7 @@ class TerminalLine : public door::Connection {
 
   int read(uint8_t* buffer, int size, int timeout_ms) override {
     if (input_.empty()) {
-      clock_.Advance(timeout_ms);
+      clock_.advance(timeout_ms);
       return 0;
     }
     const int n = std::min(size, static_cast<int>(input_.size()));
@@ -78,11 +78,11 @@ class TerminalLine : public door::Connection {
   bool write(const uint8_t* data, std::size_t size) override {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (utf8_) {
-      terminal_.FeedUtf8(bytes);
+      terminal_.feed_utf8(bytes);
     } else {
       terminal_.feed(bytes);
     }
-    const std::string answer = terminal_.TakeAnswers();
+    const std::string answer = terminal_.take_answers();
     if (answers_ && !answer.empty()) input_ += typed_before + answer + typed_after;
     return true;
   }
@@ -110,7 +110,7 @@ class CharsetProbeTest : public testing::TestWithParam<ProbeCase> {};
 TEST_P(CharsetProbeTest, TerminalIsAskedAndTheProbeErasedBeforeAnythingIsDrawn) {
   const ProbeCase& c = GetParam();
   Terminal terminal;
-  terminal.FeedUtf8("\x1b[1;1Hboard's last screen");
+  terminal.feed_utf8("\x1b[1;1Hboard's last screen");
   FakeClock clock;
   auto line = std::make_unique<TerminalLine>(clock, terminal, c.utf8, c.answers);
   TerminalLine& caller = *line;
@@ -125,15 +125,15 @@ TEST_P(CharsetProbeTest, TerminalIsAskedAndTheProbeErasedBeforeAnythingIsDrawn) 
 
   // The wait lasts a second only when nothing answers.
   EXPECT_EQ(clock.monotonic_ms(), c.answers ? 0 : door::kCharsetProbeWaitMs);
-  EXPECT_EQ(terminal.Row(1), std::string(80, ' '));
-  EXPECT_EQ(terminal.CursorColumn(), 1);
-  EXPECT_EQ(terminal.CursorRow(), 1);
+  EXPECT_EQ(terminal.row(1), std::string(80, ' '));
+  EXPECT_EQ(terminal.cursor_column(), 1);
+  EXPECT_EQ(terminal.cursor_row(), 1);
 
   // Box lines come out right on every terminal that answered, and on a silent CP437 one.
   d.WriteText("\xc4\xc4\xb3");
   d.flush();
   if (c.answers || !c.utf8) {
-    EXPECT_EQ(terminal.Text(1, 1, 3), "\u2500\u2500\u2502");
+    EXPECT_EQ(terminal.text(1, 1, 3), "\u2500\u2500\u2502");
   }
 
   // The keys typed around the answer are kept, in order; the answer itself is no key.

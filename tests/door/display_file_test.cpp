@@ -52,21 +52,21 @@ TEST_F(DisplayFileTest, AnsiFileShownAsItIs) {
   fake.door().WriteText("z");
   fake.door().flush();
   auto& s = fake.screen();
-  EXPECT_EQ(s.Text(1, 1, 7), "\u2554\u2550 Hi x");
-  EXPECT_EQ(s.At(1, 1).attr(), 0x0E);
-  EXPECT_EQ(s.At(7, 1).attr(), 0x0C);
-  EXPECT_EQ(s.Text(1, 2, 5), "Line2");
-  EXPECT_EQ(s.At(1, 2).attr(), 0x03);
-  EXPECT_EQ(s.Text(20, 10, 2), "At");
-  EXPECT_EQ(s.At(20, 10).attr(), 0x13);
+  EXPECT_EQ(s.text(1, 1, 7), "\u2554\u2550 Hi x");
+  EXPECT_EQ(s.at(1, 1).attr(), 0x0E);
+  EXPECT_EQ(s.at(7, 1).attr(), 0x0C);
+  EXPECT_EQ(s.text(1, 2, 5), "Line2");
+  EXPECT_EQ(s.at(1, 2).attr(), 0x03);
+  EXPECT_EQ(s.text(20, 10, 2), "At");
+  EXPECT_EQ(s.at(20, 10).attr(), 0x13);
   // The last line ended with CR LF; nothing after Ctrl-Z is shown.
-  EXPECT_EQ(s.At(1, 11).ch, U'z');
-  EXPECT_EQ(fake.connection().Sent().find("SAUCE"), std::string::npos);
+  EXPECT_EQ(s.at(1, 11).ch, U'z');
+  EXPECT_EQ(fake.connection().sent().find("SAUCE"), std::string::npos);
   // The door followed the file's colours, so a SetAttr to the same colour sends nothing.
-  fake.connection().ClearSent();
+  fake.connection().clear_sent();
   fake.door().SetAttr(0x13);
   fake.door().flush();
-  EXPECT_EQ(fake.connection().Sent(), "");
+  EXPECT_EQ(fake.connection().sent(), "");
 }
 
 // A file longer than the cap is shown up to the last whole line within it (so no half line or
@@ -96,10 +96,10 @@ TEST_F(DisplayFileTest, LongFilesAreCutAtTheCap) {
     SCOPED_TRACE(c.name);
     const fs::path file = write("intro.ans", c.bytes);
     FakeDoor fake(Quiet());
-    fake.Type("k");
+    fake.type("k");
     fake.door().DisplayFile(file);
     fake.door().flush();
-    const std::string& sent = fake.connection().Sent();
+    const std::string& sent = fake.connection().sent();
     EXPECT_NE(sent.find(c.last_shown), std::string::npos);
     EXPECT_EQ(sent.find(c.first_not_shown), std::string::npos);
     EXPECT_EQ(sent.find("Error"), std::string::npos);
@@ -114,14 +114,14 @@ TEST_F(DisplayFileTest, UnreadableFileIsReportedAndWaitsForAKey) {
     const fs::path file = name;  // a missing file, then a directory
     FakeDoor fake(Quiet());
     fake.door().ClearScreen();
-    fake.Type("x");
+    fake.type("x");
     fake.door().DisplayFile(file);
     fake.door().flush();
     const std::string reason =
         std::string(name) == "adir" ? "Is a directory" : "No such file or directory";
     const std::string line = "Error reading \"" + file.string() + "\": " + reason;
-    EXPECT_EQ(fake.screen().Text(1, 1, static_cast<int>(line.size())), line);
-    EXPECT_EQ(fake.screen().Text(1, 2, 21), "Hit a key to continue");
+    EXPECT_EQ(fake.screen().text(1, 1, static_cast<int>(line.size())), line);
+    EXPECT_EQ(fake.screen().text(1, 2, 21), "Hit a key to continue");
     EXPECT_FALSE(fake.door().KeyPressed());  // the key was taken
   }
 }

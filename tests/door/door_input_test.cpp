@@ -20,7 +20,7 @@ door::DoorConfig Quiet() {
 TEST(DoorInputTest, ArrowsAreFlaggedUntilTheNextKey) {
   FakeDoor fake(Quiet());
   door::Door& d = fake.door();
-  fake.Type("\x1b[Ax\x1bOD\r\n");
+  fake.type("\x1b[Ax\x1bOD\r\n");
   EXPECT_EQ(d.ReadKey(), 'H');
   EXPECT_TRUE(d.LastKeyExtended());
   EXPECT_EQ(d.ReadKey(), 'x');
@@ -33,7 +33,7 @@ TEST(DoorInputTest, ArrowsAreFlaggedUntilTheNextKey) {
 
 TEST(DoorInputTest, LoneEscComesAfterHalfASecond) {
   FakeDoor fake(Quiet());
-  fake.Type("\x1b");
+  fake.type("\x1b");
   EXPECT_EQ(fake.door().ReadKey(), 27);
   EXPECT_EQ(fake.clock().monotonic_ms(), 500);
 }
@@ -42,7 +42,7 @@ TEST(DoorInputTest, KeyPressedSeesTypedKeysWithoutTakingThem) {
   FakeDoor fake(Quiet());
   door::Door& d = fake.door();
   EXPECT_FALSE(d.KeyPressed());
-  fake.Type("p");
+  fake.type("p");
   EXPECT_TRUE(d.KeyPressed());
   EXPECT_TRUE(d.KeyPressed());
   EXPECT_EQ(d.ReadKey(), 'p');
@@ -53,23 +53,23 @@ TEST(DoorInputTest, OutputIsFlushedBeforeWaiting) {
   FakeDoor fake(Quiet());
   door::Door& d = fake.door();
   d.WriteText("prompt");
-  EXPECT_EQ(fake.connection().Sent(), "");
-  fake.Type("k");
+  EXPECT_EQ(fake.connection().sent(), "");
+  fake.type("k");
   d.ReadKey();
-  EXPECT_EQ(fake.connection().Sent(), "prompt");
+  EXPECT_EQ(fake.connection().sent(), "prompt");
   d.WriteText(" more");
   d.pause(10);
-  EXPECT_EQ(fake.connection().Sent(), "prompt more");
+  EXPECT_EQ(fake.connection().sent(), "prompt more");
   d.WriteText("!");
   d.KeyPressed();
-  EXPECT_EQ(fake.connection().Sent(), "prompt more!");
+  EXPECT_EQ(fake.connection().sent(), "prompt more!");
 }
 
 TEST(DoorInputTest, TelnetCommandsAreStrippedAndAnswered) {
   door::DoorConfig c = Quiet();
   c.telnet = true;
   FakeDoor fake(c);
-  fake.Type(
+  fake.type(
       "a\xff\xfd\x18\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
       "b\r\0"s);
   door::Door& d = fake.door();
@@ -77,7 +77,7 @@ TEST(DoorInputTest, TelnetCommandsAreStrippedAndAnswered) {
   EXPECT_EQ(d.ReadKey(), 'b');
   EXPECT_EQ(d.ReadKey(), 13);
   EXPECT_FALSE(d.KeyPressed());
-  EXPECT_EQ(fake.connection().Sent(), "\xff\xfc\x18");
+  EXPECT_EQ(fake.connection().sent(), "\xff\xfc\x18");
 }
 
 TEST(DoorInputTest, TelnetServerOffersEchoAndSuppressGoAhead) {
@@ -85,17 +85,17 @@ TEST(DoorInputTest, TelnetServerOffersEchoAndSuppressGoAhead) {
   c.telnet = true;
   c.telnet_server = true;
   FakeDoor fake(c);
-  fake.Type("\xff\xfd\x01\xff\xfd\x03z");
+  fake.type("\xff\xfd\x01\xff\xfd\x03z");
   EXPECT_EQ(fake.door().ReadKey(), 'z');
-  EXPECT_EQ(fake.connection().Sent(), "\xff\xfb\x01\xff\xfb\x03");
+  EXPECT_EQ(fake.connection().sent(), "\xff\xfb\x01\xff\xfb\x03");
 }
 
 TEST(DoorInputTest, WithoutTelnetByte255IsAKey) {
   FakeDoor fake(Quiet());
-  fake.Type("\xff\xfd\x18");
+  fake.type("\xff\xfd\x18");
   EXPECT_EQ(fake.door().ReadKey(), '\xff');
   EXPECT_EQ(fake.door().ReadKey(), '\xfd');
-  EXPECT_EQ(fake.connection().Sent(), "");
+  EXPECT_EQ(fake.connection().sent(), "");
 }
 
 TEST(DoorInputTest, PlayerNameIsAliasOrRealName) {

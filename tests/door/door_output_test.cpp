@@ -21,8 +21,8 @@ door::DoorConfig Utf8Config() {
 // The bytes one call sends, on a door that has sent nothing else since the last call.
 std::string Sent(FakeDoor& fake) {
   fake.door().flush();
-  std::string s = fake.connection().Sent();
-  fake.connection().ClearSent();
+  std::string s = fake.connection().sent();
+  fake.connection().clear_sent();
   return s;
 }
 
@@ -56,7 +56,7 @@ TEST_F(DoorOutputTest, SetAttrSendsOnlyWhatChanges) {
     fake.door().SetAttr(s.attr);
     fake.door().WriteText("x");
     EXPECT_EQ(Sent(fake), std::string(s.bytes) + "x");
-    EXPECT_EQ(fake.screen().At(fake.screen().CursorColumn() - 1, 1).attr(), s.attr & 0x7F);
+    EXPECT_EQ(fake.screen().at(fake.screen().cursor_column() - 1, 1).attr(), s.attr & 0x7F);
   }
 }
 
@@ -69,9 +69,9 @@ TEST_F(DoorOutputTest, ForegroundAndBackgroundKeepTheOtherColour) {
   d.SetForeground(15);
   d.WriteText("c");
   d.flush();
-  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x10);
-  EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
-  EXPECT_EQ(fake.screen().At(3, 1).attr(), 0x2F);
+  EXPECT_EQ(fake.screen().at(1, 1).attr(), 0x10);
+  EXPECT_EQ(fake.screen().at(2, 1).attr(), 0x20);
+  EXPECT_EQ(fake.screen().at(3, 1).attr(), 0x2F);
 }
 
 TEST_F(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
@@ -81,8 +81,8 @@ TEST_F(DoorOutputTest, ColoursFromUnknownPartsStillComeOut) {
   d.SetForeground(0);
   d.WriteText("b");
   d.flush();
-  EXPECT_EQ(fake.screen().At(1, 1).bg, 2);
-  EXPECT_EQ(fake.screen().At(2, 1).attr(), 0x20);
+  EXPECT_EQ(fake.screen().at(1, 1).bg, 2);
+  EXPECT_EQ(fake.screen().at(2, 1).attr(), 0x20);
 }
 
 TEST_F(DoorOutputTest, EmbeddedSgrIsFollowed) {
@@ -99,7 +99,7 @@ TEST_F(DoorOutputTest, EmbeddedSgrIsFollowed) {
   d.SetAttr(0x07);
   d.WriteText("B");
   EXPECT_EQ(Sent(fake), "\x1b[5m\x1b[0;37;40mB");
-  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x74);
+  EXPECT_EQ(fake.screen().at(1, 1).attr(), 0x74);
 }
 
 TEST_F(DoorOutputTest, SplitEscapeSequencePassesUnchanged) {
@@ -133,7 +133,7 @@ TEST_F(DoorOutputTest, ColourChangesWaitForWhatShowsThem) {
   d.SetAttr(0x1E);  // back to what is in force: nothing to send
   d.WriteText("b");
   EXPECT_EQ(Sent(fake), "b");
-  EXPECT_EQ(fake.screen().At(1, 1).attr(), 0x1E);
+  EXPECT_EQ(fake.screen().at(1, 1).attr(), 0x1E);
 }
 
 TEST_F(DoorOutputTest, GotoXYOnlyWhenTheCursorIsElsewhere) {
@@ -183,10 +183,10 @@ TEST_F(DoorOutputTest, PipeCodes) {
   d.WriteText("|1Fab|0e|zz|1|");
   d.flush();
   auto& s = fake.screen();
-  EXPECT_EQ(s.Text(1, 1, 8), "ab|zz|1|");
+  EXPECT_EQ(s.text(1, 1, 8), "ab|zz|1|");
   const test_support::AttrAt cells[] = {{1, 1, 0x1F}, {2, 1, 0x1F}, {3, 1, 0x0E}, {8, 1, 0x0E}};
   test_support::expect_attrs(s, cells);
-  EXPECT_EQ(s.CursorColumn(), 9);
+  EXPECT_EQ(s.cursor_column(), 9);
 }
 
 TEST_F(DoorOutputTest, NeverSendsByte255) {
@@ -200,7 +200,7 @@ TEST_F(DoorOutputTest, NeverSendsByte255) {
         "c");
     door_of_set.door().WriteCentered("\xff");
     door_of_set.door().flush();
-    EXPECT_EQ(door_of_set.connection().Sent().find('\xff'), std::string::npos);
+    EXPECT_EQ(door_of_set.connection().sent().find('\xff'), std::string::npos);
   }
 }
 
@@ -211,13 +211,13 @@ TEST_F(DoorOutputTest, Utf8EncodingMapsGlyphsAndKeepsControls) {
   u.SetAttr(0x4F);
   u.WriteText("\xC9\xCD\x03\x7F\x1b[1;36mA\r\n\x10");
   u.flush();
-  const std::string& sent = utf8.connection().Sent();
+  const std::string& sent = utf8.connection().sent();
   EXPECT_NE(sent.find("\u2554\u2550\u2665\u2302\x1b[1;36mA\r\n\u25BA"), std::string::npos);
   auto& s = utf8.screen();
-  EXPECT_EQ(s.Text(1, 1, 5), "\u2554\u2550\u2665\u2302A");
-  EXPECT_EQ(s.At(1, 1).attr(), 0x4F);
-  EXPECT_EQ(s.At(5, 1).attr(), 0x4B);
-  EXPECT_EQ(s.At(1, 2).ch, U'\u25BA');
+  EXPECT_EQ(s.text(1, 1, 5), "\u2554\u2550\u2665\u2302A");
+  EXPECT_EQ(s.at(1, 1).attr(), 0x4F);
+  EXPECT_EQ(s.at(5, 1).attr(), 0x4B);
+  EXPECT_EQ(s.at(1, 2).ch, U'\u25BA');
 }
 
 TEST_F(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
@@ -239,9 +239,9 @@ TEST_F(DoorOutputTest, WriteCenteredCountsEveryCharacter) {
     fresh.door().GotoXY(1, 24);
     fresh.door().WriteCentered(c.text);
     fresh.door().flush();
-    EXPECT_EQ(fresh.screen().At(c.column, 24).ch, c.first);
+    EXPECT_EQ(fresh.screen().at(c.column, 24).ch, c.first);
     if (c.column > 1) {
-      EXPECT_EQ(fresh.screen().At(c.column - 1, 24).ch, U' ');
+      EXPECT_EQ(fresh.screen().at(c.column - 1, 24).ch, U' ');
     }
   }
 }
@@ -250,7 +250,7 @@ TEST_F(DoorOutputTest, WriteCenteredOnARowTheDoorLostTrackOf) {
   fake.door().WriteText("\x1b[7;3Hq");  // a move the door does not follow
   fake.door().WriteCentered("abcd");
   fake.door().flush();
-  EXPECT_EQ(fake.screen().Text(38, 7, 4), "abcd");
+  EXPECT_EQ(fake.screen().text(38, 7, 4), "abcd");
 }
 
 TEST_F(DoorOutputTest, BytesSentCountsEverythingHandedOut) {

@@ -54,21 +54,21 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
     EXPECT_EQ(EndOf(fake.door()), c.reason);
     // Nothing waits before the throw: a game in progress is saved first.
     EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms);
-    fake.clock().Advance(400);  // the save and the bulletin take their time
+    fake.clock().advance(400);  // the save and the bulletin take their time
     fake.door().hold_end_message();
     EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms + 2500);
     fake.door().hold_end_message();  // once only
     EXPECT_EQ(fake.clock().monotonic_ms(), c.ends_at_ms + 2500);
     // On a fresh line, in a colour that shows.
     const std::string message = c.message;
-    EXPECT_EQ(fake.screen().Text(1, 5, static_cast<int>(message.size())), message);
-    EXPECT_EQ(fake.screen().At(3, 5).attr(), 0x07);
+    EXPECT_EQ(fake.screen().text(1, 5, static_cast<int>(message.size())), message);
+    EXPECT_EQ(fake.screen().at(3, 5).attr(), 0x07);
   }
 }
 
 TEST(LimitsTest, TheMessagePauseCountsFromTheMomentTheLimitWasReached) {
   FakeDoor fake(Limits(5, 600));
-  fake.clock().Advance(5700);  // noticed 0.7 s after the idle limit
+  fake.clock().advance(5700);  // noticed 0.7 s after the idle limit
   EXPECT_EQ(EndOf(fake.door()), EndReason::IdleLimit);
   fake.door().hold_end_message();
   EXPECT_EQ(fake.clock().monotonic_ms(), 5000 + 2500);
@@ -78,17 +78,17 @@ TEST(LimitsTest, MessageStaysOnTheLineWhenAlreadyAtItsStart) {
   FakeDoor fake(Limits(1, 60));
   fake.door().GotoXY(1, 7);
   EndOf(fake.door());
-  EXPECT_EQ(fake.screen().Text(1, 7, 11), "  Idle Time");
+  EXPECT_EQ(fake.screen().text(1, 7, 11), "  Idle Time");
 }
 
 TEST(LimitsTest, KeysRestartTheIdleClock) {
   FakeDoor fake(Limits(5, 600));
   door::Door& d = fake.door();
-  fake.clock().Advance(4000);
-  fake.Type("a");
+  fake.clock().advance(4000);
+  fake.type("a");
   EXPECT_EQ(d.ReadKey(), 'a');
-  fake.clock().Advance(4000);
-  fake.Type("b");
+  fake.clock().advance(4000);
+  fake.type("b");
   EXPECT_EQ(d.ReadKey(), 'b');
   EXPECT_EQ(EndOf(d), EndReason::IdleLimit);
   EXPECT_EQ(fake.clock().monotonic_ms(), 8000 + 5000);
@@ -114,19 +114,19 @@ TEST(LimitsTest, KeyPressedWatchesTheLimitsToo) {
 TEST(LimitsTest, LostCarrierShowsNothingToTheCaller) {
   FakeDoor fake(Limits(300, 600));
   door::Door& d = fake.door();
-  fake.Type("q");
-  fake.connection().Drop();
+  fake.type("q");
+  fake.connection().drop();
   d.WriteText("before");
   EXPECT_EQ(d.ReadKey(), 'q');
   EXPECT_EQ(EndOf(d), EndReason::CarrierLost);
-  EXPECT_EQ(fake.connection().Sent(), "before");
+  EXPECT_EQ(fake.connection().sent(), "before");
   // No one is there to read a message: the door does not wait for nothing.
   d.hold_end_message();
   EXPECT_EQ(fake.clock().monotonic_ms(), 0);
   // After the end nothing more goes out.
   d.WriteText("after");
   d.flush();
-  EXPECT_EQ(fake.connection().Sent(), "before");
+  EXPECT_EQ(fake.connection().sent(), "before");
 }
 
 // A connection whose writes fail, as on a broken pipe.
@@ -158,7 +158,7 @@ class EndingConnection : public door::Connection {
   // Nothing is typed: a wait for a key takes its whole time.
   int read(uint8_t*, int, int timeout_ms) override {
     if (end_requested()) return -1;
-    clock_.Advance(timeout_ms);
+    clock_.advance(timeout_ms);
     return 0;
   }
   bool write(const uint8_t*, std::size_t) override { return !end_requested(); }
@@ -222,10 +222,10 @@ TEST(LimitsTest, LocalPlayEndsAtEndOfInputWithoutPause) {
   door::DoorConfig c = Limits(1, 1);
   c.limits = false;
   FakeDoor fake(c);
-  fake.clock().Advance(10000);  // past both limits: they do not apply
-  fake.Type("k");
+  fake.clock().advance(10000);  // past both limits: they do not apply
+  fake.type("k");
   EXPECT_EQ(fake.door().ReadKey(), 'k');
-  fake.connection().Drop();
+  fake.connection().drop();
   EXPECT_EQ(EndOf(fake.door()), EndReason::CarrierLost);
   EXPECT_EQ(fake.clock().monotonic_ms(), 10000);
 }

@@ -31,11 +31,11 @@ TEST_P(OriginModeTest, TheDoorStillDrawsWhereItMeans) {
   d.WriteText("Z");
   d.flush();
   const test_support::Terminal& screen = fake.screen();
-  EXPECT_EQ(screen.At(5, 3).ch, U'X');
-  EXPECT_EQ(screen.At(1, 25).ch, U'Y');
-  EXPECT_EQ(screen.At(70, 1).ch, U'Z');
-  EXPECT_EQ(screen.CursorRow(), 1);
-  EXPECT_EQ(screen.CursorColumn(), 71);
+  EXPECT_EQ(screen.at(5, 3).ch, U'X');
+  EXPECT_EQ(screen.at(1, 25).ch, U'Y');
+  EXPECT_EQ(screen.at(70, 1).ch, U'Z');
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 71);
 }
 
 // clang-format off
@@ -62,7 +62,7 @@ TEST(OriginModeTest, OrdinaryTextSendsNoReset) {
       "8");
   d.GotoXY(5, 3);
   d.flush();
-  EXPECT_EQ(fake.connection().Sent().find("\x1b[r"), std::string::npos);
+  EXPECT_EQ(fake.connection().sent().find("\x1b[r"), std::string::npos);
 }
 
 }  // namespace

@@ -62,18 +62,18 @@ TEST(ReadInputTest, EditingTable) {
     d.ClearScreen();
     d.SetAttr(0x0E);
     d.GotoXY(10, 5);
-    fake.Type(c.keys);
+    fake.type(c.keys);
     std::string result = "untouched";
     d.ReadInput(c.default_text, c.allowed, c.mask, c.width, c.maximum, 0x1F, result);
     d.WriteText("z");
     d.flush();
     auto& s = fake.screen();
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(s.Text(10, 5, c.width), c.field);
-    for (int i = 0; i < c.width; ++i) EXPECT_EQ(s.At(10 + i, 5).attr(), 0x1F) << "cell " << i;
+    EXPECT_EQ(s.text(10, 5, c.width), c.field);
+    for (int i = 0; i < c.width; ++i) EXPECT_EQ(s.at(10 + i, 5).attr(), 0x1F) << "cell " << i;
     // CR LF after the field, and the colour from before the field again.
-    EXPECT_EQ(s.At(1, 6).ch, U'z');
-    EXPECT_EQ(s.At(1, 6).attr(), 0x0E);
+    EXPECT_EQ(s.at(1, 6).ch, U'z');
+    EXPECT_EQ(s.at(1, 6).attr(), 0x0E);
   }
 }
 
@@ -81,11 +81,11 @@ TEST(ReadInputTest, BackspaceBlanksTheErasedCell) {
   FakeDoor fake(QuietConfig());
   door::Door& d = fake.door();
   d.GotoXY(1, 1);
-  fake.Type("abc\x08\x08");
+  fake.type("abc\x08\x08");
   // Without Enter the entry goes on waiting; the fake clock runs into the idle limit.
   std::string result;
   EXPECT_THROW(d.ReadInput("", "", 0, 5, 5, 0x1F, result), door::SessionEnded);
-  EXPECT_EQ(fake.screen().Text(1, 1, 5), "a    ");
+  EXPECT_EQ(fake.screen().text(1, 1, 5), "a    ");
 }
 
 TEST(ReadInputTest, NoEchoLeavesTheTypingToTheHost) {
@@ -93,11 +93,11 @@ TEST(ReadInputTest, NoEchoLeavesTheTypingToTheHost) {
   c.echo_input = false;
   FakeDoor fake(c);
   fake.door().GotoXY(1, 1);
-  fake.Type("42\r");
+  fake.type("42\r");
   std::string result;
   fake.door().ReadInput("", "1234567890", 0, 2, 2, 0x1F, result);
   EXPECT_EQ(result, "42");
-  EXPECT_EQ(fake.screen().Text(1, 1, 2), "  ");
+  EXPECT_EQ(fake.screen().text(1, 1, 2), "  ");
 }
 
 }  // namespace

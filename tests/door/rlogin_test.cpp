@@ -54,26 +54,26 @@ TEST(RloginHandshakeTest, FieldsAreSplitAndWhatIsNoRloginRefused) {
 TEST(RloginHandshakeTest, ReadingStopsAtItsEndAndAnswersWithOneNul) {
   test_support::FakeDoor fake;
   test_support::FakeConnection& line = fake.connection();
-  line.Type("\0pw\0[BBS1]Ann\0vt100/9600\0q"s);
-  line.ClearSent();
+  line.type("\0pw\0[BBS1]Ann\0vt100/9600\0q"s);
+  line.clear_sent();
   const auto result = door::read_rlogin_handshake(line, fake.clock());
   ASSERT_TRUE(std::holds_alternative<door::RloginUser>(result));
   EXPECT_EQ(std::get<door::RloginUser>(result).name, "Ann");
-  EXPECT_EQ(line.Sent(), "\0"s);
+  EXPECT_EQ(line.sent(), "\0"s);
   EXPECT_EQ(fake.door().ReadKey(), 'q');
 }
 
 TEST(RloginHandshakeTest, NoHandshakeInTimeOrALostLineIsAnError) {
   test_support::FakeDoor fake;
-  fake.Type("\0pw"s);
+  fake.type("\0pw"s);
   const auto late = door::read_rlogin_handshake(fake.connection(), fake.clock());
   ASSERT_TRUE(std::holds_alternative<std::string>(late));
   EXPECT_NE(std::get<std::string>(late).find("did not come in time"), std::string::npos);
   EXPECT_GE(fake.clock().monotonic_ms(), door::kRloginHandshakeMs);
 
   test_support::FakeDoor dropped;
-  dropped.Type("\0pw"s);
-  dropped.connection().Drop();
+  dropped.type("\0pw"s);
+  dropped.connection().drop();
   const auto lost = door::read_rlogin_handshake(dropped.connection(), dropped.clock());
   ASSERT_TRUE(std::holds_alternative<std::string>(lost));
   EXPECT_NE(std::get<std::string>(lost).find("closed"), std::string::npos);

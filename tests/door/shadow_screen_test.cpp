@@ -12,7 +12,7 @@
 namespace {
 
 using door::ShadowScreen;
-using test_support::FirstDifference;
+using test_support::first_difference;
 using test_support::Terminal;
 
 constexpr const char* kStart = "\x1b[0m\x1b[2J\x1b[H";
@@ -30,7 +30,7 @@ struct Pair {
   }
   void feed(Terminal& t, std::string_view bytes) const {
     if (encoding == door::Encoding::Utf8) {
-      t.FeedUtf8(bytes);
+      t.feed_utf8(bytes);
     } else {
       t.feed(bytes);
     }
@@ -88,9 +88,9 @@ TEST(ShadowScreenTest, SendsTheCheapestChange) {
     SCOPED_TRACE(c.label);
     Pair p;
     p.render(kStart + c.before);
-    EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+    EXPECT_EQ(first_difference(p.sent, p.full), "");
     EXPECT_EQ(p.render(c.after), c.expected);
-    EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+    EXPECT_EQ(first_difference(p.sent, p.full), "");
     EXPECT_TRUE(p.shadow.tracking());
   }
 }
@@ -116,13 +116,13 @@ TEST(ShadowScreenTest, WhatItCannotFollowGoesOutAsWritten) {
     Pair p;
     p.render(kStart + std::string("\x1b[2;2Hxy"));
     const std::string out = p.render(c.stream);
-    EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+    EXPECT_EQ(first_difference(p.sent, p.full), "");
     EXPECT_FALSE(p.shadow.tracking());
     // Tracking again from the next clear.
     p.render("\x1b[0m\x1b[2J\x1b[H\x1b[5;5Hz");
     EXPECT_TRUE(p.shadow.tracking());
     EXPECT_EQ(p.render("\x1b[5;6Hw"), "w");
-    EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+    EXPECT_EQ(first_difference(p.sent, p.full), "");
   }
 }
 
@@ -134,7 +134,7 @@ TEST(ShadowScreenTest, ForgetSendsTheWholeScreenAgain) {
   // colours in force, as the full stream clears).
   EXPECT_EQ(p.render("\x1b[2J\x1b[H\x1b[1;33mabc\x1b[3;1Hdef"),
             "\x1b[0;1;33m\x1b[2J\x1b[Habc\r\n\ndef");
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, RawOutputIsSentAsItIsAndLeavesTheScreenUnknown) {
@@ -148,12 +148,12 @@ TEST(ShadowScreenTest, RawOutputIsSentAsItIsAndLeavesTheScreenUnknown) {
   EXPECT_FALSE(p.shadow.tracking());
   // Drawing over it goes out as drawn too.
   EXPECT_EQ(p.render("\x1b[3;3Hover"), "\x1b[3;3Hover");
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
   // Blink is kept through a tracked screen.
   p.render("\x1b[0m\x1b[2J\x1b[H\x1b[5;33mblink");
   EXPECT_TRUE(p.shadow.tracking());
-  EXPECT_TRUE(p.sent.At(1, 1).blink);
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_TRUE(p.sent.at(1, 1).blink);
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, StreamSplitInsideASequence) {
@@ -161,16 +161,16 @@ TEST(ShadowScreenTest, StreamSplitInsideASequence) {
   p.render(kStart + std::string("ab"));
   // What came before the cut goes out now; the sequence waits for its end.
   EXPECT_EQ(p.render("c\x1b[3"), "c");
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
   EXPECT_EQ(p.render("1md"), "\x1b[31md");
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
 }
 
 TEST(ShadowScreenTest, Utf8GlyphsAreComparedAndSentWhole) {
   Pair p(door::Encoding::Utf8);
   p.render(kStart + std::string("\xE2\x95\x94\xE2\x95\x90"));  // two box-drawing glyphs
   EXPECT_EQ(p.render("\x1b[1;1H\xE2\x95\x94\xE2\x95\x97"), "\b\xE2\x95\x97");
-  EXPECT_EQ(FirstDifference(p.sent, p.full), "");
+  EXPECT_EQ(first_difference(p.sent, p.full), "");
 }
 
 }  // namespace

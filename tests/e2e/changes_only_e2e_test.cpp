@@ -25,19 +25,19 @@ struct Board : test_support::CallerData {
     setup.args = {"-X", "-D", (dir.path() / "door32.sys").string()};
     if (full_redraw) setup.args.push_back("--full-redraw");
     setup.cwd = dir.path();
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
     return setup;
   }
 };
 
 // Into today's game; returns the bytes received so far.
 std::size_t StartGame(PtyProcess& p) {
-  EXPECT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  EXPECT_TRUE(p.WaitForText("lay Today's Game"));
-  p.Type("P");
-  EXPECT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
-  return p.Output().size();
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue"));
+  p.type(" ");
+  EXPECT_TRUE(p.wait_for_text("lay Today's Game"));
+  p.type("P");
+  EXPECT_TRUE(p.wait_for_text("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  return p.output().size();
 }
 
 TEST(ChangesOnlyE2E, SameScreensAsAFullRedrawForAFractionOfTheBytes) {
@@ -46,32 +46,32 @@ TEST(ChangesOnlyE2E, SameScreensAsAFullRedrawForAFractionOfTheBytes) {
   PtyProcess full(full_board.Setup(true));
   const std::size_t changes_start = StartGame(changes);
   const std::size_t full_start = StartGame(full);
-  ASSERT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "");
+  ASSERT_EQ(test_support::first_difference(changes.screen(), full.screen()), "");
 
   // Moves and placements (some refused), the redraw key, four misses that end the frame and
   // clear the rack, then more of the next frame; the quit prompt shows when all are done.
   const std::string keys = "6545R25790    35651Q";
   for (PtyProcess* p : {&changes, &full}) {
-    p->Type(keys);
-    ASSERT_TRUE(p->WaitForText("Really quit? (Y/N)"));
+    p->type(keys);
+    ASSERT_TRUE(p->wait_for_text("Really quit? (Y/N)"));
   }
-  EXPECT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "")
-      << changes.ScreenText();
-  const std::size_t changes_bytes = changes.Output().size() - changes_start;
-  const std::size_t full_bytes = full.Output().size() - full_start;
+  EXPECT_EQ(test_support::first_difference(changes.screen(), full.screen()), "")
+      << changes.screen_text();
+  const std::size_t changes_bytes = changes.output().size() - changes_start;
+  const std::size_t full_bytes = full.output().size() - full_start;
   EXPECT_LT(changes_bytes * 3, full_bytes) << changes_bytes << " against " << full_bytes;
 
   for (PtyProcess* p : {&changes, &full}) {
-    p->Type("Y");
-    ASSERT_TRUE(p->WaitForText("Final Score:"));
-    ASSERT_TRUE(p->WaitForText("The house's game on these cards"));  // drawn after the box
+    p->type("Y");
+    ASSERT_TRUE(p->wait_for_text("Final Score:"));
+    ASSERT_TRUE(p->wait_for_text("The house's game on these cards"));  // drawn after the box
   }
-  EXPECT_EQ(test_support::FirstDifference(changes.screen(), full.screen()), "");
+  EXPECT_EQ(test_support::first_difference(changes.screen(), full.screen()), "");
   for (PtyProcess* p : {&changes, &full}) {
-    p->Type(" ");
-    ASSERT_TRUE(p->WaitForText("lay Today's Game"));
-    p->Type("Q");
-    EXPECT_EQ(p->WaitForExit(), 0);
+    p->type(" ");
+    ASSERT_TRUE(p->wait_for_text("lay Today's Game"));
+    p->type("Q");
+    EXPECT_EQ(p->wait_for_exit(), 0);
   }
 }
 

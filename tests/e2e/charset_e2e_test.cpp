@@ -43,27 +43,27 @@ TEST_P(CharsetE2E, TitleIsDrawnInTheSetTheTerminalShows) {
   setup.program = PINVALE_BINARY;
   setup.args = {"-D", (data.path() / c.drop_name).string(), "--charset", "auto"};
   setup.cwd = data.path();
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
   setup.separate_stderr = true;
   setup.utf8 = c.utf8_screen;
   setup.answer_requests = c.answers;
   PtyProcess p(setup);
 
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000))) << p.Stderr();
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue", Ms(10000))) << p.stderr_output();
   const bool asked = std::string(c.drop_name) != "doordrop.ini";
-  EXPECT_EQ(p.Output().find(kCursorRequest) != std::string::npos, asked);
+  EXPECT_EQ(p.output().find(kCursorRequest) != std::string::npos, asked);
   // The title's double frame: right only when the door sends what this terminal draws.
-  EXPECT_EQ(p.screen().Text(20, 10, 2), "\u2554\u2550");
-  EXPECT_EQ(p.screen().Text(20, 11, 1), "\u2551");
-  EXPECT_EQ(p.screen().Row(1).find("\u00e9"), std::string::npos);  // the probe is gone
+  EXPECT_EQ(p.screen().text(20, 10, 2), "\u2554\u2550");
+  EXPECT_EQ(p.screen().text(20, 11, 1), "\u2551");
+  EXPECT_EQ(p.screen().row(1).find("\u00e9"), std::string::npos);  // the probe is gone
 
   // The answer was no key: the title still waits for one.
-  p.Pump(Ms(300));
-  EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(100)));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0) << p.Stderr();
+  p.pump(Ms(300));
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue", Ms(100)));
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("Your choice:"));
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0) << p.stderr_output();
 }
 
 constexpr const char* kDoor32 =

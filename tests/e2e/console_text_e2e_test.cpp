@@ -59,11 +59,11 @@ TEST(ConsoleTextE2E, OutsideTextInStartUpErrorsHasItsControlBytesEscaped) {
     setup.program = PINVALE_BINARY;
     for (const std::string& arg : c.args) setup.args.push_back(with_dir(arg, drops));
     setup.cwd = data.path();
-    setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+    setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
     setup.separate_stderr = true;
     PtyProcess p(setup);
-    EXPECT_EQ(p.WaitForExit(Ms(5000)), 2);
-    const std::string& err = p.Stderr();
+    EXPECT_EQ(p.wait_for_exit(Ms(5000)), 2);
+    const std::string& err = p.stderr_output();
     EXPECT_NE(err.find(with_dir(c.expected, drops)), std::string::npos) << err;
     for (const char ch : err) {
       const auto byte = static_cast<unsigned char>(ch);

@@ -56,34 +56,34 @@ class DamagedRecords : public ::testing::TestWithParam<Case> {
 
 TEST_P(DamagedRecords, TheAllTimePageShowsTheLogsRecordsNotTheJunk) {
   PtyProcess p(test_support::local_door(dir_));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  EXPECT_NE(p.Output().find(kMessage), std::string::npos);
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue"));
+  EXPECT_NE(p.output().find(kMessage), std::string::npos);
   const std::string rebuilt = read_file(dir_.path() / "pnvlrec.dat");
   EXPECT_EQ(rebuilt.size(), 1200u);
   EXPECT_EQ(rebuilt.substr(0, 4), std::string("\x03"
                                               "Ann"));
 
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("r");
-  ASSERT_TRUE(p.WaitForText("ALL-TIME KEGMOOT PINVALE CHAMPIONS"));
-  p.Pump(PtyProcess::Ms(200));
-  const std::string screen = p.ScreenText();
+  p.type("r");
+  ASSERT_TRUE(p.wait_for_text("ALL-TIME KEGMOOT PINVALE CHAMPIONS"));
+  p.pump(PtyProcess::Ms(200));
+  const std::string screen = p.screen_text();
   EXPECT_NE(screen.find("Ann"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Junk"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("117000000"), std::string::npos) << screen;
-  EXPECT_EQ(p.Output().find('\x07'), std::string::npos);
+  EXPECT_EQ(p.output().find('\x07'), std::string::npos);
   ASSERT_TRUE(
       test_support::take_steps(p, {{" ", "RECENT MONTHLY CHAMPIONS"}, {" ", "Your choice:"}}));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
 }
 
 TEST_P(DamagedRecords, TheJsonExportGivesTheLogsRecordsNotTheJunk) {
   ProcessSetup setup = Setup({"--export-json"});
   setup.separate_stderr = true;
   PtyProcess p(setup);
-  EXPECT_EQ(p.WaitForExit(), 0) << p.Stderr();
-  const std::string& json = p.Output();
+  EXPECT_EQ(p.wait_for_exit(), 0) << p.stderr_output();
+  const std::string& json = p.output();
   EXPECT_NE(json.find("\"Ann\""), std::string::npos) << json;
   EXPECT_EQ(json.find("Junk"), std::string::npos) << json;
   EXPECT_EQ(json.find("117000000"), std::string::npos) << json;

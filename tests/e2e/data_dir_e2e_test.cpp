@@ -86,10 +86,10 @@ TEST_P(RefusedDataFile, StopsAtStartUpNamingTheFileAndWritesNothing) {
   const auto before = test_support::dir_contents(dir.path());
 
   PtyProcess p(DoorIn(dir));
-  EXPECT_EQ(p.WaitForExit(kExitWithin), 1);
+  EXPECT_EQ(p.wait_for_exit(kExitWithin), 1);
   const std::string expected = std::string(c.name) + ": not a regular file (" + c.said + ")";
-  EXPECT_NE(p.Stderr().find(expected), std::string::npos) << p.Stderr();
-  EXPECT_EQ(p.Output().find("Press any key to continue"), std::string::npos);
+  EXPECT_NE(p.stderr_output().find(expected), std::string::npos) << p.stderr_output();
+  EXPECT_EQ(p.output().find("Press any key to continue"), std::string::npos);
   EXPECT_EQ(test_support::dir_contents(dir.path()), before);
   if (c.kind == Kind::LinkOut) {
     EXPECT_EQ(read_file(elsewhere.path() / "victim"), "precious");
@@ -119,13 +119,13 @@ TEST(HostileDataDir, AFifoAtTheIntroScreenIsReportedAndTheMenuStillWorks) {
   Install(dir, "intro.ans");
   ASSERT_EQ(::mkfifo((dir.path() / "intro.ans").c_str(), 0644), 0);
   PtyProcess p(DoorIn(dir));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", kExitWithin));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Error reading \"intro.ans\": not a regular file", kExitWithin));
-  EXPECT_TRUE(p.WaitForText("Hit a key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:", kExitWithin));
-  EXPECT_TRUE(p.WaitForText("uit to BBS"));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue", kExitWithin));
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("Error reading \"intro.ans\": not a regular file", kExitWithin));
+  EXPECT_TRUE(p.wait_for_text("Hit a key to continue"));
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("Your choice:", kExitWithin));
+  EXPECT_TRUE(p.wait_for_text("uit to BBS"));
 }
 
 // The sysop may keep the play log and the records file elsewhere and link them in.
@@ -137,8 +137,8 @@ TEST(HostileDataDir, LinkedPlayLogAndRecordsFileAreFollowed) {
   fs::create_symlink(store.write("play.dat", AnnsGame()), dir.path() / "pnvlplay.dat");
   fs::create_symlink(store.write("rec.dat", std::string(1200, '\0')), dir.path() / "pnvlrec.dat");
   PtyProcess p(DoorIn(dir));
-  EXPECT_TRUE(p.WaitForText("Press any key to continue", kExitWithin));
-  EXPECT_EQ(p.Stderr(), "");
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue", kExitWithin));
+  EXPECT_EQ(p.stderr_output(), "");
 }
 
 // Holds an exclusive lock on a file for as long as it lives, as a stuck node would.
@@ -179,10 +179,10 @@ TEST(HostileDataDir, AStuckNodesLockIsGivenUpAfterItsBound) {
   const HeldLock lock(start.dir.path() / "pnvlplay.dat");
   ASSERT_TRUE(lock.ok());
   PtyProcess p(DoorIn(start.dir));
-  EXPECT_EQ(p.WaitForExit(Ms(15000)), 1);
-  EXPECT_NE(p.Stderr().find("pnvlplay.dat: another process has held its lock for over 30 s"),
+  EXPECT_EQ(p.wait_for_exit(Ms(15000)), 1);
+  EXPECT_NE(p.stderr_output().find("pnvlplay.dat: another process has held its lock for over 30 s"),
             std::string::npos)
-      << p.Stderr();
+      << p.stderr_output();
   start.ExpectNothingWritten();
 }
 
@@ -193,12 +193,13 @@ TEST(HostileDataDir, AHangUpOrTerminateSignalEndsALockWaitAtOnce) {
     const HeldLock lock(start.dir.path() / "pnvlplay.dat");
     ASSERT_TRUE(lock.ok());
     PtyProcess p(DoorIn(start.dir));
-    ASSERT_TRUE(p.WaitForText("Building all-time records from history...", kExitWithin));
+    ASSERT_TRUE(p.wait_for_text("Building all-time records from history...", kExitWithin));
     ASSERT_EQ(::kill(p.pid(), signal_number), 0);
     // Well inside the lock wait's bound (3 s here): the signal ended it, not the bound.
-    EXPECT_EQ(p.WaitForExit(Ms(2000)), 1);
-    EXPECT_NE(p.Stderr().find("pnvlplay.dat: gave up waiting for its lock"), std::string::npos)
-        << p.Stderr();
+    EXPECT_EQ(p.wait_for_exit(Ms(2000)), 1);
+    EXPECT_NE(p.stderr_output().find("pnvlplay.dat: gave up waiting for its lock"),
+              std::string::npos)
+        << p.stderr_output();
     start.ExpectNothingWritten();
   }
 }

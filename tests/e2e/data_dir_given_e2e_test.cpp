@@ -33,7 +33,7 @@ constexpr const char* kDoor32 =
 ProcessSetup DoorFrom(const fs::path& cwd, std::vector<std::string> args, bool fast = false) {
   ProcessSetup setup = test_support::door_process(
       std::move(args), cwd,
-      fast ? test_support::fast_time_env() : test_support::FakeTimeEnv(test_support::kTestNow));
+      fast ? test_support::fast_time_env() : test_support::fake_time_env(test_support::kTestNow));
   setup.separate_stderr = true;
   return setup;
 }
@@ -52,14 +52,14 @@ TEST(DataDirGiven, TheDoorStaysWhereItWasStartedAndFindsEveryFileUnderTheDirecto
 
   PtyProcess p(DoorFrom(board.path(), {"--data", data.path().string(), "--log", "pinvale.log", "-D",
                                        "node3/door32.sys"}));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue", kWait)) << p.stderr_output();
   EXPECT_EQ(CwdOf(p.pid()), fs::canonical(board.path()));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("INTRO KEPT IN THE DATA DIRECTORY", kWait)) << p.Stderr();
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("INTRO KEPT IN THE DATA DIRECTORY", kWait)) << p.stderr_output();
   ASSERT_TRUE(test_support::play_todays_game(p));
-  p.Type("Q");
-  ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
-  EXPECT_EQ(p.Stderr(), "");
+  p.type("Q");
+  ASSERT_EQ(p.wait_for_exit(kWait), 0) << p.stderr_output();
+  EXPECT_EQ(p.stderr_output(), "");
 
   EXPECT_EQ(fs::file_size(data.path() / "pnvlplay.dat"), 64u);
   EXPECT_EQ(fs::file_size(data.path() / "pnvlrec.dat"), 1200u);
@@ -98,10 +98,10 @@ TEST(DataDirGiven, ARefusedDataFileIsNamedAsTheDirectoryWasGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PtyProcess p(DoorFrom(c.cwd, c.args, true));
-    EXPECT_EQ(p.WaitForExit(kWait), 1);
-    EXPECT_NE(p.Stderr().find("pinvale: " + c.named + ": not a regular file (a FIFO)"),
+    EXPECT_EQ(p.wait_for_exit(kWait), 1);
+    EXPECT_NE(p.stderr_output().find("pinvale: " + c.named + ": not a regular file (a FIFO)"),
               std::string::npos)
-        << p.Stderr();
+        << p.stderr_output();
   }
 }
 

@@ -141,7 +141,7 @@ void Inflict(PtyProcess& p, Fault fault, const std::function<void(const std::str
   switch (fault) {
     case Fault::HangUp:
     case Fault::SocketClosed:
-      p.HangUp();
+      p.hang_up();
       break;
     case Fault::IdleLimit:
       clock("2025-09-13 12:30:00");  // far more than 300 s after the last key, within the hour
@@ -197,7 +197,7 @@ class DoorUnderFaults : public ::testing::Test {
   void EndAndExpectAQuickExit(PtyProcess& p, Fault fault) {
     const auto start = std::chrono::steady_clock::now();
     Inflict(p, fault, [this](const std::string& time) { SetClock(time); });
-    const int code = p.WaitForExit(Ms(3000));
+    const int code = p.wait_for_exit(Ms(3000));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(code, 0);
@@ -215,12 +215,12 @@ TEST_P(SessionEnds, ExitsAtOnceSavingOnlyTheGameInProgressAndLeavingNothing) {
   const auto& [screen, fault] = GetParam();
   PtyProcess p(Setup(fault));
   ASSERT_TRUE(test_support::take_steps(p, screen.steps));
-  p.Pump(Ms(100));  // the screen is drawn whole and every write of the step is done
+  p.pump(Ms(100));  // the screen is drawn whole and every write of the step is done
   auto files = test_support::dir_contents(data_.path());
 
   EndAndExpectAQuickExit(p, fault);
 
-  const std::string shown = p.ScreenText();
+  const std::string shown = p.screen_text();
   if (fault == Fault::IdleLimit) {
     EXPECT_NE(shown.find("Idle Time Limit Exceeded"), std::string::npos) << shown;
   }
@@ -263,7 +263,7 @@ using test_support::keys_to_pin;
 // The card to play (rank and suit, from the current card panel) and the frame label: one of them
 // changes with every move the door carries out.
 std::string MoveMark(PtyProcess& p) {
-  return p.screen().Text(5, 9, 2) + p.screen().Text(2, 23, 11);
+  return p.screen().text(5, 9, 2) + p.screen().text(2, 23, 11);
 }
 
 class MidGame : public DoorUnderFaults, public ::testing::WithParamInterface<Fault> {};
@@ -285,16 +285,16 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
     const std::string before = MoveMark(p);
     if (pin <= 10) {
       ASSERT_TRUE(model.PlaceCard(pin));
-      p.Type(keys_to_pin(pin) + "5");
+      p.type(keys_to_pin(pin) + "5");
     } else {
       ASSERT_TRUE(model.TakeMiss());
-      p.Type(" ");
+      p.type(" ");
     }
-    for (int i = 0; i < 250 && MoveMark(p) == before; ++i) p.Pump(Ms(20));
-    ASSERT_NE(MoveMark(p), before) << "the move was not carried out\n" << p.ScreenText();
+    for (int i = 0; i < 250 && MoveMark(p) == before; ++i) p.pump(Ms(20));
+    ASSERT_NE(MoveMark(p), before) << "the move was not carried out\n" << p.screen_text();
   }
   ASSERT_FALSE(model.GameOver);
-  p.Pump(Ms(100));
+  p.pump(Ms(100));
   EXPECT_EQ(test_support::journal_files(data_.path()).size(), 1u)
       << "no journal while the game is on";
 
@@ -307,7 +307,7 @@ TEST_P(MidGame, TheGameIsSavedAsItStoodAndTheDoorExitsAtOnce) {
   EXPECT_EQ(test_support::journal_files(data_.path()), std::vector<std::string>{});
   EXPECT_EQ(read_file(data_.path() / "pnvlrec.dat").size(), 1200u);
   EXPECT_NE(read_file(data_.path() / "pnvlwin.asc").find("Tester"), std::string::npos);
-  EXPECT_EQ(p.ScreenText().find("GAME COMPLETE!"), std::string::npos);
+  EXPECT_EQ(p.screen_text().find("GAME COMPLETE!"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, MidGame,

@@ -77,52 +77,52 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   Board board;
   PtyProcess p(board.Setup());
   ASSERT_TRUE(StartGame(p));
-  ASSERT_TRUE(p.WaitForText("Frame 1/10"));
+  ASSERT_TRUE(p.wait_for_text("Frame 1/10"));
 
   int rack[11] = {};
   // The first card on pin 5, which always takes it.
   std::string card = shown_card(p);
   rack[5] = shown_rank(p);
-  p.Type("5");
+  p.type("5");
   ASSERT_TRUE(wait_for_new_card(p, card));
 
   // A pin that refuses the next card: below pin 5 for a higher rank, above it for a lower one,
   // and any other pin for the same rank. Nothing on the screen changes.
   card = shown_card(p);
   const int refused = shown_rank(p) >= rack[5] ? 1 : 10;
-  p.Type(keys_to_pin(refused));
-  p.Pump(Ms(200));
-  const std::string before = p.ScreenText();
-  p.Type("5");
-  p.Pump(Ms(300));
-  EXPECT_EQ(p.ScreenText(), before);
+  p.type(keys_to_pin(refused));
+  p.pump(Ms(200));
+  const std::string before = p.screen_text();
+  p.type("5");
+  p.pump(Ms(300));
+  EXPECT_EQ(p.screen_text(), before);
 
   // Q then N: the prompt goes, the same card stays.
-  p.Type("Q");
-  ASSERT_TRUE(p.WaitForText("Really quit? (Y/N)"));
-  p.Type("N");
-  p.Pump(Ms(300));
-  EXPECT_EQ(p.ScreenText().find("Really quit?"), std::string::npos);
+  p.type("Q");
+  ASSERT_TRUE(p.wait_for_text("Really quit? (Y/N)"));
+  p.type("N");
+  p.pump(Ms(300));
+  EXPECT_EQ(p.screen_text().find("Really quit?"), std::string::npos);
   EXPECT_EQ(shown_card(p), card);
 
   // The rest of frame 1: each card on a pin that takes it, else a miss.
-  while (p.ScreenText().find("Frame 1/10") != std::string::npos) {
+  while (p.screen_text().find("Frame 1/10") != std::string::npos) {
     card = shown_card(p);
     const int rank = shown_rank(p);
-    ASSERT_NE(rank, 0) << p.ScreenText();
+    ASSERT_NE(rank, 0) << p.screen_text();
     const int pin = LegalPin(rack, rank);
     if (pin != 0) {
       rack[pin] = rank;
-      p.Type(keys_to_pin(pin) + "5");
+      p.type(keys_to_pin(pin) + "5");
     } else {
-      p.Type(" ");
+      p.type(" ");
     }
     ASSERT_TRUE(wait_for_new_card(p, card));
   }
-  ASSERT_TRUE(p.WaitForText("Frame 2/10"));
+  ASSERT_TRUE(p.wait_for_text("Frame 2/10"));
 
   ASSERT_TRUE(test_support::quit_game(p));
-  const std::string score_row = p.screen().Text(26, 12, 28);
+  const std::string score_row = p.screen().text(26, 12, 28);
   const int shown_score = std::stoi(score_row.substr(score_row.find(':') + 1));
 
   const std::string log = read_file(board.PlayLog());
@@ -138,14 +138,14 @@ TEST(GameEndToEnd, PlayQuitSaveAndCompleted) {
   EXPECT_EQ(I32At(records, 1116), shown_score);
   EXPECT_EQ(I32At(records, 1156), 1);
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
-  p.Type("P");  // a completed day cannot be played again
-  p.Pump(Ms(300));
-  EXPECT_EQ(p.ScreenText().find("Frame 1/10"), std::string::npos);
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("(COMPLETED)"));
+  p.type("P");  // a completed day cannot be played again
+  p.pump(Ms(300));
+  EXPECT_EQ(p.screen_text().find("Frame 1/10"), std::string::npos);
   EXPECT_EQ(read_file(board.PlayLog()).size(), 64u);
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(Ms(10000)), 0);
 }
 
 // Node 2 of the same board, for the same caller, over a socket as a board hands one over.
@@ -163,10 +163,10 @@ test_support::ProcessSetup SocketNode(const Board& board) {
 // Reads until no screen row shows `text` (a message whose pause is over) or the time is up.
 ::testing::AssertionResult WaitUntilGone(PtyProcess& p, const std::string& text) {
   for (int i = 0; i < 250; ++i) {
-    if (p.ScreenText().find(text) == std::string::npos) return ::testing::AssertionSuccess();
-    p.Pump(Ms(20));
+    if (p.screen_text().find(text) == std::string::npos) return ::testing::AssertionSuccess();
+    p.pump(Ms(20));
   }
-  return ::testing::AssertionFailure() << "still shown: " << text << "\n" << p.ScreenText();
+  return ::testing::AssertionFailure() << "still shown: " << text << "\n" << p.screen_text();
 }
 
 std::size_t Journals(const Board& board) {
@@ -178,31 +178,31 @@ TEST(GameEndToEnd, OneCallerOnTwoNodesPlaysTheDayOnce) {
   PtyProcess first(board.Setup());
   ASSERT_TRUE(StartGame(first));
   const std::string card = shown_card(first);
-  first.Type("5");
+  first.type("5");
   ASSERT_TRUE(wait_for_new_card(first, card));
 
   PtyProcess second(SocketNode(board));
   ASSERT_TRUE(test_support::reach_menu(second));
-  second.Type("P");
-  ASSERT_TRUE(second.WaitForText("You are already playing this day on another node."));
-  EXPECT_EQ(second.screen().Text(15, 22, 49), "You are already playing this day on another node.");
+  second.type("P");
+  ASSERT_TRUE(second.wait_for_text("You are already playing this day on another node."));
+  EXPECT_EQ(second.screen().text(15, 22, 49), "You are already playing this day on another node.");
   // The menu comes back; no card was dealt on this node.
   ASSERT_TRUE(WaitUntilGone(second, "on another node"));
-  ASSERT_TRUE(second.WaitForText("Your choice:"));
-  EXPECT_EQ(second.Output().find("[R]edraw"), std::string::npos);
+  ASSERT_TRUE(second.wait_for_text("Your choice:"));
+  EXPECT_EQ(second.output().find("[R]edraw"), std::string::npos);
 
   ASSERT_TRUE(test_support::quit_game(first));
-  first.Type(" ");
-  ASSERT_TRUE(first.WaitForText("(COMPLETED)"));
-  first.Type("Q");
-  EXPECT_EQ(first.WaitForExit(Ms(10000)), 0);
+  first.type(" ");
+  ASSERT_TRUE(first.wait_for_text("(COMPLETED)"));
+  first.type("Q");
+  EXPECT_EQ(first.wait_for_exit(Ms(10000)), 0);
 
-  second.Type("A");  // the about page, and back: the menu is drawn afresh
-  ASSERT_TRUE(second.WaitForText("ABOUT KEGMOOT PINVALE"));
-  second.Type(" ");
-  ASSERT_TRUE(second.WaitForText("(COMPLETED)"));
-  second.Type("Q");
-  EXPECT_EQ(second.WaitForExit(Ms(10000)), 0);
+  second.type("A");  // the about page, and back: the menu is drawn afresh
+  ASSERT_TRUE(second.wait_for_text("ABOUT KEGMOOT PINVALE"));
+  second.type(" ");
+  ASSERT_TRUE(second.wait_for_text("(COMPLETED)"));
+  second.type("Q");
+  EXPECT_EQ(second.wait_for_exit(Ms(10000)), 0);
 
   const std::string log = read_file(board.PlayLog());
   ASSERT_EQ(log.size(), 64u) << "one game of one caller on one date";
@@ -216,31 +216,31 @@ TEST(GameEndToEnd, AKilledNodesGameCountsAtTheNextCall) {
     PtyProcess killed(board.Setup());
     ASSERT_TRUE(StartGame(killed));
     std::string card = shown_card(killed);
-    killed.Type("5");
+    killed.type("5");
     ASSERT_TRUE(wait_for_new_card(killed, card));
-    killed.Pump(Ms(200));
+    killed.pump(Ms(200));
     EXPECT_EQ(Journals(board), 1u);
     ::kill(killed.pid(), SIGKILL);
-    EXPECT_EQ(killed.WaitForExit(Ms(5000)), 128 + SIGKILL);
+    EXPECT_EQ(killed.wait_for_exit(Ms(5000)), 128 + SIGKILL);
   }
   EXPECT_FALSE(std::filesystem::exists(board.PlayLog()) &&
                std::filesystem::file_size(board.PlayLog()) > 0)
       << "nothing was saved by the killed node itself";
 
   PtyProcess next(board.Setup());
-  ASSERT_TRUE(next.WaitForText("Press any key to continue"));
-  next.Type(" ");
-  ASSERT_TRUE(next.WaitForText("(COMPLETED)"));
-  next.Type("P");  // a played day cannot be played again
-  next.Pump(Ms(300));
-  EXPECT_EQ(next.ScreenText().find("Frame 1/10"), std::string::npos);
-  next.Type("C");
-  ASSERT_TRUE(next.WaitForText("or 0 to return:"));
-  EXPECT_EQ(next.screen().Text(56, 11, 3), "13*");  // Saturday the 13th: the played mark
-  next.Type("0\r");
-  ASSERT_TRUE(next.WaitForText("Your choice:"));
-  next.Type("Q");
-  EXPECT_EQ(next.WaitForExit(Ms(10000)), 0);
+  ASSERT_TRUE(next.wait_for_text("Press any key to continue"));
+  next.type(" ");
+  ASSERT_TRUE(next.wait_for_text("(COMPLETED)"));
+  next.type("P");  // a played day cannot be played again
+  next.pump(Ms(300));
+  EXPECT_EQ(next.screen_text().find("Frame 1/10"), std::string::npos);
+  next.type("C");
+  ASSERT_TRUE(next.wait_for_text("or 0 to return:"));
+  EXPECT_EQ(next.screen().text(56, 11, 3), "13*");  // Saturday the 13th: the played mark
+  next.type("0\r");
+  ASSERT_TRUE(next.wait_for_text("Your choice:"));
+  next.type("Q");
+  EXPECT_EQ(next.wait_for_exit(Ms(10000)), 0);
 
   const std::string log = read_file(board.PlayLog());
   ASSERT_EQ(log.size(), 64u);

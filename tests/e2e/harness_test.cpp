@@ -33,12 +33,12 @@ TEST(PtyHarness, RunsUnderAnEightyByTwentyFivePtyWithTypedInput) {
   setup.cwd = dir.path();
   setup.env = {"PINVALE_HARNESS_VAR=set here"};
   PtyProcess p(setup);
-  EXPECT_TRUE(p.WaitForText("25 80"));
-  EXPECT_TRUE(p.WaitForText(dir.path().string()));
-  EXPECT_TRUE(p.WaitForText("var=set here"));
-  p.Type("hello\r");
-  EXPECT_TRUE(p.WaitForText("got hello"));
-  EXPECT_EQ(p.WaitForExit(), 3);
+  EXPECT_TRUE(p.wait_for_text("25 80"));
+  EXPECT_TRUE(p.wait_for_text(dir.path().string()));
+  EXPECT_TRUE(p.wait_for_text("var=set here"));
+  p.type("hello\r");
+  EXPECT_TRUE(p.wait_for_text("got hello"));
+  EXPECT_EQ(p.wait_for_exit(), 3);
   EXPECT_FALSE(p.running());
 }
 
@@ -50,13 +50,13 @@ TEST(PtyHarness, HandsOverASocketWithStdinFromDevNull) {
   setup.separate_stderr = true;
   setup.socket_fd = 5;
   PtyProcess p(setup);
-  EXPECT_TRUE(p.WaitForText("over-the-socket"));
-  p.Type("hi\n");
-  EXPECT_TRUE(p.WaitForText("got hi"));
-  EXPECT_EQ(p.WaitForExit(), 0);
-  EXPECT_EQ(p.Stderr(), "stdin is no terminal\n");
-  EXPECT_NE(p.Console().find("on-the-console"), std::string::npos) << p.Console();
-  EXPECT_EQ(p.Output().find("on-the-console"), std::string::npos) << p.Output();
+  EXPECT_TRUE(p.wait_for_text("over-the-socket"));
+  p.type("hi\n");
+  EXPECT_TRUE(p.wait_for_text("got hi"));
+  EXPECT_EQ(p.wait_for_exit(), 0);
+  EXPECT_EQ(p.stderr_output(), "stdin is no terminal\n");
+  EXPECT_NE(p.console().find("on-the-console"), std::string::npos) << p.console();
+  EXPECT_EQ(p.output().find("on-the-console"), std::string::npos) << p.output();
 }
 
 TEST(PtyHarness, HangingUpTheSocketEndsTheReader) {
@@ -64,10 +64,10 @@ TEST(PtyHarness, HangingUpTheSocketEndsTheReader) {
   setup.separate_stderr = true;
   setup.socket_fd = 5;
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("ready"));
-  p.HangUp();
-  EXPECT_EQ(p.WaitForExit(), 0);
-  EXPECT_EQ(p.Stderr(), "carrier gone\n");
+  ASSERT_TRUE(p.wait_for_text("ready"));
+  p.hang_up();
+  EXPECT_EQ(p.wait_for_exit(), 0);
+  EXPECT_EQ(p.stderr_output(), "carrier gone\n");
 }
 
 TEST(PtyHarness, DecodesCp437OrUtf8AsAsked) {
@@ -77,30 +77,30 @@ TEST(PtyHarness, DecodesCp437OrUtf8AsAsked) {
     ProcessSetup setup = shell(utf8 ? "printf '\\342\\225\\224ok'" : "printf '\\311ok'");
     setup.utf8 = utf8;
     PtyProcess p(setup);
-    EXPECT_EQ(p.WaitForExit(), 0);
-    EXPECT_EQ(p.screen().Text(1, 1, 3), "╔ok");
+    EXPECT_EQ(p.wait_for_exit(), 0);
+    EXPECT_EQ(p.screen().text(1, 1, 3), "╔ok");
   }
 }
 
 TEST(PtyHarness, FakeTimeFixesTheDate) {
   ProcessSetup setup = shell("date +%Y-%m-%d");
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
   PtyProcess p(setup);
-  EXPECT_EQ(p.WaitForExit(), 0);
-  EXPECT_TRUE(p.WaitForText("2025-09-13"));
+  EXPECT_EQ(p.wait_for_exit(), 0);
+  EXPECT_TRUE(p.wait_for_text("2025-09-13"));
 }
 
 TEST(PtyHarness, KillsAProgramThatOverstaysItsDeadline) {
   PtyProcess p(shell("exec sleep 60"));
   int status = 0;
-  EXPECT_NONFATAL_FAILURE(status = p.WaitForExit(Ms(100)), "did not exit within 100 ms");
+  EXPECT_NONFATAL_FAILURE(status = p.wait_for_exit(Ms(100)), "did not exit within 100 ms");
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(p.running());
 }
 
 TEST(PtyHarness, WaitForTextFailsWithTheScreenWhenTheProgramEnds) {
   PtyProcess p(shell("echo something else"));
-  const ::testing::AssertionResult found = p.WaitForText("never shown", Ms(5000));
+  const ::testing::AssertionResult found = p.wait_for_text("never shown", Ms(5000));
   EXPECT_FALSE(found);
   EXPECT_NE(std::string(found.message()).find("something else"), std::string::npos)
       << found.message();

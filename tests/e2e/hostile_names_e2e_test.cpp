@@ -75,8 +75,8 @@ TEST_P(HostileCaller, PlaysUnderTheCleanedNameAndReachesNoOneElsesTerminal) {
   ASSERT_TRUE(test_support::reach_menu(p));
   // The menu looks the player up again after the game: it is found under the same name.
   ASSERT_TRUE(test_support::play_todays_game(p));
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(Ms(10000)), 0);
 
   const std::string log = read_file(data.path() / "pnvlplay.dat");
   ASSERT_EQ(log.size(), 64u);

@@ -48,12 +48,12 @@ TEST(HugeIntro, TheMenuComesUpAtOnceWithLittleMemory) {
   test_support::ProcessSetup setup = test_support::local_door(dir);
   PtyProcess p(setup);
   ASSERT_TRUE(test_support::reach_menu(p));
-  EXPECT_NE(p.ScreenText().find("Our own intro art"), std::string::npos) << p.ScreenText();
+  EXPECT_NE(p.screen_text().find("Our own intro art"), std::string::npos) << p.screen_text();
   const long peak = PeakKb(p.pid());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, kMaxPeakKb);
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::vector<std::string> cells(PtyProcess& p) {
   std::vector<std::string> cells;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const auto cell = p.screen().At(column, row);
-      cells.push_back(p.screen().Text(column, row, 1) + "/" + std::to_string(cell.attr()));
+      const auto cell = p.screen().at(column, row);
+      cells.push_back(p.screen().text(column, row, 1) + "/" + std::to_string(cell.attr()));
     }
   }
   return cells;
@@ -53,12 +53,12 @@ std::vector<std::string> cells(PtyProcess& p) {
 
 // Reads until the screen has changed from `before` and then stays the same for a moment.
 void WaitForRedraw(PtyProcess& p, const std::string& before) {
-  for (int i = 0; i < 250 && p.ScreenText() == before; ++i) p.Pump(Ms(20));
+  for (int i = 0; i < 250 && p.screen_text() == before; ++i) p.pump(Ms(20));
   std::string last;
   do {
-    last = p.ScreenText();
-    p.Pump(Ms(80));
-  } while (p.ScreenText() != last);
+    last = p.screen_text();
+    p.pump(Ms(80));
+  } while (p.screen_text() != last);
 }
 
 // Today's game on the board at `now`: the screen after the deal and after each of three misses
@@ -67,17 +67,17 @@ void WaitForRedraw(PtyProcess& p, const std::string& before) {
 std::vector<std::vector<std::string>> DealtScreens(const Board& board, const char* now) {
   PtyProcess p(board.Setup(now));
   std::vector<std::vector<std::string>> screens;
-  EXPECT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  EXPECT_TRUE(p.WaitForText("lay Today's Game"));
-  std::string before = p.ScreenText();
-  p.Type("P");
-  EXPECT_TRUE(p.WaitForText("[R]edraw  [S]cores  [H]elp  [Q]uit"));
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue"));
+  p.type(" ");
+  EXPECT_TRUE(p.wait_for_text("lay Today's Game"));
+  std::string before = p.screen_text();
+  p.type("P");
+  EXPECT_TRUE(p.wait_for_text("[R]edraw  [S]cores  [H]elp  [Q]uit"));
   WaitForRedraw(p, before);
   screens.push_back(cells(p));
   for (int miss = 0; miss < 3; ++miss) {
-    before = p.ScreenText();
-    p.Type(" ");
+    before = p.screen_text();
+    p.type(" ");
     WaitForRedraw(p, before);
     screens.push_back(cells(p));
   }
@@ -102,12 +102,12 @@ TEST(LeagueDealEndToEnd, MalformedLeagueCfgStopsTheDoorWithTheLinesError) {
   const Board board("11111", "League 7\r\nBoard 2\r\nSiteValue 58213\r\nStart 2025-13\r\n");
   const std::vector<std::string> before = board.dir.entries();
   PtyProcess p(board.Setup("2025-10-13 12:00:00"));
-  EXPECT_EQ(p.WaitForExit(Ms(15000)), 1);
+  EXPECT_EQ(p.wait_for_exit(Ms(15000)), 1);
   const std::string error = "league.cfg line 4: Start \"2025-13\" is not a month written YYYY-MM";
-  EXPECT_NE(p.Stderr().find(error), std::string::npos) << p.Stderr();
-  EXPECT_NE(p.screen().Row(23).find("Pinvale cannot start: " + error.substr(0, 50)),
+  EXPECT_NE(p.stderr_output().find(error), std::string::npos) << p.stderr_output();
+  EXPECT_NE(p.screen().row(23).find("Pinvale cannot start: " + error.substr(0, 50)),
             std::string::npos);
-  EXPECT_EQ(p.screen().At(1, 23).fg, 12);  // light red
+  EXPECT_EQ(p.screen().at(1, 23).fg, 12);  // light red
   EXPECT_EQ(board.dir.entries(), before);  // no play log, no records file, no bulletin
 }
 

@@ -58,34 +58,34 @@ TEST(LeaguePagesEndToEnd, LeagueChoiceShowsThePagesAndLeavingWritesTheLeagueBull
 
   PtyProcess p(test_support::local_door(dir, test_support::fast_time_env()));
 
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("[L]eague"));
-  EXPECT_EQ(p.screen().Text(24, 16, 29), "[M]onthly Champions  [L]eague");
-  EXPECT_EQ(p.screen().Text(24, 19, 23), "[Q]uit to BBS   [A]bout");
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue"));
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("[L]eague"));
+  EXPECT_EQ(p.screen().text(24, 16, 29), "[M]onthly Champions  [L]eague");
+  EXPECT_EQ(p.screen().text(24, 19, 23), "[Q]uit to BBS   [A]bout");
 
-  p.Type("l");
-  ASSERT_TRUE(p.WaitForText("=== LEAGUE DAILY WINNERS FOR September 2025 ==="));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue..."));
-  EXPECT_EQ(p.screen().Text(5, 18, 36), " 9/13  Ann             Board 3   150");
+  p.type("l");
+  ASSERT_TRUE(p.wait_for_text("=== LEAGUE DAILY WINNERS FOR September 2025 ==="));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue..."));
+  EXPECT_EQ(p.screen().text(5, 18, 36), " 9/13  Ann             Board 3   150");
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("=== LEAGUE STANDINGS FOR September 2025 ==="));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue..."));
-  EXPECT_EQ(p.screen().Text(2, 6, 38), " 1. Ann           Board 3     150    1");
-  EXPECT_EQ(p.screen().Text(2, 7, 38), " 2. Tester        Board 2     120    1");
-  EXPECT_EQ(p.screen().At(2, 7).attr(), 0x1E);  // the caller, at this board
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("=== LEAGUE STANDINGS FOR September 2025 ==="));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue..."));
+  EXPECT_EQ(p.screen().text(2, 6, 38), " 1. Ann           Board 3     150    1");
+  EXPECT_EQ(p.screen().text(2, 7, 38), " 2. Tester        Board 2     120    1");
+  EXPECT_EQ(p.screen().at(2, 7).attr(), 0x1E);  // the caller, at this board
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("=== LEAGUE BOARDS FOR September 2025 ==="));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue..."));
-  EXPECT_EQ(p.screen().Text(10, 7, 13), "  2.  Board 2");
-  EXPECT_EQ(p.screen().At(10, 7).attr(), 0x1E);
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("=== LEAGUE BOARDS FOR September 2025 ==="));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue..."));
+  EXPECT_EQ(p.screen().text(10, 7, 13), "  2.  Board 2");
+  EXPECT_EQ(p.screen().at(10, 7).attr(), 0x1E);
 
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("Your choice:"));
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(Ms(10000)), 0);
 
   const std::string bulletin = read_file(dir.path() / "pnvllwin.asc");
   EXPECT_NE(bulletin.find("=== LEAGUE 7 STANDINGS ==="), std::string::npos) << bulletin;

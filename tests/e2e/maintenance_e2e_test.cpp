@@ -62,12 +62,12 @@ Outcome run(const std::vector<std::string>& args, const std::filesystem::path& c
   setup.program = program;
   setup.args = args;
   setup.cwd = cwd;
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
   setup.stdin_dev_null = true;
   setup.separate_stderr = true;
   PtyProcess p(setup);
-  const int code = p.WaitForExit(Ms(20000));
-  return {code, without_cr(p.Output()), p.Stderr()};
+  const int code = p.wait_for_exit(Ms(20000));
+  return {code, without_cr(p.output()), p.stderr_output()};
 }
 
 TEST(MaintenanceEndToEnd, VerifyReportsOnStderrAndRepairSetsAsideWhatCannotBeAGame) {

@@ -36,22 +36,22 @@ TEST(MenuEndToEnd, CompletedMarkerFollowsGamesSavedWhileTheCallerIsInTheMenu) {
 
   PtyProcess door(test_support::local_door(dir));
   ASSERT_TRUE(test_support::reach_menu(door));
-  EXPECT_EQ(door.ScreenText().find("(COMPLETED)"), std::string::npos) << door.ScreenText();
+  EXPECT_EQ(door.screen_text().find("(COMPLETED)"), std::string::npos) << door.screen_text();
 
   // Another node saves a game of this caller's, with more games after it.
   append_file(log_path, play_record("Tester", kTestDate, 180));
   for (int i = 0; i < 5; ++i) append_file(log_path, play_record("Late", kTestDate, 90));
   ASSERT_TRUE(RedrawMenu(door));
-  EXPECT_NE(door.ScreenText().find("[P]lay Today's Game (COMPLETED)"), std::string::npos)
-      << door.ScreenText();
+  EXPECT_NE(door.screen_text().find("[P]lay Today's Game (COMPLETED)"), std::string::npos)
+      << door.screen_text();
 
   // A repair cuts the log back to its first records: today's game is gone again.
   fs::resize_file(log_path, 100 * 64);
   ASSERT_TRUE(RedrawMenu(door));
-  EXPECT_EQ(door.ScreenText().find("(COMPLETED)"), std::string::npos) << door.ScreenText();
+  EXPECT_EQ(door.screen_text().find("(COMPLETED)"), std::string::npos) << door.screen_text();
 
-  door.Type("Q");
-  EXPECT_EQ(door.WaitForExit(), 0);
+  door.type("Q");
+  EXPECT_EQ(door.wait_for_exit(), 0);
 }
 
 }  // namespace

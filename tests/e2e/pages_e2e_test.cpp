@@ -25,7 +25,7 @@ using test_support::read_file;
 // The door for Tester at `local_time`.
 ProcessSetup DoorAt(const TempDir& dir, const char* local_time) {
   test_support::write_caller_data(dir);
-  return test_support::local_door(dir, test_support::FakeTimeEnv(local_time));
+  return test_support::local_door(dir, test_support::fake_time_env(local_time));
 }
 
 using test_support::reach_menu;
@@ -37,18 +37,18 @@ TEST(PagesEndToEnd, DatePickedFromTheCalendarIsSavedWithThatDate) {
   setup.args.push_back("--full-redraw");
   PtyProcess door(setup);
   ASSERT_TRUE(reach_menu(door));
-  door.Type("C");
-  ASSERT_TRUE(door.WaitForText("Enter day to play (1-31) or 0 to return:"));
-  door.Type("05\r");
-  ASSERT_TRUE(door.WaitForText("Current Card:"));
-  EXPECT_NE(door.Output().find("Playing for: Aug 05, 2025"), std::string::npos);
+  door.type("C");
+  ASSERT_TRUE(door.wait_for_text("Enter day to play (1-31) or 0 to return:"));
+  door.type("05\r");
+  ASSERT_TRUE(door.wait_for_text("Current Card:"));
+  EXPECT_NE(door.output().find("Playing for: Aug 05, 2025"), std::string::npos);
   ASSERT_TRUE(test_support::quit_game(door));
-  door.Type(" ");
+  door.type(" ");
   // Back at the menu, not the calendar; today's game is still to play.
-  ASSERT_TRUE(door.WaitForText("[P]lay Today's Game"));
-  EXPECT_EQ(door.ScreenText().find("(COMPLETED)"), std::string::npos) << door.ScreenText();
-  door.Type("Q");
-  EXPECT_EQ(door.WaitForExit(), 0);
+  ASSERT_TRUE(door.wait_for_text("[P]lay Today's Game"));
+  EXPECT_EQ(door.screen_text().find("(COMPLETED)"), std::string::npos) << door.screen_text();
+  door.type("Q");
+  EXPECT_EQ(door.wait_for_exit(), 0);
 
   // One 64-byte record: the name "Tester" and the date 5 August 2025 (day 45874 counted from
   // 30 December 1899), not today.
@@ -69,8 +69,8 @@ TEST(PagesEndToEnd, BulletinIsWrittenWhenTheCallerQuits) {
   TempDir dir;
   PtyProcess door(DoorAt(dir, test_support::kTestNow));
   ASSERT_TRUE(reach_menu(door));
-  door.Type("Q");
-  EXPECT_EQ(door.WaitForExit(), 0);
+  door.type("Q");
+  EXPECT_EQ(door.wait_for_exit(), 0);
   const std::string ansi = read_file(dir.path() / "pnvlwin.ans");
   const std::string plain = read_file(dir.path() / "pnvlwin.asc");
   EXPECT_NE(ansi.find("\x1b[1;33m"), std::string::npos);
@@ -86,8 +86,8 @@ TEST(PagesEndToEnd, AboutPageShowsTheContactLineGivenOnTheCommandLine) {
   setup.args.insert(setup.args.begin(), {"--contact", "Mail sysop@example.org"});
   PtyProcess door(setup);
   ASSERT_TRUE(reach_menu(door));
-  door.Type("A");
-  EXPECT_TRUE(door.WaitForText("Contact:   Mail sysop@example.org")) << door.ScreenText();
+  door.type("A");
+  EXPECT_TRUE(door.wait_for_text("Contact:   Mail sysop@example.org")) << door.screen_text();
 }
 
 }  // namespace

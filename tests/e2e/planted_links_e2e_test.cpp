@@ -119,15 +119,15 @@ TEST_F(PlantedLinks, ASessionWritesTheBulletinOnlyIntoItsOwnFiles) {
   PtyProcess p(test_support::local_door(dir_));
   ExpectPlantedFor(p.pid());
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
   ExpectNothingWrittenThroughThePlants();
 }
 
 TEST_F(PlantedLinks, TheNightlyWriteBulletinWritesOnlyIntoItsOwnFiles) {
   PtyProcess p(Setup({"--write-bulletin"}));
   ExpectPlantedFor(p.pid());
-  EXPECT_EQ(p.WaitForExit(), 0) << p.ScreenText();
+  EXPECT_EQ(p.wait_for_exit(), 0) << p.screen_text();
   ExpectNothingWrittenThroughThePlants();
 }
 

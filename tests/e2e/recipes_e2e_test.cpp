@@ -184,7 +184,7 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
     setup.args.insert(setup.args.end(), recipe.script_args.begin(), recipe.script_args.end());
   }
   setup.cwd = board.path() / recipe.cwd;
-  setup.env = test_support::FakeTimeEnv("2025-09-13 12:00:00");
+  setup.env = test_support::fake_time_env("2025-09-13 12:00:00");
   setup.separate_stderr = true;
   if (recipe.handover == Handover::InheritedSocket) {
     setup.socket_fd = kSocketFd;
@@ -193,18 +193,18 @@ TEST_P(RecipeE2E, ReachesTheMenuAndQuitsCleanly) {
   const std::vector<std::string> board_files = tree(board.path());
 
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", kStart)) << p.Stderr();
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue", kStart)) << p.stderr_output();
   // On a socket the board has done its telnet work; a stray command from the caller's client
   // (IAC NOP) must be filtered, not taken as a key or shown.
-  p.Type(recipe.handover == Handover::InheritedSocket ? std::string("\xFF\xF1 ") : " ");
-  ASSERT_TRUE(p.WaitForText("[P]lay Today's Game")) << p.Stderr();
-  EXPECT_TRUE(p.WaitForText("[Q]uit to BBS"));
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(kStart), 0) << p.Stderr();
-  EXPECT_EQ(p.Stderr(), "");
+  p.type(recipe.handover == Handover::InheritedSocket ? std::string("\xFF\xF1 ") : " ");
+  ASSERT_TRUE(p.wait_for_text("[P]lay Today's Game")) << p.stderr_output();
+  EXPECT_TRUE(p.wait_for_text("[Q]uit to BBS"));
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(kStart), 0) << p.stderr_output();
+  EXPECT_EQ(p.stderr_output(), "");
 
   if (recipe.handover == Handover::InheritedSocket) {
-    EXPECT_EQ(p.Console().find("Press any key"), std::string::npos)
+    EXPECT_EQ(p.console().find("Press any key"), std::string::npos)
         << "the game went to the console, not the socket";
   }
   // The bulletin went to the data directory, and the board's tree holds only what it held.

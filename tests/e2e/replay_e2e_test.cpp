@@ -26,7 +26,7 @@ using test_support::read_file;
 std::vector<test_support::Cell> Board(PtyProcess& p) {
   std::vector<test_support::Cell> cells;
   for (int row = 1; row <= 24; ++row) {
-    for (int column = 1; column <= 80; ++column) cells.push_back(p.screen().At(column, row));
+    for (int column = 1; column <= 80; ++column) cells.push_back(p.screen().at(column, row));
   }
   return cells;
 }
@@ -68,11 +68,11 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   PtyProcess p(test_support::local_door(dir));
   ASSERT_TRUE(test_support::reach_menu(p));
   ASSERT_TRUE(test_support::start_todays_game(p));
-  p.Type(keys);
-  ASSERT_TRUE(p.WaitForText("Final Score:", PtyProcess::Ms(15000)));
-  ASSERT_TRUE(p.WaitForText("The house's game on these cards: "));
+  p.type(keys);
+  ASSERT_TRUE(p.wait_for_text("Final Score:", PtyProcess::Ms(15000)));
+  ASSERT_TRUE(p.wait_for_text("The house's game on these cards: "));
   const std::vector<test_support::Cell> ended = Board(p);
-  const std::string house_line = p.screen().Row(25);
+  const std::string house_line = p.screen().row(25);
   const std::size_t at = house_line.find(": ") + 2;
   const int house_total = std::stoi(house_line.substr(at));
   EXPECT_EQ(read_file(dir.path() / "pnvlkeys.dat").size(), 336u);
@@ -81,34 +81,34 @@ TEST(ReplayEndToEnd, AGamePlayedIsWatchedAgainCardForCardAndLookedBackOn) {
   ASSERT_TRUE(test_support::take_steps(p, {{" ", "Your choice:"},
                                            {"V", "Enter day to view (1-31):"},
                                            {"13\r", "[W]atch the best game"}}));
-  EXPECT_EQ(p.screen().Text(25, 9, 30), " 1.   Tester               " +
+  EXPECT_EQ(p.screen().text(25, 9, 30), " 1.   Tester               " +
                                             std::string(game.TotalScore < 100 ? " " : "") +
                                             std::to_string(game.TotalScore));
-  EXPECT_NE(p.screen().Row(19).find("The house"), std::string::npos) << p.ScreenText();
-  EXPECT_NE(p.screen().Row(19).find(std::to_string(house_total)), std::string::npos);
+  EXPECT_NE(p.screen().row(19).find("The house"), std::string::npos) << p.screen_text();
+  EXPECT_NE(p.screen().row(19).find(std::to_string(house_total)), std::string::npos);
 
   // Watched with a key per card: it ends on the board the game ended on, box and all.
-  p.Type("W");
-  ASSERT_TRUE(p.WaitForText("Replay: Tester's"));
-  p.Type(std::string(static_cast<std::size_t>(moves), ' '));
-  ASSERT_TRUE(p.WaitForText("GAME COMPLETE!", PtyProcess::Ms(15000)));
-  p.Pump(PtyProcess::Ms(200));
-  EXPECT_TRUE(SameBoard(ended, Board(p))) << p.ScreenText();
+  p.type("W");
+  ASSERT_TRUE(p.wait_for_text("Replay: Tester's"));
+  p.type(std::string(static_cast<std::size_t>(moves), ' '));
+  ASSERT_TRUE(p.wait_for_text("GAME COMPLETE!", PtyProcess::Ms(15000)));
+  p.pump(PtyProcess::Ms(200));
+  EXPECT_TRUE(SameBoard(ended, Board(p))) << p.screen_text();
 
   // Back on the scores page, then the look back: the caller's total against the house's.
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("[W]atch the best game"));
-  p.Type("L");
-  ASSERT_TRUE(p.WaitForText("=== LOOK BACK: Sep 13, 2025 ==="));
-  ASSERT_TRUE(p.WaitForText("Total"));
-  const std::string totals = p.screen().Text(23, 20, 20);
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("[W]atch the best game"));
+  p.type("L");
+  ASSERT_TRUE(p.wait_for_text("=== LOOK BACK: Sep 13, 2025 ==="));
+  ASSERT_TRUE(p.wait_for_text("Total"));
+  const std::string totals = p.screen().text(23, 20, 20);
   EXPECT_NE(totals.find(std::to_string(game.TotalScore)), std::string::npos) << totals;
   EXPECT_NE(totals.find(std::to_string(house_total)), std::string::npos) << totals;
-  EXPECT_NE(p.screen().Text(23, 18, 35).find(std::to_string(game.TotalScore)), std::string::npos)
-      << p.ScreenText();  // the running total after the tenth frame is the game's
+  EXPECT_NE(p.screen().text(23, 18, 35).find(std::to_string(game.TotalScore)), std::string::npos)
+      << p.screen_text();  // the running total after the tenth frame is the game's
   ASSERT_TRUE(test_support::take_steps(p, {{" ", "[W]atch the best game"}, {" ", "Your choice:"}}));
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ using test_support::read_file;
 
 void AddBoard(const TempDir& data, const std::string& tag, const std::string& password) {
   PtyProcess add(test_support::door_process({"--data", data.path().string(), "--add-board", tag}));
-  ASSERT_TRUE(add.WaitForText("New password for board \"" + tag + "\":"));
-  add.Type(password + "\r");
-  ASSERT_TRUE(add.WaitForText("Once more:"));
-  add.Type(password + "\r");
-  EXPECT_EQ(add.WaitForExit(kSlow), 0);
-  EXPECT_TRUE(add.WaitForText("board \"" + tag + "\" added to boards.cfg"));
-  EXPECT_EQ(add.Output().find(password), std::string::npos) << add.Output();
+  ASSERT_TRUE(add.wait_for_text("New password for board \"" + tag + "\":"));
+  add.type(password + "\r");
+  ASSERT_TRUE(add.wait_for_text("Once more:"));
+  add.type(password + "\r");
+  EXPECT_EQ(add.wait_for_exit(kSlow), 0);
+  EXPECT_TRUE(add.wait_for_text("board \"" + tag + "\" added to boards.cfg"));
+  EXPECT_EQ(add.output().find(password), std::string::npos) << add.output();
 }
 
 // One caller of a board, on a TCP connection that is the door's standard input.
@@ -49,17 +49,17 @@ std::unique_ptr<PtyProcess> Call(const TempDir& data, const std::string& passwor
   setup.utf8 = true;
   setup.answer_requests = true;
   auto caller = std::make_unique<PtyProcess>(setup);
-  caller->Type("\0"s + password + "\0"s + server_user + "\0ansi-bbs/38400\0"s);
+  caller->type("\0"s + password + "\0"s + server_user + "\0ansi-bbs/38400\0"s);
   return caller;
 }
 
 // From the title through a game quit at once, then out of the door.
 void PlayAGame(PtyProcess& caller) {
-  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow));
+  ASSERT_TRUE(caller.wait_for_text("Press any key to continue", kSlow));
   ASSERT_TRUE(test_support::reach_menu(caller));
   ASSERT_TRUE(test_support::play_todays_game(caller));
-  caller.Type("q");
-  EXPECT_EQ(caller.WaitForExit(kSlow), 0) << caller.Stderr();
+  caller.type("q");
+  EXPECT_EQ(caller.wait_for_exit(kSlow), 0) << caller.stderr_output();
 }
 
 class RloginE2E : public ::testing::Test {
@@ -82,8 +82,8 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
 
   std::unique_ptr<PtyProcess> first = Call(data_, "first-board", "[bbs1]Ann");
   // The session starts with the one NUL that RLogin answers with.
-  ASSERT_TRUE(first->WaitForText("Press any key to continue", kSlow)) << first->Stderr();
-  EXPECT_EQ(first->Output().substr(0, 1), "\0"s);
+  ASSERT_TRUE(first->wait_for_text("Press any key to continue", kSlow)) << first->stderr_output();
+  EXPECT_EQ(first->output().substr(0, 1), "\0"s);
   PlayAGame(*first);
   std::unique_ptr<PtyProcess> second = Call(data_, "second-board", "[Other]Ann");
   PlayAGame(*second);
@@ -96,12 +96,12 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   // Ann of the first board again: her game of today is there, and the month's standings show
   // both Anns with their boards.
   std::unique_ptr<PtyProcess> again = Call(data_, "first-board", "[BBS1]Ann");
-  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow));
-  again->Type(" ");
-  ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
-  again->Type("m");
-  EXPECT_TRUE(again->WaitForText("Ann@BBS1"));
-  EXPECT_TRUE(again->WaitForText("Ann@Other"));
+  ASSERT_TRUE(again->wait_for_text("Press any key to continue", kSlow));
+  again->type(" ");
+  ASSERT_TRUE(again->wait_for_text("(COMPLETED)"));
+  again->type("m");
+  EXPECT_TRUE(again->wait_for_text("Ann@BBS1"));
+  EXPECT_TRUE(again->wait_for_text("Ann@Other"));
 }
 
 TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
@@ -117,10 +117,11 @@ TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server_user);
     std::unique_ptr<PtyProcess> caller = Call(data_, c.password, c.server_user);
-    EXPECT_TRUE(caller->WaitForText("This board may not send callers here", kSlow));
-    EXPECT_EQ(caller->WaitForExit(kSlow), 0);
-    EXPECT_NE(caller->Stderr().find(c.logged), std::string::npos) << caller->Stderr();
-    EXPECT_EQ(caller->Stderr().find(c.password), std::string::npos) << caller->Stderr();
+    EXPECT_TRUE(caller->wait_for_text("This board may not send callers here", kSlow));
+    EXPECT_EQ(caller->wait_for_exit(kSlow), 0);
+    EXPECT_NE(caller->stderr_output().find(c.logged), std::string::npos) << caller->stderr_output();
+    EXPECT_EQ(caller->stderr_output().find(c.password), std::string::npos)
+        << caller->stderr_output();
   }
   EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
 }
@@ -132,9 +133,10 @@ TEST_F(RloginE2E, AConnectionThatIsNoRloginEndsWithALogLine) {
   setup.tcp = true;
   setup.separate_stderr = true;
   PtyProcess caller(setup);
-  caller.Type("GET / HTTP/1.0\r\n\r\n");
-  EXPECT_EQ(caller.WaitForExit(kSlow), 2);
-  EXPECT_NE(caller.Stderr().find("not an RLogin connection"), std::string::npos) << caller.Stderr();
+  caller.type("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(caller.wait_for_exit(kSlow), 2);
+  EXPECT_NE(caller.stderr_output().find("not an RLogin connection"), std::string::npos)
+      << caller.stderr_output();
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace {
 
-using test_support::Cp437Byte;
-using test_support::DumpAnsi;
-using test_support::LooksAlike;
+using test_support::cp437_byte;
+using test_support::dump_ansi;
+using test_support::looks_alike;
 using test_support::Terminal;
 
 TEST(ScreenDump, GlyphsMapBackToBytesAViewerDraws) {
@@ -27,7 +27,7 @@ TEST(ScreenDump, GlyphsMapBackToBytesAViewerDraws) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.glyph));
-    EXPECT_EQ(Cp437Byte(c.glyph), c.byte);
+    EXPECT_EQ(cp437_byte(c.glyph), c.byte);
   }
 }
 
@@ -41,7 +41,7 @@ TEST(ScreenDump, WritesColourChangesAndRowsThatViewersLayOutAlike) {
       "\x1b[0mo\x1b[1;36m \x1b[0mk"  // a cyan blank shows as any other
       "\x1b[2;1H0123456789"
       "\x1b[4;1Hx");
-  const std::string dump = DumpAnsi(screen, 10, 4);
+  const std::string dump = dump_ansi(screen, 10, 4);
   EXPECT_EQ(dump,
             "\x1b[0m"
             "\x1b[0;1;33;40m\xC9\xCD"
@@ -57,10 +57,10 @@ TEST(ScreenDump, WritesColourChangesAndRowsThatViewersLayOutAlike) {
   for (int row = 1; row <= 4; ++row) {
     for (int column = 1; column <= 10; ++column) {
       SCOPED_TRACE(testing::Message() << "column " << column << ", row " << row);
-      EXPECT_TRUE(LooksAlike(again.At(column, row), screen.At(column, row)));
+      EXPECT_TRUE(looks_alike(again.at(column, row), screen.at(column, row)));
     }
   }
-  EXPECT_EQ(again.CursorRow(), 4);  // nothing scrolled
+  EXPECT_EQ(again.cursor_row(), 4);  // nothing scrolled
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ class Server {
     setup.separate_stderr = true;
     process_ = std::make_unique<PtyProcess>(setup);
     for (int i = 0; i < 100 && port_.empty(); ++i) {
-      process_->Pump(Ms(50));
-      const std::string& log = process_->Stderr();
+      process_->pump(Ms(50));
+      const std::string& log = process_->stderr_output();
       const std::size_t at = log.find("listening on 127.0.0.1:");
       const std::size_t end = log.find('\n', at);
       if (at != std::string::npos && end != std::string::npos) {
         port_ = log.substr(at + 23, end - at - 23);
       }
     }
-    EXPECT_FALSE(port_.empty()) << process_->Stderr();
+    EXPECT_FALSE(port_.empty()) << process_->stderr_output();
   }
   const std::string& port() const { return port_; }
   PtyProcess& process() { return *process_; }
@@ -86,23 +86,23 @@ std::unique_ptr<PtyProcess> Telnet(const Server& server) {
   if (::testing::AssertionResult asked = test_support::take_steps(caller, steps, kSlow); !asked) {
     return asked;
   }
-  caller.Type(passwords.back() + "\r");
+  caller.type(passwords.back() + "\r");
   return ::testing::AssertionSuccess();
 }
 
 // From the title through a game quit at once, back to the menu.
 void PlayOneGame(PtyProcess& caller) {
-  ASSERT_TRUE(caller.WaitForText("Press any key to continue", kSlow));
+  ASSERT_TRUE(caller.wait_for_text("Press any key to continue", kSlow));
   // The title's frame in UTF-8: the terminal said it draws that.
-  EXPECT_EQ(caller.screen().Text(20, 10, 1), "\u2554");
+  EXPECT_EQ(caller.screen().text(20, 10, 1), "\u2554");
   ASSERT_TRUE(test_support::reach_menu(caller));
   ASSERT_TRUE(test_support::play_todays_game(caller));
 }
 
 void HangUpFromTheMenu(PtyProcess& caller) {
-  caller.Type("q");
-  EXPECT_TRUE(caller.WaitForText("Connection closed by foreign host.", kSlow));
-  caller.WaitForExit(kSlow);
+  caller.type("q");
+  EXPECT_TRUE(caller.wait_for_text("Connection closed by foreign host.", kSlow));
+  caller.wait_for_exit(kSlow);
 }
 
 // A board's data directory for the server.
@@ -143,12 +143,12 @@ TEST_F(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   // today is there.
   std::unique_ptr<PtyProcess> again = Telnet(server);
   ASSERT_TRUE(sign_in(*again, "ANN", {"bob-secret"}));
-  ASSERT_TRUE(again->WaitForText("Wrong password.", kSlow));
-  again->Type("ann-secret\r");
+  ASSERT_TRUE(again->wait_for_text("Wrong password.", kSlow));
+  again->type("ann-secret\r");
   // Signed in: the title follows at once.
-  ASSERT_TRUE(again->WaitForText("Press any key to continue", kSlow));
-  again->Type(" ");
-  ASSERT_TRUE(again->WaitForText("(COMPLETED)"));
+  ASSERT_TRUE(again->wait_for_text("Press any key to continue", kSlow));
+  again->type(" ");
+  ASSERT_TRUE(again->wait_for_text("(COMPLETED)"));
   HangUpFromTheMenu(*again);
   EXPECT_EQ(read_file(data_.path() / "pnvlplay.dat").size(), 128u);
 }
@@ -158,14 +158,14 @@ TEST_F(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> ann = Telnet(server);
   ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
-  ann->HangUp();
-  ann->WaitForExit(kSlow);
+  ann->hang_up();
+  ann->wait_for_exit(kSlow);
 
   std::unique_ptr<PtyProcess> guesser = Telnet(server);
   ASSERT_TRUE(sign_in(*guesser, "Ann", {"guess-1", "guess-2", "guess-3"}));
-  EXPECT_TRUE(guesser->WaitForText("Too many wrong passwords. Goodbye.", Ms(30000)));
-  EXPECT_TRUE(guesser->WaitForText("Connection closed by foreign host.", kSlow));
-  guesser->WaitForExit(kSlow);
+  EXPECT_TRUE(guesser->wait_for_text("Too many wrong passwords. Goodbye.", Ms(30000)));
+  EXPECT_TRUE(guesser->wait_for_text("Connection closed by foreign host.", kSlow));
+  guesser->wait_for_exit(kSlow);
   EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
 }
 
@@ -173,38 +173,38 @@ TEST_F(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
   Server server(data_, {"--max-callers", "1"});
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> first = Telnet(server);
-  ASSERT_TRUE(first->WaitForText("Name or handle:", kSlow));
+  ASSERT_TRUE(first->wait_for_text("Name or handle:", kSlow));
   std::unique_ptr<PtyProcess> second = Telnet(server);
-  EXPECT_TRUE(second->WaitForText("Every line is busy right now", kSlow));
-  second->WaitForExit(kSlow);
-  server.process().Pump(Ms(300));
-  EXPECT_NE(server.process().Stderr().find("turned away"), std::string::npos)
-      << server.process().Stderr();
+  EXPECT_TRUE(second->wait_for_text("Every line is busy right now", kSlow));
+  second->wait_for_exit(kSlow);
+  server.process().pump(Ms(300));
+  EXPECT_NE(server.process().stderr_output().find("turned away"), std::string::npos)
+      << server.process().stderr_output();
 
   // Once the first caller has gone (and been reaped), the line is free again.
-  first->HangUp();
-  first->WaitForExit(kSlow);
+  first->hang_up();
+  first->wait_for_exit(kSlow);
   for (int i = 0; i < 100; ++i) {
-    if (server.process().Stderr().find(" ended (exit 0)") != std::string::npos) break;
-    server.process().Pump(Ms(100));
+    if (server.process().stderr_output().find(" ended (exit 0)") != std::string::npos) break;
+    server.process().pump(Ms(100));
   }
-  EXPECT_NE(server.process().Stderr().find(" ended (exit 0)"), std::string::npos)
-      << server.process().Stderr();
+  EXPECT_NE(server.process().stderr_output().find(" ended (exit 0)"), std::string::npos)
+      << server.process().stderr_output();
   std::unique_ptr<PtyProcess> third = Telnet(server);
-  EXPECT_TRUE(third->WaitForText("Name or handle:", kSlow));
+  EXPECT_TRUE(third->wait_for_text("Name or handle:", kSlow));
 }
 
 TEST_F(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   data_.write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t2\t99\n");
   PtyProcess reset(
       test_support::door_process({"--data", data_.path().string(), "--reset-password", "ann"}));
-  ASSERT_TRUE(reset.WaitForText("New password for \"Ann\":"));
-  reset.Type("fresh-one\r");
-  ASSERT_TRUE(reset.WaitForText("Once more:"));
-  reset.Type("fresh-one\r");
-  EXPECT_EQ(reset.WaitForExit(kSlow), 0);
-  EXPECT_TRUE(reset.WaitForText("new password set for \"Ann\""));
-  EXPECT_EQ(reset.Output().find("fresh"), std::string::npos) << reset.Output();
+  ASSERT_TRUE(reset.wait_for_text("New password for \"Ann\":"));
+  reset.type("fresh-one\r");
+  ASSERT_TRUE(reset.wait_for_text("Once more:"));
+  reset.type("fresh-one\r");
+  EXPECT_EQ(reset.wait_for_exit(kSlow), 0);
+  EXPECT_TRUE(reset.wait_for_text("new password set for \"Ann\""));
+  EXPECT_EQ(reset.output().find("fresh"), std::string::npos) << reset.output();
   const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.rfind("Ann\t$argon2id$", 0), 0u) << accounts;
   EXPECT_EQ(accounts.find("$old"), std::string::npos) << accounts;
@@ -215,7 +215,7 @@ TEST_F(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   ASSERT_FALSE(server.port().empty());
   std::unique_ptr<PtyProcess> ann = Telnet(server);
   ASSERT_TRUE(sign_in(*ann, "Ann", {"fresh-one"}));
-  EXPECT_TRUE(ann->WaitForText("Press any key to continue", kSlow));
+  EXPECT_TRUE(ann->wait_for_text("Press any key to continue", kSlow));
 }
 
 // What inetd and systemd (Accept=yes) do: the caller's TCP connection is standard input.
@@ -226,13 +226,13 @@ TEST_F(ServeE2E, InetdCallerOnStandardInputSignsInAndPlays) {
   setup.separate_stderr = true;
   PtyProcess p(setup);
   // A client that takes part in telnet: it agrees to what the door offers (ECHO, SGA).
-  p.Type("\xFF\xFD\x01\xFF\xFD\x03");
+  p.type("\xFF\xFD\x01\xFF\xFD\x03");
   ASSERT_TRUE(sign_up(p, "Cy", "cy-secret"));
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(kSlow), 0) << p.Stderr();
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(kSlow), 0) << p.stderr_output();
   // Nobody answered the probe: CP437, and the offer of ECHO and SGA came first.
-  EXPECT_EQ(p.Output().rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u);
+  EXPECT_EQ(p.output().rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u);
   EXPECT_NE(read_file(data_.path() / "pnvlacct.dat").find("Cy\t$argon2id$"), std::string::npos);
 }
 
@@ -241,10 +241,10 @@ TEST_F(ServeE2E, InetdWithNoCallerOnStandardInputSaysSo) {
   setup.stdin_dev_null = true;
   setup.separate_stderr = true;
   PtyProcess p(setup);
-  EXPECT_EQ(p.WaitForExit(kSlow), 2);
-  EXPECT_NE(p.Stderr().find("--inetd: standard input is neither a socket nor a terminal"),
+  EXPECT_EQ(p.wait_for_exit(kSlow), 2);
+  EXPECT_NE(p.stderr_output().find("--inetd: standard input is neither a socket nor a terminal"),
             std::string::npos)
-      << p.Stderr();
+      << p.stderr_output();
 }
 
 }  // namespace

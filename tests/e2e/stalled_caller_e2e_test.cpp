@@ -82,18 +82,18 @@ pid_t DoorPid(pid_t shell) {
 
 TEST_P(StalledCaller, EndsSoonExitsZeroAndRestoresTheTerminal) {
   PtyProcess p(Setup(GetParam()));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue", Ms(10000)));
   const pid_t door = DoorPid(p.pid());
   ASSERT_GT(door, 0);
-  p.StopReading();
-  p.Type(" ");  // the menu, with its long intro screen, now fills the line
+  p.stop_reading();
+  p.type(" ");  // the menu, with its long intro screen, now fills the line
   // The pty reports at most about 4 KiB unread however much waits behind it. The title's slow
   // animation alone takes seconds to write that much, the menu a moment: once it is there the
   // door is writing the menu and cannot finish.
   bool full = false;
   for (int tries = 0; tries < 100 && !full; ++tries) {
     std::this_thread::sleep_for(Ms(50));
-    full = p.PendingOnPty() >= 4000;
+    full = p.pending_on_pty() >= 4000;
   }
   ASSERT_TRUE(full) << "the door did not fill the line";
   const auto start = std::chrono::steady_clock::now();
@@ -114,7 +114,7 @@ TEST_P(StalledCaller, EndsSoonExitsZeroAndRestoresTheTerminal) {
   // 2.5 s (a quarter of a second here) before the door exits.
   const Ms limit = GetParam() == Ending::Stall ? Ms(10000) : Ms(3000);
   const auto signalled = std::chrono::steady_clock::now();
-  const int code = p.WaitForExit(limit);
+  const int code = p.wait_for_exit(limit);
   const auto end = std::chrono::steady_clock::now();
   EXPECT_EQ(code, 0);
   EXPECT_LT(end - signalled, limit);

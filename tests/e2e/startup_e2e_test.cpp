@@ -37,11 +37,11 @@ TEST(StartupE2E, HelpPrintsTheUsageOnStdoutAndExitsZero) {
     SCOPED_TRACE(line.front() + (line.size() > 1 ? " " + line.back() : ""));
     TempDir data;
     PtyProcess p(door_in(data, line));
-    EXPECT_EQ(p.WaitForExit(kQuickExit), 0);
+    EXPECT_EQ(p.wait_for_exit(kQuickExit), 0);
     // The usage is longer than the screen: its first line has scrolled off the top.
-    EXPECT_EQ(p.Output().rfind("Usage: ", 0), 0u) << p.Output();
-    EXPECT_NE(p.Output().find("--dropfile"), std::string::npos) << p.Output();
-    EXPECT_EQ(p.Stderr(), "");
+    EXPECT_EQ(p.output().rfind("Usage: ", 0), 0u) << p.output();
+    EXPECT_NE(p.output().find("--dropfile"), std::string::npos) << p.output();
+    EXPECT_EQ(p.stderr_output(), "");
     EXPECT_TRUE(data.entries().empty());
   }
 }
@@ -104,15 +104,15 @@ TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
     setup.stdin_dev_null = c.stdin_dev_null;
     PtyProcess p(setup);
 
-    EXPECT_EQ(p.WaitForExit(kQuickExit), 2);
+    EXPECT_EQ(p.wait_for_exit(kQuickExit), 2);
     const std::string expected = with_dir(c.expected_in_stderr, drops);
-    EXPECT_NE(p.Stderr().find(expected), std::string::npos) << p.Stderr();
-    EXPECT_FALSE(p.Stderr().empty());
+    EXPECT_NE(p.stderr_output().find(expected), std::string::npos) << p.stderr_output();
+    EXPECT_FALSE(p.stderr_output().empty());
     // The reason comes first, on a line of its own, before any usage text.
-    const std::string first_line = p.Stderr().substr(0, p.Stderr().find('\n'));
-    EXPECT_GT(first_line.size(), 10u) << p.Stderr();
-    EXPECT_EQ(first_line.find("Usage"), std::string::npos) << p.Stderr();
-    EXPECT_EQ(p.Output().find("Usage"), std::string::npos) << "usage on stdout:\n" << p.Output();
+    const std::string first_line = p.stderr_output().substr(0, p.stderr_output().find('\n'));
+    EXPECT_GT(first_line.size(), 10u) << p.stderr_output();
+    EXPECT_EQ(first_line.find("Usage"), std::string::npos) << p.stderr_output();
+    EXPECT_EQ(p.output().find("Usage"), std::string::npos) << "usage on stdout:\n" << p.output();
     EXPECT_TRUE(data.entries().empty());
   }
 }
@@ -120,10 +120,11 @@ TEST(StartupE2E, StartUpFailuresSayWhyExitTwoAndWriteNothing) {
 TEST(StartupE2E, UnknownSwitchIsFollowedByTheUsageOnStderr) {
   TempDir data;
   PtyProcess p(door_in(data, {"/Z"}));
-  EXPECT_EQ(p.WaitForExit(kQuickExit), 2);
-  EXPECT_NE(p.Stderr().find("unknown switch \"/Z\""), std::string::npos) << p.Stderr();
-  EXPECT_NE(p.Stderr().find("Usage: "), std::string::npos) << p.Stderr();
-  EXPECT_NE(p.Stderr().find("--dropfile"), std::string::npos) << p.Stderr();
+  EXPECT_EQ(p.wait_for_exit(kQuickExit), 2);
+  EXPECT_NE(p.stderr_output().find("unknown switch \"/Z\""), std::string::npos)
+      << p.stderr_output();
+  EXPECT_NE(p.stderr_output().find("Usage: "), std::string::npos) << p.stderr_output();
+  EXPECT_NE(p.stderr_output().find("--dropfile"), std::string::npos) << p.stderr_output();
 }
 
 // A board hands the caller over as an inherited socket named on DOOR32.SYS line 2; the door's
@@ -136,10 +137,10 @@ TEST(StartupE2E, CallerOnAnInheritedSocketSeesTheTitleAndHangingUpEndsTheDoor) {
   setup.stdin_dev_null = true;
   setup.socket_fd = 5;
   PtyProcess p(setup);
-  EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
-  EXPECT_TRUE(p.WaitForText("Pinvale v2025.9.13"));
-  p.HangUp();
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue", Ms(10000)));
+  EXPECT_TRUE(p.wait_for_text("Pinvale v2025.9.13"));
+  p.hang_up();
+  EXPECT_EQ(p.wait_for_exit(Ms(10000)), 0);
 }
 
 // Local mode on the sysop's console: the door asks for a name, then shows the title (the local
@@ -149,10 +150,10 @@ TEST(StartupE2E, LocalModeAsksForANameThenShowsTheTitle) {
   ProcessSetup setup = door_in(data, {"-L"});
   setup.utf8 = true;
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Name or handle", Ms(10000)));
-  p.Type("Local Tester\r");
-  EXPECT_TRUE(p.WaitForText("Press any key to continue", Ms(10000)));
-  EXPECT_TRUE(p.WaitForText("╔══════"));
+  ASSERT_TRUE(p.wait_for_text("Name or handle", Ms(10000)));
+  p.type("Local Tester\r");
+  EXPECT_TRUE(p.wait_for_text("Press any key to continue", Ms(10000)));
+  EXPECT_TRUE(p.wait_for_text("╔══════"));
 }
 
 // The console still shows the shell's last lines when the door starts: the name prompt comes on
@@ -164,10 +165,10 @@ TEST(StartupE2E, LocalModeClearsTheScreenBeforeTheNamePrompt) {
   setup.program = "/bin/sh";
   setup.utf8 = true;
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Name or handle", Ms(10000)));
-  p.Pump(Ms(100));
-  EXPECT_EQ(p.ScreenText().rfind("Name or handle: ", 0), 0u) << p.ScreenText();
-  EXPECT_EQ(p.ScreenText().find("sysop@bbs"), std::string::npos) << p.ScreenText();
+  ASSERT_TRUE(p.wait_for_text("Name or handle", Ms(10000)));
+  p.pump(Ms(100));
+  EXPECT_EQ(p.screen_text().rfind("Name or handle: ", 0), 0u) << p.screen_text();
+  EXPECT_EQ(p.screen_text().find("sysop@bbs"), std::string::npos) << p.screen_text();
 }
 
 // With a drop file the local prompt offers the board's name for the caller; a name typed over
@@ -180,12 +181,12 @@ TEST(StartupE2E, LocalNameTypedOverTheDefaultReplacesIt) {
   ProcessSetup setup = door_in(data, {"-L", "-D", (data.path() / "door32.sys").string()});
   setup.utf8 = true;
   PtyProcess p(setup);
-  ASSERT_TRUE(p.WaitForText("Name or handle: SYSOP", Ms(10000)));
-  p.Type("Ann\r");
+  ASSERT_TRUE(p.wait_for_text("Name or handle: SYSOP", Ms(10000)));
+  p.type("Ann\r");
   ASSERT_TRUE(test_support::reach_menu(p));
   ASSERT_TRUE(test_support::play_todays_game(p));
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(Ms(10000)), 0);
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(Ms(10000)), 0);
 
   std::ifstream log(data.path() / "pnvlplay.dat", std::ios::binary);
   const std::string record(std::istreambuf_iterator<char>(log), {});

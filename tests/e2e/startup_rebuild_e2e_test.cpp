@@ -43,14 +43,14 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   if (c.records == Records::CutShort) dir.write("pnvlrec.dat.pending", "");
 
   PtyProcess p(test_support::local_door(dir));
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue"));
 
-  EXPECT_EQ(p.Output().find(kMessage) != std::string::npos, c.rebuilt);
+  EXPECT_EQ(p.output().find(kMessage) != std::string::npos, c.rebuilt);
   if (c.rebuilt) {
     // The message stood at column 20 of row 12, in yellow, before the title screen.
-    const std::size_t at = p.Output().find(kMessage);
-    EXPECT_NE(p.Output().rfind("\x1b[12;20H", at), std::string::npos);
-    EXPECT_LT(at, p.Output().find("Quillmore Presents"));
+    const std::size_t at = p.output().find(kMessage);
+    EXPECT_NE(p.output().rfind("\x1b[12;20H", at), std::string::npos);
+    EXPECT_LT(at, p.output().find("Quillmore Presents"));
     const std::string rebuilt = read_file(records);
     ASSERT_EQ(rebuilt.size(), 1200u);
     EXPECT_EQ(rebuilt.substr(1, 3), "Ann");  // best day 1 is Ann's game
@@ -62,8 +62,8 @@ TEST_P(StartupRebuild, RebuildsOnlyAMissingOrStaleRecordsFile) {
   }
 
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartupRebuild,

@@ -74,9 +74,9 @@ TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
     PtyProcess p = Start();
     ASSERT_TRUE(test_support::reach_menu(p));
     ASSERT_TRUE(test_support::play_todays_game(p));
-    p.Type("Q");
-    ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
-    EXPECT_EQ(p.Stderr(), "");
+    p.type("Q");
+    ASSERT_EQ(p.wait_for_exit(kWait), 0) << p.stderr_output();
+    EXPECT_EQ(p.stderr_output(), "");
   }
   {
     // The caller comes back on another day's game and drops carrier in the middle of it: the
@@ -84,8 +84,8 @@ TEST_F(SysopLogE2E, AGameAndTheSessionEachAppendALine) {
     PtyProcess p = Start();
     ASSERT_TRUE(test_support::reach_menu(p));
     ASSERT_TRUE(test_support::take_steps(p, {{"C", "Enter day to play"}, {"12\r", "[Q]uit"}}));
-    p.HangUp();
-    EXPECT_EQ(p.WaitForExit(kWait), 0);
+    p.hang_up();
+    EXPECT_EQ(p.wait_for_exit(kWait), 0);
   }
   ExpectLog({game_line("2025-09-13"), session_line("quit"), game_line("2025-09-12"),
              session_line("carrier lost")});
@@ -95,19 +95,19 @@ TEST_F(SysopLogE2E, AKilledNodesGameIsLoggedWhenTheNextCallEntersIt) {
   {
     PtyProcess p = Start();
     ASSERT_TRUE(test_support::reach_menu(p));
-    p.Type("P");
-    ASSERT_TRUE(p.WaitForText("Frame 1/10", kWait));
+    p.type("P");
+    ASSERT_TRUE(p.wait_for_text("Frame 1/10", kWait));
     ::kill(p.pid(), SIGKILL);
-    EXPECT_EQ(p.WaitForExit(kWait), 128 + SIGKILL);
+    EXPECT_EQ(p.wait_for_exit(kWait), 128 + SIGKILL);
   }
   EXPECT_FALSE(std::filesystem::exists(log_)) << "the killed node logged nothing itself";
   {
     PtyProcess p = Start();
-    ASSERT_TRUE(p.WaitForText("Press any key to continue", kWait)) << p.Stderr();
-    p.Type(" ");
-    ASSERT_TRUE(p.WaitForText("(COMPLETED)", kWait));
-    p.Type("Q");
-    ASSERT_EQ(p.WaitForExit(kWait), 0) << p.Stderr();
+    ASSERT_TRUE(p.wait_for_text("Press any key to continue", kWait)) << p.stderr_output();
+    p.type(" ");
+    ASSERT_TRUE(p.wait_for_text("(COMPLETED)", kWait));
+    p.type("Q");
+    ASSERT_EQ(p.wait_for_exit(kWait), 0) << p.stderr_output();
   }
   ExpectLog({game_line("2025-09-13"), session_line("quit")});
 }
@@ -116,11 +116,11 @@ TEST_F(SysopLogE2E, ALogThatCannotBeWrittenIsReportedAndThePlayGoesOn) {
   std::filesystem::create_directory(log_);  // a directory where the log should be
   PtyProcess p = Start();
   ASSERT_TRUE(test_support::reach_menu(p));
-  p.Type("Q");
-  EXPECT_EQ(p.WaitForExit(kWait), 0);
-  EXPECT_NE(p.Stderr().find("pinvale: could not write the sysop log: " + log_.string()),
+  p.type("Q");
+  EXPECT_EQ(p.wait_for_exit(kWait), 0);
+  EXPECT_NE(p.stderr_output().find("pinvale: could not write the sysop log: " + log_.string()),
             std::string::npos)
-      << p.Stderr();
+      << p.stderr_output();
 }
 
 }  // namespace

@@ -47,30 +47,30 @@ TEST(TelnetTcpE2E, TelnetClientPlaysWithArrowsAndEnter) {
 
   // What a telnet client sends on connecting: it offers window size and terminal type, and asks
   // the server to echo and suppress go-ahead.
-  p.Type("\xFF\xFB\x1F\xFF\xFB\x18\xFF\xFD\x01\xFF\xFD\x03");
-  ASSERT_TRUE(p.WaitForText("Press any key to continue"));
-  p.Type("\r\n");  // a key through the title; the LF belongs to the same Enter
-  ASSERT_TRUE(p.WaitForText("Your choice:"));
+  p.type("\xFF\xFB\x1F\xFF\xFB\x18\xFF\xFD\x01\xFF\xFD\x03");
+  ASSERT_TRUE(p.wait_for_text("Press any key to continue"));
+  p.type("\r\n");  // a key through the title; the LF belongs to the same Enter
+  ASSERT_TRUE(p.wait_for_text("Your choice:"));
   ASSERT_TRUE(test_support::start_todays_game(p));
-  EXPECT_EQ(p.screen().Text(38, 11, 1), "\u2588");  // the cursor starts on pin 5
+  EXPECT_EQ(p.screen().text(38, 11, 1), "\u2588");  // the cursor starts on pin 5
 
-  p.Type("\x1b[A");  // up: from pin 5 to pin 8
-  p.Pump(PtyProcess::Ms(300));
-  EXPECT_EQ(p.screen().Text(34, 7, 1), "\u2588");
-  EXPECT_NE(p.screen().Text(38, 11, 1), "\u2588");
+  p.type("\x1b[A");  // up: from pin 5 to pin 8
+  p.pump(PtyProcess::Ms(300));
+  EXPECT_EQ(p.screen().text(34, 7, 1), "\u2588");
+  EXPECT_NE(p.screen().text(38, 11, 1), "\u2588");
 
-  p.Type(std::string("\r\0", 2));  // Enter as telnet sends it: a miss into slot 1
-  p.Pump(PtyProcess::Ms(300));
-  EXPECT_EQ(p.screen().At(65, 9).bg, 7);  // a card face now fills the first miss box
-  EXPECT_EQ(p.screen().At(71, 9).fg, 8);  // the second box is still empty, dark grey
+  p.type(std::string("\r\0", 2));  // Enter as telnet sends it: a miss into slot 1
+  p.pump(PtyProcess::Ms(300));
+  EXPECT_EQ(p.screen().at(65, 9).bg, 7);  // a card face now fills the first miss box
+  EXPECT_EQ(p.screen().at(71, 9).fg, 8);  // the second box is still empty, dark grey
 
   ASSERT_TRUE(test_support::quit_game(p));
-  p.Type(" ");
-  ASSERT_TRUE(p.WaitForText("(COMPLETED)"));
-  p.Type("q");
-  EXPECT_EQ(p.WaitForExit(), 0);
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("(COMPLETED)"));
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
 
-  EXPECT_TRUE(OnlyTelnetCommandsUseByte255(p.Output()));
+  EXPECT_TRUE(OnlyTelnetCommandsUseByte255(p.output()));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "pnvlplay.dat"), 64u);
 }
 

@@ -91,9 +91,9 @@ TEST_P(UnwritableData, RefusedBeforeTheTitleWithOneLineAndExitOne) {
   std::string screen;
   {
     PtyProcess p(setup);
-    EXPECT_TRUE(p.WaitForText(c.on_screen, Ms(10000)));
-    code = p.WaitForExit(Ms(10000));
-    screen = p.ScreenText();
+    EXPECT_TRUE(p.wait_for_text(c.on_screen, Ms(10000)));
+    code = p.wait_for_exit(Ms(10000));
+    screen = p.screen_text();
   }
   ::chmod(target.c_str(), c.whole_directory ? 0755 : 0644);
 

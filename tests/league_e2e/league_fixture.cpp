@@ -194,8 +194,8 @@ void League::play_through_door(int board, const std::string& name) const {
   PtyProcess p(setup);
   ASSERT_TRUE(test_support::reach_menu(p));
   ASSERT_TRUE(test_support::play_todays_game(p));
-  p.Type("Q");
-  ASSERT_EQ(p.WaitForExit(Ms(10000)), 0) << p.Stderr();
+  p.type("Q");
+  ASSERT_EQ(p.wait_for_exit(Ms(10000)), 0) << p.stderr_output();
   // The door's exchange runs on in the background once the caller is gone; it is done when
   // this board's game is in its league log.
   for (int i = 0; i < 500; ++i) {
@@ -205,7 +205,8 @@ void League::play_through_door(int board, const std::string& name) const {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  FAIL() << "the door's exchange after the caller never entered the game; stderr: " << p.Stderr();
+  FAIL() << "the door's exchange after the caller never entered the game; stderr: "
+         << p.stderr_output();
 }
 
 int League::carry_file_boxes() const {

@@ -69,7 +69,7 @@ class Rebuild : public RecordsTest {
     tracker_.RebuildRecords();
     TAllTimeRecords rebuilt;
     tracker_.LoadRecords(rebuilt);
-    EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+    EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).rebuild());
   }
 };
 
@@ -123,7 +123,7 @@ TEST_F(Rebuild, EqualMonthTotalsRankByTheirFirstGamesWhateverTheOrderOfMonths) {
   tracker_.RebuildRecords();
   TAllTimeRecords rebuilt;
   tracker_.LoadRecords(rebuilt);
-  EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).Rebuild());
+  EXPECT_EQ(rebuilt, reference::ReferenceTracker(log_path()).rebuild());
   const std::vector<std::string> names(rebuilt.MonthNames.begin(), rebuilt.MonthNames.begin() + 6);
   EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Ann", "Bob", "Ann", "Cy", "Bob"}));
   const std::vector<double> months(rebuilt.MonthDates.begin(), rebuilt.MonthDates.begin() + 6);

@@ -265,7 +265,7 @@ TEST_P(Equivalence, DayQuestionsGiveTheReferenceAnswers) {
     SCOPED_TRACE("date " + std::to_string(day));
     int32_t score = -1;
     const std::string text = tracker_.GetDailyWinner(day, score);
-    EXPECT_EQ((DailyWinner{text, score}), reference_.Winner(day));
+    EXPECT_EQ((DailyWinner{text, score}), reference_.winner(day));
     for (const std::size_t limit : {0, 1, 3, 50, 100000}) {
       EXPECT_EQ(tracker_.day_results(day, limit), reference_.day_results(day, limit));
     }
@@ -280,7 +280,7 @@ TEST_P(Equivalence, NameAndMonthQuestionsGiveTheReferenceAnswers) {
     SCOPED_TRACE("name '" + name + "'");
     int32_t total = -1, games = -1;
     tracker_.GetLifetimeTotals(name, total, games);
-    EXPECT_EQ(std::make_pair(total, games), reference_.Lifetime(name));
+    EXPECT_EQ(std::make_pair(total, games), reference_.lifetime(name));
   }
   for (const AskedMonth& m : kMonths) {
     SCOPED_TRACE("month " + std::to_string(m.month) + "/" + std::to_string(m.year));
@@ -290,13 +290,13 @@ TEST_P(Equivalence, NameAndMonthQuestionsGiveTheReferenceAnswers) {
     std::array<DailyWinner, 32> winners{};
     for (int d = 1; d <= days; ++d) {
       winners[static_cast<std::size_t>(d)] =
-          reference_.Winner(engine::encode_date(m.year, m.month, d));
+          reference_.winner(engine::encode_date(m.year, m.month, d));
     }
     EXPECT_EQ(tracker_.daily_winners_of_month(m.month, m.year), winners);
     for (const std::string& name : asked_names()) {
       SCOPED_TRACE("name '" + name + "'");
       EXPECT_EQ(tracker_.GetMonthTotal(name, m.month, m.year),
-                reference_.MonthTotal(name, m.month, m.year));
+                reference_.month_total(name, m.month, m.year));
       std::array<bool, 32> played{};
       for (int d = 1; d <= days; ++d) {
         played[static_cast<std::size_t>(d)] =
@@ -320,7 +320,7 @@ TEST_P(Equivalence, StandingsGiveTheReferenceTieOrderAndCapacity) {
       SCOPED_TRACE("capacity " + std::to_string(capacity) + ", month " + std::to_string(m.month) +
                    "/" + std::to_string(m.year));
       int32_t reference_count = -1;
-      const auto reference = reference_.Standings(m.month, m.year, capacity, reference_count);
+      const auto reference = reference_.standings(m.month, m.year, capacity, reference_count);
       std::vector<TStandingEntry> entries(capacity, TStandingEntry{"stale", 9, 9});
       int32_t count = -1;
       tracker_.GetMonthlyStandings(m.month, m.year, entries, count);
@@ -343,7 +343,7 @@ TEST_P(Equivalence, StandingsGiveTheReferenceTieOrderAndCapacity) {
 }
 
 TEST_P(Equivalence, RebuildWritesTheReferenceRecordsFile) {
-  const TAllTimeRecords reference = reference_.Rebuild();
+  const TAllTimeRecords reference = reference_.rebuild();
   tracker_.RebuildRecords();
   const auto expected = records::encode_all_time_records(reference);
   EXPECT_EQ(read_bytes(records_path()), Bytes(expected.begin(), expected.end()));

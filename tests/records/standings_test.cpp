@@ -134,7 +134,7 @@ TEST_F(Standings, GeneratedLogsGiveTheReferenceStandings) {
       int32_t reference_count = 0;
       EXPECT_EQ(
           entries,
-          reference::ReferenceTracker(log_path()).Standings(9, 2025, capacity, reference_count));
+          reference::ReferenceTracker(log_path()).standings(9, 2025, capacity, reference_count));
       EXPECT_EQ(count, reference_count);
     }
   }

@@ -164,7 +164,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   config.echo_messages_to_stderr = false;
   test_support::FakeDoor fake(config, door::TDoorDropInfo{"Newcomer", "", 1});
   screens::Context ctx{fake.door(), dir, ""};
-  fake.Type("QYx");
+  fake.type("QYx");
   std::string error;
   try {
     screens::PlayDay(ctx, kToday);
@@ -178,7 +178,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
     return "unclear error: " + error;
   }
   for (int row = 1; row <= 25; ++row) {
-    if (fake.screen().Row(row).find("GAME COMPLETE") != std::string::npos) {
+    if (fake.screen().row(row).find("GAME COMPLETE") != std::string::npos) {
       return "the game-over box was shown for a game that was not saved";
     }
   }

@@ -103,24 +103,24 @@ TEST_F(LogOfHostileNames, StandingsPagesShowTheNamesAsTextInTheRowColour) {
   config.echo_messages_to_stderr = false;
   test_support::FakeDoor fake(config, door::TDoorDropInfo{"Viewer", "", 1});
   screens::Context ctx{fake.door(), dir.path(), ""};
-  fake.Type("x");
+  fake.type("x");
   screens::ShowMonthlyChampions(ctx);
   fake.door().flush();
 
   // Only the door's own sequences reach the terminal: no clear, title change or bell from a
   // name, and every byte of a name row is the door's text in the row's colour.
-  const std::string& sent = fake.connection().Sent();
+  const std::string& sent = fake.connection().sent();
   EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
   EXPECT_EQ(sent.find('\x07'), std::string::npos);
-  EXPECT_NE(fake.screen().Row(2).find("MONTHLY CHAMPIONS"), std::string::npos);
+  EXPECT_NE(fake.screen().row(2).find("MONTHLY CHAMPIONS"), std::string::npos);
   for (std::size_t p = 1; p <= kHostile.size() && p <= 10; ++p) {
     const int row = static_cast<int>(p) + 7;
-    SCOPED_TRACE("row " + std::to_string(row) + ": " + fake.screen().Row(row));
+    SCOPED_TRACE("row " + std::to_string(row) + ": " + fake.screen().row(row));
     for (int column = 16; column < 36; ++column) {
-      EXPECT_EQ(fake.screen().At(column, row).attr(), 0x07) << "column " << column;
+      EXPECT_EQ(fake.screen().at(column, row).attr(), 0x07) << "column " << column;
     }
   }
-  EXPECT_NE(fake.screen().Row(12).find("\u2502"
+  EXPECT_NE(fake.screen().row(12).find("\u2502"
                                        "0C\u2502"
                                        "1FRed\u2502"
                                        "00"),

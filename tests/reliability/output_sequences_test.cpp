@@ -46,7 +46,7 @@ TEST(UnfinishedSequence, TheDoorsNextDrawingStillLandsWhereItShould) {
     writer.GotoXY(10, 5);
     writer.WriteText("X");
     screen.feed(writer.pending());
-    EXPECT_EQ(screen.Text(10, 5, 3), "X00");
+    EXPECT_EQ(screen.text(10, 5, 3), "X00");
   }
 }
 
@@ -69,8 +69,8 @@ TEST(UnfinishedSequence, ACancelledSequenceSetsNoColour) {
     writer.SetAttr(0x1E);
     writer.WriteText("Y");
     screen.feed(writer.pending());
-    EXPECT_EQ(screen.At(10, 5).ch, U'Y');
-    EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
+    EXPECT_EQ(screen.at(10, 5).ch, U'Y');
+    EXPECT_EQ(screen.at(10, 5).attr(), 0x1E);
   }
 }
 
@@ -98,8 +98,8 @@ TEST(UnfollowedSgr, ColoursSetPartByPartAfterReverseVideoShowAsSet) {
     writer.SetBackground(0);
     writer.WriteText("Z");
     screen.feed(writer.pending());
-    EXPECT_EQ(screen.At(10, 5).attr(), 0x1E);
-    EXPECT_EQ(screen.At(11, 5).attr(), 0x07);
+    EXPECT_EQ(screen.at(10, 5).attr(), 0x1E);
+    EXPECT_EQ(screen.at(11, 5).attr(), 0x07);
   }
 }
 

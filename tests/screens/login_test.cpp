@@ -26,7 +26,7 @@ constexpr int64_t kEpochAtStart = 1'750'000'000;
 class LoginTest : public ::testing::Test {
  protected:
   std::optional<std::string> run(const std::string& keys) {
-    fake_.Type(keys);
+    fake_.type(keys);
     screens::Context ctx{fake_.door(), dir_, ""};
     test_support::FakeClock& clock = fake_.clock();
     std::optional<std::string> name =
@@ -37,13 +37,13 @@ class LoginTest : public ::testing::Test {
 
   std::string Screen() {
     std::string text;
-    for (int row = 1; row <= 25; ++row) text += fake_.screen().Row(row) + "\n";
+    for (int row = 1; row <= 25; ++row) text += fake_.screen().row(row) + "\n";
     return text;
   }
   // The row that starts with `prompt`, cut after it and its trailing blanks.
   std::string AfterPrompt(const std::string& prompt) {
     for (int row = 1; row <= 25; ++row) {
-      const std::string line = fake_.screen().Row(row);
+      const std::string line = fake_.screen().row(row);
       if (line.rfind(prompt, 0) != 0) continue;
       std::string rest = line.substr(prompt.size());
       rest.erase(rest.find_last_not_of(' ') + 1);

@@ -25,14 +25,14 @@ class MenuTest : public ::testing::Test {
   void SetUp() override {
     // A one-line intro in magenta, so the test can see it was shown.
     std::ofstream(dir_ / "intro.ans", std::ios::binary) << "\x1b[35mINTRO-ART\r\nsecond line";
-    fake_.SetNow({2025, 9, 13, 12, 0, 0, 0});
-    fake_.StartFromAClearScreen();
+    fake_.set_now({2025, 9, 13, 12, 0, 0, 0});
+    fake_.start_from_a_clear_screen();
   }
 
   // Runs the menu over the typed keys. The menu ends with Q, or with the idle limit once the
   // keys run out (the screen then shows where the menu was waiting).
   bool RunMenu(const std::string& keys) {
-    fake_.Type(keys);
+    fake_.type(keys);
     screens::Context ctx{fake_.door(), dir_, ""};
     try {
       screens::MainMenu(ctx);
@@ -54,8 +54,8 @@ class MenuTest : public ::testing::Test {
 TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
   EXPECT_FALSE(RunMenu(""));
   auto& screen = fake_.screen();
-  EXPECT_EQ(screen.Text(1, 1, 9), "INTRO-ART");
-  EXPECT_EQ(screen.At(1, 1).fg, 5);
+  EXPECT_EQ(screen.text(1, 1, 9), "INTRO-ART");
+  EXPECT_EQ(screen.at(1, 1).fg, 5);
 
   struct Row {
     int row;
@@ -69,31 +69,31 @@ TEST_F(MenuTest, DrawsItemsOverTheIntroWithTheStatusLine) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.row);
-    EXPECT_EQ(screen.Text(24, r.row, 33), r.text);
+    EXPECT_EQ(screen.text(24, r.row, 33), r.text);
   }
   // Bracket light cyan, hot key yellow, the rest white.
-  EXPECT_EQ(screen.At(24, 14).attr(), 0x0B);
-  EXPECT_EQ(screen.At(25, 14).attr(), 0x0E);
-  EXPECT_EQ(screen.At(26, 14).attr(), 0x0B);
-  EXPECT_EQ(screen.At(27, 14).attr(), 0x0F);
-  EXPECT_EQ(screen.At(41, 18).attr(), 0x0E);  // the V of the second item on row 18
-  EXPECT_EQ(screen.At(24, 20).attr(), 0x0E);
+  EXPECT_EQ(screen.at(24, 14).attr(), 0x0B);
+  EXPECT_EQ(screen.at(25, 14).attr(), 0x0E);
+  EXPECT_EQ(screen.at(26, 14).attr(), 0x0B);
+  EXPECT_EQ(screen.at(27, 14).attr(), 0x0F);
+  EXPECT_EQ(screen.at(41, 18).attr(), 0x0E);  // the V of the second item on row 18
+  EXPECT_EQ(screen.at(24, 20).attr(), 0x0E);
 
   // Status line: green across all 80 columns, the build line centred in black, no scroll.
   const std::string status = " " + screens::CompiledForText();
   const int column = (80 - static_cast<int>(status.size())) / 2;
-  EXPECT_EQ(screen.Text(column, 24, static_cast<int>(status.size())), status);
-  EXPECT_EQ(screen.At(column + 1, 24).attr(), 0x20);
-  EXPECT_EQ(screen.At(1, 24).bg, 2);
-  EXPECT_EQ(screen.At(80, 24).bg, 2);
-  EXPECT_EQ(screen.Text(1, 1, 9), "INTRO-ART");  // still on row 1: nothing scrolled
+  EXPECT_EQ(screen.text(column, 24, static_cast<int>(status.size())), status);
+  EXPECT_EQ(screen.at(column + 1, 24).attr(), 0x20);
+  EXPECT_EQ(screen.at(1, 24).bg, 2);
+  EXPECT_EQ(screen.at(80, 24).bg, 2);
+  EXPECT_EQ(screen.text(1, 1, 9), "INTRO-ART");  // still on row 1: nothing scrolled
 }
 
 TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
   records::TrackerSteps::RecordPlay(tracker(), "Tester", 120, engine::encode_date(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu("pP"));
   auto& screen = fake_.screen();
-  EXPECT_EQ(screen.Text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
+  EXPECT_EQ(screen.text(24, 13, 31), "[P]lay Today's Game (COMPLETED)");
   const test_support::AttrAt cells[] = {
       {24, 13, 0x08}, {25, 13, 0x07}, {27, 13, 0x07}, {44, 13, 0x0A}};
   test_support::expect_attrs(screen, cells);
@@ -106,13 +106,13 @@ TEST_F(MenuTest, TodayPlayedShowsCompletedAndPDoesNothing) {
 TEST_F(MenuTest, KeysThatDoNothingDrawNothing) {
   records::TrackerSteps::RecordPlay(tracker(), "Tester", 120, engine::encode_date(2025, 9, 13), 10);
   EXPECT_FALSE(RunMenu(""));
-  const std::string menu = fake_.screen().Row(13) + fake_.screen().Row(20);
-  fake_.connection().ClearSent();
+  const std::string menu = fake_.screen().row(13) + fake_.screen().row(20);
+  fake_.connection().clear_sent();
   EXPECT_FALSE(RunMenu(std::string(3000, 'x') + "p\x1b[A!?~" + std::string(3000, 'P')));
   // The menu is drawn once on entry and never again.
-  const std::string sent = fake_.connection().Sent();
+  const std::string sent = fake_.connection().sent();
   EXPECT_EQ(sent.find("\x1b[2J"), sent.rfind("\x1b[2J"));
-  EXPECT_EQ(fake_.screen().Row(13) + fake_.screen().Row(20), menu);
+  EXPECT_EQ(fake_.screen().row(13) + fake_.screen().row(20), menu);
 }
 
 TEST_F(MenuTest, QuitsOnQInEitherCase) {
@@ -129,10 +129,10 @@ TEST_F(MenuTest, SingleDayPromptRejectsSilentlyOrShowsTheDay) {
   const Case cases[] = {{"0\r", false}, {"32\r", false}, {"\r", false}, {"31\r", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    fake_.connection().ClearSent();
+    fake_.connection().clear_sent();
     EXPECT_TRUE(RunMenu(std::string("v") + c.typed + "q"));
     const bool shown =
-        fake_.connection().Sent().find("Invalid day for this month!") != std::string::npos;
+        fake_.connection().sent().find("Invalid day for this month!") != std::string::npos;
     EXPECT_EQ(shown, c.message);
   }
 }
@@ -140,7 +140,7 @@ TEST_F(MenuTest, SingleDayPromptRejectsSilentlyOrShowsTheDay) {
 TEST_F(MenuTest, SingleDayPromptOpensTheDayScores) {
   // The 7th is unplayed: the day scores page refuses and waits for a key.
   EXPECT_FALSE(RunMenu("v7\r"));
-  EXPECT_EQ(fake_.screen().Text(20, 12, 44), "You must play this day first to view scores!");
+  EXPECT_EQ(fake_.screen().text(20, 12, 44), "You must play this day first to view scores!");
 }
 
 // With league.cfg the menu gains [L]eague after [M]onthly Champions on row 16; every other
@@ -150,7 +150,7 @@ TEST_F(MenuTest, LeagueItemAppearsWithLeagueCfgAndMovesNothing) {
     std::vector<std::pair<char32_t, int>> all;
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const auto cell = fake_.screen().At(column, row);
+        const auto cell = fake_.screen().at(column, row);
         all.emplace_back(cell.ch, cell.attr());
       }
     }
@@ -158,18 +158,18 @@ TEST_F(MenuTest, LeagueItemAppearsWithLeagueCfgAndMovesNothing) {
   };
   EXPECT_FALSE(RunMenu("L"));  // no league: L does nothing
   const auto alone = cells();
-  EXPECT_EQ(fake_.screen().Text(24, 16, 33), "[M]onthly Champions              ");
+  EXPECT_EQ(fake_.screen().text(24, 16, 33), "[M]onthly Champions              ");
 
   std::ofstream(dir_ / "league.cfg") << "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\n"
                                         "Inbound in\nOutbound out\n";
   EXPECT_FALSE(RunMenu(""));
   const auto league = cells();
-  EXPECT_EQ(fake_.screen().Text(24, 16, 33), "[M]onthly Champions  [L]eague    ");
+  EXPECT_EQ(fake_.screen().text(24, 16, 33), "[M]onthly Champions  [L]eague    ");
   // "  [" light cyan, "L" yellow, "]" light cyan, "eague" white, as every item.
   const int attrs[] = {0x0B, 0x0B, 0x0B, 0x0E, 0x0B, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(fake_.screen().At(43 + i, 16).attr(), attrs[i]);
+    EXPECT_EQ(fake_.screen().at(43 + i, 16).attr(), attrs[i]);
   }
   for (std::size_t at = 0; at < alone.size(); ++at) {
     const int column = static_cast<int>(at % 80) + 1, row = static_cast<int>(at / 80) + 1;
@@ -183,14 +183,14 @@ TEST_F(MenuTest, LeagueKeyOpensTheLeaguePagesInTurn) {
   std::ofstream(dir_ / "league.cfg") << "League 7\nBoard 2\nSiteValue 5\nStart 2025-01\n"
                                         "Inbound in\nOutbound out\n";
   EXPECT_TRUE(RunMenu("l   q"));  // a key on each page, the third back to the menu
-  const std::string& sent = fake_.Drawn();
+  const std::string& sent = fake_.drawn();
   const std::size_t winners = sent.find("=== LEAGUE DAILY WINNERS FOR September 2025 ===");
   const std::size_t standings = sent.find("=== LEAGUE STANDINGS FOR September 2025 ===");
   const std::size_t boards = sent.find("=== LEAGUE BOARDS FOR September 2025 ===");
   EXPECT_LT(winners, standings);
   EXPECT_LT(standings, boards);
   EXPECT_NE(boards, std::string::npos);
-  EXPECT_EQ(fake_.screen().Text(24, 16, 29), "[M]onthly Champions  [L]eague");
+  EXPECT_EQ(fake_.screen().text(24, 16, 29), "[M]onthly Champions  [L]eague");
 }
 
 }  // namespace

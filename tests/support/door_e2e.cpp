@@ -63,8 +63,8 @@ std::vector<std::string> journal_files(const std::filesystem::path& dir) {
 }
 
 std::vector<std::string> fast_time_env(std::string_view local_time) {
-  std::vector<std::string> env = FakeTimeEnv(std::string(local_time) + " x10");
-  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");  // laid over FakeTimeEnv's own setting
+  std::vector<std::string> env = fake_time_env(std::string(local_time) + " x10");
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");  // laid over fake_time_env's own setting
   return env;
 }
 
@@ -112,8 +112,8 @@ ProcessSetup door_in_shell(const std::vector<std::string>& args, const std::file
 ::testing::AssertionResult take_steps(PtyProcess& door, const std::vector<Step>& steps,
                                       PtyProcess::Ms timeout) {
   for (const Step& step : steps) {
-    if (!step.keys.empty()) door.Type(step.keys);
-    if (::testing::AssertionResult shown = door.WaitForText(step.shown, timeout); !shown) {
+    if (!step.keys.empty()) door.type(step.keys);
+    if (::testing::AssertionResult shown = door.wait_for_text(step.shown, timeout); !shown) {
       return shown;
     }
   }
@@ -138,11 +138,11 @@ ProcessSetup door_in_shell(const std::vector<std::string>& args, const std::file
   return take_steps(door, {{" ", "(COMPLETED)"}});
 }
 
-std::string shown_card(PtyProcess& door) { return door.screen().Text(5, 9, 2); }
+std::string shown_card(PtyProcess& door) { return door.screen().text(5, 9, 2); }
 
 int shown_rank(PtyProcess& door) {
   static constexpr std::string_view kRanks = "A23456789TJQK";
-  const std::string face = door.screen().Text(5, 9, 1);
+  const std::string face = door.screen().text(5, 9, 1);
   const std::size_t at = face.size() == 1 ? kRanks.find(face[0]) : std::string_view::npos;
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
@@ -150,10 +150,10 @@ int shown_rank(PtyProcess& door) {
 ::testing::AssertionResult wait_for_new_card(PtyProcess& door, const std::string& old) {
   for (int i = 0; i < 250; ++i) {
     if (shown_card(door) != old) return ::testing::AssertionSuccess();
-    door.Pump(PtyProcess::Ms(20));
+    door.pump(PtyProcess::Ms(20));
   }
   return ::testing::AssertionFailure() << "the card to play stayed " << old << "\n"
-                                       << door.ScreenText();
+                                       << door.screen_text();
 }
 
 bool free_pin_fits(const int (&rack)[11], int pin, int rank) {

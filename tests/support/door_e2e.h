@@ -59,13 +59,13 @@ std::vector<std::string> journal_files(const std::filesystem::path& dir);
 // The built door with `args`, started in `cwd` (empty: this process's own directory), with `env`
 // added to the environment (by default its clock at kTestNow).
 ProcessSetup door_process(std::vector<std::string> args, std::filesystem::path cwd = {},
-                          std::vector<std::string> env = FakeTimeEnv(kTestNow));
+                          std::vector<std::string> env = fake_time_env(kTestNow));
 
 // The built door on the pty for the caller of `dir`'s door32.sys (-X -D), run in `dir`, with
 // `env` (by default its clock at kTestNow).
 ProcessSetup local_door(const std::filesystem::path& dir,
-                        std::vector<std::string> env = FakeTimeEnv(kTestNow));
-ProcessSetup local_door(const TempDir& dir, std::vector<std::string> env = FakeTimeEnv(kTestNow));
+                        std::vector<std::string> env = fake_time_env(kTestNow));
+ProcessSetup local_door(const TempDir& dir, std::vector<std::string> env = fake_time_env(kTestNow));
 
 // For a door whose clock the test moves: the door preloads libfaketime, which reads the time
 // from `timestamp_file` on every call ("@2025-09-13 12:00:00 x10" runs ten times fast from then).

@@ -9,7 +9,7 @@
 namespace test_support {
 
 door::LocalTime FakeClock::now() {
-  // Time of day moves with the time slept since Set; the date stays (tests never cross midnight).
+  // Time of day moves with the time slept since set(); the date stays (tests never cross midnight).
   door::LocalTime t = now_;
   const int64_t elapsed_ms = ms_ - base_ms_;
   int64_t hundredths = t.hundredths + elapsed_ms / 10;
@@ -30,7 +30,7 @@ int FakeConnection::read(uint8_t* buffer, int size, int timeout_ms) {
   if (input_.empty()) {
     if (dropped_) return -1;
     // Nothing was typed: the wait runs out, and the fake clock moves on by the whole wait.
-    clock_.Advance(std::max(timeout_ms, 0));
+    clock_.advance(std::max(timeout_ms, 0));
     return 0;
   }
   if (on_keys_taken_) on_keys_taken_();
@@ -46,14 +46,14 @@ bool FakeConnection::write(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   sent_.append(bytes);
   if (encoding_ == door::Encoding::Utf8) {
-    terminal_.FeedUtf8(bytes);
+    terminal_.feed_utf8(bytes);
   } else {
     terminal_.feed(bytes);
   }
   return true;
 }
 
-void FakeConnection::Type(std::string_view bytes) {
+void FakeConnection::type(std::string_view bytes) {
   input_.insert(input_.end(), bytes.begin(), bytes.end());
 }
 
@@ -64,15 +64,15 @@ FakeDoor::FakeDoor(door::DoorConfig config, door::TDoorDropInfo info)
   door_.set_full_stream_tap([this](std::string_view bytes) {
     drawn_.append(bytes);
     if (encoding_ == door::Encoding::Utf8) {
-      full_terminal_.FeedUtf8(bytes);
+      full_terminal_.feed_utf8(bytes);
     } else {
       full_terminal_.feed(bytes);
     }
   });
   // The telnet greeting went out before the tap was set.
-  full_terminal_.feed(connection_.Sent());
-  drawn_ = connection_.Sent();
-  connection_.OnKeysTaken([this] { CompareScreens(); });
+  full_terminal_.feed(connection_.sent());
+  drawn_ = connection_.sent();
+  connection_.on_keys_taken([this] { compare_screens(); });
 }
 
 FakeDoor::~FakeDoor() {
@@ -80,31 +80,31 @@ FakeDoor::~FakeDoor() {
     door_.flush();
   } catch (...) {
   }
-  CompareScreens();
+  compare_screens();
 }
 
-void FakeDoor::StartFromAClearScreen() {
+void FakeDoor::start_from_a_clear_screen() {
   door_.SetAttr(0x07);
   door_.ClearScreen();
   door_.flush();
-  connection_.ClearSent();
+  connection_.clear_sent();
   drawn_.clear();
 }
 
-void FakeDoor::CompareScreens() {
+void FakeDoor::compare_screens() {
   if (!mismatch_.empty()) return;
-  mismatch_ = FirstDifference(terminal_, full_terminal_);
+  mismatch_ = first_difference(terminal_, full_terminal_);
   if (!mismatch_.empty()) {
     ADD_FAILURE() << "the changes sent give another screen than the full stream: " << mismatch_;
   }
 }
 
-std::string FirstDifference(const Terminal& a, const Terminal& b) {
+std::string first_difference(const Terminal& a, const Terminal& b) {
   char buf[160];
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const Cell x = a.At(column, row);
-      const Cell y = b.At(column, row);
+      const Cell x = a.at(column, row);
+      const Cell y = b.at(column, row);
       if (x.ch == y.ch && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink) continue;
       std::snprintf(buf, sizeof buf,
                     "cell (%d, %d): U+%04X fg %d bg %d blink %d against U+%04X fg %d bg %d "
@@ -114,9 +114,9 @@ std::string FirstDifference(const Terminal& a, const Terminal& b) {
       return buf;
     }
   }
-  if (a.CursorColumn() != b.CursorColumn() || a.CursorRow() != b.CursorRow()) {
-    std::snprintf(buf, sizeof buf, "cursor at (%d, %d) against (%d, %d)", a.CursorColumn(),
-                  a.CursorRow(), b.CursorColumn(), b.CursorRow());
+  if (a.cursor_column() != b.cursor_column() || a.cursor_row() != b.cursor_row()) {
+    std::snprintf(buf, sizeof buf, "cursor at (%d, %d) against (%d, %d)", a.cursor_column(),
+                  a.cursor_row(), b.cursor_column(), b.cursor_row());
     return buf;
   }
   return {};

@@ -19,11 +19,11 @@ class FakeClock : public door::Clock {
   int64_t monotonic_ms() override { return ms_; }
   door::LocalTime now() override;  // now_ plus the time slept so far
   void sleep_ms(int ms) override { ms_ += ms; }
-  void Set(door::LocalTime now) {
+  void set(door::LocalTime now) {
     now_ = now;
     base_ms_ = ms_;
   }
-  void Advance(int64_t ms) { ms_ += ms; }
+  void advance(int64_t ms) { ms_ += ms; }
 
  private:
   int64_t ms_ = 0;
@@ -37,11 +37,11 @@ class FakeConnection : public door::Connection {
   int read(uint8_t* buffer, int size, int timeout_ms) override;
   bool write(const uint8_t* data, std::size_t size) override;
 
-  void Type(std::string_view bytes);  // queued for reading
-  void Drop() { dropped_ = true; }    // the caller hangs up once the queue is read
-  void OnKeysTaken(std::function<void()> hook) { on_keys_taken_ = std::move(hook); }
-  const std::string& Sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  void type(std::string_view bytes);  // queued for reading
+  void drop() { dropped_ = true; }    // the caller hangs up once the queue is read
+  void on_keys_taken(std::function<void()> hook) { on_keys_taken_ = std::move(hook); }
+  const std::string& sent() const { return sent_; }
+  void clear_sent() { sent_.clear(); }
 
  private:
   FakeClock& clock_;
@@ -70,18 +70,18 @@ class FakeDoor {
   FakeConnection& connection() { return connection_; }
   // The screen the full stream gives, and that stream (every byte as drawn, --full-redraw's).
   Terminal& full_screen() { return full_terminal_; }
-  const std::string& Drawn() const { return drawn_; }
-  void ClearDrawn() { drawn_.clear(); }
+  const std::string& drawn() const { return drawn_; }
+  void clear_drawn() { drawn_.clear(); }
   // Empty while the two screens are the same; else where they first differed.
-  const std::string& ScreenMismatch() const { return mismatch_; }
-  void CompareScreens();
+  const std::string& screen_mismatch() const { return mismatch_; }
+  void compare_screens();
   // Clears the screen in grey on black and forgets what was sent, so that what follows is drawn
   // over a screen the door knows, as every page after a session's first is (the first screen
   // itself goes out as drawn: the terminal's colours are not known then).
-  void StartFromAClearScreen();
+  void start_from_a_clear_screen();
 
-  void Type(std::string_view keys) { connection_.Type(keys); }
-  void SetNow(door::LocalTime now) { clock_.Set(now); }
+  void type(std::string_view keys) { connection_.type(keys); }
+  void set_now(door::LocalTime now) { clock_.set(now); }
 
  private:
   Terminal terminal_;
@@ -95,6 +95,6 @@ class FakeDoor {
 };
 
 // Where two screens first differ (glyph, colours, blink; then the cursor), or empty.
-std::string FirstDifference(const Terminal& a, const Terminal& b);
+std::string first_difference(const Terminal& a, const Terminal& b);
 
 }  // namespace test_support

@@ -80,7 +80,7 @@ std::string asan_options_for_preload() {
   return "ASAN_OPTIONS=" + asan;
 }
 
-std::vector<std::string> FakeTimeEnv(std::string_view local_time) {
+std::vector<std::string> fake_time_env(std::string_view local_time) {
   std::vector<std::string> env = {
       std::string("LD_PRELOAD=") + kFakeTimeLibrary,
       "FAKETIME=@" + std::string(local_time),
@@ -103,7 +103,7 @@ std::vector<std::string> fake_time_file_env(const fs::path& timestamp_file) {
 
 // A TCP connection to ourselves on 127.0.0.1: pair[0] is the caller's end, pair[1] the end the
 // board would have accepted. Both close-on-exec.
-void PtyProcess::ConnectLoopback(int pair[2]) {
+void PtyProcess::connect_loopback(int pair[2]) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) fail_errno("socket");
   sockaddr_in address{};
@@ -136,7 +136,7 @@ PtyProcess::PtyProcess(ProcessSetup setup) : setup_(std::move(setup)) {
 
   int pair[2] = {-1, -1};
   if (setup_.socket_fd && setup_.tcp) {
-    ConnectLoopback(pair);
+    connect_loopback(pair);
   } else if (setup_.socket_fd && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     fail_errno("socketpair");
   }
@@ -179,14 +179,14 @@ PtyProcess::PtyProcess(ProcessSetup setup) : setup_(std::move(setup)) {
 PtyProcess::~PtyProcess() {
   if (running()) {
     kill(pid_, SIGKILL);
-    Reap(true);
+    reap(true);
   }
   close_fd(pty_);
   close_fd(socket_);
   close_fd(stderr_pipe_);
 }
 
-void PtyProcess::Type(std::string_view bytes) {
+void PtyProcess::type(std::string_view bytes) {
   const int fd = setup_.socket_fd ? socket_ : pty_;
   while (fd >= 0 && !bytes.empty()) {
     const ssize_t n = setup_.socket_fd ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -194,7 +194,7 @@ void PtyProcess::Type(std::string_view bytes) {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
-      ReadOnce(Ms(10));  // the child is not reading; let its output drain meanwhile
+      read_once(Ms(10));  // the child is not reading; let its output drain meanwhile
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -204,7 +204,7 @@ void PtyProcess::Type(std::string_view bytes) {
   }
 }
 
-::testing::AssertionResult PtyProcess::TypeWithin(std::string_view bytes, Ms timeout) {
+::testing::AssertionResult PtyProcess::type_within(std::string_view bytes, Ms timeout) {
   const auto deadline = Clock::now() + timeout;
   const std::size_t total = bytes.size();
   const int fd = setup_.socket_fd ? socket_ : pty_;
@@ -220,7 +220,7 @@ void PtyProcess::Type(std::string_view bytes) {
     } else if (n < 0 && errno == EAGAIN) {
       // The child has not taken the last bytes yet: drain its output (it may be waiting to
       // write), then wait until it can take more, for a moment at most.
-      ReadOnce(Ms(0));
+      read_once(Ms(0));
       pollfd writable{fd, POLLOUT, 0};
       poll(&writable, 1, 10);
     } else if (n < 0 && errno != EINTR) {
@@ -231,7 +231,7 @@ void PtyProcess::Type(std::string_view bytes) {
   return ::testing::AssertionSuccess();
 }
 
-void PtyProcess::HangUp() {
+void PtyProcess::hang_up() {
   if (setup_.socket_fd) {
     if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
   } else {
@@ -239,7 +239,7 @@ void PtyProcess::HangUp() {
   }
 }
 
-bool PtyProcess::Reap(bool block) {
+bool PtyProcess::reap(bool block) {
   if (exit_status_) return true;
   if (pid_ <= 0) return false;
   int status = 0;
@@ -252,7 +252,7 @@ bool PtyProcess::Reap(bool block) {
   return true;
 }
 
-bool PtyProcess::ReadOnce(Ms wait) {
+bool PtyProcess::read_once(Ms wait) {
   int* const streams[] = {&pty_, &socket_, &stderr_pipe_};
   pollfd fds[3];
   int* owners[3];
@@ -280,12 +280,12 @@ bool PtyProcess::ReadOnce(Ms wait) {
         } else {
           output_.append(bytes);
           if (setup_.utf8) {
-            screen_.FeedUtf8(bytes);
+            screen_.feed_utf8(bytes);
           } else {
             screen_.feed(bytes);
           }
-          const std::string answers = screen_.TakeAnswers();
-          if (setup_.answer_requests && !answers.empty()) Type(answers);
+          const std::string answers = screen_.take_answers();
+          if (setup_.answer_requests && !answers.empty()) type(answers);
         }
         continue;
       }
@@ -298,63 +298,63 @@ bool PtyProcess::ReadOnce(Ms wait) {
   return true;
 }
 
-int PtyProcess::PendingOnPty() const {
+int PtyProcess::pending_on_pty() const {
   int pending = 0;
   return pty_ >= 0 && ioctl(pty_, FIONREAD, &pending) == 0 ? pending : -1;
 }
 
-void PtyProcess::Pump(Ms time) {
+void PtyProcess::pump(Ms time) {
   const auto deadline = Clock::now() + time;
-  while (Clock::now() < deadline && ReadOnce(remaining(deadline))) {
+  while (Clock::now() < deadline && read_once(remaining(deadline))) {
   }
 }
 
-std::string PtyProcess::ScreenText() const {
+std::string PtyProcess::screen_text() const {
   std::string text;
   for (int row = 1; row <= 25; ++row) {
-    std::string line = screen_.Row(row);
+    std::string line = screen_.row(row);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";
   }
   return text;
 }
 
-::testing::AssertionResult PtyProcess::WaitForText(std::string_view text, Ms timeout) {
+::testing::AssertionResult PtyProcess::wait_for_text(std::string_view text, Ms timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     for (int row = 1; row <= 25; ++row) {
-      if (screen_.Row(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
+      if (screen_.row(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
     }
-    const bool open = Clock::now() < deadline && ReadOnce(std::min(remaining(deadline), Ms(50)));
+    const bool open = Clock::now() < deadline && read_once(std::min(remaining(deadline), Ms(50)));
     if (!open) {
       return ::testing::AssertionFailure()
              << "\"" << text << "\" did not appear"
              << (Clock::now() < deadline ? " before the program closed its output" : " in time")
              << "; the screen:\n"
-             << ScreenText() << (stderr_.empty() ? "" : "stderr:\n" + stderr_);
+             << screen_text() << (stderr_.empty() ? "" : "stderr:\n" + stderr_);
     }
   }
 }
 
-int PtyProcess::WaitForExit(Ms timeout) {
+int PtyProcess::wait_for_exit(Ms timeout) {
   const auto deadline = Clock::now() + timeout;
-  while (!Reap(false)) {
+  while (!reap(false)) {
     if (Clock::now() >= deadline) {
       kill(pid_, SIGKILL);
-      Reap(true);
+      reap(true);
       ADD_FAILURE() << setup_.program << " did not exit within " << timeout.count()
                     << " ms; killed. The screen:\n"
-                    << ScreenText();
+                    << screen_text();
       return -1;
     }
-    if (!ReadOnce(std::min(remaining(deadline), Ms(20)))) {
+    if (!read_once(std::min(remaining(deadline), Ms(20)))) {
       poll(nullptr, 0, 5);  // no stream left open: only the exit remains to wait for
     }
   }
   // Drain what the child wrote before it ended; a stream a grandchild still holds open gets at
   // most a second.
   const auto drain_deadline = Clock::now() + Ms(1000);
-  while (Clock::now() < drain_deadline && ReadOnce(Ms(50))) {
+  while (Clock::now() < drain_deadline && read_once(Ms(50))) {
   }
   return *exit_status_;
 }

@@ -15,17 +15,17 @@ namespace test_support {
 
 // Checks that the cells from (column, row) show the CP437 text, one byte per cell, and when
 // attr >= 0 that every one of them has that attribute (background << 4 | foreground).
-inline ::testing::AssertionResult CellsAre(const Terminal& screen, int column, int row,
-                                           std::string_view cp437, int attr = -1) {
-  const std::string expected = Cp437ToUtf8(cp437);
-  const std::string shown = screen.Text(column, row, static_cast<int>(cp437.size()));
+inline ::testing::AssertionResult cells_are(const Terminal& screen, int column, int row,
+                                            std::string_view cp437, int attr = -1) {
+  const std::string expected = cp437_to_utf8(cp437);
+  const std::string shown = screen.text(column, row, static_cast<int>(cp437.size()));
   if (shown != expected) {
     return ::testing::AssertionFailure() << "at (" << column << ", " << row << ") shows \"" << shown
                                          << "\", expected \"" << expected << "\"";
   }
   if (attr >= 0) {
     for (int i = 0; i < static_cast<int>(cp437.size()); ++i) {
-      const int got = screen.At(column + i, row).attr();
+      const int got = screen.at(column + i, row).attr();
       if (got != attr) {
         return ::testing::AssertionFailure()
                << "cell (" << column + i << ", " << row << ") has attribute 0x" << std::hex << got
@@ -42,9 +42,9 @@ struct TextAt {
   int attr;  // -1: any colour
 };
 
-// CellsAre for each run of the list.
+// cells_are for each run of the list.
 inline void expect_cells(const Terminal& screen, std::span<const TextAt> runs) {
-  for (const TextAt& r : runs) EXPECT_TRUE(CellsAre(screen, r.column, r.row, r.cp437, r.attr));
+  for (const TextAt& r : runs) EXPECT_TRUE(cells_are(screen, r.column, r.row, r.cp437, r.attr));
 }
 
 struct AttrAt {
@@ -55,7 +55,7 @@ struct AttrAt {
 inline void expect_attrs(const Terminal& screen, std::span<const AttrAt> cells) {
   for (const AttrAt& c : cells) {
     SCOPED_TRACE(::testing::Message() << c.column << "," << c.row);
-    EXPECT_EQ(screen.At(c.column, c.row).attr(), c.attr);
+    EXPECT_EQ(screen.at(c.column, c.row).attr(), c.attr);
   }
 }
 

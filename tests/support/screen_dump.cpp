@@ -10,9 +10,9 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kEndOfText = 0x1A;
 
-bool IsBlank(const Cell& cell) { return cell.ch == U' ' && cell.bg == 0; }
+bool is_blank(const Cell& cell) { return cell.ch == U' ' && cell.bg == 0; }
 
-std::string Sgr(int fg, int bg) {
+std::string sgr(int fg, int bg) {
   std::string out = "\x1b[0;";
   if (fg >= 8) out += "1;";
   out += "3" + std::to_string(kPcToAnsi[fg & 7]) + ";4" + std::to_string(kPcToAnsi[bg & 7]) + "m";
@@ -21,12 +21,12 @@ std::string Sgr(int fg, int bg) {
 
 }  // namespace
 
-bool LooksAlike(const Cell& a, const Cell& b) {
-  if (IsBlank(a) || IsBlank(b)) return IsBlank(a) && IsBlank(b);
+bool looks_alike(const Cell& a, const Cell& b) {
+  if (is_blank(a) || is_blank(b)) return is_blank(a) && is_blank(b);
   return a.ch == b.ch && a.attr() == b.attr();
 }
 
-uint8_t Cp437Byte(char32_t glyph) {
+uint8_t cp437_byte(char32_t glyph) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
     if (door::kCp437ToUnicode[b] == glyph && !door::is_cp437_control(byte) && byte != kEndOfText)
@@ -35,21 +35,21 @@ uint8_t Cp437Byte(char32_t glyph) {
   return '?';
 }
 
-std::string DumpAnsi(const Terminal& screen, int columns, int rows) {
+std::string dump_ansi(const Terminal& screen, int columns, int rows) {
   std::string out = "\x1b[0m";
   int fg = 7;
   int bg = 0;
   for (int row = 1; row <= rows; ++row) {
     int used = columns;
-    while (used > 1 && IsBlank(screen.At(used, row))) --used;
+    while (used > 1 && is_blank(screen.at(used, row))) --used;
     for (int column = 1; column <= used; ++column) {
-      const Cell cell = screen.At(column, row);
-      if (cell.bg != bg || (cell.fg != fg && !IsBlank(cell))) {
+      const Cell cell = screen.at(column, row);
+      if (cell.bg != bg || (cell.fg != fg && !is_blank(cell))) {
         fg = cell.fg;
         bg = cell.bg;
-        out += Sgr(fg, bg);
+        out += sgr(fg, bg);
       }
-      out += static_cast<char>(Cp437Byte(cell.ch));
+      out += static_cast<char>(cp437_byte(cell.ch));
     }
     if (row < rows && used < columns) out += "\r\n";
   }

@@ -12,11 +12,11 @@ namespace test_support {
 // The CP437 byte that draws `glyph`, or '?' when no byte does or the only one is a byte that
 // viewers act on instead of drawing: the terminal controls, and 0x1A, which ends the text of an
 // ANSI file (a SAUCE record may follow it).
-uint8_t Cp437Byte(char32_t glyph);
+uint8_t cp437_byte(char32_t glyph);
 
 // Whether two cells look the same: the same glyph in the same colours, where a blank on black
 // shows nothing of its foreground.
-bool LooksAlike(const Cell& a, const Cell& b);
+bool looks_alike(const Cell& a, const Cell& b);
 
 // The screen's `columns` x `rows` cells as an ANSI file. It starts with a reset to grey on black
 // and sends SGR only where the shown colour changes (a bright foreground as 1;3x; a blank on
@@ -25,6 +25,6 @@ bool LooksAlike(const Cell& a, const Cell& b);
 // wraps by itself (ansilove wraps at once, a terminal on the next byte, which is why no row is
 // left empty), and a CR LF as well would leave a blank row in ansilove. The last row has no
 // CR LF, so a terminal does not scroll, and its one cell makes ansilove count it.
-std::string DumpAnsi(const Terminal& screen, int columns = 80, int rows = 25);
+std::string dump_ansi(const Terminal& screen, int columns = 80, int rows = 25);
 
 }  // namespace test_support

@@ -20,7 +20,7 @@ enum class FeedState { Ground, Escape, Csi };
 // Answers past this many bytes are dropped: a test that never takes them keeps no pile.
 constexpr std::size_t kMaxAnswers = 4096;
 
-void CollectAnswer(const char* bytes, size_t size, void* user) {
+void collect_answer(const char* bytes, size_t size, void* user) {
   auto* answers = static_cast<std::string*>(user);
   if (answers->size() + size <= kMaxAnswers) answers->append(bytes, size);
 }
@@ -44,7 +44,7 @@ struct Terminal::Impl {
 
   // Passes bytes to libvterm; with `cp437`, text bytes become the code points a CP437 terminal
   // draws, while escape sequences always go in untouched.
-  void Filter(std::string_view bytes, bool cp437) {
+  void filter(std::string_view bytes, bool cp437) {
     std::string out;
     out.reserve(bytes.size() * 2);
     auto glyph = [&](char c) {
@@ -125,7 +125,7 @@ struct Terminal::Impl {
     vterm_input_write(vt, out.data(), out.size());
   }
 
-  VTermScreenCell CellAt(int column, int row) const {
+  VTermScreenCell cell_at(int column, int row) const {
     VTermScreenCell cell{};
     if (column < 1 || column > columns || row < 1 || row > rows) {
       throw std::out_of_range("Terminal cell outside the screen");
@@ -141,9 +141,9 @@ Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
   impl_->vt = vterm_new(rows, columns);
   vterm_set_utf8(impl_->vt, 1);
   // Answers to status requests are collected here rather than left in libvterm's buffer.
-  vterm_output_set_callback(impl_->vt, CollectAnswer, &impl_->answers);
+  vterm_output_set_callback(impl_->vt, collect_answer, &impl_->answers);
   impl_->state = vterm_obtain_state(impl_->vt);
-  // Brightness is read back from the bold flag in At, so the index must stay 0-7.
+  // Brightness is read back from the bold flag in at(), so the index must stay 0-7.
   vterm_state_set_bold_highbright(impl_->state, 0);
   impl_->screen = vterm_obtain_screen(impl_->vt);
   vterm_screen_reset(impl_->screen, 1);
@@ -151,12 +151,12 @@ Terminal::Terminal(int columns, int rows) : impl_(std::make_unique<Impl>()) {
 
 Terminal::~Terminal() { vterm_free(impl_->vt); }
 
-void Terminal::feed(std::string_view cp437_bytes) { impl_->Filter(cp437_bytes, true); }
+void Terminal::feed(std::string_view cp437_bytes) { impl_->filter(cp437_bytes, true); }
 
-void Terminal::FeedUtf8(std::string_view utf8_bytes) { impl_->Filter(utf8_bytes, false); }
+void Terminal::feed_utf8(std::string_view utf8_bytes) { impl_->filter(utf8_bytes, false); }
 
-Cell Terminal::At(int column, int row) const {
-  const VTermScreenCell vc = impl_->CellAt(column, row);
+Cell Terminal::at(int column, int row) const {
+  const VTermScreenCell vc = impl_->cell_at(column, row);
   Cell cell;
   cell.ch = vc.chars[0] == 0 ? U' ' : static_cast<char32_t>(vc.chars[0]);
 
@@ -181,35 +181,35 @@ Cell Terminal::At(int column, int row) const {
   return cell;
 }
 
-std::string Terminal::Text(int column, int row, int length) const {
+std::string Terminal::text(int column, int row, int length) const {
   std::string out;
-  for (int i = 0; i < length; ++i) door::append_utf8(out, At(column + i, row).ch);
+  for (int i = 0; i < length; ++i) door::append_utf8(out, at(column + i, row).ch);
   return out;
 }
 
-std::string Terminal::Row(int row) const { return Text(1, row, impl_->columns); }
+std::string Terminal::row(int row) const { return text(1, row, impl_->columns); }
 
-int Terminal::CursorColumn() const {
+int Terminal::cursor_column() const {
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);
   return pos.col + 1;
 }
 
-int Terminal::CursorRow() const {
+int Terminal::cursor_row() const {
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);
   return pos.row + 1;
 }
 
-std::string Terminal::TakeAnswers() {
+std::string Terminal::take_answers() {
   std::string taken;
   taken.swap(impl_->answers);
   return taken;
 }
 
-char32_t Cp437Glyph(uint8_t byte) { return door::kCp437ToUnicode[byte]; }
+char32_t cp437_glyph(uint8_t byte) { return door::kCp437ToUnicode[byte]; }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
+std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   for (char c : cp437) door::append_utf8(out, door::kCp437ToUnicode[static_cast<uint8_t>(c)]);
   return out;

@@ -1,7 +1,7 @@
 // A real terminal emulator (libvterm, 80x25) fed the bytes the door sends, read back cell by
 // cell. It behaves like a CP437 BBS terminal: bytes 0x80-0xFE and the glyph bytes below 0x20
 // (1-6, 14-26, 28-31) show their CP437 glyphs; NUL, BEL, BS, TAB, LF, VT, FF, CR and ESC stay
-// controls. Feed UTF-8 output (the door's --utf8 or local mode) with FeedUtf8 instead. In CP437
+// controls. Feed UTF-8 output (the door's --utf8 or local mode) with feed_utf8 instead. In CP437
 // mode every byte takes a cell, so cursor position reports count bytes as such a terminal does.
 #pragma once
 
@@ -28,19 +28,19 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   void feed(std::string_view cp437_bytes);
-  void FeedUtf8(std::string_view utf8_bytes);
+  void feed_utf8(std::string_view utf8_bytes);
 
   // Columns and rows from 1, as the door counts them.
-  Cell At(int column, int row) const;
+  Cell at(int column, int row) const;
   // `length` cells from (column, row) as UTF-8 text (blanks included).
-  std::string Text(int column, int row, int length) const;
-  std::string Row(int row) const;  // the whole row as UTF-8, trailing blanks kept
-  int CursorColumn() const;        // from 1
-  int CursorRow() const;           // from 1
+  std::string text(int column, int row, int length) const;
+  std::string row(int row) const;  // the whole row as UTF-8, trailing blanks kept
+  int cursor_column() const;       // from 1
+  int cursor_row() const;          // from 1
   // What the terminal answered to requests in the bytes fed so far (a cursor position report
   // for ESC [ 6 n, for instance), taken out so the next call gives only newer answers. A test
   // that plays a terminal which answers sends these back to the door.
-  std::string TakeAnswers();
+  std::string take_answers();
 
  private:
   struct Impl;
@@ -48,8 +48,8 @@ class Terminal {
 };
 
 // The Unicode code point a CP437 byte shows as (box drawing, suit signs 3 to 6, blocks...).
-char32_t Cp437Glyph(uint8_t byte);
-// UTF-8 of a sequence of CP437 bytes shown as glyphs, for comparing with Terminal::Text.
-std::string Cp437ToUtf8(std::string_view cp437);
+char32_t cp437_glyph(uint8_t byte);
+// UTF-8 of a sequence of CP437 bytes shown as glyphs, for comparing with Terminal::text.
+std::string cp437_to_utf8(std::string_view cp437);
 
 }  // namespace test_support

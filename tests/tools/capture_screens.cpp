@@ -70,8 +70,8 @@ void Expect(const ::testing::AssertionResult& result) {
 
 // Waits for `text`, then lets the rest of the screen arrive before anything looks at it.
 void Settle(PtyProcess& door, std::string_view text) {
-  Expect(door.WaitForText(text));
-  door.Pump(Ms(300));
+  Expect(door.wait_for_text(text));
+  door.pump(Ms(300));
 }
 
 // A data directory as a board has it after three weeks of play.
@@ -87,12 +87,12 @@ void PrepareBoard(const test_support::TempDir& dir) {
 }
 
 test_support::ProcessSetup DoorSpec(const test_support::TempDir& dir) {
-  return test_support::local_door(dir, test_support::FakeTimeEnv(kNow));
+  return test_support::local_door(dir, test_support::fake_time_env(kNow));
 }
 
 void ToMenu(PtyProcess& door) {
   Expect(test_support::reach_menu(door));
-  door.Pump(Ms(300));
+  door.pump(Ms(300));
 }
 
 // The pin the card goes on: the pin holding its rank if there is one (it may only cover it),
@@ -114,20 +114,20 @@ int ChoosePin(const int (&rack)[11], int rank) {
 // Types keys for one move and waits until the door deals the next card.
 void Move(PtyProcess& door, const std::string& keys) {
   const std::string card = test_support::shown_card(door);
-  door.Type(keys);
+  door.type(keys);
   Expect(test_support::wait_for_new_card(door, card));
-  door.Pump(Ms(200));
+  door.pump(Ms(200));
 }
 
 // Writes the screen as an ANSI file, after showing that file on a fresh terminal gives back
 // every cell: a glyph with no CP437 byte would otherwise turn up as '?' in the picture unseen.
 void Dump(PtyProcess& door, const fs::path& file) {
-  const std::string dump = test_support::DumpAnsi(door.screen());
+  const std::string dump = test_support::dump_ansi(door.screen());
   test_support::Terminal shown;
   shown.feed(dump);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      if (!test_support::LooksAlike(shown.At(column, row), door.screen().At(column, row)))
+      if (!test_support::looks_alike(shown.at(column, row), door.screen().at(column, row)))
         throw std::runtime_error(file.filename().string() + " differs from the screen at column " +
                                  std::to_string(column) + ", row " + std::to_string(row));
     }
@@ -142,15 +142,15 @@ void CaptureMenuCalendarAndBulletin(const test_support::TempDir& dir, const fs::
   ToMenu(door);
   Dump(door, out / "main_menu.ans");
 
-  door.Type("C");
+  door.type("C");
   Settle(door, "=== September 2025 ===");
-  Expect(door.WaitForText("or 0 to return:"));
+  Expect(door.wait_for_text("or 0 to return:"));
   Dump(door, out / "calendar.ans");
-  door.Type("0\r");
+  door.type("0\r");
   Settle(door, "Your choice:");
 
-  door.Type("Q");
-  if (door.WaitForExit(Ms(10000)) != 0) throw std::runtime_error("the door did not quit cleanly");
+  door.type("Q");
+  if (door.wait_for_exit(Ms(10000)) != 0) throw std::runtime_error("the door did not quit cleanly");
   const fs::path bulletin = dir.path() / "pnvlwin.ans";
   WriteFile(out / "bulletin.ans", ReadFile(bulletin));
   std::printf("wrote %s\n", (out / "bulletin.ans").string().c_str());
@@ -162,14 +162,14 @@ void CaptureGame(const test_support::TempDir& dir, const fs::path& out) {
   PtyProcess door(DoorSpec(dir));
   ToMenu(door);
   Expect(test_support::start_todays_game(door));
-  door.Pump(Ms(300));
-  Expect(door.WaitForText("Frame 1/10"));
+  door.pump(Ms(300));
+  Expect(door.wait_for_text("Frame 1/10"));
 
   int rack[11] = {};
   const bool miss_at[] = {false, false, false, true, false, false};
   for (const bool miss : miss_at) {
     const int rank = test_support::shown_rank(door);
-    if (rank == 0) throw std::runtime_error("no card to play:\n" + door.ScreenText());
+    if (rank == 0) throw std::runtime_error("no card to play:\n" + door.screen_text());
     const int pin = miss ? 0 : ChoosePin(rack, rank);
     if (pin == 0) {
       Move(door, " ");
@@ -178,10 +178,10 @@ void CaptureGame(const test_support::TempDir& dir, const fs::path& out) {
       Move(door, test_support::digit_keys_to_pin(pin) + "5");
     }
   }
-  Expect(door.WaitForText("Frame 1/10"));
+  Expect(door.wait_for_text("Frame 1/10"));
   Dump(door, out / "game.ans");
-  door.HangUp();
-  door.WaitForExit(Ms(10000));
+  door.hang_up();
+  door.wait_for_exit(Ms(10000));
 }
 
 }  // namespace

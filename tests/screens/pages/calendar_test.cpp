@@ -26,8 +26,8 @@ void ExpectCells(test_support::Terminal& screen, const CellCase* begin, const Ce
   for (const CellCase* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->day);
     const int length = static_cast<int>(std::string(c->text).size());
-    EXPECT_EQ(screen.Text(c->column, c->row, length), c->text);
-    for (int i = 0; i < length; ++i) EXPECT_EQ(screen.At(c->column + i, c->row).attr(), c->attr);
+    EXPECT_EQ(screen.text(c->column, c->row, length), c->text);
+    for (int i = 0; i < length; ++i) EXPECT_EQ(screen.at(c->column + i, c->row).attr(), c->attr);
   }
 }
 
@@ -138,8 +138,8 @@ TEST_P(CalendarRefusalTest, ShowsTwoSecondsOnRow20ThenRedraws) {
 
   const std::string message = c.message;
   auto shown = ScreenAfter(message);
-  EXPECT_EQ(shown->Text(c.column, 20, static_cast<int>(message.size())), message);
-  EXPECT_EQ(shown->At(c.column, 20).attr(), 0x0C);
+  EXPECT_EQ(shown->text(c.column, 20, static_cast<int>(message.size())), message);
+  EXPECT_EQ(shown->at(c.column, 20).attr(), 0x0C);
   EXPECT_EQ(fake_.clock().monotonic_ms() - start_ms, 2000);
   EXPECT_EQ(TimesSent("=== August 2025 ==="), 2);    // drawn again after the message
   EXPECT_EQ(Text(1, 20, 80), std::string(80, ' '));  // and the redraw cleared it
@@ -193,7 +193,7 @@ TEST_F(CalendarTest, NumberPastTheMonthRedrawsSilently) {
                         {9, 25, "99", "=== September 2025 ==="}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pick);
-    fake_.ClearDrawn();
+    fake_.clear_drawn();
     today(2025, c.month, c.day);
     const int64_t start_ms = fake_.clock().monotonic_ms();
     ASSERT_TRUE(RunCalendar(std::string(c.pick) + "\r0\r"));
@@ -244,8 +244,8 @@ TEST_F(CalendarTest, ADatePlayedOnAnotherNodeIsRefused) {
   const int64_t start_ms = fake_.clock().monotonic_ms();
   ASSERT_TRUE(RunCalendar("13\r"));
   const auto shown = ScreenAfter("You are already playing this day on another node.");
-  EXPECT_EQ(shown->Text(15, 22, 49), "You are already playing this day on another node.");
-  EXPECT_EQ(shown->At(15, 22).attr(), 0x0C);
+  EXPECT_EQ(shown->text(15, 22, 49), "You are already playing this day on another node.");
+  EXPECT_EQ(shown->at(15, 22).attr(), 0x0C);
   EXPECT_EQ(fake_.clock().monotonic_ms() - start_ms, 2000);
   EXPECT_EQ(TimesSent("Playing for:"), 0);
   EXPECT_EQ(TimesSent("=== September 2025 ==="), 1);

@@ -104,7 +104,7 @@ TEST_F(DayPagesTest, TheHouseRowAndTheReplayKeysTakeOnlyCellsThePageLeftBlank) {
   for (const int results : {3, 10, 12}) {
     SCOPED_TRACE(results);
     fs::remove_all(dir_ / records::kPlayLogName);
-    fake_.StartFromAClearScreen();  // as the reference starts
+    fake_.start_from_a_clear_screen();  // as the reference starts
     std::vector<std::pair<string, int>> ranked;
     for (int i = 0; i < results; ++i) {
       const string name = i == 1 ? "Tester" : "P" + std::to_string(i);
@@ -114,12 +114,12 @@ TEST_F(DayPagesTest, TheHouseRowAndTheReplayKeysTakeOnlyCellsThePageLeftBlank) {
     ASSERT_TRUE(RunPage(screens::ShowDayScores, 5, "x"));
 
     test_support::FakeDoor reference;
-    reference.StartFromAClearScreen();
+    reference.start_from_a_clear_screen();
     DrawPageWithoutHouse(reference.door(), Day(5), ranked, "Tester");
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const test_support::Cell was = reference.screen().At(column, row);
-        const test_support::Cell is = screen().At(column, row);
+        const test_support::Cell was = reference.screen().at(column, row);
+        const test_support::Cell is = screen().at(column, row);
         if (row == 19 || row == 22) {
           ASSERT_EQ(was.ch, U' ') << column << ", " << row << " was not blank";
           continue;
@@ -129,7 +129,7 @@ TEST_F(DayPagesTest, TheHouseRowAndTheReplayKeysTakeOnlyCellsThePageLeftBlank) {
       }
     }
     const string house = screens::house_row_text(House(5).total);
-    EXPECT_EQ(Text(25, 19, 30), test_support::Cp437ToUtf8(house));
+    EXPECT_EQ(Text(25, 19, 30), test_support::cp437_to_utf8(house));
     for (int column = 25; column <= 54; ++column) EXPECT_EQ(Attr(column, 19), 0x0B) << column;
     EXPECT_EQ(Text(17, 22, 51), "[L]ook back at your game      [W]atch the best game");
     EXPECT_EQ(Attr(18, 22), 0x0E);
@@ -153,7 +153,7 @@ TEST_F(DayPagesTest, TheHotKeysOpenTheirPagesAndTheScoresComeBackAfter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    fake_.ClearDrawn();
+    fake_.clear_drawn();
     ASSERT_TRUE(RunPage(screens::ShowDayScores, 5, c.keys));
     if (c.shown != nullptr) {
       EXPECT_EQ(TimesSent(c.shown), 1);
@@ -192,15 +192,15 @@ TEST_F(DayPagesTest, LookBackSetsTheCallersFramesFromTheKeptKeysBesideTheHouses)
   const string verdict = gap > 0   ? "You beat the house by " + std::to_string(gap) + "!"
                          : gap < 0 ? "The house beat you by " + std::to_string(-gap) + "."
                                    : "You tied the house.";
-  EXPECT_NE(screen().Row(21).find(verdict), string::npos) << screen().Row(21);
+  EXPECT_NE(screen().row(21).find(verdict), string::npos) << screen().row(21);
 }
 
 TEST_F(DayPagesTest, LookBackAtAGameWithoutKeysComparesTheTotals) {
   Play("Tester", 123, 5);  // saved before keys were kept
   const screens::HouseScore house = House(5);
   ASSERT_TRUE(RunPage(screens::show_look_back, 5, "x"));
-  EXPECT_NE(screen().Row(12).find("No replay was kept for your game of this date,"), string::npos);
-  EXPECT_NE(screen().Row(13).find("so only the totals can be compared."), string::npos);
+  EXPECT_NE(screen().row(12).find("No replay was kept for your game of this date,"), string::npos);
+  EXPECT_NE(screen().row(13).find("so only the totals can be compared."), string::npos);
   EXPECT_EQ(Text(23, 9, 35), string(35, ' '));  // no frames
   EXPECT_EQ(Text(23, 20, 20), "Total" + Right("123", 8) + Right(std::to_string(house.total), 7));
 }
@@ -218,10 +218,10 @@ TEST_F(DayPagesTest, BothPagesRefuseADateTheCallerHasNotPlayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
-    fake_.ClearDrawn();
+    fake_.clear_drawn();
     ASSERT_TRUE(RunPage(c.page, 5, "x"));
-    EXPECT_NE(screen().Row(12).find(c.refusal), string::npos) << screen().Row(12);
-    EXPECT_EQ(Attr(static_cast<int>(screen().Row(12).find(c.refusal)) + 1, 12), 0x0C);
+    EXPECT_NE(screen().row(12).find(c.refusal), string::npos) << screen().row(12);
+    EXPECT_EQ(Attr(static_cast<int>(screen().row(12).find(c.refusal)) + 1, 12), 0x0C);
     EXPECT_EQ(Text(26, 14, 28), "Press any key to continue...");
     // Nothing of the date: no scores, no replay, no house.
     EXPECT_EQ(TimesSent("Ann"), 0);
@@ -264,10 +264,10 @@ TEST_F(DayPagesTest, ABestGameWithoutSoundKeysHasNoReplay) {
     } else {
       Play("Bo", 250, 5);
     }
-    fake_.ClearDrawn();
+    fake_.clear_drawn();
     ASSERT_TRUE(RunPage(screens::show_best_game, 5, "x"));
-    EXPECT_NE(screen().Row(13).find("No replay was kept for this game."), string::npos);
-    EXPECT_NE(screen().Row(11).find("The best game of Sep 05, 2025: Bo, "), string::npos);
+    EXPECT_NE(screen().row(13).find("No replay was kept for this game."), string::npos);
+    EXPECT_NE(screen().row(11).find("The best game of Sep 05, 2025: Bo, "), string::npos);
     EXPECT_EQ(TimesSent("Replay"), 0);
   }
 }

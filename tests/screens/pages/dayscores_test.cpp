@@ -153,14 +153,14 @@ TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
 
   auto page = ScreenAfter("Press any key to continue...");
   test_support::Terminal& s = *page;
-  EXPECT_EQ(s.Text(8, 2, 63),
+  EXPECT_EQ(s.text(8, 2, 63),
             Blanks(12) + "=== ALL-TIME KEGMOOT PINVALE CHAMPIONS ===" + Blanks(9));
-  EXPECT_EQ(s.At(8, 2).attr(), 0x1F);
-  EXPECT_EQ(s.Text(26, 4, 24), "  Best Single Day Scores");
-  EXPECT_EQ(s.At(28, 4).attr(), 0x0E);
+  EXPECT_EQ(s.at(8, 2).attr(), 0x1F);
+  EXPECT_EQ(s.text(26, 4, 24), "  Best Single Day Scores");
+  EXPECT_EQ(s.at(28, 4).attr(), 0x0E);
 
-  EXPECT_EQ(s.Text(7, 6, 45), "1) Abcdefghijklm 150" + Blanks(5) + "2) Al" + Blanks(12) + "120");
-  EXPECT_EQ(s.Text(55, 6, 26), Blanks(26));
+  EXPECT_EQ(s.text(7, 6, 45), "1) Abcdefghijklm 150" + Blanks(5) + "2) Al" + Blanks(12) + "120");
+  EXPECT_EQ(s.text(55, 6, 26), Blanks(26));
   const AttrAt cells[] = {
       {7, 6, 0x0E},   {10, 6, 0x0F},  {22, 6, 0x0F},  {23, 6, 0x0A},
       {24, 6, 0x0A},  {32, 6, 0x07},  {35, 6, 0x0F},  // the second place's label is light grey
@@ -168,35 +168,35 @@ TEST_F(DayScoresTest, AllTimePageWithTwoBestDaysThenRecentChampions) {
       {61, 12, 0x0A}, {67, 12, 0x07}, {8, 14, 0x08},  {44, 14, 0x08},
   };
   expect_attrs(s, cells);
-  EXPECT_EQ(s.At(7, 8).ch, U'\u2500');
-  EXPECT_EQ(s.At(74, 8).ch, U'\u2500');
-  EXPECT_EQ(s.At(75, 8).ch, U' ');
-  EXPECT_EQ(s.Text(13, 10, 18), "TOP MONTHLY TOTALS");
-  EXPECT_EQ(s.Text(47, 10, 19), "TOP LIFETIME TOTALS");
+  EXPECT_EQ(s.at(7, 8).ch, U'\u2500');
+  EXPECT_EQ(s.at(74, 8).ch, U'\u2500');
+  EXPECT_EQ(s.at(75, 8).ch, U' ');
+  EXPECT_EQ(s.text(13, 10, 18), "TOP MONTHLY TOTALS");
+  EXPECT_EQ(s.text(47, 10, 19), "TOP LIFETIME TOTALS");
 
-  EXPECT_EQ(s.Text(8, 12, 28), " 1. Abcdefghijklm  150 09-25");
-  EXPECT_EQ(s.Text(8, 13, 28), " 2. Al" + Blanks(13) + "120 08-25");
-  EXPECT_EQ(s.Text(44, 12, 26), " 1. Abcdefghijklm   150 1g");
-  EXPECT_EQ(s.Text(44, 13, 26), " 2. Al" + Blanks(14) + "120 1g");
+  EXPECT_EQ(s.text(8, 12, 28), " 1. Abcdefghijklm  150 09-25");
+  EXPECT_EQ(s.text(8, 13, 28), " 2. Al" + Blanks(13) + "120 08-25");
+  EXPECT_EQ(s.text(44, 12, 26), " 1. Abcdefghijklm   150 1g");
+  EXPECT_EQ(s.text(44, 13, 26), " 2. Al" + Blanks(14) + "120 1g");
   for (int i = 3; i <= 10; ++i) {
     SCOPED_TRACE(i);
     const string empty = (i < 10 ? " " : "") + std::to_string(i) + ". --- empty ---";
-    EXPECT_EQ(s.Text(8, 11 + i, 17), empty);
-    EXPECT_EQ(s.Text(44, 11 + i, 17), empty);
+    EXPECT_EQ(s.text(8, 11 + i, 17), empty);
+    EXPECT_EQ(s.text(44, 11 + i, 17), empty);
   }
-  EXPECT_EQ(s.Text(27, 23, 28), "Press any key to continue...");
+  EXPECT_EQ(s.text(27, 23, 28), "Press any key to continue...");
 }
 
 TEST_F(DayScoresTest, AllTimePageWithoutARecordsFile) {
   EXPECT_FALSE(run("x", screens::ShowAllTimeChampions));  // the recent page still waits
   auto page = ScreenAfter("Press any key to continue...");
-  EXPECT_EQ(page->Text(1, 6, 80), Blanks(80));
+  EXPECT_EQ(page->text(1, 6, 80), Blanks(80));
   for (int i = 1; i <= 10; ++i) {
     SCOPED_TRACE(i);
     const string empty = (i < 10 ? " " : "") + std::to_string(i) + ". --- empty ---";
-    EXPECT_EQ(page->Text(8, 11 + i, 17), empty);
-    EXPECT_EQ(page->At(8, 11 + i).attr(), 0x08);
-    EXPECT_EQ(page->Text(44, 11 + i, 17), empty);
+    EXPECT_EQ(page->text(8, 11 + i, 17), empty);
+    EXPECT_EQ(page->at(8, 11 + i).attr(), 0x08);
+    EXPECT_EQ(page->text(44, 11 + i, 17), empty);
   }
 }
 

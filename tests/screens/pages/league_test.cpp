@@ -47,7 +47,7 @@ TEST_F(LeaguePageTest, DailyWinnersShowTheBoardAndHideUnplayedDates) {
   });
   ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_league_winners(ctx, view); }));
 
-  EXPECT_NE(screen().Row(2).find("=== LEAGUE DAILY WINNERS FOR September 2025 ==="), string::npos);
+  EXPECT_NE(screen().row(2).find("=== LEAGUE DAILY WINNERS FOR September 2025 ==="), string::npos);
   EXPECT_EQ(Attr(40, 2), 0x1F);
   const string half = " Day   Winner          Board    Score";
   EXPECT_EQ(Text(5, 4, 74), half + half);
@@ -89,7 +89,7 @@ TEST_F(LeaguePageTest, StandingsShowTheTopTwentyInTwoHalves) {
   const auto view = View(games);
   ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_league_standings(ctx, view); }));
 
-  EXPECT_NE(screen().Row(2).find("=== LEAGUE STANDINGS FOR September 2025 ==="), string::npos);
+  EXPECT_NE(screen().row(2).find("=== LEAGUE STANDINGS FOR September 2025 ==="), string::npos);
   const string half = "No. Player        Board     Total Days";
   EXPECT_EQ(Text(2, 4, 77), half + " " + half);
   EXPECT_EQ(Text(2, 6, 77), " 1. Tester        Second?[2J  300    2 " +
@@ -115,7 +115,7 @@ TEST_F(LeaguePageTest, BoardsRankingHighlightsThisBoardAlsoBelowTheShownRows) {
   const auto view = View(games);
   ASSERT_TRUE(run(" ", [&](screens::Context& ctx) { screens::show_boards_ranking(ctx, view); }));
 
-  EXPECT_NE(screen().Row(2).find("=== LEAGUE BOARDS FOR September 2025 ==="), string::npos);
+  EXPECT_NE(screen().row(2).find("=== LEAGUE BOARDS FOR September 2025 ==="), string::npos);
   EXPECT_EQ(Text(10, 4, 57), "Rank  Board" + Blanks(25) + "Best 3 Total  Players");
   EXPECT_EQ(Text(10, 6, 57), "  1.  Board 20" + Blanks(22) + "         120        1");
   EXPECT_EQ(Text(10, 21, 57), " 16.  Board 5" + Blanks(23) + "         105        1");
@@ -160,11 +160,11 @@ TEST_F(LeaguePageTest, LeagueReadsTheLogAndShowsThePagesInTurn) {
 
   ASSERT_TRUE(run("   ", screens::show_league));
   const auto winners = ScreenAfter("Press any key to continue...", 1);
-  EXPECT_EQ(winners->Text(5, 6, 36), " 9/ 1  Ann             Board 3   150");
+  EXPECT_EQ(winners->text(5, 6, 36), " 9/ 1  Ann             Board 3   150");
   const auto standings = ScreenAfter("Press any key to continue...", 2);
-  EXPECT_EQ(standings->Text(2, 6, 38), " 1. Tester        Board 2     200    2");
-  EXPECT_EQ(standings->At(2, 6).attr(), 0x1E);
-  EXPECT_EQ(standings->Text(2, 7, 38), " 2. Ann           Board 3     150    1");
+  EXPECT_EQ(standings->text(2, 6, 38), " 1. Tester        Board 2     200    2");
+  EXPECT_EQ(standings->at(2, 6).attr(), 0x1E);
+  EXPECT_EQ(standings->text(2, 7, 38), " 2. Ann           Board 3     150    1");
   EXPECT_EQ(Text(10, 6, 57), "  1.  Board 2" + Blanks(23) + "         200        1");
   EXPECT_EQ(Text(10, 7, 57), "  2.  Board 3" + Blanks(23) + "         150        1");
 }

@@ -29,14 +29,14 @@ class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     today(2025, 9, 13);
-    fake_.StartFromAClearScreen();
+    fake_.start_from_a_clear_screen();
   }
 
   void today(int year, int month, int day) {
     year_ = year;
     month_ = month;
     day_ = day;
-    fake_.SetNow({year, month, day, 12, 0, 0, 0});
+    fake_.set_now({year, month, day, 12, 0, 0, 0});
   }
 
   records::TDailyTracker tracker() const {
@@ -57,7 +57,7 @@ class PageTest : public ::testing::Test {
   // out (the door then ends the session on its idle limit).
   template <typename Page>
   bool run(const std::string& keys, Page page) {
-    fake_.Type(keys);
+    fake_.type(keys);
     screens::Context ctx = Ctx();
     bool returned = true;
     try {
@@ -70,8 +70,8 @@ class PageTest : public ::testing::Test {
   }
 
   test_support::Terminal& screen() { return fake_.screen(); }
-  std::string Text(int column, int row, int length) { return screen().Text(column, row, length); }
-  int Attr(int column, int row) { return screen().At(column, row).attr(); }
+  std::string Text(int column, int row, int length) { return screen().text(column, row, length); }
+  int Attr(int column, int row) { return screen().at(column, row).attr(); }
   // The rows from `first_row` down show `lines` from `column` on, a cell for each character.
   void expect_rows(int column, int first_row, std::initializer_list<std::string_view> lines) {
     int row = first_row;
@@ -88,7 +88,7 @@ class PageTest : public ::testing::Test {
   // The screen as it stood right after the first time `needle` was drawn: the full stream up to
   // there, fed into a fresh terminal. Shows a message that a later redraw has cleared.
   std::unique_ptr<test_support::Terminal> ScreenAfter(std::string_view needle, int nth = 1) {
-    const std::string& sent = fake_.Drawn();
+    const std::string& sent = fake_.drawn();
     std::size_t at = 0;
     for (int i = 0; i < nth; ++i) {
       at = sent.find(needle, i == 0 ? 0 : at + 1);
@@ -104,7 +104,7 @@ class PageTest : public ::testing::Test {
 
   // How many times `needle` was drawn (in the full stream: what is sent skips what is there).
   int TimesSent(std::string_view needle) {
-    const std::string& sent = fake_.Drawn();
+    const std::string& sent = fake_.drawn();
     int n = 0;
     for (std::size_t at = sent.find(needle); at != std::string::npos;
          at = sent.find(needle, at + needle.size())) {

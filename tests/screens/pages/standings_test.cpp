@@ -34,9 +34,9 @@ TEST_F(StandingsTest, DailyWinnersOfA31DayMonthInTwoHalves) {
   EXPECT_EQ(Text(5, 4, 69),
             " Day   Winner              Score      Day   Winner              Score");
   EXPECT_EQ(Attr(5, 4), 0x0F);
-  EXPECT_EQ(screen().At(5, 5).ch, U'\u2500');
-  EXPECT_EQ(screen().At(78, 5).ch, U'\u2500');
-  EXPECT_EQ(screen().At(79, 5).ch, U' ');
+  EXPECT_EQ(screen().at(5, 5).ch, U'\u2500');
+  EXPECT_EQ(screen().at(78, 5).ch, U'\u2500');
+  EXPECT_EQ(screen().at(79, 5).ch, U' ');
   EXPECT_EQ(Attr(78, 5), 0x07);
 
   EXPECT_EQ(Text(5, 6, 68),

@@ -64,27 +64,27 @@ class TitleTest : public PageTest {
   // The box and its two lines below, whose cells no card may ever cover.
   void ExpectBoxIntact(test_support::Terminal& s) {
     const string rule = Cp437("\xCD", 38);
-    EXPECT_EQ(s.Text(20, 10, 40), "\u2554" + rule + "\u2557");
-    EXPECT_EQ(s.Text(20, 11, 40),
+    EXPECT_EQ(s.text(20, 10, 40), "\u2554" + rule + "\u2557");
+    EXPECT_EQ(s.text(20, 11, 40),
               "\u2551" + string(15, ' ') + "KEGMOOT" + string(16, ' ') + "\u2551");
-    EXPECT_EQ(s.Text(20, 12, 40),
+    EXPECT_EQ(s.text(20, 12, 40),
               "\u2551" + string(10, ' ') + "Pinvale v2025.9.13" + string(10, ' ') + "\u2551");
-    EXPECT_EQ(s.Text(20, 13, 40), "\u255A" + rule + "\u255D");
+    EXPECT_EQ(s.text(20, 13, 40), "\u255A" + rule + "\u255D");
     for (int row = 10; row <= 13; ++row) {
       for (int column = 20; column <= 59; ++column) {
         const int expected = row == 11 && column >= 21 && column <= 58 ? 0x1E : 0x1F;
-        ASSERT_EQ(s.At(column, row).attr(), expected) << column << "," << row;
+        ASSERT_EQ(s.at(column, row).attr(), expected) << column << "," << row;
       }
     }
-    EXPECT_EQ(s.Text(28, 14, 19), "Inspired By Fennick");
-    EXPECT_EQ(s.At(28, 14).attr(), 0x0F);
-    EXPECT_EQ(s.Text(28, 15, 28), "Press any key to continue...");
-    for (int column = 28; column <= 55; ++column) ASSERT_EQ(s.At(column, 15).attr(), 0x0E);
+    EXPECT_EQ(s.text(28, 14, 19), "Inspired By Fennick");
+    EXPECT_EQ(s.at(28, 14).attr(), 0x0F);
+    EXPECT_EQ(s.text(28, 15, 28), "Press any key to continue...");
+    for (int column = 28; column <= 55; ++column) ASSERT_EQ(s.at(column, 15).attr(), 0x0E);
   }
 
   static string Cp437(const char* byte, int times) {
     string out;
-    for (int i = 0; i < times; ++i) out += test_support::Cp437ToUtf8(byte);
+    for (int i = 0; i < times; ++i) out += test_support::cp437_to_utf8(byte);
     return out;
   }
 };
@@ -108,7 +108,7 @@ TEST_F(TitleTest, ThousandsOfCardsNeverCoverTheBoxOrThePromptLine) {
   // The cards did land around the box: cells above, beside and below it show card faces.
   for (const CardSpot cell :
        {CardSpot{10, 5}, CardSpot{70, 20}, CardSpot{10, 12}, CardSpot{40, 18}}) {
-    EXPECT_EQ(screen().At(cell.x, cell.y).bg, 7) << cell.x << "," << cell.y;
+    EXPECT_EQ(screen().at(cell.x, cell.y).bg, 7) << cell.x << "," << cell.y;
   }
 }
 
@@ -134,12 +134,12 @@ TEST_F(TitleTest, BoxIsRedrawnWithEveryFifthCard) {
 TEST_F(TitleTest, PatternFollowsTheTimeOfDay) {
   auto pattern = [](door::LocalTime at) {
     test_support::FakeDoor fake;
-    fake.SetNow(at);
-    fake.Type("k");
+    fake.set_now(at);
+    fake.type("k");
     screens::Context ctx{fake.door(), ".", ""};
     screens::TitleScreen(ctx);
     string rows;
-    for (int row = 1; row <= 25; ++row) rows += fake.screen().Row(row) + "\n";
+    for (int row = 1; row <= 25; ++row) rows += fake.screen().row(row) + "\n";
     return rows;
   };
   const string first = pattern({2025, 9, 13, 12, 0, 0, 0});

@@ -11,7 +11,7 @@ namespace {
 
 using engine::TSuit;
 using play_test::Card;
-using play_test::CellsAre;
+using play_test::cells_are;
 using play_test::PlayFixture;
 
 using play_test::BoxMiddle;
@@ -37,26 +37,26 @@ TEST(DrawBoard, EmptyRackOfFrameOne) {
     SCOPED_TRACE(p.pin);
     EXPECT_EQ(screens::PinPosition(p.pin).column, p.column);
     EXPECT_EQ(screens::PinPosition(p.pin).row, p.row);
-    EXPECT_TRUE(CellsAre(s, p.column, p.row, kBoxTop, 0x1E));
+    EXPECT_TRUE(cells_are(s, p.column, p.row, kBoxTop, 0x1E));
     if (p.pin != 5) {
-      EXPECT_TRUE(CellsAre(s, p.column, p.row + 1, BoxMiddle(p.label), 0x1E));
+      EXPECT_TRUE(cells_are(s, p.column, p.row + 1, BoxMiddle(p.label), 0x1E));
     }
-    EXPECT_TRUE(CellsAre(s, p.column, p.row + 2, kBoxBottom, 0x1E));
+    EXPECT_TRUE(cells_are(s, p.column, p.row + 2, kBoxBottom, 0x1E));
   }
   // The cursor block sits just left of pin 5's label, bright white on black.
-  EXPECT_TRUE(CellsAre(s, 37, 11, "\xB3", 0x1E));
-  EXPECT_TRUE(CellsAre(s, 38, 11, "\xDB", 0x0F));
-  EXPECT_TRUE(CellsAre(s, 39, 11, "5 \xB3", 0x1E));
+  EXPECT_TRUE(cells_are(s, 37, 11, "\xB3", 0x1E));
+  EXPECT_TRUE(cells_are(s, 38, 11, "\xDB", 0x0F));
+  EXPECT_TRUE(cells_are(s, 39, 11, "5 \xB3", 0x1E));
 
   // The frame: double lines in grey on blue around a black inside.
-  EXPECT_TRUE(CellsAre(s, 20, 4, "\xC9" + std::string(38, '\xCD') + "\xBB", 0x17));
-  EXPECT_TRUE(CellsAre(s, 20, 21, "\xC8" + std::string(38, '\xCD') + "\xBC", 0x17));
+  EXPECT_TRUE(cells_are(s, 20, 4, "\xC9" + std::string(38, '\xCD') + "\xBB", 0x17));
+  EXPECT_TRUE(cells_are(s, 20, 21, "\xC8" + std::string(38, '\xCD') + "\xBC", 0x17));
   for (int row = 5; row <= 20; ++row) {
-    EXPECT_TRUE(CellsAre(s, 20, row, "\xBA", 0x17)) << row;
-    EXPECT_TRUE(CellsAre(s, 59, row, "\xBA", 0x17)) << row;
+    EXPECT_TRUE(cells_are(s, 20, row, "\xBA", 0x17)) << row;
+    EXPECT_TRUE(cells_are(s, 59, row, "\xBA", 0x17)) << row;
   }
-  EXPECT_TRUE(CellsAre(s, 21, 5, std::string(37, ' '), 0x07));
-  EXPECT_TRUE(CellsAre(s, 21, 20, std::string(16, ' '), 0x07));
+  EXPECT_TRUE(cells_are(s, 21, 5, std::string(37, ' '), 0x07));
+  EXPECT_TRUE(cells_are(s, 21, 20, std::string(16, ' '), 0x07));
 }
 
 TEST(DrawCursor, OnAnOccupiedPinAndAwayAgain) {
@@ -65,23 +65,23 @@ TEST(DrawCursor, OnAnOccupiedPinAndAwayAgain) {
   ASSERT_TRUE(game.PlaceCard(5));
   screens::DrawBoard(f.door(), game);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 37, 10, "7\x03   "));
-  EXPECT_TRUE(CellsAre(f.screen(), 37, 11, "  \x03  "));
+  EXPECT_TRUE(cells_are(f.screen(), 37, 10, "7\x03   "));
+  EXPECT_TRUE(cells_are(f.screen(), 37, 11, "  \x03  "));
 
   screens::DrawCursor(f.door(), game, 5, true);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 38, 11, "\xDB", 0x0F));
+  EXPECT_TRUE(cells_are(f.screen(), 38, 11, "\xDB", 0x0F));
 
   screens::DrawCursor(f.door(), game, 5, false);
   screens::DrawCursor(f.door(), game, 4, true);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 37, 11, "  \x03  "));
-  EXPECT_EQ(f.screen().At(38, 11).bg, 7) << "restored as a blank on the card's grey";
-  EXPECT_TRUE(CellsAre(f.screen(), 30, 11, "\xDB", 0x0F));
+  EXPECT_TRUE(cells_are(f.screen(), 37, 11, "  \x03  "));
+  EXPECT_EQ(f.screen().at(38, 11).bg, 7) << "restored as a blank on the card's grey";
+  EXPECT_TRUE(cells_are(f.screen(), 30, 11, "\xDB", 0x0F));
 
   screens::DrawCursor(f.door(), game, 4, false);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 29, 11, BoxMiddle('4'), 0x1E));
+  EXPECT_TRUE(cells_are(f.screen(), 29, 11, BoxMiddle('4'), 0x1E));
 }
 
 TEST(DrawCurrentCard, RankTexts) {
@@ -98,11 +98,11 @@ TEST(DrawCurrentCard, RankTexts) {
     engine::TPinvale game(engine::TDeck(42), play_test::Dealing({Card(TSuit::Spades, c.rank)}));
     screens::DrawCurrentCard(f.door(), game);
     f.flush();
-    EXPECT_TRUE(CellsAre(f.screen(), 3, 7, "Current Card:", 0x0F));
-    EXPECT_TRUE(CellsAre(
+    EXPECT_TRUE(cells_are(f.screen(), 3, 7, "Current Card:", 0x0F));
+    EXPECT_TRUE(cells_are(
         f.screen(), 5, 9,
         std::string(1, engine::RankToChar(static_cast<uint8_t>(c.rank))) + "\x06   ", 0x70));
-    EXPECT_TRUE(CellsAre(f.screen(), 5, 13, c.text, 0x07));
+    EXPECT_TRUE(cells_are(f.screen(), 5, 13, c.text, 0x07));
   }
 }
 
@@ -112,13 +112,13 @@ TEST(RefreshCurrentCard, ShorterRankTextLeavesNoRemnant) {
                         play_test::Dealing({Card(TSuit::Hearts, 12), Card(TSuit::Clubs, 5)}));
   screens::DrawCurrentCard(f.door(), game);
   f.flush();
-  ASSERT_TRUE(CellsAre(f.screen(), 5, 13, "Queen (12)", 0x07));
+  ASSERT_TRUE(cells_are(f.screen(), 5, 13, "Queen (12)", 0x07));
   ASSERT_TRUE(game.PlaceCard(5));
   screens::RefreshCurrentCard(f.door(), game);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 5, 13, "Rank: 5" + std::string(7, ' '), 0x07));
-  EXPECT_TRUE(CellsAre(f.screen(), 5, 9, "5\x05   ", 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 3, 7, "Current Card:", 0x0F));
+  EXPECT_TRUE(cells_are(f.screen(), 5, 13, "Rank: 5" + std::string(7, ' '), 0x07));
+  EXPECT_TRUE(cells_are(f.screen(), 5, 9, "5\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(f.screen(), 3, 7, "Current Card:", 0x0F));
 }
 
 TEST(DrawMisses, EachBallState) {
@@ -146,12 +146,12 @@ TEST(DrawMisses, EachBallState) {
     screens::DrawMisses(f.door(), game);
     f.flush();
     const auto& s = f.screen();
-    EXPECT_TRUE(CellsAre(s, 65, 7, "Misses:", 0x0F));
-    EXPECT_TRUE(CellsAre(s, 65, 17, c.label, 0x07));
+    EXPECT_TRUE(cells_are(s, 65, 7, "Misses:", 0x0F));
+    EXPECT_TRUE(cells_are(s, 65, 17, c.label, 0x07));
     if (c.bonus_spare) {
-      EXPECT_TRUE(CellsAre(s, 65, 6, "BONUS ROLL!", 0x1E));
+      EXPECT_TRUE(cells_are(s, 65, 6, "BONUS ROLL!", 0x1E));
     } else {
-      EXPECT_TRUE(CellsAre(s, 65, 6, std::string(11, ' '), 0x07));
+      EXPECT_TRUE(cells_are(s, 65, 6, std::string(11, ' '), 0x07));
     }
     const screens::ScreenPos slots[] = {{65, 9}, {71, 9}, {65, 13}, {71, 13}};
     for (int m = 0; m < 4; ++m) {
@@ -160,11 +160,11 @@ TEST(DrawMisses, EachBallState) {
       if (m < c.misses) {
         // The rising deal: the k-th miss is the Ace + k of clubs.
         const char rank = engine::RankToChar(static_cast<uint8_t>(m + 1));
-        EXPECT_TRUE(CellsAre(s, p.column, p.row, std::string(1, rank) + "\x05   ", 0x70));
+        EXPECT_TRUE(cells_are(s, p.column, p.row, std::string(1, rank) + "\x05   ", 0x70));
       } else {
-        EXPECT_TRUE(CellsAre(s, p.column, p.row, kBoxTop, 0x08));
-        EXPECT_TRUE(CellsAre(s, p.column, p.row + 1, BoxMiddle(static_cast<char>('1' + m)), 0x08));
-        EXPECT_TRUE(CellsAre(s, p.column, p.row + 2, kBoxBottom, 0x08));
+        EXPECT_TRUE(cells_are(s, p.column, p.row, kBoxTop, 0x08));
+        EXPECT_TRUE(cells_are(s, p.column, p.row + 1, BoxMiddle(static_cast<char>('1' + m)), 0x08));
+        EXPECT_TRUE(cells_are(s, p.column, p.row + 2, kBoxBottom, 0x08));
       }
     }
   }
@@ -193,19 +193,19 @@ TEST(DrawMisses, GameOverAfterTenthFrameBonusLeavesNoStaleLabels) {
     screens::GameSession session{f.ctx, game, 5};
     screens::RedrawGame(session);
     f.flush();
-    ASSERT_TRUE(CellsAre(f.screen(), 65, 6, "BONUS ROLL!", 0x1E));
-    ASSERT_TRUE(CellsAre(f.screen(), 65, 17, "Bonus Ball", 0x07));
+    ASSERT_TRUE(cells_are(f.screen(), 65, 6, "BONUS ROLL!", 0x1E));
+    ASSERT_TRUE(cells_are(f.screen(), 65, 17, "Bonus Ball", 0x07));
     for (int m = 0; m < c.misses_to_end; ++m) {
-      f.fake.Type(" ");
+      f.fake.type(" ");
       screens::HandleGameKey(session);
     }
     ASSERT_TRUE(game.GameOver);
     screens::draw_game_over_box(f.door(), game.TotalScore);
     f.flush();
     const auto& s = f.screen();
-    EXPECT_TRUE(CellsAre(s, 65, 6, std::string(11, ' '), 0x07));
-    EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 2    ", 0x07));
-    EXPECT_TRUE(CellsAre(s, 25, 11, "\xBA       GAME COMPLETE!       \xBA"));
+    EXPECT_TRUE(cells_are(s, 65, 6, std::string(11, ' '), 0x07));
+    EXPECT_TRUE(cells_are(s, 65, 17, "Ball 2    ", 0x07));
+    EXPECT_TRUE(cells_are(s, 25, 11, "\xBA       GAME COMPLETE!       \xBA"));
   }
 }
 

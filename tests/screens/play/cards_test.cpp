@@ -10,7 +10,7 @@ namespace {
 
 using engine::TSuit;
 using play_test::Card;
-using play_test::CellsAre;
+using play_test::cells_are;
 using play_test::PlayFixture;
 
 TEST(CardFaceRows, RedAndBlackFacesAreExactByteStreams) {
@@ -30,10 +30,10 @@ TEST(CardFaceRows, RedAndBlackFacesAreExactByteStreams) {
 TEST(DrawCard, SendsEachRowWhole) {
   PlayFixture f;
   f.flush();
-  f.fake.ClearDrawn();
+  f.fake.clear_drawn();
   screens::DrawCard(f.door(), Card(TSuit::Diamonds, 1), 10, 5);
   f.flush();
-  const std::string& sent = f.fake.Drawn();
+  const std::string& sent = f.fake.drawn();
   // Each row arrives in one piece, in order, after whatever the door sends to move the cursor.
   std::size_t at = 0;
   for (const std::string& row : screens::card_face_rows('A', '\x04', true)) {
@@ -42,11 +42,11 @@ TEST(DrawCard, SendsEachRowWhole) {
     at = found + row.size();
   }
   EXPECT_EQ(sent.size() - at, 0u) << "nothing follows the last row";
-  EXPECT_TRUE(CellsAre(f.screen(), 10, 5, "A\x04   ", -1));
-  EXPECT_TRUE(CellsAre(f.screen(), 10, 6, "  \x04  "));
-  EXPECT_TRUE(CellsAre(f.screen(), 10, 7,
-                       "   \x04"
-                       "A"));
+  EXPECT_TRUE(cells_are(f.screen(), 10, 5, "A\x04   ", -1));
+  EXPECT_TRUE(cells_are(f.screen(), 10, 6, "  \x04  "));
+  EXPECT_TRUE(cells_are(f.screen(), 10, 7,
+                        "   \x04"
+                        "A"));
 }
 
 TEST(DrawCard, FaceCellsShowRankSuitAndColour) {
@@ -71,17 +71,17 @@ TEST(DrawCard, FaceCellsShowRankSuitAndColour) {
     screens::DrawCard(f.door(), c.card, 30, 10);
     f.door().WriteText("x");  // the colour after a face is grey on black
     f.flush();
-    EXPECT_TRUE(CellsAre(f.screen(), 30, 10, c.top));
-    EXPECT_TRUE(CellsAre(f.screen(), 30, 11, c.middle));
-    EXPECT_TRUE(CellsAre(f.screen(), 30, 12, c.bottom));
+    EXPECT_TRUE(cells_are(f.screen(), 30, 10, c.top));
+    EXPECT_TRUE(cells_are(f.screen(), 30, 11, c.middle));
+    EXPECT_TRUE(cells_are(f.screen(), 30, 12, c.bottom));
     for (int row = 10; row <= 12; ++row) {
       for (int col = 30; col <= 34; ++col) {
-        const test_support::Cell cell = f.screen().At(col, row);
+        const test_support::Cell cell = f.screen().at(col, row);
         EXPECT_EQ(cell.bg, 7) << col << "," << row;
         EXPECT_EQ(cell.fg, cell.ch == U' ' ? 0 : c.ink) << col << "," << row;
       }
     }
-    EXPECT_EQ(f.screen().At(35, 12).attr(), 0x07);
+    EXPECT_EQ(f.screen().at(35, 12).attr(), 0x07);
   }
 }
 
@@ -98,12 +98,12 @@ TEST(DrawCard, NoCardSendsNothingAndLeavesTheCursor) {
     PlayFixture f;
     f.door().GotoXY(7, 7);
     f.flush();
-    f.fake.connection().ClearSent();
+    f.fake.connection().clear_sent();
     screens::DrawCard(f.door(), card, 20, 10);
     f.flush();
-    EXPECT_EQ(f.fake.connection().Sent(), "");
-    EXPECT_EQ(f.screen().CursorColumn(), 7);
-    EXPECT_EQ(f.screen().CursorRow(), 7);
+    EXPECT_EQ(f.fake.connection().sent(), "");
+    EXPECT_EQ(f.screen().cursor_column(), 7);
+    EXPECT_EQ(f.screen().cursor_row(), 7);
   }
 }
 
@@ -116,9 +116,9 @@ TEST(DrawCard, FaceOverAnEmptyBoxReplacesItCompletely) {
   }
   screens::DrawCard(f.door(), Card(TSuit::Spades, 2), 40, 10);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 40, 10, "2\x06   ", -1));
+  EXPECT_TRUE(cells_are(f.screen(), 40, 10, "2\x06   ", -1));
   for (int row = 10; row <= 12; ++row)
-    for (int col = 40; col <= 44; ++col) EXPECT_EQ(f.screen().At(col, row).bg, 7);
+    for (int col = 40; col <= 44; ++col) EXPECT_EQ(f.screen().at(col, row).bg, 7);
 }
 
 }  // namespace

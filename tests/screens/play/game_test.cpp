@@ -25,7 +25,7 @@ namespace {
 
 using engine::TSuit;
 using play_test::Card;
-using play_test::CellsAre;
+using play_test::cells_are;
 using play_test::PlayFixture;
 
 constexpr const char* kUp = "\x1b[A";
@@ -42,14 +42,14 @@ struct SessionFixture : PlayFixture {
 
   // Types the keys and carries out one of them.
   void Key(std::string_view keys) {
-    fake.Type(keys);
+    fake.type(keys);
     screens::HandleGameKey(session);
   }
 };
 
 bool CursorShownAt(const test_support::Terminal& s, int pin) {
   const screens::ScreenPos p = screens::PinPosition(pin);
-  return s.At(p.column + 1, p.row + 1).ch == U'\u2588';
+  return s.at(p.column + 1, p.row + 1).ch == U'\u2588';
 }
 
 TEST(GameKey, ArrowsBecomeDigitsAndLettersUpperCase) {
@@ -164,11 +164,11 @@ TEST(HandleGameKey, PlacementRedrawsOnlyWhatChanged) {
   EXPECT_LT(placement * 3, full_redraw) << placement << " bytes against " << full_redraw;
 
   const auto& s = f.screen();
-  EXPECT_TRUE(CellsAre(s, 37, 10, "A\x05   ", 0x70));
-  EXPECT_TRUE(CellsAre(s, 38, 11, "\xDB", 0x0F)) << "the cursor is drawn over the new card";
-  EXPECT_TRUE(CellsAre(s, 5, 9, "2\x05   ", 0x70));
-  EXPECT_TRUE(CellsAre(s, 5, 13, "Rank: 2", 0x07));
-  EXPECT_TRUE(CellsAre(s, 2, 23, "Frame 1/10", 0x07));
+  EXPECT_TRUE(cells_are(s, 37, 10, "A\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(s, 38, 11, "\xDB", 0x0F)) << "the cursor is drawn over the new card";
+  EXPECT_TRUE(cells_are(s, 5, 9, "2\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(s, 5, 13, "Rank: 2", 0x07));
+  EXPECT_TRUE(cells_are(s, 2, 23, "Frame 1/10", 0x07));
 }
 
 TEST(HandleGameKey, MissShowsTheCardInItsSlot) {
@@ -178,16 +178,16 @@ TEST(HandleGameKey, MissShowsTheCardInItsSlot) {
   f.Key("\r");
   f.flush();
   const auto& s = f.screen();
-  EXPECT_TRUE(CellsAre(s, 65, 9, "A\x05   ", 0x70));
-  EXPECT_TRUE(CellsAre(s, 71, 9, "2\x05   ", 0x70));
-  EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 2", 0x07));
-  EXPECT_TRUE(CellsAre(s, 5, 13, "Rank: 3", 0x07));
-  EXPECT_TRUE(CellsAre(s, 37, 10, play_test::kBoxTop, 0x1E));
+  EXPECT_TRUE(cells_are(s, 65, 9, "A\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(s, 71, 9, "2\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(s, 65, 17, "Ball 2", 0x07));
+  EXPECT_TRUE(cells_are(s, 5, 13, "Rank: 3", 0x07));
+  EXPECT_TRUE(cells_are(s, 37, 10, play_test::kBoxTop, 0x1E));
 }
 
 std::vector<std::string> ScreenRows(const test_support::Terminal& s) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= 25; ++row) rows.push_back(s.Row(row));
+  for (int row = 1; row <= 25; ++row) rows.push_back(s.row(row));
   return rows;
 }
 
@@ -200,14 +200,14 @@ TEST(HandleGameKey, FrameEndRedrawsTheWholeScreen) {
   const auto& s = f.screen();
   EXPECT_EQ(f.game.CurrentFrame, 2);
   EXPECT_FALSE(f.game.RackReset) << "the loop clears it when it redraws";
-  EXPECT_TRUE(CellsAre(s, 2, 23, "Frame 2/10", 0x07));
-  EXPECT_TRUE(CellsAre(s, 65, 9, play_test::kBoxTop, 0x08)) << "the new frame's misses are free";
-  EXPECT_TRUE(CellsAre(s, 65, 17, "Ball 1", 0x07));
-  EXPECT_TRUE(CellsAre(s, 20, 2, " -", 0x70));
-  EXPECT_TRUE(CellsAre(s, 22, 2, "- ", 0x0F));
+  EXPECT_TRUE(cells_are(s, 2, 23, "Frame 2/10", 0x07));
+  EXPECT_TRUE(cells_are(s, 65, 9, play_test::kBoxTop, 0x08)) << "the new frame's misses are free";
+  EXPECT_TRUE(cells_are(s, 65, 17, "Ball 1", 0x07));
+  EXPECT_TRUE(cells_are(s, 20, 2, " -", 0x70));
+  EXPECT_TRUE(cells_are(s, 22, 2, "- ", 0x0F));
   EXPECT_EQ(f.session.CursorPin, 3) << "a frame change leaves the cursor where it was";
   EXPECT_TRUE(CursorShownAt(s, 3));
-  EXPECT_TRUE(CellsAre(s, 20, 24, "[R]edraw  [S]cores  [H]elp  [Q]uit", 0x06));
+  EXPECT_TRUE(cells_are(s, 20, 24, "[R]edraw  [S]cores  [H]elp  [Q]uit", 0x06));
 }
 
 TEST(HandleGameKey, RefusedMissShowsTheMessageForOneSecond) {
@@ -223,14 +223,14 @@ TEST(HandleGameKey, RefusedMissShowsTheMessageForOneSecond) {
   screens::RedrawGame(f.session);
   f.flush();
   const std::vector<std::string> before = ScreenRows(f.screen());
-  f.fake.connection().ClearSent();
+  f.fake.connection().clear_sent();
   const int64_t start_ms = f.fake.clock().monotonic_ms();
 
   f.Key(" ");
   f.flush();
-  EXPECT_NE(f.fake.connection().Sent().find("Already 4 misses!"), std::string::npos);
+  EXPECT_NE(f.fake.connection().sent().find("Already 4 misses!"), std::string::npos);
   EXPECT_GE(f.fake.clock().monotonic_ms() - start_ms, 1000);
-  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10       ", 0x07));
+  EXPECT_TRUE(cells_are(f.screen(), 2, 23, "Frame 10/10       ", 0x07));
   EXPECT_EQ(ScreenRows(f.screen()), before)
       << "only the message came and went; the key help from column 20 is whole";
   EXPECT_EQ(f.game.CurrentCard, card);
@@ -250,17 +250,17 @@ TEST(HandleGameKey, QuitPrompt) {
     f.Key("5");
     const engine::TCard card = f.game.CurrentCard;
     f.flush();
-    f.fake.connection().ClearSent();
+    f.fake.connection().clear_sent();
     f.Key(std::string("Q") + c.answer);
     f.flush();
-    EXPECT_NE(f.fake.connection().Sent().find("Really quit? (Y/N)"), std::string::npos);
+    EXPECT_NE(f.fake.connection().sent().find("Really quit? (Y/N)"), std::string::npos);
     EXPECT_EQ(f.game.GameOver, c.quits);
     EXPECT_EQ(f.game.CurrentCard, card);
     if (c.quits) {
-      EXPECT_TRUE(CellsAre(f.screen(), 30, 22, "Really quit? (Y/N)", 0x0E));
+      EXPECT_TRUE(cells_are(f.screen(), 30, 22, "Really quit? (Y/N)", 0x0E));
     } else {
-      EXPECT_TRUE(CellsAre(f.screen(), 20, 22, std::string(40, ' ')));
-      EXPECT_TRUE(CellsAre(f.screen(), 5, 9, "2\x05   ", 0x70)) << "the same card to play";
+      EXPECT_TRUE(cells_are(f.screen(), 20, 22, std::string(40, ' ')));
+      EXPECT_TRUE(cells_are(f.screen(), 5, 9, "2\x05   ", 0x70)) << "the same card to play";
     }
   }
 }
@@ -270,11 +270,11 @@ TEST(HandleGameKey, HelpThenTheBoardAgain) {
   screens::RedrawGame(f.session);
   f.Key("9");
   f.Key("5");
-  f.fake.Type("Hz4");  // H opens the help page, which takes exactly one key (z)
+  f.fake.type("Hz4");  // H opens the help page, which takes exactly one key (z)
   screens::HandleGameKey(f.session);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 1/10", 0x07)) << "the board is drawn again";
-  EXPECT_TRUE(CellsAre(f.screen(), 41, 6, "A\x05   ", 0x70));
+  EXPECT_TRUE(cells_are(f.screen(), 2, 23, "Frame 1/10", 0x07)) << "the board is drawn again";
+  EXPECT_TRUE(cells_are(f.screen(), 41, 6, "A\x05   ", 0x70));
   EXPECT_EQ(f.session.CursorPin, 9);
   EXPECT_TRUE(CursorShownAt(f.screen(), 9));
   screens::HandleGameKey(f.session);
@@ -291,9 +291,9 @@ TEST(HandleGameKey, RedrawKeysDrawTheWholeScreen) {
     f.door().WriteText("more junk");
     f.Key(key);
     f.flush();
-    EXPECT_TRUE(CellsAre(f.screen(), 1, 12, "    "));
-    EXPECT_TRUE(CellsAre(f.screen(), 1, 25, "         "));
-    EXPECT_TRUE(CellsAre(f.screen(), 20, 23, "[2468] Move  [5] Place  [Space/Enter] Miss", 0x0E));
+    EXPECT_TRUE(cells_are(f.screen(), 1, 12, "    "));
+    EXPECT_TRUE(cells_are(f.screen(), 1, 25, "         "));
+    EXPECT_TRUE(cells_are(f.screen(), 20, 23, "[2468] Move  [5] Place  [Space/Enter] Miss", 0x0E));
     EXPECT_TRUE(CursorShownAt(f.screen(), 5));
   }
 }
@@ -306,15 +306,15 @@ TEST(DrawGameOverBox, FinalScores) {
     screens::draw_game_over_box(f.door(), score);
     f.flush();
     const auto& s = f.screen();
-    EXPECT_TRUE(CellsAre(s, 25, 10, "\xC9" + std::string(28, '\xCD') + "\xBB", 0x1F));
-    EXPECT_TRUE(CellsAre(s, 25, 11, "\xBA", 0x1F));
-    EXPECT_TRUE(CellsAre(s, 26, 11, "       GAME COMPLETE!       ", 0x0F));
-    EXPECT_TRUE(CellsAre(s, 54, 11, "\xBA", 0x1F));
-    EXPECT_TRUE(CellsAre(s, 26, 12, "      Final Score: ", 0x0F));
-    EXPECT_TRUE(CellsAre(s, 45, 12, std::string(text) + "      ", 0x0E));
-    EXPECT_TRUE(CellsAre(s, 54, 12, "\xBA", 0x1F));
-    EXPECT_TRUE(CellsAre(s, 26, 13, "  Press any key to continue ", 0x07));
-    EXPECT_TRUE(CellsAre(s, 25, 14, "\xC8" + std::string(28, '\xCD') + "\xBC", 0x1F));
+    EXPECT_TRUE(cells_are(s, 25, 10, "\xC9" + std::string(28, '\xCD') + "\xBB", 0x1F));
+    EXPECT_TRUE(cells_are(s, 25, 11, "\xBA", 0x1F));
+    EXPECT_TRUE(cells_are(s, 26, 11, "       GAME COMPLETE!       ", 0x0F));
+    EXPECT_TRUE(cells_are(s, 54, 11, "\xBA", 0x1F));
+    EXPECT_TRUE(cells_are(s, 26, 12, "      Final Score: ", 0x0F));
+    EXPECT_TRUE(cells_are(s, 45, 12, std::string(text) + "      ", 0x0E));
+    EXPECT_TRUE(cells_are(s, 54, 12, "\xBA", 0x1F));
+    EXPECT_TRUE(cells_are(s, 26, 13, "  Press any key to continue ", 0x07));
+    EXPECT_TRUE(cells_are(s, 25, 14, "\xC8" + std::string(28, '\xCD') + "\xBC", 0x1F));
   }
 }
 
@@ -428,7 +428,7 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   ASSERT_EQ(shadow.CurrentFrame, 2);
   keys += "QY";
   keys += "x";  // dismisses the game-over box
-  f.fake.Type(keys);
+  f.fake.type(keys);
 
   screens::PlayDay(f.ctx, played);
 
@@ -448,10 +448,10 @@ TEST(PlayDay, ScriptedGameIsSavedWithTheDatePlayed) {
   EXPECT_FALSE(tracker.HasPlayed("Tester", kToday));
 
   f.flush();
-  EXPECT_NE(f.fake.Drawn().find("Playing for: Sep 05, 2025"), std::string::npos);
-  EXPECT_TRUE(CellsAre(f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
-  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::fmt("%3d", shadow.TotalScore), 0x0E));
-  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 2/10", 0x07));
+  EXPECT_NE(f.fake.drawn().find("Playing for: Sep 05, 2025"), std::string::npos);
+  EXPECT_TRUE(cells_are(f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
+  EXPECT_TRUE(cells_are(f.screen(), 45, 12, screens::fmt("%3d", shadow.TotalScore), 0x0E));
+  EXPECT_TRUE(cells_are(f.screen(), 2, 23, "Frame 2/10", 0x07));
 }
 
 TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
@@ -459,7 +459,7 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
   engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
   std::string keys = PlayUntilFrame(shadow, 11);  // every frame, the tenth's bonus balls too
   ASSERT_TRUE(shadow.GameOver);
-  f.fake.Type(keys + "x");
+  f.fake.type(keys + "x");
 
   screens::PlayDay(f.ctx, kToday);
 
@@ -476,9 +476,9 @@ TEST(PlayDay, AWholeGamePlayedToItsEndIsScoredAndSaved) {
   // The score sheet's last running total, in the tenth frame's six-cell box, is the final score.
   const int total = shadow.TotalScore;
   const std::string box = total < 100 ? "  " + std::to_string(total) : " " + std::to_string(total);
-  EXPECT_TRUE(CellsAre(f.screen(), 74, 3, box + std::string(6 - box.size(), ' '), 0x70));
-  EXPECT_TRUE(CellsAre(f.screen(), 45, 12, screens::fmt("%3d", total), 0x0E));
-  EXPECT_TRUE(CellsAre(f.screen(), 2, 23, "Frame 10/10", 0x07));
+  EXPECT_TRUE(cells_are(f.screen(), 74, 3, box + std::string(6 - box.size(), ' '), 0x70));
+  EXPECT_TRUE(cells_are(f.screen(), 45, 12, screens::fmt("%3d", total), 0x0E));
+  EXPECT_TRUE(cells_are(f.screen(), 2, 23, "Frame 10/10", 0x07));
 }
 
 TEST(PlayDay, AfterTheGameTheHousesScoreTakesRow25AndNothingElseChanges) {
@@ -487,7 +487,7 @@ TEST(PlayDay, AfterTheGameTheHousesScoreTakesRow25AndNothingElseChanges) {
   std::string keys;
   int cursor = 5;
   while (!shadow.GameOver) keys += NextMoveKeys(shadow, " ", &cursor);
-  f.fake.Type(keys + "x");
+  f.fake.type(keys + "x");
   screens::PlayDay(f.ctx, kToday);
   f.flush();
 
@@ -499,26 +499,26 @@ TEST(PlayDay, AfterTheGameTheHousesScoreTakesRow25AndNothingElseChanges) {
   reference.flush();
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const test_support::Cell was = reference.screen().At(column, row);
-      const test_support::Cell is = f.screen().At(column, row);
+      const test_support::Cell was = reference.screen().at(column, row);
+      const test_support::Cell is = f.screen().at(column, row);
       const bool same = was.ch == is.ch && was.bg == is.bg && (was.ch == U' ' || was.fg == is.fg);
       ASSERT_TRUE(same) << "cell (" << column << ", " << row << ") changed";
     }
   }
-  ASSERT_EQ(reference.screen().Row(25), std::string(80, ' '));
+  ASSERT_EQ(reference.screen().row(25), std::string(80, ' '));
   const std::optional<screens::HouseScore> house = screens::house_score_for(f.ctx, kToday);
   ASSERT_TRUE(house.has_value());
   const std::string line = screens::house_line_text(house->total);
-  EXPECT_TRUE(CellsAre(f.screen(), 20, 25, line, 0x0B));
+  EXPECT_TRUE(cells_are(f.screen(), 20, 25, line, 0x0B));
   EXPECT_EQ(
-      f.screen().Text(20 + static_cast<int>(line.size()), 25, 61 - static_cast<int>(line.size())),
+      f.screen().text(20 + static_cast<int>(line.size()), 25, 61 - static_cast<int>(line.size())),
       std::string(61 - line.size(), ' '));
-  EXPECT_EQ(f.screen().Text(1, 25, 19), std::string(19, ' '));
+  EXPECT_EQ(f.screen().text(1, 25, 19), std::string(19, ' '));
 }
 
 TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   DayFixture f;
-  f.fake.Type("qyx");
+  f.fake.type("qyx");
   screens::PlayDay(f.ctx, kToday);
   const std::string log = read_file(f.PlayLog());
   ASSERT_EQ(log.size(), records::kPlayRecordSize);
@@ -528,10 +528,10 @@ TEST(PlayDay, QuitBeforeAnyMoveSavesZeroInFrameOne) {
   EXPECT_EQ(saved.LastFrame, 1);
   EXPECT_EQ(saved.PlayDate, kToday);
   f.flush();
-  EXPECT_TRUE(CellsAre(f.screen(), 26, 12, "      Final Score:   0      ", -1));
+  EXPECT_TRUE(cells_are(f.screen(), 26, 12, "      Final Score:   0      ", -1));
   // The first card of the date's deal is still the one to play.
   engine::TPinvale shadow(engine::TDeck(engine::DailySeed(kToday, kSiteValue)));
-  EXPECT_EQ(f.screen().Text(5, 9, 1), std::string(1, engine::RankToChar(shadow.CurrentCard.Rank)));
+  EXPECT_EQ(f.screen().text(5, 9, 1), std::string(1, engine::RankToChar(shadow.CurrentCard.Rank)));
 }
 
 // The names of the files in a directory that are game journals.
@@ -562,8 +562,8 @@ TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
     std::string keys = PlayUntilFrame(shadow, c.frame);
     // A card into the reached frame, so the frame in progress is not yet scored.
     if (c.frame > 1) keys += PlayUntilFrameMoves(shadow, 1);
-    f.fake.Type(keys);
-    if (c.drop) f.fake.connection().Drop();
+    f.fake.type(keys);
+    if (c.drop) f.fake.connection().drop();
 
     EXPECT_THROW(screens::PlayDay(f.ctx, kToday), door::SessionEnded);
 
@@ -581,7 +581,7 @@ TEST(PlayDay, ASessionEndingMidGameSavesTheGameAsItStands) {
     EXPECT_EQ(Journals(f.dir.path()), std::vector<std::string>{});
     // The caller is gone: no game-over box.
     f.flush();
-    EXPECT_EQ(f.fake.connection().Sent().find("GAME COMPLETE!"), std::string::npos);
+    EXPECT_EQ(f.fake.connection().sent().find("GAME COMPLETE!"), std::string::npos);
   }
 }
 
@@ -607,7 +607,7 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
       ASSERT_TRUE(tracker.record_game("Tester", 77, kToday, 10));
     }
     const std::string log_before = read_file(f.PlayLog());
-    f.fake.Type("5QYx");
+    f.fake.type("5QYx");
     const int64_t start_ms = f.fake.clock().monotonic_ms();
 
     screens::PlayDay(f.ctx, kToday);
@@ -615,10 +615,10 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
     f.flush();
     const std::string message = c.message;
     const int column = (80 - static_cast<int>(message.size())) / 2;
-    EXPECT_TRUE(CellsAre(f.screen(), column, 22, message, 0x0C));
+    EXPECT_TRUE(cells_are(f.screen(), column, 22, message, 0x0C));
     EXPECT_EQ(f.fake.clock().monotonic_ms() - start_ms, 2000);
-    EXPECT_EQ(f.fake.connection().Sent().find("Playing for:"), std::string::npos);
-    EXPECT_EQ(f.screen().Row(23).find("Frame"), std::string::npos);
+    EXPECT_EQ(f.fake.connection().sent().find("Playing for:"), std::string::npos);
+    EXPECT_EQ(f.screen().row(23).find("Frame"), std::string::npos);
     EXPECT_EQ(read_file(f.PlayLog()), log_before);
     EXPECT_FALSE(f.ctx.saved_a_game);
     // Not a key was read: they are all still there for the screen that called.
@@ -629,10 +629,10 @@ TEST(PlayDay, ADateTakenForThisNameIsRefusedBeforeAnyCardIsDealt) {
 TEST(PlayDay, SaveFailurePassesUpWithoutTheGameOverBox) {
   DayFixture f;
   std::filesystem::create_directory(f.PlayLog());  // the log cannot be opened as a file
-  f.fake.Type("QYx");
+  f.fake.type("QYx");
   EXPECT_THROW(screens::PlayDay(f.ctx, kToday), records::IoError);
   f.flush();
-  EXPECT_EQ(f.screen().Row(11).find("GAME COMPLETE!"), std::string::npos);
+  EXPECT_EQ(f.screen().row(11).find("GAME COMPLETE!"), std::string::npos);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ inline door::DoorConfig QuietConfig() {
 }
 
 struct PlayFixture {
-  PlayFixture() { fake.StartFromAClearScreen(); }
+  PlayFixture() { fake.start_from_a_clear_screen(); }
   test_support::TempDir dir;
   test_support::FakeDoor fake{QuietConfig()};
   screens::Context ctx{fake.door(), dir.path(), ""};
@@ -38,12 +38,12 @@ struct PlayFixture {
   // Bytes the door has sent to the caller so far (after a Flush).
   std::size_t SentSize() {
     flush();
-    return fake.connection().Sent().size();
+    return fake.connection().sent().size();
   }
   // Bytes the screens have drawn so far: the stream --full-redraw sends.
   std::size_t DrawnSize() {
     flush();
-    return fake.Drawn().size();
+    return fake.drawn().size();
   }
 };
 
@@ -87,6 +87,6 @@ inline constexpr const char* kBoxTop = "\xDA\xC4\xC4\xC4\xBF";
 inline constexpr const char* kBoxBottom = "\xC0\xC4\xC4\xC4\xD9";
 inline std::string BoxMiddle(char label) { return std::string("\xB3 ") + label + " \xB3"; }
 
-using test_support::CellsAre;
+using test_support::cells_are;
 
 }  // namespace play_test

@@ -20,10 +20,10 @@ struct RedrawFixture : play_test::PlayFixture {
   // The bytes sent for one key.
   std::string SentFor(std::string_view key) {
     const std::size_t before = SentSize();
-    fake.Type(key);
+    fake.type(key);
     screens::HandleGameKey(session);
     flush();
-    return fake.connection().Sent().substr(before);
+    return fake.connection().sent().substr(before);
   }
 };
 
@@ -43,7 +43,7 @@ TEST(RedrawKeys, SendTheWholeScreenEvenWhenNothingChanged) {
       spoiled.feed("\x1b[" + std::to_string(row) + ";1H" + std::string(79, '#'));
     }
     spoiled.feed(redraw);
-    EXPECT_EQ(test_support::FirstDifference(spoiled, f.screen()), "");
+    EXPECT_EQ(test_support::first_difference(spoiled, f.screen()), "");
   }
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using play_test::CellsAre;
+using play_test::cells_are;
 using play_test::PlayFixture;
 
 const int32_t kSeed = engine::DailySeed(engine::encode_date(2025, 9, 13), 12345);
@@ -29,7 +29,7 @@ struct Board {
 Board board_of(const test_support::Terminal& screen) {
   Board board;
   for (int row = 1; row <= 24; ++row) {
-    for (int column = 1; column <= 80; ++column) board.cells.push_back(screen.At(column, row));
+    for (int column = 1; column <= 80; ++column) board.cells.push_back(screen.at(column, row));
   }
   return board;
 }
@@ -58,7 +58,7 @@ struct PlayedGame {
   std::vector<Board> boards;
 
   void Key(char key) {
-    f.fake.Type(std::string(1, key));
+    f.fake.type(std::string(1, key));
     screens::HandleGameKey(session);
   }
 
@@ -96,7 +96,7 @@ TEST(Replay, EveryMoveShowsExactlyTheBoardThePlayerSaw) {
     ASSERT_TRUE(view.step());
     f.flush();
     ASSERT_TRUE(same_board(played.boards[move], board_of(f.screen())));
-    ASSERT_TRUE(CellsAre(f.screen(), 2, 25, "Replay: Tester's game", 0x0B));
+    ASSERT_TRUE(cells_are(f.screen(), 2, 25, "Replay: Tester's game", 0x0B));
   }
   EXPECT_TRUE(view.done());
   EXPECT_FALSE(view.step());
@@ -120,8 +120,8 @@ struct Watched {
 
   Watched(const std::vector<int8_t>& kept, const std::string& keys, bool drop = false)
       : moves(kept) {
-    f.fake.Type(keys);
-    if (drop) f.fake.connection().Drop();
+    f.fake.type(keys);
+    if (drop) f.fake.connection().drop();
     screens::ReplayView view(f.ctx, kSeed, moves, "caption");
     engine::TPinvale whole{engine::TDeck(kSeed)};
     engine::apply_moves(whole, moves);
@@ -149,7 +149,7 @@ TEST(Replay, AKeyStepsAtOnceAndEscOrQEndsIt) {
     EXPECT_TRUE(w.returned);
     // The keys came at once, so no card was shown longer than its first check for a key.
     EXPECT_LT(w.f.fake.clock().monotonic_ms(), 600 + 100 * static_cast<int64_t>(c.steps));
-    EXPECT_EQ(w.f.fake.Drawn().find("GAME COMPLETE!"), std::string::npos);
+    EXPECT_EQ(w.f.fake.drawn().find("GAME COMPLETE!"), std::string::npos);
     EXPECT_TRUE(same_board(played.boards[c.steps], board_of(w.f.screen())));
   }
 }
@@ -161,8 +161,8 @@ TEST(Replay, WithoutKeysItRunsToTheEndAtItsPaceAndShowsTheFinalScore) {
   ASSERT_LT(static_cast<int64_t>(moves.size()) * screens::kReplayStepMs, 300 * 1000);
   Watched w(moves, "");
   EXPECT_FALSE(w.returned);
-  EXPECT_TRUE(CellsAre(w.f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
-  EXPECT_TRUE(CellsAre(w.f.screen(), 45, 12, screens::fmt("%3d", played.game.TotalScore), 0x0E));
+  EXPECT_TRUE(cells_are(w.f.screen(), 26, 11, "       GAME COMPLETE!       ", 0x0F));
+  EXPECT_TRUE(cells_are(w.f.screen(), 45, 12, screens::fmt("%3d", played.game.TotalScore), 0x0E));
   // Every card was shown for its full time.
   EXPECT_GE(w.f.fake.clock().monotonic_ms(),
             static_cast<int64_t>(moves.size()) * screens::kReplayStepMs);
@@ -172,7 +172,7 @@ TEST(Replay, ALostConnectionEndsItAsAnywhereElse) {
   const PlayedGame played;
   Watched w(played.session.Moves, "  ", true);
   EXPECT_FALSE(w.returned);
-  EXPECT_EQ(w.f.fake.Drawn().find("GAME COMPLETE!"), std::string::npos);
+  EXPECT_EQ(w.f.fake.drawn().find("GAME COMPLETE!"), std::string::npos);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ bool ReferenceTracker::HasPlayed(std::string_view name, double date) const {
   return found;
 }
 
-DailyWinner ReferenceTracker::Winner(double date) const {
+DailyWinner ReferenceTracker::winner(double date) const {
   DailyWinner w;
   bool seen = false;
   int ties = 0;
@@ -147,7 +147,7 @@ DailyWinner ReferenceTracker::Winner(double date) const {
   return w;
 }
 
-std::vector<TStandingEntry> ReferenceTracker::Standings(int month, int year, std::size_t capacity,
+std::vector<TStandingEntry> ReferenceTracker::standings(int month, int year, std::size_t capacity,
                                                         int32_t& count) const {
   std::vector<TStandingEntry> found;
   each([&](const Play& p) {
@@ -178,7 +178,7 @@ std::vector<DayResult> ReferenceTracker::day_results(double date, std::size_t li
   return results;
 }
 
-int32_t ReferenceTracker::MonthTotal(std::string_view name, int month, int year) const {
+int32_t ReferenceTracker::month_total(std::string_view name, int month, int year) const {
   const std::string who = cut(name);
   int32_t total = 0;
   each([&](const Play& p) {
@@ -188,7 +188,7 @@ int32_t ReferenceTracker::MonthTotal(std::string_view name, int month, int year)
   return total;
 }
 
-std::pair<int32_t, int32_t> ReferenceTracker::Lifetime(std::string_view name) const {
+std::pair<int32_t, int32_t> ReferenceTracker::lifetime(std::string_view name) const {
   const std::string who = cut(name);
   int32_t total = 0, games = 0;
   each([&](const Play& p) {
@@ -198,7 +198,7 @@ std::pair<int32_t, int32_t> ReferenceTracker::Lifetime(std::string_view name) co
   return {total, games};
 }
 
-TAllTimeRecords ReferenceTracker::Rebuild() const {
+TAllTimeRecords ReferenceTracker::rebuild() const {
   struct Life {
     std::string Name;
     int32_t Total, Games;
@@ -252,10 +252,10 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
   const std::string name = cut(asked);
   enter_best_day(r, name, score, date);
   const engine::Ymd when = engine::decode_date(date);
-  const int32_t month_total = MonthTotal(name, when.month, when.year);
+  const int32_t month_sum = month_total(name, when.month, when.year);
   const double first = first_of_month(date);
   enter_total(
-      r.MonthTotals, month_total,
+      r.MonthTotals, month_sum,
       [&](std::size_t k) {
         return r.MonthNames[k] == name && in_month(r.MonthDates[k], when.month, when.year);
       },
@@ -263,10 +263,10 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
         swap_places(a, b, r.MonthNames, r.MonthTotals, r.MonthDates);
       },
       [&](std::size_t k) {
-        r.MonthNames[k] = name, r.MonthTotals[k] = month_total, r.MonthDates[k] = first;
+        r.MonthNames[k] = name, r.MonthTotals[k] = month_sum, r.MonthDates[k] = first;
       });
 
-  const auto [total, games] = Lifetime(name);
+  const auto [total, games] = lifetime(name);
   enter_total(
       r.LifeTotals, total, [&](std::size_t k) { return r.LifeNames[k] == name; },
       [&](std::size_t a, std::size_t b) {
@@ -277,8 +277,8 @@ void ReferenceTracker::update(TAllTimeRecords& r, std::string_view asked, int32_
       });
 }
 
-void ReferenceTracker::UpdateFile(const std::filesystem::path& records_file, std::string_view name,
-                                  int32_t score, double date) const {
+void ReferenceTracker::update_file(const std::filesystem::path& records_file, std::string_view name,
+                                   int32_t score, double date) const {
   std::array<uint8_t, records::kRecordsFileSize> bytes{};
   {
     std::ifstream in(records_file, std::ios::binary);

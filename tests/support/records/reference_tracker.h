@@ -52,24 +52,24 @@ class ReferenceTracker {
   explicit ReferenceTracker(std::filesystem::path log) : log_(std::move(log)) {}
 
   bool HasPlayed(std::string_view name, double date) const;
-  records::DailyWinner Winner(double date) const;
+  records::DailyWinner winner(double date) const;
   // The month's standings with room for `capacity` players: the result has that size, the
   // places after the last player empty; count is the number of players placed.
-  std::vector<records::TStandingEntry> Standings(int month, int year, std::size_t capacity,
+  std::vector<records::TStandingEntry> standings(int month, int year, std::size_t capacity,
                                                  int32_t& count) const;
   // The first `limit` records of the day in file order.
   std::vector<records::DayResult> day_results(double date, std::size_t limit) const;
-  int32_t MonthTotal(std::string_view name, int month, int year) const;
+  int32_t month_total(std::string_view name, int month, int year) const;
   // Total and number of games.
-  std::pair<int32_t, int32_t> Lifetime(std::string_view name) const;
+  std::pair<int32_t, int32_t> lifetime(std::string_view name) const;
   // The records file made from the whole log.
-  records::TAllTimeRecords Rebuild() const;
+  records::TAllTimeRecords rebuild() const;
   // Enters one game that is already in the log into r, the month and lifetime totals read with
   // a scan each.
   void update(records::TAllTimeRecords& r, std::string_view name, int32_t score, double date) const;
   // The same on a records file: read, entered, written back.
-  void UpdateFile(const std::filesystem::path& records_file, std::string_view name, int32_t score,
-                  double date) const;
+  void update_file(const std::filesystem::path& records_file, std::string_view name, int32_t score,
+                   double date) const;
 
  private:
   // Calls on_play(const Play&) for each record in file order until it returns false.
