@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "door/cp437.h"
 
@@ -15,21 +17,32 @@ int hex_value(char c) {
   return -1;
 }
 
+// The mode list of a DEC private mode set or reset (ESC [ ? 7 ; 25 h), or nullopt for any other
+// sequence.
+std::optional<std::string_view> private_modes(uint8_t final_byte, std::string_view params) {
+  if (final_byte != 'h' && final_byte != 'l') return std::nullopt;
+  if (params.empty() || params[0] != '?') return std::nullopt;
+  return params.substr(1);
+}
+
+// Whether every mode of a ';'-separated list passes `test`.
+template <class Test>
+bool all_modes(std::string_view modes, Test&& test) {
+  while (!modes.empty()) {
+    const std::size_t end = std::min(modes.find(';'), modes.size());
+    if (!test(modes.substr(0, end))) return false;
+    modes.remove_prefix(std::min(end + 1, modes.size()));
+  }
+  return true;
+}
+
 // Whether a CSI sequence leaves the cursor where it was: colours, erase in line, and the mode
 // switches for line wrap (?7) and cursor visibility (?25). Other modes may move it (origin
 // mode homes the cursor, column mode clears the screen).
 bool keeps_cursor(uint8_t final_byte, std::string_view params) {
   if (final_byte == 'm' || final_byte == 'K') return true;
-  if (final_byte != 'h' && final_byte != 'l') return false;
-  if (params.empty() || params[0] != '?') return false;
-  params.remove_prefix(1);
-  while (!params.empty()) {
-    const std::size_t end = std::min(params.find(';'), params.size());
-    const std::string_view mode = params.substr(0, end);
-    if (mode != "7" && mode != "25") return false;
-    params.remove_prefix(std::min(end + 1, params.size()));
-  }
-  return true;
+  const std::optional<std::string_view> modes = private_modes(final_byte, params);
+  return modes && all_modes(*modes, [](std::string_view m) { return m == "7" || m == "25"; });
 }
 
 // Whether a CSI sequence may change how the terminal reads cursor positions: origin mode (?6),
@@ -37,15 +50,8 @@ bool keeps_cursor(uint8_t final_byte, std::string_view params) {
 // (the final 'r', which also restores private modes on some terminals).
 bool may_move_origin(uint8_t final_byte, std::string_view params) {
   if (final_byte == 'r') return true;
-  if (final_byte != 'h' && final_byte != 'l') return false;
-  if (params.empty() || params[0] != '?') return false;
-  params.remove_prefix(1);
-  while (!params.empty()) {
-    const std::size_t end = std::min(params.find(';'), params.size());
-    if (params.substr(0, end) == "6") return true;
-    params.remove_prefix(std::min(end + 1, params.size()));
-  }
-  return false;
+  const std::optional<std::string_view> modes = private_modes(final_byte, params);
+  return modes && !all_modes(*modes, [](std::string_view m) { return m != "6"; });
 }
 
 }  // namespace
