@@ -121,6 +121,57 @@ TEST(HousePlayer, SameGameOnTwoRunsAndInTwoProcesses) {
   EXPECT_EQ(game_in_child(seed), here);
 }
 
+// The house games of a fixed set of dates, at full strength as the door plays them, folded into
+// one number (FNV-1a over each game's moves and total). A board keeps the house game of every
+// date it has shown and trusts a kept game while its house player version is this one, so any
+// change that plays one of these dates differently must raise kHousePlayerVersion: else two
+// nodes, or two boards of a league, show different house games for one date.
+uint64_t house_signature() {
+  struct Deal {
+    int year, month, day;
+    int32_t site_value;
+  };
+  constexpr Deal kDeals[] = {
+      {2024, 2, 29, 12345}, {2025, 3, 16, 12345}, {2025, 9, 13, 12345},
+      {2026, 1, 1, 58213},  {2026, 7, 4, 58213},  {2026, 12, 31, 12345},
+  };
+  uint64_t hash = 14695981039346656037u;
+  const auto fold = [&hash](int value) {
+    hash = (hash ^ static_cast<uint64_t>(static_cast<uint32_t>(value))) * 1099511628211u;
+  };
+  for (const Deal& d : kDeals) {
+    const HouseGame game =
+        play_house_game(DailySeed(encode_date(d.year, d.month, d.day), d.site_value));
+    for (const int8_t move : game.moves) fold(move);
+    fold(game.total);
+  }
+  return hash;
+}
+
+TEST(HousePlayer, PinnedGamesOfAFixedSetOfDates) {
+  // The version these games were signed under, and their signature.
+  constexpr uint32_t kSignedVersion = 2;
+  constexpr uint64_t kSignature = 18337354045967567732u;
+  const uint64_t signature = house_signature();
+  if (signature == kSignature) {
+    EXPECT_EQ(kHousePlayerVersion, kSignedVersion)
+        << "kHousePlayerVersion was raised: pin it here too (kSignedVersion = "
+        << kHousePlayerVersion << ")";
+  } else if (kHousePlayerVersion == kSignedVersion) {
+    ADD_FAILURE() << "The house now plays these dates differently from house player version "
+                  << kSignedVersion << ". Boards trust the house games they kept while the "
+                  << "version stays the same, so nodes and league boards would show different "
+                  << "house games for one date. Raise kHousePlayerVersion in "
+                  << "engine/house_player.h to " << kSignedVersion + 1
+                  << ", then pin it here: kSignedVersion = " << kSignedVersion + 1
+                  << ", kSignature = " << signature << "u.";
+  } else {
+    ADD_FAILURE() << "kHousePlayerVersion is now " << kHousePlayerVersion
+                  << ": pin its games here: kSignedVersion = " << kHousePlayerVersion
+                  << ", kSignature = " << signature << "u.";
+  }
+}
+
 // Frame 1 dealt from a deck whose cards after the first `keep` are put in another order; every
 // other frame as usual.
 TPinvale game_with_frame_one_changed_after(int32_t seed, int keep) {
