@@ -18,6 +18,7 @@
 #include "app/maintenance.h"
 #include "app/sign_in.h"
 #include "door/fd_connection.h"
+#include "door/listener.h"
 #include "door/open_door.h"
 #include "engine/random_generator.h"
 #include "records/dailyplay.h"
@@ -144,6 +145,14 @@ int main(int argc, char** argv) {
   app::AppSwitches app_switches;
   door::OpenOutcome outcome = door::OpenDoor(argc, argv, &app_switches);
   const app::AppOptions& app_options = app_switches.options();
+  if (outcome.listen) {
+    // The listening parent stays in here until it is stopped; each caller's process goes on.
+    const std::vector<door::Listening> ports = {{*outcome.options.serve, ""}};
+    const door::ServeResult served =
+        door::serve_callers(ports, outcome.options.max_callers, stderr);
+    if (served.caller_fd < 0) return served.exit_code;
+    outcome = door::open_caller_door(outcome.options, served.caller_fd);
+  }
   if (!outcome.session) {
     // Without --data, the current directory as an empty path, so messages name the files alone.
     const std::filesystem::path command_dir = outcome.options.data_dir.value_or("");

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace door {
 namespace {
@@ -86,7 +87,8 @@ Bound bind_family(const ListenAddress& where, int family) {
 
 // The listening socket, or -1 after telling `log` why not. With no host it listens on every
 // address, IPv6 and IPv4 on one socket, or IPv4 alone where IPv6 is off.
-int open_listener(const ListenAddress& where, std::FILE* log) {
+int open_listener(const Listening& listening, std::FILE* log) {
+  const ListenAddress& where = listening.address;
   Bound bound = bind_family(where, where.host.empty() ? AF_INET6 : AF_UNSPEC);
   if (bound.fd < 0 && where.host.empty()) bound = bind_family(where, AF_INET);
   if (bound.fd < 0) {
@@ -97,8 +99,9 @@ int open_listener(const ListenAddress& where, std::FILE* log) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   getsockname(bound.fd, reinterpret_cast<sockaddr*>(&address), &length);
-  std::fprintf(log, "pinvale: listening on %s\n",
-               describe(reinterpret_cast<sockaddr*>(&address), length).c_str());
+  std::fprintf(log, "pinvale: listening on %s%s%s\n",
+               describe(reinterpret_cast<sockaddr*>(&address), length).c_str(),
+               listening.label.empty() ? "" : " ", listening.label.c_str());
   std::fflush(log);
   return bound.fd;
 }
@@ -125,11 +128,22 @@ void say_busy(int fd) {
   (void)send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+void close_all(const std::vector<pollfd>& ports) {
+  for (const pollfd& port : ports) close(port.fd);
+}
+
 }  // namespace
 
-ServeResult serve_callers(const ListenAddress& address, int max_callers, std::FILE* log) {
-  const int listener = open_listener(address, log);
-  if (listener < 0) return ServeResult{-1, 1};
+ServeResult serve_callers(std::span<const Listening> listeners, int max_callers, std::FILE* log) {
+  std::vector<pollfd> ports;
+  for (const Listening& listening : listeners) {
+    const int fd = open_listener(listening, log);
+    if (fd < 0) {
+      close_all(ports);
+      return ServeResult{-1, 0, 1};
+    }
+    ports.push_back(pollfd{fd, POLLIN, 0});
+  }
   set_handler(SIGTERM, on_stop);
   set_handler(SIGINT, on_stop);
   set_handler(SIGCHLD, on_child);
@@ -138,42 +152,44 @@ ServeResult serve_callers(const ListenAddress& address, int max_callers, std::FI
   int running = 0;
   while (g_stop == 0) {
     running = reap(running, log);
-    pollfd ready{listener, POLLIN, 0};
-    if (poll(&ready, 1, kReapEveryMs) <= 0) continue;  // a signal, or time to reap
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int caller = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, 0);
-    if (caller < 0) continue;  // the caller gave up meanwhile, or too many open files
-    const std::string who = describe(reinterpret_cast<sockaddr*>(&peer), length);
-    running = reap(running, log);
-    if (running >= max_callers) {
-      std::fprintf(log, "pinvale: %s turned away: %d callers already\n", who.c_str(), running);
-      say_busy(caller);
+    if (poll(ports.data(), ports.size(), kReapEveryMs) <= 0) continue;  // a signal, or to reap
+    for (std::size_t index = 0; index < ports.size() && g_stop == 0; ++index) {
+      if ((ports[index].revents & POLLIN) == 0) continue;
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int caller = accept4(ports[index].fd, reinterpret_cast<sockaddr*>(&peer), &length, 0);
+      if (caller < 0) continue;  // the caller gave up meanwhile, or too many open files
+      const std::string who = describe(reinterpret_cast<sockaddr*>(&peer), length);
+      running = reap(running, log);
+      if (running >= max_callers) {
+        std::fprintf(log, "pinvale: %s turned away: %d callers already\n", who.c_str(), running);
+        say_busy(caller);
+        close(caller);
+        continue;
+      }
+      const pid_t child = fork();
+      if (child == 0) {
+        close_all(ports);
+        signal(SIGCHLD, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        return ServeResult{caller, index, 0};
+      }
       close(caller);
-      continue;
+      if (child < 0) {
+        std::fprintf(log, "pinvale: cannot start a door for %s: %s\n", who.c_str(),
+                     std::strerror(errno));
+        continue;
+      }
+      ++running;
+      std::fprintf(log, "pinvale: %s connected (door process %d)\n", who.c_str(),
+                   static_cast<int>(child));
+      std::fflush(log);
     }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(listener);
-      signal(SIGCHLD, SIG_DFL);
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-      return ServeResult{caller, 0};
-    }
-    close(caller);
-    if (child < 0) {
-      std::fprintf(log, "pinvale: cannot start a door for %s: %s\n", who.c_str(),
-                   std::strerror(errno));
-      continue;
-    }
-    ++running;
-    std::fprintf(log, "pinvale: %s connected (door process %d)\n", who.c_str(),
-                 static_cast<int>(child));
-    std::fflush(log);
   }
-  close(listener);
+  close_all(ports);
   std::fprintf(log, "pinvale: stopped listening; callers still playing finish their calls\n");
-  return ServeResult{-1, 0};
+  return ServeResult{-1, 0, 0};
 }
 
 bool is_socket_fd(int fd) {

@@ -71,6 +71,10 @@ std::string ask_name(Door& door, const std::string& default_name) {
   return name.empty() ? default_name : name;
 }
 
+OpenOutcome open_session(const Options& options, const std::optional<DropData>& drop,
+                         const ChannelChoice& channel, const OpenIo& io, const std::string& program,
+                         CallerProtocol protocol = CallerProtocol::Telnet);
+
 }  // namespace
 
 DoorSession::DoorSession() = default;
@@ -132,19 +136,31 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   if (auto error = check_data_dir(options)) return fail(io, program, *error, options);
 
-  ChannelChoice channel;
-  if (options.serve) {
-    // The listening parent stays in here until it is stopped; each caller's process goes on.
-    const ServeResult served = serve_callers(*options.serve, options.max_callers, io.err);
-    if (served.caller_fd < 0) return OpenOutcome{nullptr, served.exit_code, options};
-    channel = ChannelChoice{ChannelKind::Socket, served.caller_fd, {}};
-  } else {
-    const StdinFacts in{io.input_fd, is_socket_fd(io.input_fd), stdin_is_caller(io.input_fd)};
-    channel = channel_for(options, drop, in, [](int fd) { return is_connected_socket(fd); });
-  }
-  if (channel.kind == ChannelKind::None) return fail(io, program, channel.error, options);
+  // The listening parent is the program's to start (serve_callers); each of its callers'
+  // processes comes back with open_caller_door.
+  if (options.serve) return OpenOutcome{nullptr, 0, options, false, true};
+  const StdinFacts in{io.input_fd, is_socket_fd(io.input_fd), stdin_is_caller(io.input_fd)};
+  const ChannelChoice channel =
+      channel_for(options, drop, in, [](int fd) { return is_connected_socket(fd); });
+  return open_session(options, drop, channel, io, program);
+}
 
+OpenOutcome open_caller_door(const Options& options, int caller_fd, CallerProtocol protocol) {
+  return open_session(options, std::nullopt, ChannelChoice{ChannelKind::Socket, caller_fd, {}},
+                      OpenIo{}, "pinvale", protocol);
+}
+
+namespace {
+
+OpenOutcome open_session(const Options& options, const std::optional<DropData>& drop,
+                         const ChannelChoice& channel, const OpenIo& io, const std::string& program,
+                         CallerProtocol protocol) {
+  if (channel.kind == ChannelKind::None) return fail(io, program, channel.error, options);
   SessionSettings settings = settings_for(options, drop, channel.kind);
+  if (protocol == CallerProtocol::Raw) {
+    settings.config.telnet = false;
+    settings.config.telnet_server = false;
+  }
   settings.config.sysop_echo = [](std::string_view line) { write_line_no_wait(2, line); };
   install_signal_handlers();
   auto session = std::make_unique<DoorSession>();
@@ -188,6 +204,8 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
   }
   return OpenOutcome{std::move(session), 0, options};
 }
+
+}  // namespace
 
 ChannelChoice channel_for(const Options& options, const std::optional<DropData>& drop,
                           StdinFacts in, const std::function<bool(int)>& is_connected_socket) {

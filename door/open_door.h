@@ -40,6 +40,9 @@ struct OpenOutcome {
   // The program's switches asked for a command of its own (ProgramSwitches::runs_without_caller)
   // and the data directory is fit for it: the program runs it now. False after --help.
   bool run_program_command = false;
+  // --serve: the options and the data directory are fit, and the program listens now
+  // (serve_callers, door/listener.h), then opens each caller's door with open_caller_door.
+  bool listen = false;
 };
 
 // Parses argv, reads the drop file, checks --data DIR, opens the connection. Usage and errors
@@ -47,6 +50,15 @@ struct OpenOutcome {
 // The program's own switches, when given, are parsed and listed with the door's; when they ask
 // for a command that runs without a caller, OpenDoor checks --data DIR and returns no session.
 OpenOutcome OpenDoor(int argc, char** argv, ProgramSwitches* program_switches = nullptr);
+
+// What a listening server's caller speaks on its socket: telnet (the --serve port), or the
+// caller's bytes alone (a line the program relays from another protocol, such as SSH).
+enum class CallerProtocol { Telnet, Raw };
+
+// In a caller's process of the listening server: the session on its connected socket, with
+// the options OpenDoor gave (listen set). Errors go to stderr.
+OpenOutcome open_caller_door(const Options& options, int caller_fd,
+                             CallerProtocol protocol = CallerProtocol::Telnet);
 
 // What OpenDoor works with, so tests can hand it a pty and capture its messages.
 struct OpenIo {

@@ -205,6 +205,21 @@ TEST_F(OpenDoorTest, MaintenanceChecksTheDataDirectoryWithoutASession) {
   EXPECT_EQ(fs::current_path(), dir_);
 }
 
+// The listening server is the program's to start: OpenDoor checks the line and the data
+// directory, opens nothing and sends nothing; a data directory that cannot be used stops it.
+TEST_F(OpenDoorTest, ServeLeavesTheListeningToTheProgram) {
+  const door::OpenOutcome o = open({"--serve", "127.0.0.1:0", "--data", "data"});
+  EXPECT_EQ(o.session, nullptr);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_TRUE(o.listen);
+  EXPECT_FALSE(o.run_program_command);
+  EXPECT_EQ(CallerSaw(), "");
+  const door::OpenOutcome missing = open({"--serve", "127.0.0.1:0", "--data", "nowhere"});
+  EXPECT_FALSE(missing.listen);
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(Contents(err_).find("cannot use the data directory"), std::string::npos);
+}
+
 TEST_F(OpenDoorTest, StdioSessionReadsARelativeDropFileWhereTheBoardStartedIt) {
   fs::create_directories("board/node3");
   WriteFile("board/node3/DOOR32.SYS", kDoor32);
