@@ -296,6 +296,14 @@ void sync_directory(const std::filesystem::path& dir) {
   if (::fsync(handle.fd()) < 0 && errno != EINVAL) throw_io_error(handle.path(), errno);
 }
 
+void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw_io_error(from.string(), errno);
+}
+
+void remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw_io_error(path.string(), errno);
+}
+
 FileHandle create_new_file(const std::filesystem::path& path, mode_t mode) {
   int fd;
   do {

@@ -143,6 +143,11 @@ void remove_stale_temporaries(const std::filesystem::path& target);
 // follows it.
 void create_durably(const std::filesystem::path& path);
 
+// rename(2) and unlink(2) with their failures as IoError naming the file; a missing file is no
+// failure for remove_file (another cleaner got there first).
+void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+void remove_file(const std::filesystem::path& path);
+
 // Flushes a directory's entries to the disk (a rename or a new file in it).
 void sync_directory(const std::filesystem::path& dir);
 

@@ -9,7 +9,9 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
@@ -82,44 +84,60 @@ std::vector<Arrival> list_arrivals(const fs::path& inbound) {
   return arrivals;
 }
 
-// The play log's games from record `first` on that belong to the league; `end` gets the number of
-// whole records read.
-std::vector<TPlayRecord> games_since(const fs::path& data_dir, uint64_t first,
-                                     engine::CalendarDate first_date, uint64_t& end,
-                                     std::size_t& skipped) {
-  std::vector<TPlayRecord> games;
-  end = first;
+// A game of this board's as the league log keys it: what the game is, never where it stood in
+// the play log, so a play log repaired, restored or rebuilt never makes a game be sent twice or
+// never.
+using OwnGameKey = std::tuple<std::string, double, int32_t, int32_t>;
+
+OwnGameKey own_game_key(const std::string& name, double date, int32_t score, int32_t last_frame) {
+  return {name, date, score, last_frame};
+}
+
+// What the play log holds for the league: its games from the league's first date on, with the
+// record each stands at, and what a state's resume point needs to be checked and renewed.
+struct PlayLogGames {
+  std::vector<std::pair<uint64_t, TPlayRecord>> games;  // (record number, game)
+  std::vector<uint64_t> skipped;          // record numbers of records that cannot be games
+  uint64_t records = 0;                   // whole records in the file
+  uint64_t digest = kPlayLogDigestStart;  // of all whole records
+  bool prefix_matches = false;  // the first `prefix` records are the ones the state remembers
+};
+
+PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate first_date,
+                                 uint64_t prefix, std::optional<uint64_t> prefix_digest) {
+  PlayLogGames read;
   const FileHandle log = open_file(data_dir / kPlayLogName, O_RDONLY, true, Links::Follow);
-  if (!log.is_open()) return games;
+  if (!log.is_open()) {
+    read.prefix_matches = prefix == 0;
+    return read;
+  }
   lock_whole_file(log, false);
   const uint64_t records = file_size(log) / kPlayRecordSize;
-  if (records < first) {
-    throw IoError((data_dir / kPlayLogName).string(),
-                  "holds fewer games than this board has already sent to the league (was it "
-                  "replaced?); nothing is sent until it is restored");
-  }
   std::vector<uint8_t> block(4096 * kPlayRecordSize);
-  for (uint64_t at = first; at < records;) {
+  uint64_t at = 0;
+  if (prefix == 0) read.prefix_matches = true;
+  while (at < records) {
     const uint64_t count = std::min<uint64_t>(4096, records - at);
     const std::size_t got =
         read_at(log, block.data(), count * kPlayRecordSize, at * kPlayRecordSize);
     const std::size_t whole = got / kPlayRecordSize;
-    for (std::size_t i = 0; i < whole; ++i) {
+    for (std::size_t i = 0; i < whole; ++i, ++at) {
       const uint8_t* record = block.data() + i * kPlayRecordSize;
+      read.digest = play_log_digest(read.digest, record, kPlayRecordSize);
+      if (at + 1 == prefix) read.prefix_matches = prefix_digest && *prefix_digest == read.digest;
       const double date = get_f64_le(record + kPlayDateAt);
       if (!(date >= first_date)) continue;  // dealt by the board's own value, or no date
       const TPlayRecord game = decode_play_record(record);
       if (record[kPlayNameAt] > kNameMax || !can_be_league_game(game, first_date)) {
-        ++skipped;
+        read.skipped.push_back(at);
         continue;
       }
-      games.push_back(game);
+      read.games.emplace_back(at, game);
     }
-    at += whole;
-    end = at;
     if (whole < count) break;
   }
-  return games;
+  read.records = at;
+  return read;
 }
 
 class Exchange {
@@ -189,22 +207,58 @@ class Exchange {
     roster_ = std::move(*parse.roster);
   }
 
+  // The state as the last run left it, or, when it is missing or damaged, worked out again
+  // from the league log and the packets this board still holds. Then the packets entered into
+  // the league log after it was written (by a run that died before writing it) are taken in.
   void load_state() {
-    std::optional<LeagueState> state = read_league_state(dir_);
-    if (!state && log_->records() > 0) {
-      throw IoError((dir_ / kLeagueStateName).string(),
-                    std::string("missing while ") + kLeagueLogName +
-                        " holds games; restore it from a backup (without it this board would "
-                        "send its games again)");
+    const LeagueStateRead read = read_league_state(dir_);
+    uint64_t scan_from = 0;
+    if (read.state) {
+      state_ = *read.state;
+      scan_from = std::min<uint64_t>(state_.league_log_records, log_->records());
+    } else if (!read.damage.empty() || log_->records() > 0) {
+      rebuild_state(read.damage);
     }
-    if (state) state_ = *state;
-    // Packets a run entered into the league log before it died, without writing the state.
-    for (const auto& [board, sequence] : log_->packets_since(state_.league_log_records)) {
+    log_->scan_records_since(scan_from, [&](const LeagueRecord& record) {
+      const int board = record.game.board;
       if (board == config_.board) {
-        state_.own_sequence = std::max(state_.own_sequence, sequence);
+        state_.own_sequence = std::max(state_.own_sequence, record.sequence);
+        sent_.insert(own_game_key(record.game.name, record.game.date, record.game.score,
+                                  record.game.last_frame));
       } else {
         BoardState& entry = state_.boards[board];
-        entry.last_sequence = std::max(entry.last_sequence, sequence);
+        entry.last_sequence = std::max(entry.last_sequence, record.sequence);
+      }
+    });
+  }
+
+  // Nothing is guessed: the league log says which packets of every board were applied and which
+  // games this board sent; the spool, queue and sent folders hold this board's latest packets
+  // (one that carried only a roster leaves no games in the league log). The times heard from
+  // are lost. The play log is then compared whole with the league log.
+  void rebuild_state(const std::string& damage) {
+    const fs::path path = dir_ / kLeagueStateName;
+    std::string line = "rebuilt " + std::string(kLeagueStateName) + " from " + kLeagueLogName +
+                       " and this board's packets: it was ";
+    if (damage.empty()) {
+      line += "missing";
+    } else {
+      const fs::path kept(path.string() + ".bad");
+      rename_file(path, kept);
+      line += "damaged (" + damage + "; kept as " + kept.filename().string() + ")";
+    }
+    say(line);
+    state_ = LeagueState{};
+    state_.league_log_records = 0;
+    for (const fs::path& folder : {spool_dir(), dir_ / kLeagueQueueDir, dir_ / kLeagueSentDir}) {
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+           it.increment(error)) {
+        const std::optional<PacketName> name =
+            parse_packet_file_name(it->path().filename().string());
+        if (name && name->league == config_.league && name->board == config_.board) {
+          state_.own_sequence = std::max(state_.own_sequence, name->sequence);
+        }
       }
     }
   }
@@ -235,8 +289,8 @@ class Exchange {
       log_->stage_packet(config_.board, packet.sequence, league_games(packet));
       state_.own_sequence = packet.sequence;
     }
-    if (packet.sequence == state_.own_sequence) {
-      state_.own_log_records = std::max(state_.own_log_records, packet.log_records);
+    for (const TPlayRecord& game : packet.games) {
+      sent_.insert(own_game_key(game.PlayerName, game.PlayDate, game.Score, game.LastFrame));
     }
   }
 
@@ -371,18 +425,46 @@ class Exchange {
     }
   }
 
-  void write_own_packet() {
-    uint64_t end = 0;
-    std::size_t skipped = 0;
-    std::vector<TPlayRecord> games =
-        games_since(dir_, state_.own_log_records, first_date_, end, skipped);
+  // The play log's league games that no packet of this board holds yet. While the play log
+  // still begins with the records the state remembers (same count, same digest), only those
+  // after them are new; otherwise (repaired, restored, rebuilt, or no state) the whole play log
+  // is compared with every game of this board in the league log.
+  std::vector<TPlayRecord> unsent_games() {
+    PlayLogGames play =
+        read_play_log_games(dir_, first_date_, state_.own_log_records, state_.own_log_digest);
+    const uint64_t from = play.prefix_matches ? state_.own_log_records : 0;
+    if (!play.prefix_matches) {
+      log_->scan_records_since(0, [&](const LeagueRecord& record) {
+        if (record.game.board != config_.board) return;
+        sent_.insert(own_game_key(record.game.name, record.game.date, record.game.score,
+                                  record.game.last_frame));
+      });
+    }
+    const std::size_t skipped = static_cast<std::size_t>(std::count_if(
+        play.skipped.begin(), play.skipped.end(), [&](uint64_t at) { return at >= from; }));
     if (skipped > 0) {
       say("skipped " + plural(skipped, "play-log record", "play-log records") +
           " that cannot be games (see --verify)");
     }
+    std::vector<TPlayRecord> games;
+    for (auto& [at, game] : play.games) {
+      if (at < from) continue;
+      // A game is sent once, however often the play log holds it.
+      if (sent_.insert(own_game_key(game.PlayerName, game.PlayDate, game.Score, game.LastFrame))
+              .second) {
+        games.push_back(std::move(game));
+      }
+    }
+    state_.own_log_records = play.records;
+    state_.own_log_digest = play.digest;
+    return games;
+  }
+
+  void write_own_packet() {
+    std::vector<TPlayRecord> games = unsent_games();
+    const uint64_t end = state_.own_log_records;
     const bool send_roster = config_.board == 1 && roster_.serial > state_.roster_serial_sent;
     if (games.empty() && !send_roster) {
-      state_.own_log_records = end;
       say("no new games of this board: no packet written");
       return;
     }
@@ -436,6 +518,7 @@ class Exchange {
   Roster roster_;
   LeagueLogWriter* log_ = nullptr;
   LeagueState state_;
+  std::set<OwnGameKey> sent_;  // this board's games in its packets (the league log, the spool)
   std::map<std::string, std::string> false_roster_;  // packet name: why its roster is refused
   std::vector<fs::path> done_;  // removed once the state that covers them is written
   ExchangeReport report_;
@@ -468,7 +551,7 @@ std::vector<std::string> league_status(const fs::path& data_dir, int64_t now) {
   }
   RosterParse parse = load_roster(data_dir);
   if (!parse.roster) throw std::runtime_error(parse.error);
-  const LeagueState state = read_league_state(data_dir).value_or(LeagueState{});
+  const LeagueState state = read_league_state(data_dir).state.value_or(LeagueState{});
   std::vector<std::string> lines;
   lines.push_back("League " + std::to_string(config.config->league) + ", roster serial " +
                   std::to_string(parse.roster->serial) + ", this board " +

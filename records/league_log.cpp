@@ -123,6 +123,11 @@ void LeagueLogWriter::scan_from(uint64_t first, OnRecord&& on_record) const {
              [&](const uint8_t* bytes) { on_record(decode_league_record(bytes)); });
 }
 
+void LeagueLogWriter::scan_records_since(
+    uint64_t first, const std::function<void(const LeagueRecord&)>& on_record) const {
+  scan_from(first, on_record);
+}
+
 bool LeagueLogWriter::has_packet_since(uint64_t first, int board, uint32_t sequence) const {
   bool found = false;
   scan_from(first, [&](const LeagueRecord& record) {

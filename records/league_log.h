@@ -69,6 +69,10 @@ class LeagueLogWriter {
   // The (board, highest sequence) of every packet in the records numbered from first on.
   std::vector<std::pair<int, uint32_t>> packets_since(uint64_t first) const;
 
+  // Every record of whole packets numbered from first on, in file order.
+  void scan_records_since(uint64_t first,
+                          const std::function<void(const LeagueRecord&)>& on_record) const;
+
   // Appends the games of packet (board, sequence) after the last whole packet and flushes them.
   // A packet with no games writes nothing.
   void append_packet(int board, uint32_t sequence, const std::vector<LeagueGame>& games);

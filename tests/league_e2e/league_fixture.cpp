@@ -168,9 +168,14 @@ void League::generate_games(int board, int count, uint32_t seed) const {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     const std::string name = "Player " + std::to_string(board) + "-" + std::to_string(i % 37);
-    bytes +=
-        test_support::play_record(name, day_of_start_month(1 + static_cast<int>(random() % 28)),
-                                  static_cast<int32_t>(random() % 301), 10);
+    // Each game once: a play log never holds the very same game twice.
+    double date = 0;
+    int32_t score = 0;
+    do {
+      date = day_of_start_month(1 + static_cast<int>(random() % 28));
+      score = static_cast<int32_t>(random() % 301);
+    } while (!generated_.insert({board, name, date, score, 10}).second);
+    bytes += test_support::play_record(name, date, score, 10);
   }
   bytes += test_support::play_record("Before Start", engine::encode_date(2025, 12, 30), 250, 10);
   bytes += test_support::play_record("Before Start 2", engine::encode_date(2025, 12, 31), 260, 10);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -86,6 +87,7 @@ class League {
   test_support::TempDir root_;
   std::vector<BoardSpec> boards_;
   Transport transport_;
+  mutable std::set<Game> generated_;
 };
 
 // Writes bytes as a transport does (temporary name, then rename).
