@@ -1,10 +1,15 @@
 #include "records/league_transport.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "records/dailyplay.h"
@@ -35,24 +40,65 @@ std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
   return paths;
 }
 
-// The link's .bsy file, made the way every Binkley-style program makes it: created only if no
-// one holds it. Removed when the holder goes.
+// The link's .bsy file, made the way Binkley-style programs make it: created only if no one
+// holds it, holding the process id of its owner as decimal text. A flag whose owner no longer
+// runs (a program killed while it held the link) is taken over; a flag without a process id, or
+// of a process that runs, is someone else's and is left alone. Removed when the holder goes,
+// and only while it is still the very file made here.
 class BusyFlag {
  public:
   explicit BusyFlag(fs::path path) : path_(std::move(path)) {
-    FileHandle file = create_new_file(path_, 0644);
-    held_ = file.is_open();
+    for (int attempt = 0; attempt < 2 && !held_; ++attempt) {
+      FileHandle file = create_new_file(path_, 0644);
+      if (!file.is_open()) {
+        if (!remove_if_owner_is_gone()) return;
+        continue;
+      }
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
+      struct stat st {};
+      if (::fstat(file.fd(), &st) != 0) throw_io_error(path_.string(), errno);
+      made_ = {st.st_dev, st.st_ino};
+      held_ = true;
+    }
   }
   ~BusyFlag() {
-    if (held_) ::unlink(path_.c_str());
+    struct stat st {};
+    if (held_ && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == made_.first &&
+        st.st_ino == made_.second) {
+      ::unlink(path_.c_str());
+    }
   }
   BusyFlag(const BusyFlag&) = delete;
   BusyFlag& operator=(const BusyFlag&) = delete;
   bool held() const { return held_; }
 
  private:
+  // Whether the flag there was a dead process's (now removed) or is gone already.
+  bool remove_if_owner_is_gone() const {
+    char text[32] = {};
+    try {
+      const FileHandle flag = open_file(path_, O_RDONLY, true);
+      if (!flag.is_open()) return true;
+      read_at(flag, reinterpret_cast<uint8_t*>(text), sizeof text - 1, 0);
+    } catch (const IoError&) {
+      return false;  // a link or something else: not a flag this program may touch
+    }
+    const char* digits = text + std::strspn(text, " \t");
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+        (*end != '\0' && std::strchr(" \t\r\n", *end) == nullptr)) {
+      return false;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
+    remove_file(path_);
+    return true;
+  }
+
   fs::path path_;
   bool held_ = false;
+  std::pair<dev_t, ino_t> made_{};
 };
 
 }  // namespace

@@ -194,3 +194,50 @@ TEST(LeagueBinkleyOutbound, ListsEachPacketForDeletionAfterSendingAndHonoursBusy
 }
 
 }  // namespace
+
+namespace {
+
+// A process id that no process has: one of a child that has been waited for.
+std::string pid_of_a_finished_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return std::to_string(child);
+}
+
+// A .bsy flag names its owner's process id: one whose owner runs (or that names none) holds the
+// link and is never touched; one left by a process that no longer runs (killed while it held
+// the link) is taken over, so the link is not skipped until the mailer's own timeout.
+TEST(LeagueBinkleyOutbound, BusyFlagOfAProcessThatNoLongerRunsIsTakenOver) {
+  struct Case {
+    const char* what;
+    std::string flag;
+    bool taken_over;
+  };
+  const Case cases[] = {
+      {"naming no process", "", false},
+      {"of a process that runs", std::to_string(::getpid()) + "\n", false},
+      {"of a process that no longer runs", " " + pid_of_a_finished_process() + "\n", true},
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const League league({{1, 0}, {2, 1}}, Transport::Binkley);
+    league.generate_games(2, 3, seed++);
+    const fs::path outbound = league.dir(2) / "outbound";
+    fs::create_directories(outbound);
+    league_test::deliver(outbound, "00fa0001.bsy", c.flag);
+    const RunResult run = league.exchange(2);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("busy board 1") == std::string::npos, c.taken_over) << run.out;
+    EXPECT_EQ(fs::exists(outbound / "00fa0001.flo"), c.taken_over);
+    if (c.taken_over) {
+      EXPECT_FALSE(fs::exists(outbound / "00fa0001.bsy")) << "the flag taken over goes after";
+    } else {
+      EXPECT_EQ(test_support::read_file(outbound / "00fa0001.bsy"), c.flag) << "left as it was";
+    }
+  }
+}
+
+}  // namespace
