@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/league_config.h"
@@ -160,7 +161,8 @@ int sign_roster(const LeagueCommandLine& line, std::ostream& out, std::ostream& 
   parse.roster->serial = current.roster ? current.roster->serial + 1 : 1;
   records::install_roster(line.data_dir, records::signed_roster_text(*parse.roster, key));
   out << "Signed " << records::kRosterName << ": serial " << parse.roster->serial << ", "
-      << parse.roster->boards.size() << " boards. The next exchange sends it to every board.\n";
+      << records::plural(parse.roster->boards.size(), "board", "boards")
+      << ". The next exchange sends it to every board.\n";
   return kLeagueOk;
 }
 

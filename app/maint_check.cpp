@@ -12,6 +12,7 @@
 #include "app/maint_compare.h"
 #include "app/maint_log.h"
 #include "app/maint_text.h"
+#include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/journal.h"
@@ -23,6 +24,7 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using records::plural;
 
 const std::string kLog = records::kPlayLogName;
 const std::string kRecords = records::kRecordsName;
@@ -142,10 +144,6 @@ bool all_zero(const std::vector<uint8_t>& bytes) {
     if (b != 0) return false;
   }
   return true;
-}
-
-std::string plural(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string game_text(const records::JournalEntry& game) {

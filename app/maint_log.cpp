@@ -19,47 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxScore = 300;
-constexpr int kMaxFrame = 10;
-
-int32_t read_i32(const uint8_t* at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                              static_cast<uint32_t>(at[2]) << 16 |
-                              static_cast<uint32_t>(at[3]) << 24);
-}
-
-double read_f64(const uint8_t* at) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(at[i]) << (8 * i);
-  return std::bit_cast<double>(bits);
-}
-
-template <class... Args>
-std::string format(const char* pattern, Args... args) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, pattern, args...);
-  return buf;
-}
-
-std::vector<std::string> date_problems(double date, engine::CalendarDate latest) {
-  if (std::isnan(date)) return {"date is not a number"};
-  if (engine::decode_date(date).year == 0)
-    return {"date " + date_text(date) + " is no calendar date"};
-  std::vector<std::string> problems;
-  if (date != std::trunc(date)) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "date %.17g is not a whole day", date);
-    problems.emplace_back(buf);
-  }
-  if (date < engine::encode_date(kEarliestYear, 1, 1)) {
-    problems.push_back("date " + date_text(date) + " is before 2000");
-  } else if (std::trunc(date) > latest) {
-    problems.push_back("date " + date_text(date) + " is later than " + date_text(latest) +
-                       " (a month from today)");
-  }
-  return problems;
-}
-
 records::FileHandle create_backup(const fs::path& dir, const std::string& name,
                                   const std::string& stamp, mode_t mode, fs::path& chosen) {
   constexpr int kMaxTries = 100;
@@ -75,59 +34,6 @@ records::FileHandle create_backup(const fs::path& dir, const std::string& name,
 }
 
 }  // namespace
-
-engine::CalendarDate latest_plausible_date(engine::CalendarDate today) {
-  const engine::Ymd now = engine::decode_date(today);
-  if (now.year == 0) return today;
-  int year = now.year;
-  int month = now.month + 1;
-  if (month > 12) {
-    month = 1;
-    ++year;
-  }
-  return engine::encode_date(year, month, std::min(now.day, engine::days_in_month(year, month)));
-}
-
-std::vector<std::string> record_problems(const uint8_t* bytes, engine::CalendarDate latest) {
-  std::vector<std::string> problems;
-  const unsigned length = bytes[records::kPlayNameAt];
-  if (length > records::kNameMax) {
-    problems.push_back(format("name length byte is %u (at most 40)", length));
-  }
-  // A bad length says nothing about where the name ends, so its bytes are not judged then.
-  for (unsigned i = 0; length <= records::kNameMax && i < length; ++i) {
-    const uint8_t c = bytes[records::kPlayNameAt + 1 + i];
-    if (c < 0x20 || c == 0x7F) {
-      problems.push_back(format("name has a control byte (0x%02x at character %u)",
-                                static_cast<unsigned>(c), i + 1));
-      break;
-    }
-  }
-  for (std::string& p : date_problems(read_f64(bytes + records::kPlayDateAt), latest)) {
-    problems.push_back(std::move(p));
-  }
-  const int32_t score = read_i32(bytes + records::kPlayScoreAt);
-  if (score < 0 || score > kMaxScore) {
-    problems.push_back(format("score %d is outside 0 to 300", static_cast<int>(score)));
-  }
-  const int32_t frame = read_i32(bytes + records::kPlayLastFrameAt);
-  if (frame < 1 || frame > kMaxFrame) {
-    problems.push_back(format("frame %d is outside 1 to 10", static_cast<int>(frame)));
-  }
-  return problems;
-}
-
-bool cannot_be_a_game(const uint8_t* bytes) {
-  const unsigned length = bytes[records::kPlayNameAt];
-  if (length > records::kNameMax) return true;
-  for (unsigned i = 0; i < length; ++i) {
-    const uint8_t c = bytes[records::kPlayNameAt + 1 + i];
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  const int32_t score = read_i32(bytes + records::kPlayScoreAt);
-  if (score < 0 || score > kMaxScore) return true;
-  return engine::decode_date(read_f64(bytes + records::kPlayDateAt)).year == 0;
-}
 
 std::string describe_record(uint64_t index, const uint8_t* bytes) {
   const records::TPlayRecord record = records::decode_play_record(bytes);

@@ -11,25 +11,16 @@
 
 #include "engine/calendar_date.h"
 #include "records/file_io.h"
+#include "records/record_checks.h"
 #include "records/record_codec.h"
 
 namespace app {
 
-// Dates a real game can carry: the door began long after 2000, and a caller can only play ahead
-// within the current month; a month's slack allows for a node whose clock runs fast.
-inline constexpr int kEarliestYear = 2000;
-engine::CalendarDate latest_plausible_date(engine::CalendarDate today);  // today + 1 month
-
-// What is wrong with one 64-byte play-log record, one short phrase per fault ("score 301 is
-// outside 0 to 300"); empty when the record is sound.
-std::vector<std::string> record_problems(const uint8_t* bytes, engine::CalendarDate latest);
-
-// True when the record cannot be a game at all: its name is unreadable (a length byte over 40) or
-// holds a control byte, its score is outside 0 to 300, or its date is no calendar date (not a
-// number, or beyond the calendar). --repair sets such records aside. Dates that are merely
-// implausible (before 2000, far ahead, a time of day) and an odd frame number are kept: they
-// can come from a node with a wrong clock, and the game itself still counts.
-bool cannot_be_a_game(const uint8_t* bytes);
+// The checks of each record are the records layer's (records/record_checks.h): one rule for
+// --verify, --repair and the league.
+using records::cannot_be_a_game;
+using records::latest_plausible_date;
+using records::record_problems;
 
 // The quarantine file beside the play log, in the same 64-byte layout.
 inline constexpr const char* kQuarantineName = "pnvlplay.bad";

@@ -124,12 +124,4 @@ std::string iso_date(engine::CalendarDate date) { return engine::format_yyyy_mm_
 
 std::string iso_month(engine::CalendarDate date) { return engine::format_yyyy_mm(date); }
 
-std::string date_text(engine::CalendarDate date) {
-  const std::string iso = iso_date(date);
-  if (!iso.empty()) return iso;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", date);
-  return buf;
-}
-
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/calendar_date.h"
+#include "records/record_checks.h"
 
 namespace app {
 
@@ -35,6 +36,6 @@ std::string quoted_name(std::string_view cp437);
 std::string iso_date(engine::CalendarDate date);
 std::string iso_month(engine::CalendarDate date);
 // The ISO date when the value is one, else the number itself ("nan", "1e+300").
-std::string date_text(engine::CalendarDate date);
+using records::date_text;
 
 }  // namespace app

@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 4) {
     case 0: {
-      const double first = 46023;  // 1 January 2026
-      const records::PacketCheck check = records::check_packet(bytes, 7, fixed_roster(), first);
+      const double first = 46023;   // 1 January 2026
+      const double latest = 46433;  // 15 February 2027
+      const records::PacketCheck check =
+          records::check_packet(bytes, 7, fixed_roster(), first, latest);
       FUZZ_CHECK(check.packet.has_value() == (check.fault == records::PacketFault::None));
       if (check.packet) {
         FUZZ_CHECK(check.packet->league == 7 && fixed_roster().find(check.packet->board));
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                        check.packet->roster.size() + records::kSignatureSize ==
                    bytes.size());
         for (const records::TPlayRecord& game : check.packet->games) {
-          FUZZ_CHECK(records::can_be_league_game(game, first));
+          const auto record = records::encode_play_record(game);
+          FUZZ_CHECK(records::league_game_problem(record.data(), first, latest).empty());
         }
       } else {
         check_error_line(check.reason);

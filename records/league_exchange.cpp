@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "records/byte_order.h"
+#include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/league_config.h"
 #include "records/league_keys.h"
@@ -22,6 +23,7 @@
 #include "records/league_roster.h"
 #include "records/league_state.h"
 #include "records/league_transport.h"
+#include "records/record_checks.h"
 #include "records/record_codec.h"
 
 namespace records {
@@ -36,10 +38,6 @@ struct Arrival {
   int64_t modified = 0;
   std::string unreadable;  // why the file could not be read; empty when it was
 };
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 std::string boards_text(const std::vector<int>& boards) {
   std::string text;
@@ -104,7 +102,8 @@ struct PlayLogGames {
 };
 
 PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate first_date,
-                                 uint64_t prefix, std::optional<uint64_t> prefix_digest) {
+                                 engine::CalendarDate latest, uint64_t prefix,
+                                 std::optional<uint64_t> prefix_digest) {
   PlayLogGames read;
   const FileHandle log = open_file(data_dir / kPlayLogName, O_RDONLY, true, Links::Follow);
   if (!log.is_open()) {
@@ -125,14 +124,14 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
       const uint8_t* record = block.data() + i * kPlayRecordSize;
       read.digest = play_log_digest(read.digest, record, kPlayRecordSize);
       if (at + 1 == prefix) read.prefix_matches = prefix_digest && *prefix_digest == read.digest;
-      const double date = get_f64_le(record + kPlayDateAt);
-      if (!(date >= first_date)) continue;  // dealt by the board's own value, or no date
-      const TPlayRecord game = decode_play_record(record);
-      if (record[kPlayNameAt] > kNameMax || !can_be_league_game(game, first_date)) {
-        read.skipped.push_back(at);
+      // A sound record dated before first_date was dealt by the board's own value: no league
+      // game. Every other record that fails the rule of --verify is skipped, and counted.
+      if (const std::string problem = league_game_problem(record, first_date, latest);
+          !problem.empty()) {
+        if (!record_problems(record, latest).empty()) read.skipped.push_back(at);
         continue;
       }
-      read.games.emplace_back(at, game);
+      read.games.emplace_back(at, decode_play_record(record));
     }
     if (whole < count) break;
   }
@@ -140,9 +139,18 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
   return read;
 }
 
+// The calendar day of `now` (seconds since 1970), in UTC.
+engine::CalendarDate day_of(int64_t now) {
+  const std::time_t t = static_cast<std::time_t>(now);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return engine::encode_date(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+}
+
 class Exchange {
  public:
-  Exchange(const fs::path& dir, int64_t now) : dir_(dir), now_(now) {}
+  Exchange(const fs::path& dir, int64_t now)
+      : dir_(dir), now_(now), latest_(latest_plausible_date(day_of(now))) {}
 
   ExchangeReport run() {
     load_settings();
@@ -308,7 +316,8 @@ class Exchange {
     std::error_code error;
     if (!fs::is_directory(spool_dir(), error)) return;
     for (const Arrival& own : list_arrivals(spool_dir())) {
-      const PacketCheck check = check_packet(own.bytes, config_.league, roster_, first_date_);
+      const PacketCheck check =
+          check_packet(own.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->board != config_.board) continue;
       enter_own_packet(*check.packet, own.name, own.bytes);
       say("resumed " + own.name + ": this board's packet " +
@@ -320,7 +329,8 @@ class Exchange {
   void take_newer_roster(const std::vector<Arrival>& arrivals) {
     const std::optional<PublicKey> coordinator = read_coordinator_key(dir_);
     for (const Arrival& arrival : arrivals) {
-      const PacketCheck check = check_packet(arrival.bytes, config_.league, roster_, first_date_);
+      const PacketCheck check =
+          check_packet(arrival.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->roster.empty() || !coordinator) continue;
       const RosterParse parse = verify_roster_text(check.packet->roster, *coordinator);
       if (!parse.roster) {
@@ -360,7 +370,8 @@ class Exchange {
         refuse(arrival, "carries a roster that is refused (" + found->second + ")");
         continue;
       }
-      PacketCheck check = check_packet(arrival.bytes, config_.league, roster_, first_date_);
+      PacketCheck check =
+          check_packet(arrival.bytes, config_.league, roster_, first_date_, latest_);
       if (check.fault == PacketFault::Short) {
         if (now_ - arrival.modified < kArrivalGraceSeconds) {
           say("arriving " + arrival.name + ": " + check.reason + "; left for its transport to " +
@@ -430,8 +441,8 @@ class Exchange {
   // after them are new; otherwise (repaired, restored, rebuilt, or no state) the whole play log
   // is compared with every game of this board in the league log.
   std::vector<TPlayRecord> unsent_games() {
-    PlayLogGames play =
-        read_play_log_games(dir_, first_date_, state_.own_log_records, state_.own_log_digest);
+    PlayLogGames play = read_play_log_games(dir_, first_date_, latest_, state_.own_log_records,
+                                            state_.own_log_digest);
     const uint64_t from = play.prefix_matches ? state_.own_log_records : 0;
     if (!play.prefix_matches) {
       log_->scan_records_since(0, [&](const LeagueRecord& record) {
@@ -512,6 +523,7 @@ class Exchange {
 
   fs::path dir_;
   int64_t now_;
+  engine::CalendarDate latest_;  // the last date a game can carry today (--verify's rule)
   LeagueConfig config_;
   engine::CalendarDate first_date_ = 0;
   std::optional<BoardKey> key_;

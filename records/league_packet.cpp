@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "records/byte_order.h"
+#include "records/count_text.h"
+#include "records/record_checks.h"
 
 namespace records {
 namespace {
@@ -104,19 +106,20 @@ std::optional<PacketName> packet_header_name(std::span<const uint8_t> bytes) {
                     get_u32_le(bytes.data() + kSequenceAt)};
 }
 
-bool can_be_league_game(const TPlayRecord& game, engine::CalendarDate first_date) {
-  if (game.PlayerName.empty() || game.PlayerName.size() > kNameMax) return false;
-  for (const char c : game.PlayerName) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
+std::string league_game_problem(const uint8_t* record, engine::CalendarDate first_date,
+                                engine::CalendarDate latest) {
+  const std::vector<std::string> problems = record_problems(record, latest);
+  if (!problems.empty()) return problems.front();
+  const double date = get_f64_le(record + kPlayDateAt);
+  if (std::trunc(date) < first_date) {
+    return "date " + date_text(date) + " is before the league's first day, " +
+           date_text(first_date);
   }
-  if (!std::isfinite(game.PlayDate) || engine::decode_date(game.PlayDate).year == 0) return false;
-  if (std::floor(game.PlayDate) < first_date) return false;
-  return game.Score >= 0 && game.Score <= 300 && game.LastFrame >= 1 && game.LastFrame <= 10;
+  return "";
 }
 
 PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roster& roster,
-                         engine::CalendarDate first_date) {
+                         engine::CalendarDate first_date, engine::CalendarDate latest) {
   if (bytes.size() < kPacketHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     return fault(bytes.size() < kPacketHeaderSize ? PacketFault::Short : PacketFault::Malformed,
                  "not a Pinvale league packet");
@@ -138,8 +141,9 @@ PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roste
                                          std::to_string(expected) + " bytes its header announces");
   }
   if (bytes.size() > expected) {
-    return fault(PacketFault::Malformed, "holds " + std::to_string(bytes.size() - expected) +
-                                             " bytes more than its header announces");
+    return fault(PacketFault::Malformed, "holds " +
+                                             plural(bytes.size() - expected, "byte", "bytes") +
+                                             " more than its header announces");
   }
   Packet packet;
   packet.league = static_cast<int>(get_u32_le(header + kLeagueAt) & 0x7FFFFFFF);
@@ -170,13 +174,11 @@ PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roste
   packet.games.reserve(games);
   const uint8_t* at = bytes.data() + kPacketHeaderSize;
   for (uint64_t i = 0; i < games; ++i, at += kPacketGameSize) {
-    if (at[0] > kNameMax)
-      return fault(PacketFault::NotAGame, "game " + std::to_string(i + 1) + " has a damaged name");
-    TPlayRecord game = decode_play_record(at);
-    if (!can_be_league_game(game, first_date)) {
+    if (const std::string problem = league_game_problem(at, first_date, latest); !problem.empty()) {
       return fault(PacketFault::NotAGame,
-                   "game " + std::to_string(i + 1) + " cannot be a game of the league");
+                   "game " + std::to_string(i + 1) + " cannot be a game of the league: " + problem);
     }
+    TPlayRecord game = decode_play_record(at);
     packet.games.push_back(std::move(game));
   }
   packet.roster.assign(reinterpret_cast<const char*>(at), roster_size);

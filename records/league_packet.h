@@ -64,16 +64,17 @@ struct PacketCheck {
 };
 
 // The bytes of a packet file checked against the league: layout, league, source board, the
-// source's signature over every byte before it, then every game: a name of 1 to 40 characters
-// with no control byte, a calendar date from the league's first month on, a score of 0 to 300
-// and a last frame of 1 to 10.
+// source's signature over every byte before it, then every game by league_game_problem.
 PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roster& roster,
-                         engine::CalendarDate first_date);
+                         engine::CalendarDate first_date, engine::CalendarDate latest);
 
 // The header's (league, board, sequence) without any check beyond the layout, to name a file.
 std::optional<PacketName> packet_header_name(std::span<const uint8_t> bytes);
 
-// Whether a play record can be a game of a league whose first day is first_date.
-bool can_be_league_game(const TPlayRecord& game, engine::CalendarDate first_date);
+// Why a 64-byte play record cannot be a game of a league whose first day is first_date: the
+// first fault --verify finds in it (records/record_checks.h, with latest its last plausible
+// date), or a date before first_date. Empty when it can be one.
+std::string league_game_problem(const uint8_t* record, engine::CalendarDate first_date,
+                                engine::CalendarDate latest);
 
 }  // namespace records

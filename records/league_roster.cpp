@@ -133,6 +133,13 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
       const std::optional<PublicKey> key = key_from_hex(words[4]);
       if (!key) return fail("the key must be 64 hexadecimal digits");
       entry.public_key = *key;
+      // A key listed for two boards would let either sign as the other.
+      for (const auto& [other, listed] : boards) {
+        if (listed.public_key == entry.public_key) {
+          return fail("board " + std::to_string(entry.number) + " has the key of board " +
+                      std::to_string(other) + " (every board signs with a key of its own)");
+        }
+      }
       const std::string_view name = words[5];
       if (name.size() > 40 || !std::all_of(name.begin(), name.end(), [](char c) {
             return is_name_char(static_cast<unsigned char>(c));

@@ -51,7 +51,8 @@ struct RosterParse {
 // The unsigned roster a coordinator writes by hand: "#" comments, blank lines and lines
 // "Node NUMBER ADDRESS UPLINK KEY NAME..." (the name is the rest of the line). Checked: numbers
 // 1-999 once each, board 1 present with uplink 0, every other uplink a board of the roster and
-// every board reaching board 1 through uplinks, valid addresses and keys, names of 1 to 40
+// every board reaching board 1 through uplinks, valid addresses and keys (no key listed for two
+// boards, which would let one sign as the other), names of 1 to 40
 // characters without control bytes.
 RosterParse parse_roster_lines(std::string_view text, int league, std::string_view file_name);
 

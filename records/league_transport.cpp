@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 #include "records/ftn_address.h"
@@ -155,7 +156,7 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   if (packets.empty()) return lines;
   const std::optional<FtnAddress> parsed = parse_ftn_address(address);
   if (!parsed) {
-    lines.push_back("held " + std::to_string(packets.size()) + " packets for board " +
+    lines.push_back("held " + plural(packets.size(), "packet", "packets") + " for board " +
                     std::to_string(link) + ": its address \"" + address + "\" is not Z:N/F[.P]");
     return lines;
   }
@@ -176,7 +177,7 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
     const BusyFlag busy(fs::path(stem.string() + ".bsy"));
     if (!busy.held()) {
       lines.push_back("busy " + board + ": " + stem.filename().string() + ".bsy is there; " +
-                      std::to_string(packets.size()) + " packets wait for the next run");
+                      plural(packets.size(), "packet waits", "packets wait") + " for the next run");
       return lines;  // left queued, file boxes included: a second copy there is harmless
     }
     fs::create_directories(sent_dir);

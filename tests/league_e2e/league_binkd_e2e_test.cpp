@@ -178,7 +178,7 @@ TEST(LeagueBinkleyOutbound, ListsEachPacketForDeletionAfterSendingAndHonoursBusy
   league_test::deliver(outbound, "00fa0001.bsy", "");
   const RunResult busy = league.exchange(2);
   EXPECT_EQ(busy.exit_code, 0);
-  EXPECT_NE(busy.out.find("busy board 1 (2:250/1): 00fa0001.bsy is there; 1 packets wait"),
+  EXPECT_NE(busy.out.find("busy board 1 (2:250/1): 00fa0001.bsy is there; 1 packet waits"),
             std::string::npos)
       << busy.out;
   EXPECT_FALSE(fs::exists(outbound / "00fa0001.flo"));

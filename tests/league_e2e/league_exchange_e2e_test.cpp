@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "engine/calendar_date.h"
 #include "records/league_keys.h"
 #include "records/league_packet.h"
 #include "records/league_roster.h"
 #include "tests/league_e2e/league_fixture.h"
+#include "tests/support/door_e2e.h"
 
 namespace {
 
@@ -155,13 +158,23 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
        sign_as(board2, 7, 2, 1, rogue_roster), "not signed by the recorded coordinator key"},
       {"a score above 300", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(3), 301, 10}),
-       "game 1 cannot be a game of the league"},
+       "game 1 cannot be a game of the league: score 301 is outside 0 to 300"},
       {"a name with a control byte", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, "", {"Ann\x1b[2J", league_test::day_of_start_month(3), 100, 10}),
-       "game 1 cannot be a game of the league"},
+       "game 1 cannot be a game of the league: name has a control byte (0x1b at character 4)"},
       {"a date before the league's first month", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(1) - 1, 100, 10}),
-       "game 1 cannot be a game of the league"},
+       "game 1 cannot be a game of the league: date 2025-12-31 is before the league's first "
+       "day, 2026-01-01"},
+      {"a date with a time of day", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann", 46083.5, 100, 10}),
+       "game 1 cannot be a game of the league: date 46083.5 is not a whole day"},
+      {"a date that is not a number", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann", std::nan(""), 100, 10}),
+       "game 1 cannot be a game of the league: date is not a number"},
+      {"a date far ahead", records::packet_file_name(7, 2, 1),
+       sign_as(board2, 7, 2, 1, "", {"Ann", engine::encode_date(2099, 1, 1), 100, 10}),
+       "game 1 cannot be a game of the league: date 2099-01-01 is later than"},
   };
   const std::string roster_before = test_support::read_file(league_.dir(1) / "league.nodes");
   for (const Case& c : cases) {
@@ -177,7 +190,7 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
     const RunResult again = league_.exchange(1);
     EXPECT_EQ(again.exit_code, 0) << again.out;
   }
-  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 8u);
+  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 11u);
 
   // The packet as sent is still good.
   league_test::deliver(league_.inbound(1), name, bytes);
@@ -185,6 +198,40 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
   EXPECT_EQ(good.exit_code, 0) << good.out;
   EXPECT_TRUE(has_line(good, "applied " + name, "30 games"));
   EXPECT_EQ(board2_at_board1(), board2_own());
+}
+
+// The records --verify calls damage never leave the board: each is counted in the report, NaN
+// dates too, and only the sound games reach the league.
+TEST_F(LeagueFaults, PlayLogRecordsVerifyCallsDamageAreCountedAndNeverSent) {
+  std::string log;
+  log += test_support::play_record("Sound One", league_test::day_of_start_month(4), 120);
+  log += test_support::play_record("Time Of Day", 46083.5, 130);
+  log += test_support::play_record("Not A Number", std::nan(""), 140);
+  log += test_support::play_record("Far Ahead", engine::encode_date(2099, 1, 1), 150);
+  log += test_support::play_record("Frame Zero", league_test::day_of_start_month(5), 160, 0);
+  log += test_support::play_record("Before Start", engine::encode_date(2025, 12, 1), 170);
+  log += test_support::play_record("Sound Two", league_test::day_of_start_month(6), 180);
+  test_support::write_file(league_.dir(2) / "pnvlplay.dat", log);
+
+  const RunResult verify =
+      league_test::run_pinvale({"--data", league_.dir(2).string(), "--verify"});
+  EXPECT_EQ(verify.exit_code, 3);
+  for (const char* name : {"Time Of Day", "Not A Number", "Far Ahead", "Frame Zero"}) {
+    EXPECT_NE(verify.err.find(std::string("\"") + name + "\""), std::string::npos) << verify.err;
+  }
+  const RunResult run = league_.exchange(2);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(has_line(run, "skipped 4 play-log records that cannot be games (see --verify)"))
+      << run.out;
+  EXPECT_TRUE(has_line(run, "wrote ", "this board's packet 1, 2 games; for board 1")) << run.out;
+  ASSERT_EQ(league_.carry_file_boxes(), 1);
+  EXPECT_EQ(league_.exchange(1).exit_code, 0);
+  const std::vector<Game> want = {
+      {2, "Sound One", league_test::day_of_start_month(4), 120, 10},
+      {2, "Sound Two", league_test::day_of_start_month(6), 180, 10},
+  };
+  EXPECT_EQ(board2_at_board1(), want);
+  EXPECT_EQ(board2_own(), want);
 }
 
 TEST_F(LeagueFaults, DeliveredTwiceIsAppliedOnce) {
@@ -287,6 +334,48 @@ TEST_F(LeagueFaults, NewerRosterFromTheCoordinatorReplacesTheRosterOnItsWay) {
   EXPECT_EQ(test_support::read_file(league_.dir(2) / "league.nodes"),
             test_support::read_file(league_.dir(1) / "league.nodes"));
   EXPECT_NE(league_.status(2).out.find("board 2 (Renamed Board)"), std::string::npos);
+}
+
+// One key for two boards would let one board sign as the other: neither the coordinator's
+// command nor any board's exchange takes such a roster.
+TEST_F(LeagueFaults, ARosterGivingOneKeyToTwoBoardsIsRefusedEverywhere) {
+  const records::BoardKey board1 = records::read_board_key(league_.dir(1));
+  const records::BoardKey board2 = records::read_board_key(league_.dir(2));
+  std::string lines = test_support::read_file(league_.root() / "roster.txt");
+  lines += "Node 3 2:250/3 1 " + records::key_to_hex(board2.public_key()) + " Posing Board\n";
+  league_test::deliver(league_.root(), "roster2.txt", lines);
+  const std::string roster_before = test_support::read_file(league_.dir(1) / "league.nodes");
+  const RunResult signed_roster =
+      league_test::run_pinvale({"--data", league_.dir(1).string(), "--league-sign-roster",
+                                (league_.root() / "roster2.txt").string()});
+  EXPECT_EQ(signed_roster.exit_code, 1);
+  EXPECT_NE(signed_roster.err.find("line 3: board 3 has the key of board 2 (every board signs "
+                                   "with a key of its own)"),
+            std::string::npos)
+      << signed_roster.err;
+  EXPECT_EQ(test_support::read_file(league_.dir(1) / "league.nodes"), roster_before);
+
+  // The same roster signed by the coordinator's key all the same: in a packet, and as the file.
+  records::Roster roster;
+  roster.league = 7;
+  roster.serial = 2;
+  roster.boards.push_back({1, "Hub", "2:250/1", board1.public_key(), 0});
+  roster.boards.push_back({2, "Second", "2:250/2", board2.public_key(), 1});
+  roster.boards.push_back({3, "Posing Board", "2:250/3", board2.public_key(), 1});
+  const std::string text = records::signed_roster_text(roster, board1);
+  const std::string name = records::packet_file_name(7, 1, 1);
+  league_test::deliver(league_.inbound(2), name, sign_as(board1, 7, 1, 1, text));
+  const RunResult carried = league_.exchange(2);
+  EXPECT_EQ(carried.exit_code, 3) << carried.out << carried.err;
+  EXPECT_TRUE(has_line(carried, "refused " + name, "board 3 has the key of board 2"))
+      << carried.out;
+  fs::remove(league_.dir(2) / "league.nodes");
+  league_test::deliver(league_.dir(2), "league.nodes", text);
+  const RunResult installed = league_.exchange(2);
+  EXPECT_EQ(installed.exit_code, 1);
+  EXPECT_NE(installed.err.find("league.nodes line 7: board 3 has the key of board 2"),
+            std::string::npos)
+      << installed.err;
 }
 
 TEST(LeagueKeys, ANewKeyNeverReplacesTheBoardsKey) {

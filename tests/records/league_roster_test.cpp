@@ -73,8 +73,8 @@ class RosterTest : public ::testing::Test {
   std::string lines() const {
     return "# league 7\nNode 1 2:250/1 0 " + hex_key(coordinator_) + " The Hub\n" +
            "Node 2 2:250/2 1 " + hex_key(b2_) + " Second Board\n" + "Node 3 2:250/3 1 " +
-           hex_key(b2_) + " Three\nNode 4 2:250/4.1 3 " + hex_key(b2_) + " Four\n" +
-           "Node 5 2:250/5 3 " + hex_key(b2_) + " Five\n";
+           hex_key(others_[0]) + " Three\nNode 4 2:250/4.1 3 " + hex_key(others_[1]) + " Four\n" +
+           "Node 5 2:250/5 3 " + hex_key(others_[2]) + " Five\n";
   }
   records::Roster parsed() const {
     records::RosterParse parse = records::parse_roster_lines(lines(), 7, "input");
@@ -85,6 +85,8 @@ class RosterTest : public ::testing::Test {
   TempDir dir_;
   records::BoardKey coordinator_ = records::BoardKey::generate();
   records::BoardKey b2_ = records::BoardKey::generate();
+  records::BoardKey others_[3] = {records::BoardKey::generate(), records::BoardKey::generate(),
+                                  records::BoardKey::generate()};
 };
 
 TEST_F(RosterTest, SignedRosterIsReadOnlyWithTheRecordedCoordinatorKey) {
@@ -124,25 +126,31 @@ TEST_F(RosterTest, SignedRosterIsReadOnlyWithTheRecordedCoordinatorKey) {
 }
 
 TEST_F(RosterTest, HandWrittenLinesAreCheckedWithTheLineOfTheFault) {
-  const std::string key = " " + hex_key(b2_) + " ";
-  const std::string one = "Node 1 2:250/1 0" + key + "Hub\n";
+  // A key of its own for each board number.
+  const auto key = [&](int board) {
+    return " " + hex_key(board == 1 ? coordinator_ : board == 2 ? b2_ : others_[board % 3]) + " ";
+  };
+  const std::string one = "Node 1 2:250/1 0" + key(1) + "Hub\n";
   struct Case {
     std::string text;
     const char* error;
   };
   const Case cases[] = {
-      {one + "Node 2 2:250/2 1" + key + "A\nNode 2 2:250/3 1" + key + "B\n",
+      {one + "Node 2 2:250/2 1" + key(2) + "A\nNode 2 2:250/3 1" + key(3) + "B\n",
        "input line 3: board 2 is listed twice"},
-      {one + "Node 2 2:250 1" + key + "A\n", "input line 2: \"2:250\" is not an address"},
-      {one + "Node 2 2:250/2 3" + key + "A\nNode 3 2:250/3 2" + key + "B\n",
+      {one + "Node 2 2:250 1" + key(2) + "A\n", "input line 2: \"2:250\" is not an address"},
+      {one + "Node 2 2:250/2 3" + key(2) + "A\nNode 3 2:250/3 2" + key(3) + "B\n",
        "input: board 2's uplinks never lead to board 1"},
-      {"Node 2 2:250/2 1" + key + "A\n", "input: board 1, the coordinator, is not listed"},
+      {"Node 2 2:250/2 1" + key(2) + "A\n", "input: board 1, the coordinator, is not listed"},
       {one + "Node 2 2:250/2 1 abcd A\n", "input line 2: the key must be 64 hexadecimal digits"},
-      {one + "Node 2 2:250/2 1" + key + "Bell\a\n", "input line 2: a board name is 1 to 40"},
-      {one + "Node 2 2:250/2 1" + key + "\n", "input line 2: expected Node NUMBER"},
-      {one + "Node 1000 2:250/2 1" + key + "A\n", "input line 2: board numbers are 1-999"},
+      {one + "Node 2 2:250/2 1" + key(2) + "Bell\a\n", "input line 2: a board name is 1 to 40"},
+      {one + "Node 2 2:250/2 1" + key(2) + "\n", "input line 2: expected Node NUMBER"},
+      {one + "Node 1000 2:250/2 1" + key(2) + "A\n", "input line 2: board numbers are 1-999"},
       {"League 8\n" + one, "input line 1: League 8 is not this league (7)"},
       {one + "Nod 2\n", "input line 2: unknown line \"Nod\""},
+      {one + "Node 2 2:250/2 1" + key(2) + "A\nNode 3 2:250/3 1" + key(2) + "B\n",
+       "input line 3: board 3 has the key of board 2 (every board signs with a key of its own)"},
+      {one + "Node 2 2:250/2 1" + key(1) + "A\n", "input line 2: board 2 has the key of board 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
