@@ -1,11 +1,11 @@
 #include "app/sign_in.h"
 
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 
 #include "door/dropfile.h"
+#include "door/open_door.h"
 #include "records/accounts.h"
 #include "records/password_hash.h"
 #include "screens/login.h"
@@ -22,10 +22,9 @@ constexpr int kRefusalPauseMs = 2000;
 
 void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why) {
   const std::string tag = records::valid_board_tag(user.tag) ? user.tag : "?";
-  std::fprintf(stderr, "pinvale: RLogin caller \"%s\" of board \"%s\" refused: %s\n",
-               screens::display_name(door::clean_name(user.name)).c_str(), tag.c_str(),
-               why.c_str());
-  std::fflush(stderr);
+  door::write_error_line("pinvale: RLogin caller \"" +
+                         screens::display_name(door::clean_name(user.name)) + "\" of board \"" +
+                         tag + "\" refused: " + why);
   door::Door& door = ctx.door;
   door.SetAttr(0x0C);
   door.WriteText("\r\n" + std::string(kRefused) + "\r\n");

@@ -212,10 +212,13 @@ void Door::poll(int max_wait_ms) {
     wait = std::min(wait, impl_->opened_ms + config_.time_limit_seconds * 1000 - now);
     wait = std::min(wait, impl_->last_key_ms + int64_t{config_.idle_limit_seconds} * 1000 - now);
   }
-  wait = std::max<int64_t>(wait, 0);
+  take_input(static_cast<int>(std::max<int64_t>(wait, 0)));
+  check_limits();
+}
 
+void Door::take_input(int wait_ms) {
   uint8_t buffer[512];
-  const int n = connection_.read(buffer, sizeof buffer, static_cast<int>(wait));
+  const int n = connection_.read(buffer, sizeof buffer, wait_ms);
   const int64_t now = clock_.monotonic_ms();
   impl_->keys.elapse(now - impl_->last_tick_ms);
   impl_->last_tick_ms = now;
@@ -239,7 +242,6 @@ void Door::poll(int max_wait_ms) {
     send_now(reply);
     if (impl_->keys.queued() != keys_before) impl_->last_key_ms = now;
   }
-  check_limits();
 }
 
 void Door::check_limits() {
@@ -428,7 +430,14 @@ void Door::DisplayFile(const std::filesystem::path& name) {
 
 void Door::pause(int ms) {
   flush();
-  if (impl_->lost || !sleep_unless_ended(ms)) end(EndReason::CarrierLost);
+  // The line is looked at between slices: a caller who hangs up meanwhile ends the session at
+  // once rather than after the pause (keys typed meanwhile wait for the next read as ever).
+  for (int left = ms;; left -= kPauseSliceMs) {
+    if (!impl_->lost) take_input(0);
+    if (impl_->lost || connection_.end_requested()) end(EndReason::CarrierLost);
+    if (left <= 0) return;
+    clock_.sleep_ms(std::min(left, kPauseSliceMs));
+  }
 }
 
 LocalTime Door::now() { return clock_.now(); }

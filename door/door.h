@@ -131,7 +131,7 @@ class Door {
 
   // --- time ---
   // Flushes, then sleeps. A lost connection, or a hang-up or terminate signal (also one during
-  // the pause), ends the session here as at a key wait.
+  // the pause: the line is looked at every 100 ms), ends the session here as at a key wait.
   void pause(int ms);
   // After SessionEnded: sleeps what is left of the end message's pause (end_pause_ms from the
   // moment it was shown), so that a caller still connected can read it. Nothing after a lost
@@ -155,6 +155,9 @@ class Door {
  private:
   struct Impl;
   void poll(int max_wait_ms);  // reads what came in within the wait; checks the limits
+  // Reads what comes within wait_ms into the key decoder (answering telnet commands); a lost
+  // connection is noted, not acted on.
+  void take_input(int wait_ms);
   void check_limits();
   // reached_ms: when the limit was reached, if before now (the end message's pause counts from
   // then).

@@ -170,6 +170,10 @@ ServeResult serve_callers(std::span<const Listening> listeners, int max_callers,
       const pid_t child = fork();
       if (child == 0) {
         close_all(ports);
+        // The call gets a session of its own: Ctrl-C in the server's terminal, the terminal's
+        // hang-up and signals sent to the server's process group reach the listener alone,
+        // which stops listening while each call goes on to its end.
+        setsid();
         signal(SIGCHLD, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);

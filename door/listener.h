@@ -26,9 +26,10 @@ struct ServeResult {
 };
 
 // Binds every listener, then accepts until SIGTERM or SIGINT. At most max_callers callers play
-// at once, whichever port they called; one more is told so and let go. What the parent has to
-// say ("listening on 127.0.0.1:4023", a failed bind) goes to `log`. Returns in each caller's
-// process (caller_fd set) and when the parent stops.
+// at once, whichever port they called; one more is told so and let go. Each caller's process
+// runs in a session of its own (setsid), so the signals that stop the parent never reach a call.
+// What the parent has to say ("listening on 127.0.0.1:4023", a failed bind) goes to `log`.
+// Returns in each caller's process (caller_fd set) and when the parent stops.
 ServeResult serve_callers(std::span<const Listening> listeners, int max_callers, std::FILE* log);
 
 // Whether fd is a socket (inetd and systemd hand the caller over as one on fd 0).

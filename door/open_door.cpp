@@ -146,6 +146,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 }
 
 OpenOutcome open_caller_door(const Options& options, int caller_fd, CallerProtocol protocol) {
+  name_process_in_log_lines();  // the listener's log is every call's
   return open_session(options, std::nullopt, ChannelChoice{ChannelKind::Socket, caller_fd, {}},
                       OpenIo{}, "pinvale", protocol);
 }
@@ -161,7 +162,7 @@ OpenOutcome open_session(const Options& options, const std::optional<DropData>& 
     settings.config.telnet = false;
     settings.config.telnet_server = false;
   }
-  settings.config.sysop_echo = [](std::string_view line) { write_line_no_wait(2, line); };
+  settings.config.sysop_echo = [](std::string_view line) { write_error_line(line); };
   install_signal_handlers();
   auto session = std::make_unique<DoorSession>();
   session->options = options;
@@ -244,7 +245,27 @@ SessionSettings settings_for(const Options& options, const std::optional<DropDat
   return s;
 }
 
-void write_error_line(std::string_view line) { write_line_no_wait(2, line); }
+namespace {
+
+constexpr std::string_view kLogPrefix = "pinvale: ";
+std::string g_log_process;  // "door process 1234: " once name_process_in_log_lines is called
+
+// A line for the log with this process named in it (after the program's prefix, which the end
+// messages do not carry).
+std::string tagged_log_line(std::string_view line) {
+  if (g_log_process.empty()) return std::string(line);
+  if (line.substr(0, kLogPrefix.size()) == kLogPrefix) line.remove_prefix(kLogPrefix.size());
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  return std::string(kLogPrefix) + g_log_process + std::string(line);
+}
+
+}  // namespace
+
+void write_error_line(std::string_view line) { write_line_no_wait(2, tagged_log_line(line)); }
+
+void name_process_in_log_lines() {
+  g_log_process = "door process " + std::to_string(static_cast<long>(::getpid())) + ": ";
+}
 
 void CloseDoor(DoorSession& session) {
   if (session.door) {

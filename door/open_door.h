@@ -56,7 +56,8 @@ OpenOutcome OpenDoor(int argc, char** argv, ProgramSwitches* program_switches = 
 enum class CallerProtocol { Telnet, Raw };
 
 // In a caller's process of the listening server: the session on its connected socket, with
-// the options OpenDoor gave (listen set). Errors go to stderr.
+// the options OpenDoor gave (listen set). Errors go to stderr; from here on the lines for the
+// sysop name this process (name_process_in_log_lines).
 OpenOutcome open_caller_door(const Options& options, int caller_fd,
                              CallerProtocol protocol = CallerProtocol::Telnet);
 
@@ -100,6 +101,10 @@ void CloseDoor(DoorSession& session);
 // may be the caller's terminal, stopped), and it ends the line with CR LF while that terminal
 // is still in raw mode.
 void write_error_line(std::string_view line);
+// From now on the lines above and the end-of-session messages for the sysop name this process,
+// "pinvale: door process 1234: ...": a --serve caller's process writes to the listener's log,
+// which every call shares.
+void name_process_in_log_lines();
 
 // The real clock (CLOCK_MONOTONIC, local time of day, nanosleep).
 std::unique_ptr<Clock> make_system_clock();

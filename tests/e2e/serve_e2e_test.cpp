@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,22 @@ class Server {
   }
   const std::string& port() const { return port_; }
   PtyProcess& process() { return *process_; }
+  const std::string& log() const { return process_->stderr_output(); }
+  // Reads the server's log until it holds `text`; false when it has not come in time.
+  bool wait_for_log(const std::string& text, Ms timeout = kSlow) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (log().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      process_->pump(Ms(20));
+    }
+    return true;
+  }
+  // The door process of the caller who connected last, as the log names it.
+  std::string last_door_process() const {
+    const std::size_t at = log().rfind("(door process ");
+    if (at == std::string::npos) return {};
+    return log().substr(at + 14, log().find(')', at) - at - 14);
+  }
 
  private:
   std::unique_ptr<PtyProcess> process_;
@@ -192,6 +209,54 @@ TEST_F(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {
       << server.process().stderr_output();
   std::unique_ptr<PtyProcess> third = Telnet(server);
   EXPECT_TRUE(third->wait_for_text("Name or handle:", kSlow));
+}
+
+// Ctrl-C in the terminal the server runs in reaches the whole foreground process group: the
+// listener stops, and a call in the middle of a game goes on to its end and saves it.
+TEST_F(ServeE2E, CtrlCInTheServersTerminalStopsOnlyTheListening) {
+  Server server(data_);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  ASSERT_TRUE(test_support::reach_menu(*ann));
+  ASSERT_TRUE(test_support::start_todays_game(*ann));
+
+  server.process().type("\x03");
+  EXPECT_EQ(server.process().wait_for_exit(kSlow), 0) << server.log();
+  EXPECT_NE(server.log().find("stopped listening"), std::string::npos) << server.log();
+
+  ASSERT_TRUE(test_support::quit_game(*ann)) << server.log();
+  ann->type(" ");
+  ASSERT_TRUE(ann->wait_for_text("(COMPLETED)"));
+  HangUpFromTheMenu(*ann);
+  EXPECT_EQ(read_file(data_.path() / "pnvlplay.dat").size(), 64u);
+  EXPECT_TRUE(test_support::journal_files(data_.path()).empty());
+}
+
+// A caller who hangs up while the door pauses on a message frees the line at once, and the
+// server's log says which door process lost its caller.
+TEST_F(ServeE2E, ACallerWhoHangsUpDuringAPauseFreesTheLineAtOnce) {
+  Server server(data_, {"--max-callers", "1"});
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  ASSERT_TRUE(test_support::reach_menu(*ann));
+  // September has no 31st: the refusal stays on the screen for two seconds.
+  ASSERT_TRUE(test_support::take_steps(
+      *ann, {{"V", "Enter day to view"}, {"31\r", "Invalid day for this month!"}}));
+  ASSERT_TRUE(server.wait_for_log("connected (door process "));
+  const std::string door_process = server.last_door_process();
+  const auto hung_up = std::chrono::steady_clock::now();
+  ann->hang_up();
+  ASSERT_TRUE(server.wait_for_log("door process " + door_process + " ended (exit 0)"))
+      << server.log();
+  EXPECT_LT(std::chrono::steady_clock::now() - hung_up, Ms(1500));
+  EXPECT_NE(
+      server.log().find("pinvale: door process " + door_process + ": Caller Dropped Carrier."),
+      std::string::npos)
+      << server.log();
+  std::unique_ptr<PtyProcess> bob = Telnet(server);
+  EXPECT_TRUE(bob->wait_for_text("Name or handle:", kSlow));
 }
 
 TEST_F(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
