@@ -1,23 +1,18 @@
 #include "engine/calendar_date.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 namespace engine {
 namespace {
 
-// Days from 0001-01-01 (day 0) with the usual civil-from-days arithmetic (Howard Hinnant's
-// algorithm), shifted so that 1899-12-30 is day 0 of the tournament's calendar.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;  // days since 1970-01-01
-}
+namespace chrono = std::chrono;
 
-constexpr int64_t kEpoch1899 = -25569;  // 1899-12-30 in days since 1970-01-01
+// 1899-12-30, day 0 of the tournament's calendar, in days since 1970-01-01.
+constexpr int64_t kEpoch1899 = -25569;
+static_assert(chrono::sys_days{chrono::year{1899} / 12 / 30}.time_since_epoch().count() ==
+              kEpoch1899);
 
 const char* const kMonthNames[] = {"January",   "February", "March",    "April",
                                    "May",       "June",     "July",     "August",
@@ -32,41 +27,36 @@ constexpr double kLastDay = 2958465.0;
 }  // namespace
 
 CalendarDate encode_date(int year, int month, int day) {
-  return static_cast<double>(
-      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch1899);
+  const chrono::year_month_day ymd{chrono::year{year}, chrono::month{static_cast<unsigned>(month)},
+                                   chrono::day{static_cast<unsigned>(day)}};
+  return static_cast<double>(chrono::sys_days{ymd}.time_since_epoch().count() - kEpoch1899);
 }
 
 Ymd decode_date(CalendarDate date) {
   if (!std::isfinite(date)) return {};
   const double whole = std::trunc(date);
   if (whole < kFirstDay || whole > kLastDay) return {};
-  int64_t z = static_cast<int64_t>(whole) + kEpoch1899 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return Ymd{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+  const chrono::year_month_day ymd{
+      chrono::sys_days{chrono::days{static_cast<int64_t>(whole) + kEpoch1899}}};
+  return Ymd{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+             static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) { return chrono::year{year}.is_leap(); }
 
 int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+  const chrono::year_month_day_last last{
+      chrono::year{year}, chrono::month_day_last{chrono::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 int day_of_week(CalendarDate date) {
   // A value that is no date has no weekday; Sunday keeps the result a valid index, and the
   // conversion below would be undefined for NaN or an out-of-range value.
   if (decode_date(date).year == 0) return 0;
-  // 1899-12-30 was a Saturday (6).
-  const int64_t d = static_cast<int64_t>(std::trunc(date));
-  return static_cast<int>(((d + 6) % 7 + 7) % 7);
+  const chrono::sys_days day{chrono::days{static_cast<int64_t>(std::trunc(date)) + kEpoch1899}};
+  return static_cast<int>(chrono::weekday{day}.c_encoding());
 }
 
 const char* month_name(int month) {

@@ -1,6 +1,6 @@
 // Calendar dates as the tournament stores them: a double counting days since 30 December 1899
 // (whole days; any fraction is a time of day and is ignored by every day or month test).
-// Pure arithmetic on the proleptic Gregorian calendar; no clock is read here.
+// The proleptic Gregorian calendar of the standard library (<chrono>); no clock is read here.
 #pragma once
 
 #include <cstdint>
