@@ -21,9 +21,9 @@
 
 #include "engine/calendar_date.h"
 #include "engine/daily_seed.h"
-#include "engine/frame_solver.h"
 #include "engine/house_player.h"
 #include "engine/simple_policies.h"
+#include "tests/support/engine/frame_solver.h"
 
 namespace {
 
@@ -52,10 +52,11 @@ std::vector<int32_t> seeds() {
 // the strike and spare worths and the expected score of its play.
 void BM_SolveFrames(benchmark::State& state) {
   std::size_t states = 0;
-  engine::GameTerms terms;
-  for (auto _ : state) terms = engine::solve_game_terms(&states);
+  yardstick::GameTerms terms;
+  for (auto _ : state) terms = yardstick::solve_game_terms(&states);
   state.counters["states"] = static_cast<double>(states);
-  state.counters["expected_score"] = static_cast<double>(terms.expected_score) / engine::kValueOne;
+  state.counters["expected_score"] =
+      static_cast<double>(terms.expected_score) / yardstick::kValueOne;
   state.SetLabel("every frame's table");
 }
 
@@ -94,7 +95,7 @@ void BM_Strength(benchmark::State& state, Player player) {
     scores.clear();
     for (const int32_t seed : seeds())
       scores.push_back(player.policy   ? engine::play_policy_game(seed, player.policy).total
-                       : player.solved ? engine::play_solved_game(seed).total
+                       : player.solved ? yardstick::play_solved_game(seed).total
                                        : engine::play_house_game(seed).total);
   }
   double sum = 0;

@@ -34,9 +34,10 @@ struct HouseSettings {
   // What a strike or spare of frames 1 to 9 is expected to earn from the balls after it, in
   // pins, when a frame's outcomes are compared (the frame's own pins and the bonuses it adds to
   // the frames before it are counted exactly). About the next frame's pins (9.6 in the house's
-  // games) and its first ball's (8.8). Worked out exactly (engine/frame_solver.h) they are 12.4
-  // to 12.6 for a strike, 21.2 to 21.4 for a strike after a strike, and 8.8 for a spare; the
-  // house plays no better with those (docs/performance.md).
+  // games) and its first ball's (8.8). Worked out exactly (the frame solver of the tests,
+  // tests/support/engine/frame_solver.h) they are 12.4 to 12.6 for a strike, 21.2 to 21.4 for a
+  // strike after a strike, and 8.8 for a spare; the house plays no better with those
+  // (docs/performance.md).
   int strike_bonus = 10;
   int spare_bonus = 9;
 };

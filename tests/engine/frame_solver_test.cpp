@@ -1,7 +1,7 @@
 // The exact frame solver: worked endings whose worth can be counted by hand, the same worth for a
 // rack and its mirror image, a frame played by its own moves scoring what it expects, and whole
 // games that the real game accepts move for move.
-#include "engine/frame_solver.h"
+#include "tests/support/engine/frame_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@
 
 namespace engine {
 namespace {
+
+using yardstick::FrameSolver;
+using yardstick::FrameTerms;
+using yardstick::kValueOne;
+using yardstick::play_solved_game;
 
 FrameModel rack(const std::array<uint8_t, 10>& top, int misses) {
   FrameModel m;

@@ -1,4 +1,4 @@
-#include "engine/frame_solver.h"
+#include "tests/support/engine/frame_solver.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,21 @@
 #include "engine/deck.h"
 #include "engine/house_player.h"
 
-namespace engine {
+namespace yardstick {
+
+using engine::cover_pin;
+using engine::FrameModel;
+using engine::free_range;
+using engine::HouseGame;
+using engine::KindSpare;
+using engine::KindStrike;
+using engine::miss_allowed;
+using engine::model_of;
+using engine::PinRange;
+using engine::play_game_by;
+using engine::TDeck;
+using engine::TPinvale;
+
 namespace {
 
 // The stretch of play a state belongs to: a frame's regular balls, or one of the tenth frame's
@@ -540,4 +554,4 @@ HouseGame play_solved_game(int32_t seed) {
   return play_game_by(game, choose, "the frame solver");
 }
 
-}  // namespace engine
+}  // namespace yardstick

@@ -16,7 +16,8 @@
 // It is the yardstick for the house player: the best any player who cannot see the cards to come
 // can expect, worked out rather than sampled. The house itself looks ahead by sampling
 // (engine/house_player.h), which plays as well within the noise of every measurement so far and
-// needs no tables: solving every frame's table takes a process about a second.
+// needs no tables: solving every frame's table takes a process about a second. The door never
+// runs it, so it lives beside the test support, for the engine's tests and the house benchmark.
 #pragma once
 
 #include <array>
@@ -27,7 +28,7 @@
 #include "engine/frame_model.h"
 #include "engine/house_player.h"
 
-namespace engine {
+namespace yardstick {
 
 // One pin, in the solver's fixed-point values.
 inline constexpr int64_t kValueOne = int64_t{1} << 24;
@@ -57,11 +58,11 @@ class FrameSolver {
   // The best move for a card of `rank` on the rack `m`: a pin 1 to 10, or 0 for a miss. `left`
   // counts the frame deck's unseen cards by rank (index 0 unused), the current card already taken
   // out. Of moves worth the same, the lower pin; a miss only when it is worth more than every pin.
-  int best_move(const FrameModel& m, uint8_t rank, const std::array<uint8_t, 14>& left);
+  int best_move(const engine::FrameModel& m, uint8_t rank, const std::array<uint8_t, 14>& left);
 
   // What each move is worth from here (index 0 a miss, 1 to 10 the pins), or -1 where the move is
   // not open; for tests and for measuring.
-  std::array<int64_t, 11> move_values(const FrameModel& m, uint8_t rank,
+  std::array<int64_t, 11> move_values(const engine::FrameModel& m, uint8_t rank,
                                       const std::array<uint8_t, 14>& left);
 
   // States solved so far (for measuring).
@@ -91,15 +92,15 @@ GameTerms solve_game_terms(std::size_t* states = nullptr);
 // The best move (as FrameSolver::best_move) by the solver of those terms, kept for the life of
 // the process so that every game meeting the same terms shares its table. Safe to call from
 // several threads. A tenth-frame bonus ball is played as if from a full deck.
-int solved_move(const FrameTerms& terms, const FrameModel& m, uint8_t rank,
+int solved_move(const FrameTerms& terms, const engine::FrameModel& m, uint8_t rank,
                 const std::array<uint8_t, 14>& left);
 
 // A whole game of the deal of `seed` played by solved_move, frame by frame with each frame's
 // terms. Throws std::logic_error if the game ever refuses a move (it never should).
-HouseGame play_solved_game(int32_t seed);
+engine::HouseGame play_solved_game(int32_t seed);
 
 // The terms of frame `frame` after the score sheet's frames before it.
 FrameTerms frame_terms(int frame, bool previous_strike, bool previous_spare,
                        bool two_strikes_before);
 
-}  // namespace engine
+}  // namespace yardstick
