@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "engine/daily_seed.h"
 #include "records/byte_order.h"
@@ -46,20 +48,28 @@ std::optional<engine::HouseGame> find_sound(const std::vector<HouseRecord>& reco
   return std::nullopt;
 }
 
-// The file's new contents: every sound record of another key, the new one, in date order.
+bool date_order(const HouseRecord& a, const HouseRecord& b) {
+  return a.date != b.date ? a.date < b.date : a.site_value < b.site_value;
+}
+
+// The file's new contents: every sound record of another key, the new one, in date order; when
+// that would pass kHouseRecordsMax, the oldest dates other than the new one's are left out.
 std::vector<uint8_t> file_with(const std::vector<HouseRecord>& old, const HouseRecord& added) {
   std::vector<HouseRecord> kept;
+  std::set<std::pair<engine::CalendarDate, int32_t>> keys;  // the first sound one of a key stays
   for (const HouseRecord& r : old) {
     if (same_key(r, added.date, added.site_value)) continue;
-    const bool duplicate = std::any_of(kept.begin(), kept.end(), [&](const HouseRecord& k) {
-      return same_key(k, r.date, r.site_value);
-    });
-    if (!duplicate && house_record_sound(r, r.date, r.site_value)) kept.push_back(r);
+    if (keys.count({r.date, r.site_value}) == 0 && house_record_sound(r, r.date, r.site_value)) {
+      keys.insert({r.date, r.site_value});
+      kept.push_back(r);
+    }
+  }
+  std::stable_sort(kept.begin(), kept.end(), date_order);
+  if (kept.size() >= kHouseRecordsMax) {
+    kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kHouseRecordsMax - 1));
   }
   kept.push_back(added);
-  std::stable_sort(kept.begin(), kept.end(), [](const HouseRecord& a, const HouseRecord& b) {
-    return a.date != b.date ? a.date < b.date : a.site_value < b.site_value;
-  });
+  std::stable_sort(kept.begin(), kept.end(), date_order);
   std::vector<uint8_t> bytes;
   bytes.reserve(kept.size() * kHouseRecordSize);
   for (const HouseRecord& r : kept) {
@@ -129,20 +139,30 @@ bool house_record_sound(const HouseRecord& record, engine::CalendarDate date, in
 }
 
 std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_dir) {
+  // Read a block of records at a time, so that only the records that decode are held.
+  constexpr std::size_t kBlockRecords = 128;
   std::vector<HouseRecord> records;
-  std::vector<uint8_t> bytes;
   try {
     const FileHandle file = open_file(games_path(data_dir), O_RDONLY, true);
     if (!file.is_open()) return records;
     const uint64_t size = file_size(file);
-    bytes.resize(static_cast<std::size_t>(size - size % kHouseRecordSize));
-    bytes.resize(read_at(file, bytes.data(), bytes.size(), 0));
+    const uint64_t whole = size - size % kHouseRecordSize;
+    constexpr uint64_t kMaxBytes = uint64_t{kHouseRecordsMax} * kHouseRecordSize;
+    uint64_t at = whole > kMaxBytes ? whole - kMaxBytes : 0;
+    std::vector<uint8_t> block(kBlockRecords * kHouseRecordSize);
+    while (at < whole) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<uint64_t>(block.size(), whole - at));
+      const std::size_t got = read_at(file, block.data(), want, at);
+      for (std::size_t k = 0; k + kHouseRecordSize <= got; k += kHouseRecordSize)
+        if (auto r = decode_house_record(block.data() + k)) records.push_back(std::move(*r));
+      if (got < want) break;  // the file shrank meanwhile
+      at += got;
+    }
   } catch (const IoError&) {
     // Derived data: a file that cannot be read is computed again, and replaced when kept.
-    return records;
+    records.clear();
   }
-  for (std::size_t at = 0; at + kHouseRecordSize <= bytes.size(); at += kHouseRecordSize)
-    if (auto r = decode_house_record(bytes.data() + at)) records.push_back(std::move(*r));
   return records;
 }
 

@@ -21,6 +21,10 @@ inline constexpr const char* kHouseGamesLockName = "pnvlhous.lck";
 inline constexpr std::size_t kHouseRecordSize = 592;
 // The most cards a game can deal: 44 in each of frames 1 to 9, the whole deck in the tenth.
 inline constexpr std::size_t kHouseMovesMax = 9 * 44 + 52;
+// The most records the file is read for or keeps: over 22 years of dates on one deal (about
+// 4.8 MB). Of a longer file only the last this many records are read, so a huge or damaged file
+// costs no more memory or time than a full one; a rewrite keeps the newest dates.
+inline constexpr std::size_t kHouseRecordsMax = 8192;
 
 struct HouseRecord {
   engine::CalendarDate date = 0;  // whole days
@@ -42,8 +46,8 @@ std::optional<HouseRecord> decode_house_record(const uint8_t* bytes);
 // frame scores and total.
 bool house_record_sound(const HouseRecord& record, engine::CalendarDate date, int32_t site_value);
 
-// Every record in the file that decodes, in file order; a missing file, or one that cannot be
-// read, holds none. A partial last record is ignored.
+// Every record among the file's last kHouseRecordsMax that decodes, in file order; a missing
+// file, or one that cannot be read, holds none. A partial last record is ignored.
 std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_dir);
 
 // What plays a deal's house game from its seed; null is engine::play_house_game at full strength.

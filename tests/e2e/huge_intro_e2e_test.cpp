@@ -1,6 +1,7 @@
 // The menu shows "intro.ans" under its items. A huge intro (here a sparse file of 1 GiB, which
 // reads as zeros) costs no more than a screenful: the menu comes up at once and the door's
-// memory stays small, where reading it whole took seconds and a gigabyte.
+// memory stays small, where reading it whole took seconds and a gigabyte. The same holds for
+// the house games file, which anyone may grow: a game's end reads only its newest records.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -52,6 +53,29 @@ TEST(HugeIntro, TheMenuComesUpAtOnceWithLittleMemory) {
   const long peak = PeakKb(p.pid());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, kMaxPeakKb);
+  p.type("q");
+  EXPECT_EQ(p.wait_for_exit(), 0);
+}
+
+TEST(HugeHouseGames, AGameEndsWithLittleMemory) {
+  test_support::TempDir dir;
+  test_support::write_caller_data(dir);
+  const fs::path house = dir.write("pnvlhous.dat", "");
+  ASSERT_EQ(::truncate(house.c_str(), kHugeIntro), 0);
+
+  test_support::ProcessSetup setup = test_support::local_door(dir);
+  PtyProcess p(setup);
+  ASSERT_TRUE(test_support::reach_menu(p));
+  // The game-over box shows the house's score of the day, looked up in the file.
+  ASSERT_TRUE(test_support::start_todays_game(p));
+  ASSERT_TRUE(test_support::quit_game(p));
+  EXPECT_TRUE(p.wait_for_text("The house", test_support::kScreenWait)) << p.screen_text();
+  const long peak = PeakKb(p.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMaxPeakKb);
+  EXPECT_LT(fs::file_size(house), std::uintmax_t{1} << 20) << "rewritten with the sound records";
+  p.type(" ");
+  ASSERT_TRUE(p.wait_for_text("Your choice"));
   p.type("q");
   EXPECT_EQ(p.wait_for_exit(), 0);
 }

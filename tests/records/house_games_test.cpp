@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -205,6 +206,50 @@ TEST_F(HouseGamesTest, StillAnsweredWhenNothingCanBeKept) {
   std::filesystem::create_directory(file());  // in the way of the file
   EXPECT_EQ(house_game_for(dir_.path(), day, kSite, cheap_player), house_of(day, kSite));
   EXPECT_TRUE(std::filesystem::is_directory(file()));
+}
+
+// The file is derived and anyone may grow it: only its newest records are read, and a rewrite
+// keeps it within that many, dropping the oldest dates (played again if ever asked for).
+TEST_F(HouseGamesTest, OnlyTheNewestRecordsAreReadAndKept) {
+  constexpr std::size_t kMax = records::kHouseRecordsMax;
+  const double old_day = date(2001, 1, 1);
+  const double new_day = date(2026, 6, 1);
+  const engine::HouseGame old_planted = other_legal_game(old_day, kSite);
+  const engine::HouseGame new_planted = other_legal_game(new_day, kSite);
+  {
+    // An old sound record, then a sparse run of zeros past the bound, then a new sound record.
+    write_bytes(file(), sound_record(old_day, kSite, old_planted));
+    const Bytes last = sound_record(new_day, kSite, new_planted);
+    const off_t tail = static_cast<off_t>((kMax + 10) * kHouseRecordSize);
+    ASSERT_EQ(::truncate(file().c_str(), tail), 0);
+    FILE* f = std::fopen(file().c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(last.data(), 1, last.size(), f), last.size());
+    std::fclose(f);
+  }
+  const std::vector<records::HouseRecord> read = records::read_house_records(dir_.path());
+  ASSERT_EQ(read.size(), 1u) << "the old record lies before the last records";
+  EXPECT_EQ(read[0].date, new_day);
+  EXPECT_EQ(house_game_for(dir_.path(), new_day, kSite, cheap_player), new_planted);
+  EXPECT_EQ(house_game_for(dir_.path(), old_day, kSite, cheap_player), house_of(old_day, kSite));
+  EXPECT_EQ(std::filesystem::file_size(file()), 2 * kHouseRecordSize) << "the zeros are gone";
+
+  // A full file of sound records: one more date drops the oldest.
+  const double first = date(2000, 1, 1);
+  Bytes full;
+  full.reserve(kMax * kHouseRecordSize);
+  for (std::size_t k = 0; k < kMax; ++k) {
+    const double day = first + static_cast<double>(k);
+    const Bytes one = sound_record(day, kSite, other_legal_game(day, kSite));
+    full.insert(full.end(), one.begin(), one.end());
+  }
+  write_bytes(file(), full);
+  const double added = first + static_cast<double>(kMax) + 5;
+  EXPECT_EQ(house_game_for(dir_.path(), added, kSite, cheap_player), house_of(added, kSite));
+  const std::vector<records::HouseRecord> kept = records::read_house_records(dir_.path());
+  ASSERT_EQ(kept.size(), kMax);
+  EXPECT_EQ(kept.front().date, first + 1) << "the oldest date went";
+  EXPECT_EQ(kept.back().date, added);
 }
 
 TEST_F(HouseGamesTest, NoDateHasNoHouseGame) {
