@@ -27,7 +27,10 @@ void refuse(screens::Context& ctx, const door::RloginUser& user, const std::stri
                          tag + "\" refused: " + why);
   door::Door& door = ctx.door;
   door.SetAttr(0x0C);
-  door.WriteText("\r\n" + std::string(kRefused) + "\r\n");
+  door.WriteText("\r\n");
+  for (const std::string& line : screens::wrap_words(kRefused, door::kScreenColumns - 1)) {
+    door.WriteText(line + "\r\n");
+  }
   door.SetAttr(0x07);
   door.pause(kRefusalPauseMs);
 }
@@ -64,8 +67,10 @@ bool sign_in(screens::Context& ctx, const door::Options& options,
              const std::optional<door::RloginUser>& rlogin) {
   if (rlogin) return sign_in_from_board(ctx, *rlogin);
   if (!options.serve && !options.inetd) return true;
+  ctx.door.set_signing_in(true);
   const std::optional<std::string> name =
       screens::log_in(ctx, [] { return static_cast<int64_t>(std::time(nullptr)); });
+  ctx.door.set_signing_in(false);
   if (!name) return false;
   ctx.door.DropInfo.Alias = *name;
   ctx.door.DropInfo.RealName = *name;

@@ -30,16 +30,20 @@ constexpr int kPauseSliceMs = 100;
 
 struct EndText {
   EndReason reason;
-  const char* message;  // shown to the caller and the sysop
+  const char* message;             // shown to the caller and the sysop when a board runs the door
+  const char* standalone_message;  // the same on the door's own server: there is no board
   const char* what;
 };
 constexpr EndText kEndTexts[] = {
     {EndReason::CarrierLost, "   Caller Dropped Carrier.  Returning To BBS...",
-     "caller dropped carrier"},
+     "   Caller Dropped Carrier.  Goodbye.", "caller dropped carrier"},
     {EndReason::IdleLimit, "  Idle Time Limit Exceeded.  Returning To BBS...",
-     "idle time limit exceeded"},
-    {EndReason::TimeLimit, "  Your Time Has Expired.  Returning To BBS...", "time has expired"},
+     "  Idle Time Limit Exceeded.  Goodbye.", "idle time limit exceeded"},
+    {EndReason::TimeLimit, "  Your Time Has Expired.  Returning To BBS...",
+     "  Your Time Has Expired.  Goodbye.", "time has expired"},
 };
+// Before the caller has signed in, the time that runs out is the call's, not the caller's.
+constexpr const char* kSignInTimeOut = "  The Time To Sign In Has Run Out.  Goodbye.";
 
 const EndText& text_for(EndReason reason) {
   for (const EndText& t : kEndTexts) {
@@ -256,8 +260,15 @@ void Door::check_limits() {
   if (now >= idle_ms) end(EndReason::IdleLimit, idle_ms);
 }
 
+const char* Door::end_message(EndReason reason) const {
+  const EndText& text = text_for(reason);
+  if (!config_.standalone) return text.message;
+  if (reason == EndReason::TimeLimit && signing_in_) return kSignInTimeOut;
+  return text.standalone_message;
+}
+
 void Door::end(EndReason reason, std::optional<int64_t> reached_ms) {
-  const char* message = text_for(reason).message;
+  const char* message = end_message(reason);
   if (!impl_->lost) {
     AnsiWriter& w = impl_->writer;
     w.SetAttr(0x07);

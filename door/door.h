@@ -70,6 +70,9 @@ struct DoorConfig {
   std::function<void(std::string_view)> sysop_echo;
   // Sends every screen as it is drawn, in full (--full-redraw), instead of only what changed.
   bool full_redraw = false;
+  // The door's own server (--serve, --inetd) with no board in front: the words that speak of
+  // returning to a board say goodbye instead.
+  bool standalone = false;
 };
 
 struct TDoorDropInfo {
@@ -140,6 +143,13 @@ class Door {
   void hold_end_message();
   LocalTime now();
 
+  // No board runs the door (DoorConfig::standalone): screens say "Quit" and "Goodbye" where a
+  // board's door returns to the board.
+  bool standalone() const { return config_.standalone; }
+  // While the caller is at the door's own sign-in, a time limit that runs out says that the
+  // time to sign in is up.
+  void set_signing_in(bool signing_in) { signing_in_ = signing_in; }
+
   std::string ProgramName;
   TDoorDropInfo DropInfo;
   // The player name: Alias, or RealName when Alias is empty.
@@ -162,6 +172,7 @@ class Door {
   // reached_ms: when the limit was reached, if before now (the end message's pause counts from
   // then).
   [[noreturn]] void end(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
+  const char* end_message(EndReason reason) const;
   // Sleeps `ms` in short slices; false as soon as the session is told to end.
   bool sleep_unless_ended(int ms);
   void send_now(const std::string& bytes);  // after what is pending, past the shadow screen
@@ -175,6 +186,7 @@ class Door {
   Clock& clock_;
   DoorConfig config_;
   bool last_extended_ = false;
+  bool signing_in_ = false;
   uint64_t bytes_sent_ = 0;
 };
 

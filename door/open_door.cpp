@@ -230,6 +230,8 @@ SessionSettings settings_for(const Options& options, const std::optional<DropDat
   // A board on RLogin speaks no telnet; it says who calls before anything else.
   config.telnet = !options.rlogin && (channel == ChannelKind::Socket || options.telnet_server);
   config.telnet_server = options.telnet_server || (server && !options.rlogin);
+  // With --rlogin a board sends each caller and takes them back afterwards.
+  config.standalone = server && !options.rlogin;
   config.encoding = options.encoding.value_or(
       s.local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
   config.limits = !s.local;

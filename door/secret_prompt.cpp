@@ -37,8 +37,11 @@ bool secret_input_is_terminal() { return isatty(0) == 1; }
 std::optional<std::string> read_secret_line(const std::string& prompt) {
   // Echo goes off before the prompt shows, so nothing typed after it can appear.
   const NoEcho quiet;
-  std::fputs(prompt.c_str(), stderr);
-  std::fflush(stderr);
+  // From a pipe (a script) nobody is there to read a prompt: stderr keeps only what happened.
+  if (secret_input_is_terminal()) {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+  }
   std::string line;
   for (;;) {
     char c = 0;

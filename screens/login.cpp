@@ -14,12 +14,18 @@ constexpr uint8_t kPrompt = 0x0B;
 constexpr uint8_t kField = 0x0F;
 constexpr uint8_t kWarning = 0x0C;
 
+// The text on lines of their own, broken between words before the screen's last column.
 void say(door::Door& door, uint8_t attr, const std::string& text) {
-  door.SetAttr(attr);
-  door.WriteText(text);
-  door.SetAttr(kText);
-  door.WriteText("\r\n");
+  for (const std::string& line : wrap_words(text, door::kScreenColumns - 1)) {
+    door.SetAttr(attr);
+    door.WriteText(line);
+    door.SetAttr(kText);
+    door.WriteText("\r\n");
+  }
 }
+
+// A welcome the caller can read before the title takes the screen.
+constexpr int kWelcomePauseMs = 1500;
 
 void ask(door::Door& door, const char* prompt) {
   door.SetAttr(kPrompt);
@@ -90,6 +96,7 @@ std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& ac
       return std::nullopt;
     }
     say(door, kPrompt, "Account made. Welcome, " + display_name(name) + "!");
+    door.pause(kWelcomePauseMs);
     return name;
   }
   return std::nullopt;
@@ -135,6 +142,7 @@ std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& 
       if (right) {
         accounts.note_success(account->name);
         say(door, kPrompt, "Welcome back, " + display_name(account->name) + "!");
+        door.pause(kWelcomePauseMs);
         return account->name;
       }
       ++wrong;

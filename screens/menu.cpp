@@ -77,7 +77,9 @@ void draw_menu(Context& ctx, bool completed, bool league) {
   };
   for (const MenuItem& item : kItems) {
     door.GotoXY(24, item.row);
-    draw_item(door, item.hot_key, item.rest);
+    // With no board in front there is no board to quit to; [A]bout keeps its column.
+    const bool own_quit = item.hot_key == 'Q' && door.standalone();
+    draw_item(door, item.hot_key, own_quit ? "uit          " : item.rest);
     if (item.hot_key == 'I') {
       door.SetAttr(0x0B);
       door.WriteText("  ");
@@ -124,6 +126,17 @@ void single_day_prompt(Context& ctx) {
 }
 
 namespace {
+
+// The last page of a call to the door's own server, which closes the line after it.
+void say_goodbye(Context& ctx) {
+  door::Door& door = ctx.door;
+  door.ClearScreen();
+  DrawHeader(door);
+  CenterAt(door, 12, 0x0E, "Thanks for playing, " + display_name(ctx.player()) + ". Goodbye!");
+  door.SetAttr(0x07);
+  door.WriteText("\r\n");
+  door.flush();
+}
 
 // Whether a key (upper-cased) does something in the menu. Any other key changes nothing, so the
 // menu is not drawn again for it: a flood of junk keys costs no output.
@@ -180,6 +193,7 @@ void MainMenu(Context& ctx) {
         show_league(ctx);  // only taken when league.cfg exists
         break;
       case 'Q':
+        if (ctx.door.standalone()) say_goodbye(ctx);
         return;
       default:
         break;

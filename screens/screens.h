@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door.h"
 #include "engine/calendar_date.h"
@@ -52,6 +53,9 @@ std::string display_name(std::string_view name);
 // A name field of width w: the name as display_name shows it followed by w blanks, cut to w
 // characters.
 std::string name_field(std::string_view name, int width);
+// `text` in lines of at most `width` characters, broken at blanks (a word longer than a line
+// is cut), so that no line runs past the screen's edge and breaks a word there.
+std::vector<std::string> wrap_words(std::string_view text, int width);
 
 // --- start-up and menu (menu.cpp) ---
 void MainMenu(Context& ctx);

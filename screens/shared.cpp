@@ -1,6 +1,8 @@
 // The framed header, centred lines and small text helpers shared by every page.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "screens/box_chars.h"
 #include "screens/screens.h"
@@ -80,6 +82,31 @@ std::string name_field(std::string_view name, int width) {
   field.append(static_cast<std::size_t>(width), ' ');
   field.resize(static_cast<std::size_t>(width));
   return field;
+}
+
+std::vector<std::string> wrap_words(std::string_view text, int columns) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, std::min(end - at, width));
+    at += word.size();
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace screens

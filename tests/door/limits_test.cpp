@@ -37,6 +37,8 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
     EndReason reason;
     int64_t ends_at_ms;  // when the limit is seen, before the 2.5 s pause
     const char* message;
+    bool standalone = false;  // the door's own server, no board in front
+    bool signing_in = false;
   };
   const Case cases[] = {
       {"idle", 5, 60, EndReason::IdleLimit, 5000,
@@ -44,10 +46,23 @@ TEST(LimitsTest, EachLimitEndsTheSessionWithItsMessage) {
       {"time", 300, 3, EndReason::TimeLimit, 3000, "  Your Time Has Expired.  Returning To BBS..."},
       {"no time left at all", 300, 0, EndReason::TimeLimit, 0,
        "  Your Time Has Expired.  Returning To BBS..."},
+      {"a board's caller is signed in already", 300, 3, EndReason::TimeLimit, 3000,
+       "  Your Time Has Expired.  Returning To BBS...", false, true},
+      {"idle, no board", 5, 60, EndReason::IdleLimit, 5000, "  Idle Time Limit Exceeded.  Goodbye.",
+       true},
+      {"time, no board", 300, 3, EndReason::TimeLimit, 3000, "  Your Time Has Expired.  Goodbye.",
+       true},
+      {"time, no board, at the sign-in", 300, 3, EndReason::TimeLimit, 3000,
+       "  The Time To Sign In Has Run Out.  Goodbye.", true, true},
+      {"idle, no board, at the sign-in", 5, 60, EndReason::IdleLimit, 5000,
+       "  Idle Time Limit Exceeded.  Goodbye.", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeDoor fake(Limits(c.idle_s, c.time_s));
+    door::DoorConfig config = Limits(c.idle_s, c.time_s);
+    config.standalone = c.standalone;
+    FakeDoor fake(config);
+    fake.door().set_signing_in(c.signing_in);
     fake.door().GotoXY(10, 4);
     fake.door().SetAttr(0x00);  // even black on black, the message must show
     fake.door().WriteText("abc");

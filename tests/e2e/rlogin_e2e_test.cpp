@@ -99,6 +99,8 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   ASSERT_TRUE(again->wait_for_text("Press any key to continue", kSlow));
   again->type(" ");
   ASSERT_TRUE(again->wait_for_text("(COMPLETED)"));
+  // A board sent the caller and takes them back: the menu keeps the board's words.
+  EXPECT_EQ(again->screen().text(24, 19, 23), "[Q]uit to BBS   [A]bout");
   again->type("m");
   EXPECT_TRUE(again->wait_for_text("Ann@BBS1"));
   EXPECT_TRUE(again->wait_for_text("Ann@Other"));
@@ -118,6 +120,8 @@ TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
     SCOPED_TRACE(c.server_user);
     std::unique_ptr<PtyProcess> caller = Call(data_, c.password, c.server_user);
     EXPECT_TRUE(caller->wait_for_text("This board may not send callers here", kSlow));
+    // Broken between words, not at the screen's edge.
+    EXPECT_TRUE(caller->wait_for_text("Please tell its sysop."));
     EXPECT_EQ(caller->wait_for_exit(kSlow), 0);
     EXPECT_NE(caller->stderr_output().find(c.logged), std::string::npos) << caller->stderr_output();
     EXPECT_EQ(caller->stderr_output().find(c.password), std::string::npos)

@@ -134,9 +134,11 @@ TEST_F(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   ASSERT_FALSE(server.port().empty());
 
   // Two callers at once, each with a new account.
+  // (A terminal answers the door's question about its character set only while the test reads
+  // it, within a second: each caller signs up as soon as it has called.)
   std::unique_ptr<PtyProcess> ann = Telnet(server);
-  std::unique_ptr<PtyProcess> bob = Telnet(server);
   ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  std::unique_ptr<PtyProcess> bob = Telnet(server);
   ASSERT_TRUE(sign_up(*bob, "Bob", "bob-secret"));
   PlayOneGame(*ann);
   PlayOneGame(*bob);
@@ -281,6 +283,21 @@ TEST_F(ServeE2E, ResetPasswordAsksTwiceAndShowsNothingSecret) {
   std::unique_ptr<PtyProcess> ann = Telnet(server);
   ASSERT_TRUE(sign_in(*ann, "Ann", {"fresh-one"}));
   EXPECT_TRUE(ann->wait_for_text("Press any key to continue", kSlow));
+}
+
+// From a script the password comes as one line on a pipe: nothing is asked, and stderr says
+// only what was done.
+TEST_F(ServeE2E, ResetPasswordFromAPipeAsksNothing) {
+  data_.write("pnvlacct.dat", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$old\t0\t0\n");
+  ProcessSetup setup;
+  setup.program = "/bin/sh";
+  setup.args = {"-c", "printf 'piped-one\\n' | \"$0\" --data \"$1\" --reset-password ann",
+                PINVALE_BINARY, data_.path().string()};
+  setup.separate_stderr = true;
+  PtyProcess reset(setup);
+  EXPECT_EQ(reset.wait_for_exit(kSlow), 0) << reset.stderr_output();
+  EXPECT_EQ(reset.stderr_output(), "pinvale: new password set for \"Ann\"\n");
+  EXPECT_EQ(read_file(data_.path() / "pnvlacct.dat").find("$old"), std::string::npos);
 }
 
 // What inetd and systemd (Accept=yes) do: the caller's TCP connection is standard input.

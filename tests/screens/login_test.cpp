@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/accounts.h"
 #include "records/password_hash.h"
@@ -102,6 +103,43 @@ TEST_F(LoginTest, ThreeWrongPasswordsEndTheCallAndStayCountedForTheName) {
   const std::optional<records::Credential> ann = Accounts().find("Ann");
   EXPECT_EQ(ann->failures, 3);
   EXPECT_GT(ann->locked_until, kEpochAtStart);
+}
+
+// Every line fits the 80 columns: the long sign-up line (here with a name of 40 letters) breaks
+// between words, never at the screen's edge in the middle of one.
+TEST_F(LoginTest, TheSignUpLineBreaksBetweenWords) {
+  const std::string name = "Bartholomew Montgomery-Fitzwilliam Jones";
+  ASSERT_EQ(name.size(), 40u);
+  // Enter instead of a password: back to the name, where the keys run out.
+  EXPECT_THROW(run(name + "\r\r"), door::SessionEnded);
+  fake_.door().flush();
+  const std::string shown = Screen();
+  expect_shown(shown, {name + " is new here. Choose a password for it",
+                       "(6 to 64 characters), or press Enter to give another name."});
+  for (int row = 4; row <= 25; ++row) {  // below the header's frame
+    SCOPED_TRACE(fake_.screen().row(row));
+    EXPECT_EQ(fake_.screen().text(80, row, 1), " ") << "text in the last column";
+  }
+}
+
+TEST(WrapWords, BreaksAtBlanksWithinTheWidth) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one  two   three", 9, {"one two", "three"}},
+      {"abcdefghijkl xy", 5, {"abcde", "fghij", "kl xy"}},
+      {"exactly ten", 11, {"exactly ten"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(screens::wrap_words(c.text, c.width), c.lines);
+  }
 }
 
 TEST_F(LoginTest, NamesAreCleanedAndAnAtSignIsRefused) {

@@ -120,6 +120,44 @@ TEST_F(MenuTest, QuitsOnQInEitherCase) {
   EXPECT_TRUE(RunMenu("xQ"));
 }
 
+// On the door's own server there is no board: the item says "[Q]uit" ([A]bout in its column,
+// every other cell as a board's menu has it) and Q says goodbye before the line closes. A
+// board's menu keeps its words and closes with no page of its own.
+TEST_F(MenuTest, WithNoBoardQuitSaysGoodbye) {
+  EXPECT_TRUE(RunMenu("q"));
+  EXPECT_EQ(fake_.screen().text(24, 19, 33), "[Q]uit to BBS   [A]bout          ");
+  EXPECT_EQ(fake_.drawn().find("Goodbye"), std::string::npos);
+
+  door::DoorConfig config;
+  config.standalone = true;
+  config.echo_messages_to_stderr = false;
+  FakeDoor menu(config, {"Ann Lee", "Ann Lee", 1});
+  menu.set_now({2025, 9, 13, 12, 0, 0, 0});
+  menu.start_from_a_clear_screen();
+  screens::Context menu_ctx{menu.door(), dir_, ""};
+  EXPECT_THROW(screens::MainMenu(menu_ctx), door::SessionEnded);  // idle at the menu
+  EXPECT_EQ(menu.screen().text(24, 19, 33), "[Q]uit          [A]bout          ");
+  const test_support::AttrAt cells[] = {{24, 19, 0x0B}, {25, 19, 0x0E}, {26, 19, 0x0B},
+                                        {27, 19, 0x0F}, {30, 19, 0x0F}, {40, 19, 0x0B},
+                                        {41, 19, 0x0E}, {43, 19, 0x0F}};
+  test_support::expect_attrs(menu.screen(), cells);
+  EXPECT_EQ(menu.screen().text(24, 18, 33), "[I]nstructions  [V]iew Single Day");
+
+  FakeDoor own(config, {"Ann Lee", "Ann Lee", 1});
+  own.set_now({2025, 9, 13, 12, 0, 0, 0});
+  own.start_from_a_clear_screen();
+  screens::Context ctx{own.door(), dir_, ""};
+  own.type("q");
+  screens::MainMenu(ctx);
+  const auto& screen = own.screen();
+  const std::string goodbye = "Thanks for playing, Ann Lee. Goodbye!";
+  const int column = (80 - static_cast<int>(goodbye.size())) / 2;
+  EXPECT_EQ(screen.text(column, 12, static_cast<int>(goodbye.size())), goodbye);
+  EXPECT_EQ(screen.at(column, 12).attr(), 0x0E);
+  EXPECT_EQ(screen.text(35, 2, 13), "P I N V A L E");
+  EXPECT_EQ(screen.row(19).find("[Q]uit"), std::string::npos) << "the menu is gone";
+}
+
 TEST_F(MenuTest, SingleDayPromptRejectsSilentlyOrShowsTheDay) {
   struct Case {
     const char* typed;
