@@ -7,18 +7,88 @@
 namespace app {
 namespace {
 
-// Each is listed in the usage text after the door's switch it names, in this order.
-constexpr door::ProgramSwitch kAppSwitches[] = {
-    {"contact", "TEXT", "sysop contact line for the about page", "data", "a text"},
-    {"rebuild-records", "", "rebuild the all-time records from the play log", "log", ""},
-    {"write-bulletin", "", "write the winners bulletin", "log", ""},
-    {"html", "", "with --write-bulletin: write it as HTML as well", "log", ""},
-    {"verify", "", "check the data files and report what is wrong", "log", ""},
-    {"repair", "", "mend damaged data files, keeping what can be read", "log", ""},
-    {"export-json", "", "write the tournament data as JSON", "log", ""},
-    {"reset-password", "NAME", "give a caller a new password", "time-limit", "a name"},
-    {"add-board", "TAG", "let a board send callers (--rlogin)", "rlogin", "a board tag"},
+enum class AppSwitch {
+  Contact,
+  Html,
+  // The commands (kCommands below).
+  RebuildRecords,
+  WriteBulletin,
+  Verify,
+  Repair,
+  ExportJson,
+  ResetPassword,
+  AddBoard,
+  LeagueKeygen,
+  LeagueCoordinatorKey,
+  LeagueSignRoster,
+  LeagueExchange,
+  LeagueStatus,
 };
+
+constexpr int id(AppSwitch which) { return static_cast<int>(which); }
+
+// Each is listed in the usage text after the door's switch it names, in this order.
+constexpr door::Switch kAppSwitches[] = {
+    {id(AppSwitch::Contact), 0, "contact", "TEXT", "sysop contact line for the about page",
+     "a text", "data"},
+    {id(AppSwitch::RebuildRecords), 0, "rebuild-records", "",
+     "rebuild the all-time records from the play log", "", "log"},
+    {id(AppSwitch::WriteBulletin), 0, "write-bulletin", "", "write the winners bulletin", "",
+     "log"},
+    {id(AppSwitch::Html), 0, "html", "", "with --write-bulletin: write it as HTML as well", "",
+     "log"},
+    {id(AppSwitch::Verify), 0, "verify", "", "check the data files and report what is wrong", "",
+     "log"},
+    {id(AppSwitch::Repair), 0, "repair", "", "mend damaged data files, keeping what can be read",
+     "", "log"},
+    {id(AppSwitch::ExportJson), 0, "export-json", "", "write the tournament data as JSON", "",
+     "log"},
+    {id(AppSwitch::LeagueKeygen), 0, "league-keygen", "", "league: make this board's key", "",
+     "log"},
+    {id(AppSwitch::LeagueCoordinatorKey), 0, "league-coordinator-key", "KEY",
+     "league: record the coordinator's key", "a key", "log"},
+    {id(AppSwitch::LeagueSignRoster), 0, "league-sign-roster", "FILE",
+     "league, board 1: sign the roster in FILE", "a roster file", "log"},
+    {id(AppSwitch::LeagueExchange), 0, "league-exchange", "", "league: exchange packets now", "",
+     "log"},
+    {id(AppSwitch::LeagueStatus), 0, "league-status", "", "league: each board's last packet", "",
+     "log"},
+    {id(AppSwitch::ResetPassword), 0, "reset-password", "NAME", "give a caller a new password",
+     "a name", "time-limit"},
+    {id(AppSwitch::AddBoard), 0, "add-board", "TAG", "let a board send callers (--rlogin)",
+     "a board tag", "rlogin"},
+};
+
+// The commands, which run without a caller, and what each sets.
+struct Command {
+  AppSwitch sw;
+  Maintenance maintenance;
+  LeagueCommand league;
+  std::string_view kind;  // as the refusal of two at once names it
+};
+constexpr Maintenance kNoMaintenance = Maintenance::None;
+constexpr LeagueCommand kNoLeague = LeagueCommand::None;
+constexpr Command kCommands[] = {
+    {AppSwitch::RebuildRecords, Maintenance::RebuildRecords, kNoLeague, "maintenance "},
+    {AppSwitch::WriteBulletin, Maintenance::WriteBulletin, kNoLeague, "maintenance "},
+    {AppSwitch::Verify, Maintenance::Verify, kNoLeague, "maintenance "},
+    {AppSwitch::Repair, Maintenance::Repair, kNoLeague, "maintenance "},
+    {AppSwitch::ExportJson, Maintenance::ExportJson, kNoLeague, "maintenance "},
+    {AppSwitch::ResetPassword, kNoMaintenance, kNoLeague, ""},
+    {AppSwitch::AddBoard, kNoMaintenance, kNoLeague, ""},
+    {AppSwitch::LeagueKeygen, kNoMaintenance, LeagueCommand::Keygen, "league "},
+    {AppSwitch::LeagueCoordinatorKey, kNoMaintenance, LeagueCommand::CoordinatorKey, "league "},
+    {AppSwitch::LeagueSignRoster, kNoMaintenance, LeagueCommand::SignRoster, "league "},
+    {AppSwitch::LeagueExchange, kNoMaintenance, LeagueCommand::Exchange, "league "},
+    {AppSwitch::LeagueStatus, kNoMaintenance, LeagueCommand::Status, "league "},
+};
+
+const Command* find_command(const door::Switch& s) {
+  for (const Command& c : kCommands) {
+    if (s.id == id(c.sw)) return &c;
+  }
+  return nullptr;
+}
 
 bool has_control_bytes(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -27,61 +97,54 @@ bool has_control_bytes(const std::string& text) {
   });
 }
 
-// The maintenance commands, each by its switch.
-struct MaintenanceSwitch {
-  Maintenance command;
-  std::string_view name;
-};
-// clang-format off
-constexpr MaintenanceSwitch kMaintenanceSwitches[] = {
-    {Maintenance::RebuildRecords, "rebuild-records"},
-    {Maintenance::WriteBulletin,  "write-bulletin"},
-    {Maintenance::Verify,         "verify"},
-    {Maintenance::Repair,         "repair"},
-    {Maintenance::ExportJson,     "export-json"},
-};
-// clang-format on
-
-std::string maintenance_name(Maintenance command) {
-  for (const MaintenanceSwitch& m : kMaintenanceSwitches) {
-    if (m.command == command) return "--" + std::string(m.name);
-  }
-  return "";
-}
-
 }  // namespace
 
-std::span<const door::ProgramSwitch> AppSwitches::switches() const { return kAppSwitches; }
+std::span<const door::Switch> AppSwitches::switches() const { return kAppSwitches; }
 
-std::string AppSwitches::set_maintenance(Maintenance command) {
-  if (options_.maintenance != Maintenance::None && options_.maintenance != command) {
-    return "only one maintenance command at a time (" + maintenance_name(options_.maintenance) +
-           " and " + maintenance_name(command) + ")";
+// A second command of another name is refused: only the first would run.
+std::string AppSwitches::set_command(const door::Switch& given) {
+  if (command_ != nullptr && command_ != &given) {
+    const std::string_view first = find_command(*command_)->kind;
+    const std::string_view kind = first == find_command(given)->kind ? first : "";
+    return "only one " + std::string(kind) + "command at a time (--" +
+           std::string(command_->long_name) + " and --" + std::string(given.long_name) + ")";
   }
-  options_.maintenance = command;
+  command_ = &given;
   return "";
 }
 
-std::string AppSwitches::apply(const door::ProgramSwitch& given, const std::string& spelled,
+std::string AppSwitches::apply(const door::Switch& given, const std::string& spelled,
                                const std::string& value) {
-  const std::string_view name = given.long_name;
-  for (const MaintenanceSwitch& m : kMaintenanceSwitches) {
-    if (name == m.name) return set_maintenance(m.command);
+  if (const Command* command = find_command(given)) {
+    std::string problem = set_command(given);
+    if (!problem.empty()) return problem;
+    if (command->maintenance != Maintenance::None) options_.maintenance = command->maintenance;
+    if (command->league != LeagueCommand::None) {
+      options_.league_command = command->league;
+      options_.league_argument = value;
+    }
   }
-  if (name == "contact") {
-    // Shown on the caller's screen: no escape sequences through the command line.
-    if (has_control_bytes(value)) return spelled + ": the text holds control characters";
-    options_.contact = value;
-  } else if (name == "html") {
-    options_.html = true;
-  } else if (name == "reset-password") {
-    if (value.empty() || has_control_bytes(value)) return spelled + ": give the caller's name";
-    options_.account_command = AccountCommand::ResetPassword;
-    options_.account_name = value;
-  } else if (name == "add-board") {
-    if (value.empty() || has_control_bytes(value)) return spelled + ": give the board's tag";
-    options_.account_command = AccountCommand::AddBoard;
-    options_.account_name = value;
+  switch (static_cast<AppSwitch>(given.id)) {
+    case AppSwitch::Contact:
+      // Shown on the caller's screen: no escape sequences through the command line.
+      if (has_control_bytes(value)) return spelled + ": the text holds control characters";
+      options_.contact = value;
+      break;
+    case AppSwitch::Html:
+      options_.html = true;
+      break;
+    case AppSwitch::ResetPassword:
+      if (value.empty() || has_control_bytes(value)) return spelled + ": give the caller's name";
+      options_.account_command = AccountCommand::ResetPassword;
+      options_.account_name = value;
+      break;
+    case AppSwitch::AddBoard:
+      if (value.empty() || has_control_bytes(value)) return spelled + ": give the board's tag";
+      options_.account_command = AccountCommand::AddBoard;
+      options_.account_name = value;
+      break;
+    default:
+      break;
   }
   return "";
 }
@@ -93,10 +156,7 @@ std::string AppSwitches::finish() {
   return "";
 }
 
-bool AppSwitches::runs_without_caller() const {
-  return options_.maintenance != Maintenance::None ||
-         options_.account_command != AccountCommand::None;
-}
+bool AppSwitches::runs_without_caller() const { return command_ != nullptr; }
 
 std::variant<CommandLine, door::OptionsError> parse_command_line(
     const std::vector<std::string>& args) {

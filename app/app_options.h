@@ -1,12 +1,15 @@
-// The program's own switches, beside the door's: the maintenance commands (--rebuild-records,
-// --write-bulletin and its --html, --verify, --repair, --export-json), the password commands
-// (--reset-password, --add-board) and the about page's --contact. The door parses them with its
-// own (door::ProgramSwitches), in the same forms and listed in the same usage text.
+// The program's own entries in the command line's one table, beside the door's: the maintenance
+// commands (--rebuild-records, --write-bulletin and its --html, --verify, --repair,
+// --export-json), the password commands (--reset-password, --add-board), the league commands
+// (--league-keygen, --league-coordinator-key, --league-sign-roster, --league-exchange,
+// --league-status) and the about page's --contact. The door's parser takes them with its own
+// (door::ProgramSwitches), in the same forms, and lists them in the same usage text.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,19 +22,24 @@ enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, Ex
 // The sysop's commands on the password files (app/account_commands.h).
 enum class AccountCommand { None, ResetPassword, AddBoard };
 
+// The sysop's league commands (app/league_commands.h).
+enum class LeagueCommand { None, Keygen, CoordinatorKey, SignRoster, Exchange, Status };
+
 struct AppOptions {
   Maintenance maintenance = Maintenance::None;
   bool html = false;                   // with --write-bulletin
   std::optional<std::string> contact;  // --contact TEXT: the sysop contact line of the about page
   AccountCommand account_command = AccountCommand::None;
   std::string account_name;  // --reset-password NAME, --add-board TAG
+  LeagueCommand league_command = LeagueCommand::None;
+  std::string league_argument;  // --league-coordinator-key KEY, --league-sign-roster FILE
 };
 
 // The program's switches as the door's parser takes them; options() holds what was given.
 class AppSwitches : public door::ProgramSwitches {
  public:
-  std::span<const door::ProgramSwitch> switches() const override;
-  std::string apply(const door::ProgramSwitch& given, const std::string& spelled,
+  std::span<const door::Switch> switches() const override;
+  std::string apply(const door::Switch& given, const std::string& spelled,
                     const std::string& value) override;
   std::string finish() override;
   bool runs_without_caller() const override;
@@ -39,9 +47,10 @@ class AppSwitches : public door::ProgramSwitches {
   const AppOptions& options() const { return options_; }
 
  private:
-  std::string set_maintenance(Maintenance command);
+  std::string set_command(const door::Switch& given);
 
   AppOptions options_;
+  const door::Switch* command_ = nullptr;  // the command given, of any kind
 };
 
 // The whole command line, the door's switches and the program's, parsed as the program does.

@@ -5,12 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "records/count_text.h"
@@ -26,77 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class LeagueCommand { Keygen, CoordinatorKey, SignRoster, Exchange, Status };
-
 struct LeagueCommandLine {
-  LeagueCommand command = LeagueCommand::Exchange;
+  LeagueCommand command = LeagueCommand::None;
   std::string argument;  // the key or the file
   fs::path data_dir = ".";
 };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-constexpr const char* kUsage =
-    "usage: pinvale [--data DIR] --league-keygen\n"
-    "       pinvale [--data DIR] --league-coordinator-key KEY\n"
-    "       pinvale [--data DIR] --league-sign-roster FILE   (board 1)\n"
-    "       pinvale [--data DIR] --league-exchange\n"
-    "       pinvale [--data DIR] --league-status\n";
-
-struct Parsed {
-  std::optional<LeagueCommandLine> line;
-  std::string error;
-};
-
-Parsed parse(const std::vector<std::string>& args) {
-  LeagueCommandLine line;
-  std::optional<LeagueCommand> command;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = lower(args[i]);
-    auto value = [&](const char* what) -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      (void)what;
-      return args[++i];
-    };
-    std::optional<LeagueCommand> found;
-    bool takes_argument = false;
-    if (arg == "--league-keygen") {
-      found = LeagueCommand::Keygen;
-    } else if (arg == "--league-coordinator-key") {
-      found = LeagueCommand::CoordinatorKey;
-      takes_argument = true;
-    } else if (arg == "--league-sign-roster") {
-      found = LeagueCommand::SignRoster;
-      takes_argument = true;
-    } else if (arg == "--league-exchange") {
-      found = LeagueCommand::Exchange;
-    } else if (arg == "--league-status") {
-      found = LeagueCommand::Status;
-    } else if (arg == "--data") {
-      const std::optional<std::string> dir = value("DIR");
-      if (!dir || dir->empty()) return {std::nullopt, "--data needs a directory"};
-      line.data_dir = *dir;
-      continue;
-    } else {
-      return {std::nullopt, "\"" + args[i] + "\" does not go with a league command"};
-    }
-    if (command) return {std::nullopt, "give one league command at a time"};
-    command = found;
-    if (takes_argument) {
-      const std::optional<std::string> argument = value("VALUE");
-      if (!argument) return {std::nullopt, args[i] + " needs a value"};
-      line.argument = *argument;
-    }
-  }
-  line.command = *command;
-  return {line, ""};
-}
-
-bool is_league_command(const std::string& arg) { return lower(arg).rfind("--league-", 0) == 0; }
 
 std::string absolute_text(const fs::path& dir) {
   std::error_code error;
@@ -179,15 +112,9 @@ int status(const LeagueCommandLine& line, int64_t now, std::ostream& out) {
 
 }  // namespace
 
-std::optional<int> run_league_command_line(const std::vector<std::string>& args, int64_t now,
-                                           std::ostream& out, std::ostream& err) {
-  if (std::none_of(args.begin(), args.end(), is_league_command)) return std::nullopt;
-  const Parsed parsed = parse(args);
-  if (!parsed.line) {
-    err << "pinvale: " << parsed.error << "\n" << kUsage;
-    return kLeagueUsage;
-  }
-  const LeagueCommandLine& line = *parsed.line;
+int run_league_command(const AppOptions& options, const fs::path& data_dir, int64_t now,
+                       std::ostream& out, std::ostream& err) {
+  const LeagueCommandLine line{options.league_command, options.league_argument, data_dir};
   int code = kLeagueFailed;
   try {
     out << "Data directory: " << absolute_text(line.data_dir) << "\n";
@@ -206,6 +133,8 @@ std::optional<int> run_league_command_line(const std::vector<std::string>& args,
         break;
       case LeagueCommand::Status:
         code = status(line, now, out);
+        break;
+      case LeagueCommand::None:
         break;
     }
   } catch (const std::exception& e) {

@@ -134,12 +134,6 @@ void send_games_after_caller(const screens::Context& ctx) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The league commands run without a caller and without the door's options.
-  if (const std::optional<int> code = app::run_league_command_line(
-          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), std::time(nullptr),
-          std::cout, std::cerr)) {
-    return *code;
-  }
   // A hang-up or terminate signal gives up a wait for another node's lock.
   records::set_lock_wait_stop(&door::hangup_signalled);
   app::AppSwitches app_switches;
@@ -157,6 +151,10 @@ int main(int argc, char** argv) {
     // Without --data, the current directory as an empty path, so messages name the files alone.
     const std::filesystem::path command_dir = outcome.options.data_dir.value_or("");
     if (!outcome.run_program_command) return outcome.exit_code;
+    if (app_options.league_command != app::LeagueCommand::None) {
+      return app::run_league_command(app_options, outcome.options.data_dir.value_or("."),
+                                     std::time(nullptr), std::cout, std::cerr);
+    }
     if (app_options.account_command != app::AccountCommand::None) {
       return app::run_account_command(app_options, command_dir);
     }

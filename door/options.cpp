@@ -36,44 +36,43 @@ enum class SwitchId {
   TimeLimit,
   Rlogin,
   Help,
-  Program,  // one of the program's switches
-};
-
-struct Switch {
-  SwitchId id;
-  char letter;                             // the short form's letter (lower case), 0 when none
-  std::string_view long_name;              // without the leading "--"
-  std::string_view value_name;             // empty for switches that take no value
-  std::string_view what;                   // one line for the usage text
-  const ProgramSwitch* program = nullptr;  // with SwitchId::Program: which of the program's
-};
-
-constexpr Switch kSwitches[] = {
-    {SwitchId::Dropfile, 'd', "dropfile", "PATH",
-     "drop file or its directory (PATH alone works too)"},
-    {SwitchId::Node, 'n', "node", "N", "node number, 1 to 9999 (overrides the drop file)"},
-    {SwitchId::Socket, 's', "socket", "FD", "caller's inherited socket (overrides drop file)"},
-    {SwitchId::Local, 'l', "local", "", "play on this console, with no board"},
-    {SwitchId::Stdio, 'x', "stdio", "", "the caller is on standard input and output"},
-    {SwitchId::Telnet, 0, "telnet", "", "no board in front: negotiate telnet ECHO and SGA"},
-    {SwitchId::Charset, 0, "charset", "SET", "auto (ask the terminal), cp437 (default), utf8"},
-    {SwitchId::Utf8, 0, "utf8", "", "send UTF-8 to the caller (--charset utf8)"},
-    {SwitchId::Cp437, 0, "cp437", "", "send CP437 to the caller (--charset cp437)"},
-    {SwitchId::NoEcho, 0, "no-echo", "", "the host echoes typing already; do not echo it"},
-    {SwitchId::FullRedraw, 0, "full-redraw", "", "send screens in full, not only what changed"},
-    {SwitchId::Data, 0, "data", "DIR", "keep the game's data files in DIR"},
-    {SwitchId::Log, 0, "log", "FILE", "sysop log: a line per session and saved game"},
-    {SwitchId::Serve, 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers"},
-    {SwitchId::Inetd, 0, "inetd", "", "no board: one caller on standard input (inetd)"},
-    {SwitchId::MaxCallers, 0, "max-callers", "N", "with --serve: callers at once (10)"},
-    {SwitchId::TimeLimit, 0, "time-limit", "MINUTES", "no board: minutes a call (60)"},
-    {SwitchId::Rlogin, 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
-    {SwitchId::Help, 'h', "help", "", "show this help (also /? and -?)"},
 };
 
 constexpr int kMaxNode = 9999;
 constexpr long long kMaxCallers = 1000;
 constexpr long long kMaxTimeLimitMinutes = 24 * 60;
+
+constexpr int id(SwitchId which) { return static_cast<int>(which); }
+
+// The door's own switches, in the order the usage lists them.
+constexpr Switch kSwitches[] = {
+    {id(SwitchId::Dropfile), 'd', "dropfile", "PATH",
+     "drop file or its directory (PATH alone works too)", "a path"},
+    {id(SwitchId::Node), 'n', "node", "N", "node number, 1 to 9999 (overrides the drop file)",
+     "a node number from 1 to 9999"},
+    {id(SwitchId::Socket), 's', "socket", "FD", "caller's inherited socket (overrides drop file)",
+     "a descriptor number"},
+    {id(SwitchId::Local), 'l', "local", "", "play on this console, with no board"},
+    {id(SwitchId::Stdio), 'x', "stdio", "", "the caller is on standard input and output"},
+    {id(SwitchId::Telnet), 0, "telnet", "", "no board in front: negotiate telnet ECHO and SGA"},
+    {id(SwitchId::Charset), 0, "charset", "SET", "auto (ask the terminal), cp437 (default), utf8",
+     "auto, cp437 or utf8"},
+    {id(SwitchId::Utf8), 0, "utf8", "", "send UTF-8 to the caller (--charset utf8)"},
+    {id(SwitchId::Cp437), 0, "cp437", "", "send CP437 to the caller (--charset cp437)"},
+    {id(SwitchId::NoEcho), 0, "no-echo", "", "the host echoes typing already; do not echo it"},
+    {id(SwitchId::FullRedraw), 0, "full-redraw", "", "send screens in full, not only what changed"},
+    {id(SwitchId::Data), 0, "data", "DIR", "keep the game's data files in DIR", "a directory"},
+    {id(SwitchId::Log), 0, "log", "FILE", "sysop log: a line per session and saved game", "a path"},
+    {id(SwitchId::Serve), 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers",
+     "a port, or an address and a port"},
+    {id(SwitchId::Inetd), 0, "inetd", "", "no board: one caller on standard input (inetd)"},
+    {id(SwitchId::MaxCallers), 0, "max-callers", "N", "with --serve: callers at once (10)",
+     "a number"},
+    {id(SwitchId::TimeLimit), 0, "time-limit", "MINUTES", "no board: minutes a call (60)",
+     "a number"},
+    {id(SwitchId::Rlogin), 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
+    {id(SwitchId::Help), 'h', "help", "", "show this help (also /? and -?)"},
+};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -81,34 +80,43 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// The door's switches followed by the program's (which take no letter).
-std::vector<Switch> switch_table(const ProgramSwitches* program) {
-  std::vector<Switch> table(std::begin(kSwitches), std::end(kSwitches));
+// An entry of the whole table, and whose it is.
+struct Entry {
+  const Switch* sw;
+  bool door;  // one of kSwitches, else the program's
+};
+
+// The door's switches followed by the program's: the one table the parser looks names up in.
+std::vector<Entry> switch_table(const ProgramSwitches* program) {
+  std::vector<Entry> table;
+  for (const Switch& s : kSwitches) table.push_back(Entry{&s, true});
   if (program != nullptr) {
-    for (const ProgramSwitch& p : program->switches()) {
-      table.push_back(Switch{SwitchId::Program, 0, p.long_name, p.value_name, p.what, &p});
-    }
+    for (const Switch& s : program->switches()) table.push_back(Entry{&s, false});
   }
   return table;
 }
 
-using Table = std::span<const Switch>;
+using Table = std::span<const Entry>;
 
-const Switch* find_long(Table table, std::string_view name) {
+const Entry* find_long(Table table, std::string_view name) {
   const std::string key = lower(name);
-  for (const Switch& s : table) {
-    if (s.long_name == key) return &s;
+  for (const Entry& e : table) {
+    if (e.sw->long_name == key) return &e;
   }
   return nullptr;
 }
 
-const Switch* find_letter(Table table, char letter) {
+const Entry* find_letter(Table table, char letter) {
   const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   if (key == '?') return find_long(table, "help");
-  for (const Switch& s : table) {
-    if (s.letter != 0 && s.letter == key) return &s;
+  for (const Entry& e : table) {
+    if (e.sw->letter != 0 && e.sw->letter == key) return &e;
   }
   return nullptr;
+}
+
+bool is_door(const Entry* e, SwitchId which) {
+  return e != nullptr && e->door && e->sw->id == id(which);
 }
 
 bool all_digits(std::string_view text) {
@@ -138,7 +146,7 @@ std::string in_quotes(std::string_view text) { return quoted_for_console(text); 
 
 // One switch as the caller typed it, split into the switch and its value (when attached).
 struct Token {
-  const Switch* sw = nullptr;
+  const Entry* entry = nullptr;
   std::string spelled;               // the switch as typed, for messages ("/n", "--node")
   std::optional<std::string> value;  // "=value", ":value" or "-Dvalue" forms
   bool is_path = false;              // a bare argument: the drop file
@@ -151,10 +159,10 @@ std::optional<Token> classify(Table table, const std::string& arg) {
     const std::size_t eq = arg.find('=');
     const std::string_view name =
         std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    token.sw = find_long(table, name);
+    token.entry = find_long(table, name);
     token.spelled = "--" + lower(name);
     if (eq != std::string::npos) token.value = arg.substr(eq + 1);
-    if (token.sw == nullptr) return std::nullopt;
+    if (token.entry == nullptr) return std::nullopt;
     return token;
   }
   if (arg.size() >= 2 && arg[0] == '-') {
@@ -163,9 +171,9 @@ std::optional<Token> classify(Table table, const std::string& arg) {
     const std::string_view word =
         std::string_view(arg).substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
     if (word.size() > 1) {
-      if (const Switch* s = find_long(table, word)) {
-        token.sw = s;
-        token.spelled = "--" + std::string(s->long_name);
+      if (const Entry* e = find_long(table, word)) {
+        token.entry = e;
+        token.spelled = "--" + std::string(e->sw->long_name);
         if (eq != std::string::npos) token.value = arg.substr(eq + 1);
         return token;
       }
@@ -175,50 +183,27 @@ std::optional<Token> classify(Table table, const std::string& arg) {
   // Synchronet and the like hand over absolute drop-file paths, which must stay paths.
   bool is_short = arg.size() >= 2 && arg[0] == '-';
   if (!is_short && arg.size() >= 2 && arg[0] == '/') {
-    const Switch* s = find_letter(table, arg[1]);
+    const Entry* e = find_letter(table, arg[1]);
     const std::string_view rest = std::string_view(arg).substr(2);
     is_short = rest.empty() ||
-               (s != nullptr && !s->value_name.empty() && (rest[0] == ':' || rest[0] == '=')) ||
-               (s != nullptr && (s->id == SwitchId::Node || s->id == SwitchId::Socket) &&
-                all_digits(rest));
+               (e != nullptr && !e->sw->value_name.empty() && (rest[0] == ':' || rest[0] == '=')) ||
+               ((is_door(e, SwitchId::Node) || is_door(e, SwitchId::Socket)) && all_digits(rest));
   }
   if (!is_short) {
     token.is_path = true;
     token.value = arg;
     return token;
   }
-  token.sw = find_letter(table, arg[1]);
+  token.entry = find_letter(table, arg[1]);
   token.spelled = std::string(1, arg[0]) + arg[1];
-  if (token.sw == nullptr) return std::nullopt;
+  if (token.entry == nullptr) return std::nullopt;
   std::string rest = arg.substr(2);
   if (!rest.empty()) {
-    if (token.sw->value_name.empty()) return std::nullopt;  // "-Lx" is no switch we know
+    if (token.entry->sw->value_name.empty()) return std::nullopt;  // "-Lx" is no switch we know
     if (rest[0] == '=' || rest[0] == ':') rest.erase(0, 1);
     token.value = rest;
   }
   return token;
-}
-
-std::string needs_text(const Token& token) {
-  switch (token.sw->id) {
-    case SwitchId::Node:
-      return token.spelled + " needs a node number from 1 to " + std::to_string(kMaxNode);
-    case SwitchId::Socket:
-      return token.spelled + " needs a descriptor number";
-    case SwitchId::Data:
-      return token.spelled + " needs a directory";
-    case SwitchId::Charset:
-      return token.spelled + " needs auto, cp437 or utf8";
-    case SwitchId::Serve:
-      return token.spelled + " needs a port, or an address and a port";
-    case SwitchId::MaxCallers:
-    case SwitchId::TimeLimit:
-      return token.spelled + " needs a number";
-    case SwitchId::Program:
-      return token.spelled + " needs " + std::string(token.sw->program->needs);
-    default:
-      return token.spelled + " needs a path";
-  }
 }
 
 class Parser {
@@ -245,15 +230,18 @@ class Parser {
         if (!set_dropfile(*token->value)) return error();
         continue;
       }
-      if (token->sw->id == SwitchId::Help) {
+      const Switch& sw = *token->entry->sw;
+      if (is_door(token->entry, SwitchId::Help)) {
         Options help;
         help.help = true;
         return help;
       }
-      if (token->sw->value_name.empty()) {
+      if (sw.value_name.empty()) {
         if (token->value) return OptionsError{token->spelled + " takes no value"};
       } else if (!token->value) {
-        if (i + 1 >= args.size()) return OptionsError{needs_text(*token)};
+        if (i + 1 >= args.size()) {
+          return OptionsError{token->spelled + " needs " + std::string(sw.needs)};
+        }
         token->value = args[++i];
       }
       if (!apply(*token)) return error();
@@ -341,7 +329,7 @@ class Parser {
     const std::optional<long long> value = parse_integer(text);
     if (!value) return fail(token.spelled + ": " + in_quotes(text) + " is not a number");
     if (*value < low || *value > high) {
-      if (token.sw->id == SwitchId::Socket) {
+      if (is_door(token.entry, SwitchId::Socket)) {
         return fail(token.spelled + ": " + in_quotes(text) + " is not a valid descriptor");
       }
       return fail(token.spelled + ": node " + in_quotes(text) + " is not within 1 to " +
@@ -353,7 +341,12 @@ class Parser {
 
   bool apply(const Token& token) {
     const std::string& value = token.value ? *token.value : empty_;
-    switch (token.sw->id) {
+    if (!token.entry->door) {
+      std::string problem = program_->apply(*token.entry->sw, token.spelled, value);
+      if (!problem.empty()) return fail(std::move(problem));
+      return true;
+    }
+    switch (static_cast<SwitchId>(token.entry->sw->id)) {
       case SwitchId::Dropfile:
         return set_dropfile(value);
       case SwitchId::Node:
@@ -411,11 +404,6 @@ class Parser {
       case SwitchId::Rlogin:
         options_.rlogin = true;
         return true;
-      case SwitchId::Program: {
-        std::string problem = program_->apply(*token.sw->program, token.spelled, value);
-        if (!problem.empty()) return fail(std::move(problem));
-        return true;
-      }
       case SwitchId::Help:
         break;
     }
@@ -423,7 +411,7 @@ class Parser {
   }
 
   ProgramSwitches* program_;
-  const std::vector<Switch> table_;
+  const std::vector<Entry> table_;
   Options options_;
   std::string error_;
   const std::string empty_;
@@ -437,38 +425,48 @@ std::variant<Options, OptionsError> parse_options(const std::vector<std::string>
   return Parser(program).run(args);
 }
 
+namespace {
+
+// The usage lists each switch on one line: its forms, then from this column what it does (after
+// two blanks when its forms run past the column).
+constexpr std::size_t kWhatColumn = 29;
+
+std::string usage_row(const Switch& s) {
+  std::string left = "  ";
+  left +=
+      s.letter != 0 ? std::string("-") + static_cast<char>(std::toupper(s.letter)) + ", " : "    ";
+  left += "--" + std::string(s.long_name);
+  if (!s.value_name.empty()) left += " " + std::string(s.value_name);
+  left.resize(std::max(left.size() + 2, kWhatColumn), ' ');
+  return left + std::string(s.what) + "\n";
+}
+
+}  // namespace
+
 std::string usage_text(const std::string& program, const ProgramSwitches* extra) {
   std::string text = "Usage: " + program + " [switches] [DROPFILE]\n\n";
-  std::vector<std::pair<std::string, std::string_view>> rows;
-  std::size_t width = 0;
-  const auto add_row = [&](char letter, std::string_view long_name, std::string_view value_name,
-                           std::string_view what) {
-    std::string left = "  ";
-    left +=
-        letter != 0 ? std::string("-") + static_cast<char>(std::toupper(letter)) + ", " : "    ";
-    left += "--" + std::string(long_name);
-    if (!value_name.empty()) left += " " + std::string(value_name);
-    width = std::max(width, left.size());
-    rows.emplace_back(std::move(left), what);
-  };
-  const std::span<const ProgramSwitch> added =
-      extra != nullptr ? extra->switches() : std::span<const ProgramSwitch>();
-  for (const Switch& s : kSwitches) {
-    add_row(s.letter, s.long_name, s.value_name, s.what);
-    for (const ProgramSwitch& p : added) {
-      if (p.listed_after == s.long_name) add_row(0, p.long_name, p.value_name, p.what);
+  const std::span<const Switch> added =
+      extra != nullptr ? extra->switches() : std::span<const Switch>();
+  // The program's entries go after the door's switch they name, or at the end.
+  const auto add_listed_after = [&](std::string_view door_name) {
+    for (const Switch& p : added) {
+      if (p.listed_after == door_name) text += usage_row(p);
     }
+  };
+  for (const Switch& s : kSwitches) {
+    text += usage_row(s);
+    add_listed_after(s.long_name);
   }
-  for (const auto& [left, what] : rows) {
-    text += left + std::string(width + 2 - left.size(), ' ') + std::string(what) + "\n";
+  for (const Switch& p : added) {
+    if (std::none_of(std::begin(kSwitches), std::end(kSwitches),
+                     [&](const Switch& s) { return s.long_name == p.listed_after; })) {
+      text += usage_row(p);
+    }
   }
   text +=
       "\nSwitches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
       "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
-      "variables DOORDROP_INI and BBSDEV_DRP).\n"
-      "\nLeague play across boards (see the league guide): --league-exchange,\n"
-      "--league-status, --league-keygen, --league-coordinator-key KEY and\n"
-      "--league-sign-roster FILE, each with --data DIR.\n";
+      "variables DOORDROP_INI and BBSDEV_DRP).\n";
   return text;
 }
 

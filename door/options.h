@@ -1,6 +1,7 @@
 // The command line a board (or a sysop) starts the door with. Pure parsing: no file is read.
-// The program adds switches of its own (ProgramSwitches: the maintenance commands and what goes
-// with them), which the door parses in the same forms and lists in the same usage text.
+// One table of switches, one pass over the arguments, one usage text made from the table. The
+// door's own switches are in options.cpp; the program adds its own entries to the same table
+// (ProgramSwitches), which are parsed in the same forms and listed in the same usage text.
 #pragma once
 
 #include <optional>
@@ -41,14 +42,18 @@ struct OptionsError {
   std::string message;  // one line, for stderr, followed by the usage
 };
 
-// A switch the program adds. It has only the long forms ("--name", "-name"), case-insensitive,
-// with its value after "=" or as the next argument when value_name is not empty.
-struct ProgramSwitch {
-  std::string_view long_name;     // without the leading "--"
-  std::string_view value_name;    // empty for a switch that takes no value
-  std::string_view what;          // one line for the usage text
-  std::string_view listed_after;  // the door's switch (long name) the usage lists it after
-  std::string_view needs;         // "--NAME needs <this>" when its value is missing
+// One entry of the command line's table: a switch or a command, the door's or the program's.
+// Every switch is case-insensitive and has the long forms "--name" and "-name", its value after
+// "=" or as the next argument; one with a letter also has "-x" and "/x". A new switch is one
+// entry here (in the door's table or the program's) plus what its owner makes of it.
+struct Switch {
+  int id = 0;                          // which of its owner's switches (the owner's own enum)
+  char letter = 0;                     // the short form's letter (lower case), 0 when none
+  std::string_view long_name = {};     // without the leading "--"
+  std::string_view value_name = {};    // empty for a switch that takes no value
+  std::string_view what = {};          // one line for the usage text
+  std::string_view needs = {};         // "--NAME needs <this>" when its value is missing
+  std::string_view listed_after = {};  // the program's: the usage lists it after this door switch
 };
 
 // The program's side of the command line: its switches, and what it makes of them. The parser
@@ -57,10 +62,10 @@ struct ProgramSwitch {
 class ProgramSwitches {
  public:
   virtual ~ProgramSwitches() = default;
-  virtual std::span<const ProgramSwitch> switches() const = 0;
+  virtual std::span<const Switch> switches() const = 0;
   // One of switches() as typed (spelled: "--verify"); value is empty for a switch without one.
   // Returns an error line, or an empty string.
-  virtual std::string apply(const ProgramSwitch& given, const std::string& spelled,
+  virtual std::string apply(const Switch& given, const std::string& spelled,
                             const std::string& value) = 0;
   virtual std::string finish() = 0;  // an error line about the whole line, or empty
   // A command of the program's own was given, which runs without a caller: OpenDoor then only

@@ -32,8 +32,8 @@ constexpr const char* kDoor32 =
 // commands do.
 class VerifyCommand : public door::ProgramSwitches {
  public:
-  std::span<const door::ProgramSwitch> switches() const override { return kSwitches; }
-  std::string apply(const door::ProgramSwitch&, const std::string&, const std::string&) override {
+  std::span<const door::Switch> switches() const override { return kSwitches; }
+  std::string apply(const door::Switch&, const std::string&, const std::string&) override {
     given = true;
     return "";
   }
@@ -42,8 +42,8 @@ class VerifyCommand : public door::ProgramSwitches {
   bool given = false;
 
  private:
-  static constexpr door::ProgramSwitch kSwitches[] = {
-      {"verify", "", "check the data files", "data", ""}};
+  static constexpr door::Switch kSwitches[] = {
+      {0, 0, "verify", "", "check the data files", "", "data"}};
 };
 
 class OpenDoorTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 // The whole command line as the program takes it: the door's switches and the program's own
-// (maintenance, password commands, --html, --contact) in every form, their errors in the order
-// the arguments come, and the one usage text that lists them all.
+// (maintenance, password and league commands, --html, --contact) in every form, their errors in
+// the order the arguments come, and the one usage text that lists them all.
 #include "app/app_options.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 namespace {
 
 using app::AccountCommand;
+using app::LeagueCommand;
 using app::Maintenance;
 
 constexpr std::pair<Maintenance, const char*> kMaintenanceNames[] = {
@@ -23,6 +24,14 @@ constexpr std::pair<Maintenance, const char*> kMaintenanceNames[] = {
     {Maintenance::Verify, "verify"},
     {Maintenance::Repair, "repair"},
     {Maintenance::ExportJson, "export-json"},
+};
+
+constexpr std::pair<LeagueCommand, const char*> kLeagueNames[] = {
+    {LeagueCommand::Keygen, "league-keygen"},
+    {LeagueCommand::CoordinatorKey, "league-coordinator-key"},
+    {LeagueCommand::SignRoster, "league-sign-roster"},
+    {LeagueCommand::Exchange, "league-exchange"},
+    {LeagueCommand::Status, "league-status"},
 };
 
 // The program's fields that were set, and the door's few that the cases touch.
@@ -40,6 +49,10 @@ std::string summary(const app::CommandLine& line) {
   if (o.account_command == AccountCommand::AddBoard) {
     out << "add-board=" << o.account_name << " ";
   }
+  for (const auto& [command, name] : kLeagueNames) {
+    if (o.league_command == command) out << name << " ";
+  }
+  if (!o.league_argument.empty()) out << "argument=" << o.league_argument << " ";
   if (line.door.data_dir) out << "data=" << *line.door.data_dir << " ";
   if (line.door.node) out << "node=" << *line.door.node << " ";
   if (line.door.dropfile) out << "dropfile=" << *line.door.dropfile << " ";
@@ -67,6 +80,17 @@ TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
       {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
       {{"--reset-password=Ann"}, "reset-password=Ann"},
       {{"--add-board", "mybbs"}, "add-board=mybbs"},
+      {{"--reset-password", "Ann", "--reset-password", "Bob"}, "reset-password=Bob"},
+      // The league commands take --data in every form, as every other command does.
+      {{"--data=d", "--league-status"}, "league-status data=d"},
+      {{"--league-status", "--data", "d"}, "league-status data=d"},
+      {{"-data", "d", "--LEAGUE-EXCHANGE"}, "league-exchange data=d"},
+      {{"--league-keygen"}, "league-keygen"},
+      {{"--league-coordinator-key", "00ff"}, "league-coordinator-key argument=00ff"},
+      {{"--league-coordinator-key=00FF"}, "league-coordinator-key argument=00FF"},
+      {{"-League-Sign-Roster", "roster.txt", "--data=d"},
+       "league-sign-roster argument=roster.txt data=d"},
+      {{"--league-exchange", "--league-exchange"}, "league-exchange"},
       {{"-N", "3", "--contact", "c", "door32.sys"}, "contact=c node=3 dropfile=door32.sys"},
       // Not a switch of anyone's: a path like any other.
       {{"/verify"}, "dropfile=/verify"},
@@ -86,6 +110,18 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       {{"--reset-password"}, "--reset-password needs a name"},
       {{"--add-board"}, "--add-board needs a board tag"},
       {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
+      {{"--league-coordinator-key"}, "--league-coordinator-key needs a key"},
+      {{"--league-sign-roster"}, "--league-sign-roster needs a roster file"},
+      {{"--league-status=now"}, "--league-status takes no value"},
+      {{"--league-status", "--league-exchange"},
+       "only one league command at a time (--league-status and --league-exchange)"},
+      // One command of any kind at a time: the second would not run.
+      {{"--verify", "--league-status"},
+       "only one command at a time (--verify and --league-status)"},
+      {{"--reset-password", "Ann", "--add-board", "bbs"},
+       "only one command at a time (--reset-password and --add-board)"},
+      {{"--league-keygen", "--repair"},
+       "only one command at a time (--league-keygen and --repair)"},
       {{"--verifyx"}, "unknown switch \"--verifyx\""},
       // The first problem in the line is the one told, whichever side's switch it is.
       {{"--verify", "--repair", "-N", "0"},
@@ -122,6 +158,11 @@ TEST(CommandLine, UsageTextListsEverySwitchInItsPlace) {
             "      --verify               check the data files and report what is wrong\n"
             "      --repair               mend damaged data files, keeping what can be read\n"
             "      --export-json          write the tournament data as JSON\n"
+            "      --league-keygen        league: make this board's key\n"
+            "      --league-coordinator-key KEY  league: record the coordinator's key\n"
+            "      --league-sign-roster FILE  league, board 1: sign the roster in FILE\n"
+            "      --league-exchange      league: exchange packets now\n"
+            "      --league-status        league: each board's last packet\n"
             "      --serve [ADDR:]PORT    no board: listen for telnet callers\n"
             "      --inetd                no board: one caller on standard input (inetd)\n"
             "      --max-callers N        with --serve: callers at once (10)\n"
@@ -133,11 +174,7 @@ TEST(CommandLine, UsageTextListsEverySwitchInItsPlace) {
             "\n"
             "Switches are case-insensitive; -X and /X are the same. Drop files: DOOR32.SYS,\n"
             "DOOR.SYS, DORINFOx.DEF, DOORDROP.INI, BBSDEV.DRP (also named by the environment\n"
-            "variables DOORDROP_INI and BBSDEV_DRP).\n"
-            "\n"
-            "League play across boards (see the league guide): --league-exchange,\n"
-            "--league-status, --league-keygen, --league-coordinator-key KEY and\n"
-            "--league-sign-roster FILE, each with --data DIR.\n");
+            "variables DOORDROP_INI and BBSDEV_DRP).\n");
 }
 
 }  // namespace

@@ -181,9 +181,9 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
 TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
   const std::string usage = door::usage_text("pinvale");
   EXPECT_EQ(usage.rfind("Usage: pinvale ", 0), 0u) << usage;
-  for (const char* league : {"--league-exchange", "--league-status", "--league-keygen",
-                             "--league-coordinator-key KEY", "--league-sign-roster FILE"}) {
-    EXPECT_NE(usage.find(league), std::string::npos) << league;
+  // The door's own switches only: the program's commands are the program's to list.
+  for (const char* program : {"league", "verify", "password", "add-board"}) {
+    EXPECT_EQ(usage.find(program), std::string::npos) << program << " in\n" << usage;
   }
   for (const char* name : {"-D, --dropfile PATH",
                            "-N, --node N",
