@@ -22,3 +22,5 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime 
 TEST_PACKAGES+=(util-linux mount)
 # binkd: the league's end-to-end tests move packets between boards with a real binkp mailer
 TEST_PACKAGES+=(binkd)
+# systemd: systemd-analyze verify checks the systemd units in packaging/
+TEST_PACKAGES+=(systemd)
