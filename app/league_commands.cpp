@@ -38,9 +38,12 @@ std::string absolute_text(const fs::path& dir) {
 }
 
 int keygen(const LeagueCommandLine& line, std::ostream& out) {
+  // A league.cfg with a fault stops here, before any key is made: the board number and the
+  // coordinator's part come from it.
+  const records::LeagueConfigResult config = records::read_league_config(line.data_dir);
+  if (!config.error.empty()) throw std::runtime_error(config.error);
   const records::BoardKey key = records::create_board_key(line.data_dir);
   const std::string hex = records::key_to_hex(key.public_key());
-  const records::LeagueConfigResult config = records::read_league_config(line.data_dir);
   const std::string board = config.config ? std::to_string(config.config->board) : "NUMBER";
   out << "Wrote " << records::kBoardKeyName << " (mode 0600: it holds the secret key; back it "
       << "up and never send it anywhere).\n";

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,19 @@ namespace {
 // Far more than any real league.cfg; a bigger file is refused rather than read without end.
 constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
-enum class Key { League, Board, SiteValue, Start, Inbound, Outbound, BsoOutbound, Uplink };
+enum class Key { League, Board, SiteValue, Start, Joined, Inbound, Outbound, BsoOutbound, Uplink };
 
 struct KeyName {
   Key key;
   const char* name;  // as the documentation and the messages spell it
 };
 
-constexpr std::array<KeyName, 8> kKeys{{
+constexpr std::array<KeyName, 9> kKeys{{
     {Key::League, "League"},
     {Key::Board, "Board"},
     {Key::SiteValue, "SiteValue"},
     {Key::Start, "Start"},
+    {Key::Joined, "Joined"},
     {Key::Inbound, "Inbound"},
     {Key::Outbound, "Outbound"},
     {Key::BsoOutbound, "BsoOutbound"},
@@ -100,6 +102,24 @@ bool parse_month(std::string_view text, int& year, int& month) {
   year = static_cast<int>(*y);
   month = static_cast<int>(*m);
   return true;
+}
+
+// "YYYY-MM" (its first day) or "YYYY-MM-DD", a day of the calendar from 1900 on.
+std::optional<engine::CalendarDate> parse_day(std::string_view text) {
+  int year = 0;
+  int month = 0;
+  if (text.size() == 7) {
+    if (!parse_month(text, year, month)) return std::nullopt;
+    return engine::encode_date(year, month, 1);
+  }
+  if (text.size() != 10 || text[7] != '-' || !parse_month(text.substr(0, 7), year, month)) {
+    return std::nullopt;
+  }
+  const std::string_view day_text = text.substr(8);
+  if (day_text[0] < '0' || day_text[0] > '9') return std::nullopt;
+  const auto day = whole_number(day_text, 1, engine::days_in_month(year, month));
+  if (!day) return std::nullopt;
+  return engine::encode_date(year, month, static_cast<int>(*day));
 }
 
 // One part of a network address: digits only, 0 to 32767.
@@ -212,6 +232,15 @@ LeagueConfigResult parse_league_config(std::string_view text,
           return failed(at_line(line_number, bad_value + " is not a month written YYYY-MM"));
         }
         break;
+      case Key::Joined: {
+        const std::optional<engine::CalendarDate> day = parse_day(value);
+        if (!day) {
+          return failed(
+              at_line(line_number, bad_value + " is not a month YYYY-MM or a day YYYY-MM-DD"));
+        }
+        config.joined = *day;
+        break;
+      }
       case Key::Inbound:
       case Key::Outbound:
       case Key::BsoOutbound: {
@@ -245,9 +274,19 @@ LeagueConfigResult parse_league_config(std::string_view text,
     return failed(std::string(kLeagueConfigName) +
                   ": no Outbound or BsoOutbound line (where packets are sent from)");
   }
-  if (given(Key::BsoOutbound) && !given(Key::Uplink)) {
+  // Board 1 sends to no uplink: the addresses of its links are the roster's.
+  if (given(Key::BsoOutbound) && !given(Key::Uplink) && config.board != 1) {
     return failed(at_line(seen_at[static_cast<std::size_t>(Key::BsoOutbound)],
                           "BsoOutbound needs an Uplink line (the address packets are sent to)"));
+  }
+  const engine::CalendarDate start = league_first_day(config);
+  if (!given(Key::Joined)) {
+    config.joined = start;
+  } else if (config.joined < start) {
+    return failed(at_line(seen_at[static_cast<std::size_t>(Key::Joined)],
+                          "Joined " + engine::format_yyyy_mm_dd(config.joined) +
+                              " is before the league's Start month " +
+                              engine::format_yyyy_mm(start)));
   }
   return LeagueConfigResult{config, ""};
 }
@@ -281,11 +320,15 @@ bool league_configured(const std::filesystem::path& data_dir) {
   return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
+engine::CalendarDate league_first_day(const LeagueConfig& league) {
+  return engine::encode_date(league.start_year, league.start_month, 1);
+}
+
+bool joined_late(const LeagueConfig& league) { return league.joined > league_first_day(league); }
+
 bool league_deals(const LeagueConfig& league, engine::CalendarDate date) {
-  const engine::Ymd day = engine::decode_date(date);
-  if (day.year == 0) return false;
-  return day.year > league.start_year ||
-         (day.year == league.start_year && day.month >= league.start_month);
+  if (engine::decode_date(date).year == 0) return false;
+  return std::trunc(date) >= league.joined;
 }
 
 int32_t date_site_value(const std::filesystem::path& data_dir, engine::CalendarDate date,

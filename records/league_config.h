@@ -22,8 +22,12 @@ struct LeagueConfig {
   int league = 0;          // 1 to 999
   int board = 0;           // this board's number, 1 to 999; board 1 is the coordinator
   int32_t site_value = 0;  // the league's deal, in place of strikes.cfg from the Start month on
-  int start_year = 0;      // the first month dealt by site_value
+  int start_year = 0;      // the league's first month, dealt by site_value on every board
   int start_month = 0;
+  // The first day this board deals by site_value and sends its games: the day it joined the
+  // league ("Joined"), the first day of the Start month when not given. Before it the board
+  // keeps its own deal, and its games there are not the league's.
+  engine::CalendarDate joined = 0;
   // Plain file boxes and a binkp mailer's Binkley-style outbound; relative paths in the file are
   // taken relative to the data directory, so these are ready to open. Empty when not given.
   std::filesystem::path inbound, outbound, bso_outbound;
@@ -56,10 +60,17 @@ class LeagueConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Whether `date` is dealt by the league: it lies in the Start month or later.
+// The first day of the league's Start month: no game of the league is dated before it.
+engine::CalendarDate league_first_day(const LeagueConfig& league);
+
+// Whether this board joined the league after its Start month began (a Joined day after it).
+bool joined_late(const LeagueConfig& league);
+
+// Whether `date` is dealt by the league at this board: it lies on its Joined day or later.
 bool league_deals(const LeagueConfig& league, engine::CalendarDate date);
 
-// The site value that deals `date`: the league's from its Start month on, else the board's own
+// The site value that deals `date`: the league's from the board's Joined day on (the Start
+// month unless it joined later), else the board's own
 // (board_site_value gives it, called only when it is needed, so a league board never makes a
 // strikes.cfg it does not use).
 template <typename BoardValue>
@@ -69,10 +80,10 @@ int32_t deal_site_value(const std::optional<LeagueConfig>& league, engine::Calen
   return board_site_value();
 }
 
-// The site value `date` is dealt with at the board in data_dir: the league's SiteValue from its
-// Start month on, else strikes.cfg's value (LoadSiteValue, which may make the file; `now` seeds
-// a new value). Throws LeagueConfigError for a malformed or unreadable league.cfg (never deals
-// from a guess), and whatever LoadSiteValue throws.
+// The site value `date` is dealt with at the board in data_dir: the league's SiteValue from the
+// board's Joined day on, else strikes.cfg's value (LoadSiteValue, which may make the file; `now`
+// seeds a new value). Throws LeagueConfigError for a malformed or unreadable league.cfg (never
+// deals from a guess), and whatever LoadSiteValue throws.
 int32_t date_site_value(const std::filesystem::path& data_dir, engine::CalendarDate date,
                         const engine::TimeOfDay& now);
 

@@ -190,9 +190,55 @@ class Exchange {
     }
     config_ = *config.config;
     if (config_.inbound.empty()) throw std::runtime_error("league.cfg: no Inbound directory");
-    first_date_ = engine::encode_date(config_.start_year, config_.start_month, 1);
+    // Made as the file boxes are: a new board needs no directory made by hand.
+    std::error_code error;
+    fs::create_directories(config_.inbound, error);
+    if (error) {
+      throw IoError(config_.inbound.string(),
+                    "cannot make the Inbound directory: " + error.message());
+    }
+    first_date_ = league_first_day(config_);
     key_.emplace(read_board_key(dir_));
+    take_first_roster();
     load_roster_checked();
+  }
+
+  // A new member needs only the coordinator's key: with no league.nodes yet, it takes the newest
+  // roster of this league that a packet in Inbound carries, signed by that key and listing this
+  // board with its own key (board 1's next packet carries the roster to every board).
+  void take_first_roster() {
+    std::error_code error;
+    if (fs::symlink_status(dir_ / kRosterName, error).type() != fs::file_type::not_found) return;
+    const std::optional<PublicKey> coordinator = read_coordinator_key(dir_);
+    if (!coordinator) return;
+    std::string best_text;
+    std::string best_name;
+    std::optional<Roster> best;
+    for (fs::directory_iterator it(config_.inbound, error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (!parse_packet_file_name(name)) continue;
+      const Arrival arrival = read_arrival(it->path());
+      std::string text = packet_roster_text(arrival.bytes);
+      if (text.empty()) continue;
+      RosterParse parse = verify_roster_text(text, *coordinator);
+      if (!parse.roster || parse.roster->league != config_.league) continue;
+      const RosterEntry* self = parse.roster->find(config_.board);
+      if (self == nullptr || self->public_key != key_->public_key()) continue;
+      if (best && best->serial >= parse.roster->serial) continue;
+      best = std::move(parse.roster);
+      best_text = std::move(text);
+      best_name = name;
+    }
+    if (!best) {
+      throw std::runtime_error(std::string("no roster (") + kRosterName +
+                               ") yet, and no packet in Inbound brings one: board 1's next "
+                               "packet does (or copy board 1's " +
+                               kRosterName + " here)");
+    }
+    install_roster(dir_, best_text);
+    say("roster: serial " + std::to_string(best->serial) + " from " + best_name +
+        " is this board's first (" + plural(best->boards.size(), "board", "boards") + ")");
   }
 
   void load_roster_checked() {
@@ -402,6 +448,7 @@ class Exchange {
     }
     for (auto& [board, packets] : by_board) {
       BoardState& entry = state_.boards[board];
+      if (entry.last_sequence == 0) start_late(board, packets.begin()->first, arrivals, entry);
       for (auto& [sequence, item] : packets) {
         const Arrival& arrival = *item.first;
         const Packet& packet = item.second;
@@ -436,12 +483,33 @@ class Exchange {
     }
   }
 
+  // A board that joined the league late never receives the packets other boards sent before
+  // the roster listed it: the first it receives of a board it has not heard from starts that
+  // board's packets here. Not while a packet of that board with a lower number is still
+  // arriving. A board in the league from its Start month waits for every board's packet 1.
+  void start_late(int board, uint32_t first, const std::vector<Arrival>& arrivals,
+                  BoardState& entry) {
+    if (first <= 1 || !joined_late(config_)) return;
+    for (const Arrival& arrival : arrivals) {
+      const std::optional<PacketName> named = parse_packet_file_name(arrival.name);
+      if (named->board == board && named->sequence < first && arrival.unreadable.empty() &&
+          fs::exists(arrival.path)) {
+        return;
+      }
+    }
+    entry.last_sequence = first - 1;
+    say("joined: board " + std::to_string(board) + "'s packet " + std::to_string(first) +
+        " is the first this board receives (it joined the league after " +
+        (first == 2 ? std::string("packet 1") : "packets 1 to " + std::to_string(first - 1)) + ")");
+  }
+
   // The play log's league games that no packet of this board holds yet. While the play log
   // still begins with the records the state remembers (same count, same digest), only those
   // after them are new; otherwise (repaired, restored, rebuilt, or no state) the whole play log
   // is compared with every game of this board in the league log.
   std::vector<TPlayRecord> unsent_games() {
-    PlayLogGames play = read_play_log_games(dir_, first_date_, latest_, state_.own_log_records,
+    // From the day this board joined: its games before it were dealt by its own value.
+    PlayLogGames play = read_play_log_games(dir_, config_.joined, latest_, state_.own_log_records,
                                             state_.own_log_digest);
     const uint64_t from = play.prefix_matches ? state_.own_log_records : 0;
     if (!play.prefix_matches) {
@@ -504,7 +572,9 @@ class Exchange {
                        std::to_string(packet.sequence) + ", " +
                        plural(packet.games.size(), "game", "games");
     if (send_roster) line += " and roster serial " + std::to_string(roster_.serial);
-    say(line + "; for board " + boards_text(roster_.links_of(config_.board)));
+    const std::vector<int> links = roster_.links_of(config_.board);
+    say(line + (links.empty() ? "; no other board in the roster to send it to"
+                              : "; for board " + boards_text(links)));
   }
 
   void deliver() {

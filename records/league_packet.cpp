@@ -95,6 +95,19 @@ std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key) {
   return bytes;
 }
 
+std::string packet_roster_text(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kPacketHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+      get_u16_le(bytes.data() + kVersionAt) != kPacketVersion ||
+      get_u16_le(bytes.data() + kHeaderSizeAt) != kPacketHeaderSize) {
+    return "";
+  }
+  const uint64_t games = get_u32_le(bytes.data() + kGameCountAt);
+  const uint64_t roster_size = get_u32_le(bytes.data() + kRosterSizeAt);
+  const uint64_t roster_at = kPacketHeaderSize + games * kPacketGameSize;
+  if (roster_at + roster_size + kSignatureSize != bytes.size()) return "";
+  return std::string(reinterpret_cast<const char*>(bytes.data() + roster_at), roster_size);
+}
+
 std::optional<PacketName> packet_header_name(std::span<const uint8_t> bytes) {
   if (bytes.size() < kPacketHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     return std::nullopt;

@@ -68,6 +68,11 @@ struct PacketCheck {
 PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roster& roster,
                          engine::CalendarDate first_date, engine::CalendarDate latest);
 
+// The roster a packet carries, read by its layout alone: the roster is signed by the coordinator
+// on its own, so a board with no roster yet checks it against the coordinator key it recorded.
+// Empty when the bytes are no whole packet of this version or carry no roster.
+std::string packet_roster_text(std::span<const uint8_t> bytes);
+
 // The header's (league, board, sequence) without any check beyond the layout, to name a file.
 std::optional<PacketName> packet_header_name(std::span<const uint8_t> bytes);
 

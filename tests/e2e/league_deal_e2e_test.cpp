@@ -1,6 +1,7 @@
 // The league's deal through the built door: two boards with different strikes.cfg values and
 // the same league.cfg show the same cards on a date from the league's Start month, and their
-// own different cards before it. A malformed league.cfg stops the door before anything is
+// own different cards before it; a board that joined later keeps its own cards until the day
+// it joined. A malformed league.cfg stops the door before anything is
 // shown or written.
 #include <gtest/gtest.h>
 
@@ -96,6 +97,16 @@ TEST(LeagueDealEndToEnd, SameCardsOnEveryBoardFromStartOwnCardsBefore) {
   const auto second_own = DealtScreens(Board("22222"), "2025-09-13 12:00:00");
   ASSERT_EQ(first_own.size(), 4u);
   EXPECT_FALSE(first_own == second_own);
+}
+
+TEST(LeagueDealEndToEnd, ABoardThatJoinedLateKeepsItsOwnCardsBeforeTheDayItJoined) {
+  const std::string joined = std::string(kLeague) + "Joined 2025-10-20\r\n";
+  // Before the day it joined: the cards of its own strikes.cfg, as when it played alone.
+  EXPECT_TRUE(DealtScreens(Board("22222", joined), "2025-10-13 12:00:00") ==
+              DealtScreens(Board("22222", ""), "2025-10-13 12:00:00"));
+  // From that day on: the league's cards, as every board of the league deals them.
+  EXPECT_TRUE(DealtScreens(Board("22222", joined), "2025-10-20 12:00:00") ==
+              DealtScreens(Board("11111"), "2025-10-20 12:00:00"));
 }
 
 TEST(LeagueDealEndToEnd, MalformedLeagueCfgStopsTheDoorWithTheLinesError) {

@@ -68,6 +68,7 @@ class BinkdNode {
             const std::map<int, int>& ports)
       : league_(league), board_(board), config_(league.dir(board) / "binkd.cfg") {
     const fs::path dir = league.dir(board);
+    fs::create_directories(league.inbound(board));  // binkd needs its inbound before it starts
     fs::create_directories(dir / "in.tmp");
     fs::create_directories(dir / "in.insecure");
     fs::create_directories(dir / "outbound");

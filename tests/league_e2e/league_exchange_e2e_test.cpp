@@ -21,20 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using league_test::Game;
+using league_test::has_line;
 using league_test::League;
 using league_test::RunResult;
-
-bool has_line(const RunResult& run, const std::string& start, const std::string& part = "") {
-  std::size_t at = 0;
-  while (at < run.out.size()) {
-    const std::size_t end = run.out.find('\n', at);
-    const std::string line = run.out.substr(at, end - at);
-    if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return false;
-}
 
 std::vector<Game> games_of(const std::vector<Game>& games, int board) {
   std::vector<Game> kept;

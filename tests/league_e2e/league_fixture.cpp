@@ -100,6 +100,18 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return run;
 }
 
+bool has_line(const RunResult& run, const std::string& start, const std::string& part) {
+  std::size_t at = 0;
+  while (at < run.out.size()) {
+    const std::size_t end = run.out.find('\n', at);
+    const std::string line = run.out.substr(at, end - at);
+    if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 RunResult run_pinvale(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   return run_program(PINVALE_BINARY, args, env);
 }
@@ -115,38 +127,56 @@ void deliver(const fs::path& inbound, const std::string& name, const std::string
 
 League::League(const std::vector<BoardSpec>& boards, Transport transport)
     : boards_(boards), transport_(transport) {
-  std::string lines;
+  for (const BoardSpec& board : boards_) make_board(board, "");
+  sign_roster();
   for (const BoardSpec& board : boards_) {
-    std::string config = "League 7\nBoard " + std::to_string(board.number) +
-                         "\nSiteValue 58213\nStart 2026-01\nInbound in\n";
-    if (transport_ == Transport::FileBoxes) {
-      config += "Outbound out\n";
-    } else {
-      const int uplink = board.uplink == 0 ? 2 : board.uplink;  // board 1 has no uplink
-      config += "BsoOutbound outbound\nUplink " + address(uplink) + "\n";
-    }
-    write_text(dir(board.number) / "league.cfg", config);
-    fs::create_directories(inbound(board.number));
-    const RunResult made = run_pinvale({"--data", dir(board.number).string(), "--league-keygen"});
-    if (made.exit_code != 0) throw std::runtime_error("--league-keygen: " + made.err);
-    lines += "Node " + std::to_string(board.number) + " " + address(board.number) + " " +
-             std::to_string(board.uplink) + " " + public_key_of(dir(board.number)) +
-             " Board Number " + std::to_string(board.number) + "\n";
+    if (board.number != 1) record_coordinator(board.number, true);
   }
-  write_text(root() / "roster.txt", lines);
+}
+
+void League::make_board(const BoardSpec& board, const std::string& extra) {
+  std::string config = "League 7\nBoard " + std::to_string(board.number) +
+                       "\nSiteValue 58213\nStart 2026-01\nInbound in\n" + extra;
+  if (transport_ == Transport::FileBoxes) {
+    config += "Outbound out\n";
+  } else {
+    config += "BsoOutbound outbound\n";
+    // Board 1 sends to no uplink: its links' addresses are the roster's.
+    if (board.uplink != 0) config += "Uplink " + address(board.uplink) + "\n";
+  }
+  write_text(dir(board.number) / "league.cfg", config);
+  const RunResult made = run_pinvale({"--data", dir(board.number).string(), "--league-keygen"});
+  if (made.exit_code != 0) throw std::runtime_error("--league-keygen: " + made.err);
+  roster_lines_ += "Node " + std::to_string(board.number) + " " + address(board.number) + " " +
+                   std::to_string(board.uplink) + " " + public_key_of(dir(board.number)) +
+                   " Board Number " + std::to_string(board.number) + "\n";
+}
+
+void League::sign_roster() const {
+  write_text(root() / "roster.txt", roster_lines_);
   const RunResult signed_roster = run_pinvale(
       {"--data", dir(1).string(), "--league-sign-roster", (root() / "roster.txt").string()});
   if (signed_roster.exit_code != 0)
     throw std::runtime_error("--league-sign-roster: " + signed_roster.err);
-  const std::string coordinator = public_key_of(dir(1));
-  for (const BoardSpec& board : boards_) {
-    if (board.number == 1) continue;
-    const RunResult recorded = run_pinvale(
-        {"--data", dir(board.number).string(), "--league-coordinator-key", coordinator});
-    if (recorded.exit_code != 0)
-      throw std::runtime_error("--league-coordinator-key: " + recorded.err);
-    fs::copy_file(dir(1) / "league.nodes", dir(board.number) / "league.nodes");
-  }
+}
+
+void League::record_coordinator(int board, bool copy_roster) const {
+  const RunResult recorded = run_pinvale(
+      {"--data", dir(board).string(), "--league-coordinator-key", public_key_of(dir(1))});
+  if (recorded.exit_code != 0)
+    throw std::runtime_error("--league-coordinator-key: " + recorded.err);
+  if (copy_roster) fs::copy_file(dir(1) / "league.nodes", dir(board) / "league.nodes");
+}
+
+void League::add_board(const BoardSpec& board, int joined_day, bool copy_roster) {
+  char joined[32];
+  std::snprintf(joined, sizeof joined, "Joined %04d-%02d-%02d\n", kStartYear, kStartMonth,
+                joined_day);
+  make_board(board, joined);
+  boards_.push_back(board);
+  first_day_[board.number] = day_of_start_month(joined_day);
+  sign_roster();
+  record_coordinator(board.number, copy_roster);
 }
 
 fs::path League::dir(int board) const { return root() / ("board" + std::to_string(board)); }
@@ -250,7 +280,10 @@ std::vector<Game> League::union_of_play_logs() const {
     for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
       const records::PlayView view =
           records::view_play_record(reinterpret_cast<const uint8_t*>(log.data() + at));
-      if (view.PlayDate < day_of_start_month(1)) continue;
+      const auto joined = first_day_.find(board.number);
+      if (view.PlayDate < (joined == first_day_.end() ? day_of_start_month(1) : joined->second)) {
+        continue;
+      }
       games.emplace_back(board.number, std::string(view.Name), view.PlayDate, view.Score,
                          view.LastFrame);
     }

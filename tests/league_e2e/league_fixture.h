@@ -33,6 +33,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_pinvale(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 
+// Whether a line of run's standard output starts with `start` and holds `part`.
+bool has_line(const RunResult& run, const std::string& start, const std::string& part = "");
+
 // One game as the league log and the play log both hold it.
 using Game = std::tuple<int, std::string, double, int32_t, int32_t>;  // board, name, date, ...
 
@@ -53,6 +56,12 @@ class League {
   // Boards 1..n (board 1 the centre); uplinks as given. Every board gets league.cfg, a key and
   // the signed roster.
   League(const std::vector<BoardSpec>& boards, Transport transport = Transport::FileBoxes);
+
+  // A board that joins once the league is running, on day `joined_day` of the start month (its
+  // league.cfg says Joined): its key, its line added to the roster and a new serial signed by
+  // board 1, the coordinator key recorded, and league.nodes copied from board 1 only when
+  // copy_roster (else it comes in board 1's next packet).
+  void add_board(const BoardSpec& board, int joined_day, bool copy_roster);
 
   fs::path dir(int board) const;
   fs::path inbound(int board) const { return dir(board) / "in"; }
@@ -75,7 +84,8 @@ class League {
   // Returns the number moved.
   int carry_file_boxes() const;
 
-  // The games of a board's league log, sorted; the league's games of every play log, sorted.
+  // The games of a board's league log, sorted; the league's games of every play log (of a board
+  // that joined late, those from the day it joined), sorted.
   std::vector<Game> league_log(int board) const;
   std::vector<Game> union_of_play_logs() const;
   // The league's tables of the start month: as a board's league log gives them, and as the
@@ -88,6 +98,12 @@ class League {
   std::vector<BoardSpec> boards_;
   Transport transport_;
   mutable std::set<Game> generated_;
+  std::string roster_lines_;         // the roster as board 1 signs it
+  std::map<int, double> first_day_;  // boards that joined late: the day they joined
+
+  void make_board(const BoardSpec& board, const std::string& extra);
+  void sign_roster() const;
+  void record_coordinator(int board, bool copy_roster) const;
 };
 
 // Writes bytes as a transport does (temporary name, then rename).

@@ -56,6 +56,38 @@ TEST(LeagueConfigParse, PlainFileBoxesNeedNoMailerSettings) {
   EXPECT_EQ(result.config->uplink, "");
 }
 
+TEST(LeagueConfigParse, JoinedIsTheFirstDayOfTheLeaguesDealAndDefaultsToStart) {
+  const std::string base =
+      "League 7\nBoard 3\nSiteValue 4242\nStart 2025-10\nInbound in\nOutbound out\n";
+  const struct {
+    const char* line;
+    double joined;
+    bool late;
+  } cases[] = {
+      {"", date(2025, 10, 1), false},
+      {"Joined 2025-10\n", date(2025, 10, 1), false},
+      {"joined 2025-10-20\n", date(2025, 10, 20), true},
+      {"Joined 2026-02\n", date(2026, 2, 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LeagueConfigResult result = parse_league_config(base + c.line, "/data");
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.config->joined, c.joined);
+    EXPECT_EQ(joined_late(*result.config), c.late);
+    EXPECT_FALSE(league_deals(*result.config, c.joined - 1));
+    EXPECT_TRUE(league_deals(*result.config, c.joined));
+    EXPECT_TRUE(league_deals(*result.config, c.joined + 0.5));
+  }
+}
+
+TEST(LeagueConfigParse, BoardOneNeedsNoUplinkForAMailer) {
+  const LeagueConfigResult result = parse_league_config(
+      "League 7\nBoard 1\nSiteValue 4242\nStart 2025-10\nInbound in\nBsoOutbound bso\n", "/d");
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.config->uplink, "");
+}
+
 struct BadCase {
   const char* label;
   const char* change;  // appended to a file that is otherwise complete (lines 1-6)
@@ -91,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "league.cfg line 7: BsoOutbound holds a control character"},
         BadCase{"BsoWithoutUplink", "BsoOutbound bso\n",
                 "league.cfg line 7: BsoOutbound needs an Uplink line (the address packets are "
-                "sent to)"}),
+                "sent to)"},
+        BadCase{"JoinedBeforeStart", "Joined 2025-09-30\n",
+                "league.cfg line 7: Joined 2025-09-30 is before the league's Start month 2025-10"},
+        BadCase{"JoinedNoDay", "Joined 2025-11-31\n",
+                "league.cfg line 7: Joined \"2025-11-31\" is not a month YYYY-MM or a day "
+                "YYYY-MM-DD"},
+        BadCase{"JoinedNotADate", "Joined soon\n",
+                "league.cfg line 7: Joined \"soon\" is not a month YYYY-MM or a day YYYY-MM-DD"}),
     [](const testing::TestParamInfo<BadCase>& row) { return row.param.label; });
 
 struct ValueCase {

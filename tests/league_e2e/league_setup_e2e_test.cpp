@@ -1,0 +1,43 @@
+// Setting a league up from its documentation, through the built door: what a sysop meets on the
+// way (a malformed league.cfg at --league-keygen, a league of one board so far) is said clearly
+// and leaves nothing half made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/league_e2e/league_fixture.h"
+#include "tests/support/door_e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using league_test::has_line;
+using league_test::RunResult;
+
+TEST(LeagueSetUp, KeygenWithAMalformedLeagueCfgFailsWithTheLinesErrorAndMakesNoKey) {
+  const test_support::TempDir dir("league-setup");
+  dir.write("league.cfg", "League 7\nBoard 2\nSiteValue 58213\nStart 2026-13\n");
+  const RunResult run =
+      league_test::run_pinvale({"--data", dir.path().string(), "--league-keygen"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("pinvale: league.cfg line 4: Start \"2026-13\" is not a month written "
+                         "YYYY-MM"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "board.key"));
+}
+
+TEST(LeagueSetUp, ALeagueOfOneBoardSaysItHasNoOtherBoardToSendTo) {
+  const league_test::League league({{1, 0}});
+  league.generate_games(1, 3, 1);
+  const RunResult run = league.exchange(1);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(has_line(run,
+                       "wrote pnvl-007-001-0000000001.lpk: this board's packet 1, 3 games "
+                       "and roster serial 1; no other board in the roster to send it to"))
+      << run.out;
+}
+
+}  // namespace
