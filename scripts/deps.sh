@@ -24,3 +24,5 @@ TEST_PACKAGES+=(util-linux mount)
 TEST_PACKAGES+=(binkd)
 # systemd: systemd-analyze verify checks the systemd units in packaging/
 TEST_PACKAGES+=(systemd)
+# nlohmann-json3-dev: the maintenance tests read --export-json with a parser apart from the exporter
+TEST_PACKAGES+=(nlohmann-json3-dev)
