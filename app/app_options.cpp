@@ -54,9 +54,9 @@ constexpr door::Switch kAppSwitches[] = {
     {id(AppSwitch::LeagueStatus), 0, "league-status", "", "league: each board's last packet", "",
      "log"},
     {id(AppSwitch::ResetPassword), 0, "reset-password", "NAME", "give a caller a new password",
-     "a name", "time-limit"},
+     "a name", "time-limit", true},
     {id(AppSwitch::AddBoard), 0, "add-board", "TAG", "let a board send callers (--rlogin)",
-     "a board tag", "rlogin"},
+     "a board tag", "rlogin", true},
 };
 
 // The commands, which run without a caller, and what each sets.

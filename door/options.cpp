@@ -239,8 +239,11 @@ class Parser {
       if (sw.value_name.empty()) {
         if (token->value) return OptionsError{token->spelled + " takes no value"};
       } else if (!token->value) {
-        if (i + 1 >= args.size()) {
-          return OptionsError{token->spelled + " needs " + std::string(sw.needs)};
+        const std::string needs = token->spelled + " needs " + std::string(sw.needs);
+        if (i + 1 >= args.size()) return OptionsError{needs};
+        // A name forgotten before the next switch: "--add-board --data d1" names no board.
+        if (sw.value_is_name && args[i + 1].rfind('-', 0) == 0) {
+          return OptionsError{needs + ", not " + in_quotes(args[i + 1])};
         }
         token->value = args[++i];
       }

@@ -54,6 +54,9 @@ struct Switch {
   std::string_view what = {};          // one line for the usage text
   std::string_view needs = {};         // "--NAME needs <this>" when its value is missing
   std::string_view listed_after = {};  // the program's: the usage lists it after this door switch
+  // The value names something (a caller, a board): a next argument that starts with '-' is the
+  // next switch, the name forgotten, and is refused. Such a name can still be given after '='.
+  bool value_is_name = false;
 };
 
 // The program's side of the command line: its switches, and what it makes of them. The parser

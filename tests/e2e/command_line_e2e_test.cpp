@@ -1,5 +1,6 @@
 // The built door's one command line as sysops type it: every command takes --data in every
-// form.
+// form, and a password command whose name was forgotten refuses the next switch as its name
+// instead of writing a password file where the sysop did not look.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +48,27 @@ TEST(CommandLineE2E, ALeagueCommandTakesDataAfterAnEqualsSignAsEveryCommandDoes)
   EXPECT_EQ(joined.err, spaced.err);
   EXPECT_EQ(joined.out.rfind("Data directory: " + std::filesystem::canonical(dir).string(), 0), 0u)
       << joined.out;
+}
+
+TEST(CommandLineE2E, AForgottenNameIsRefusedAndNoPasswordFileIsWritten) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--add-board", "--data", "d1"}, "pinvale: --add-board needs a board tag, not \"--data\""},
+      {{"--reset-password", "--data", "d1"},
+       "pinvale: --reset-password needs a name, not \"--data\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    TempDir root;
+    std::filesystem::create_directory(root.path() / "d1");
+    const Outcome got = run_with_password(c.args, root.path());
+    EXPECT_EQ(got.code, 2) << got.err;
+    EXPECT_EQ(got.err.substr(0, got.err.find('\n')), c.message) << got.err;
+    EXPECT_EQ(root.entries(), std::vector<std::string>{"d1"});
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "d1"));
+  }
 }
 
 }  // namespace

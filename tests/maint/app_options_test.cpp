@@ -80,6 +80,9 @@ TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
       {{"--reset-password", "Ann Lee"}, "reset-password=Ann Lee"},
       {{"--reset-password=Ann"}, "reset-password=Ann"},
       {{"--add-board", "mybbs"}, "add-board=mybbs"},
+      // A name that starts with '-' is given after '=', never taken from the next argument.
+      {{"--reset-password=-Ann"}, "reset-password=-Ann"},
+      {{"--add-board=-bbs-"}, "add-board=-bbs-"},
       {{"--reset-password", "Ann", "--reset-password", "Bob"}, "reset-password=Bob"},
       // The league commands take --data in every form, as every other command does.
       {{"--data=d", "--league-status"}, "league-status data=d"},
@@ -110,6 +113,9 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       {{"--reset-password"}, "--reset-password needs a name"},
       {{"--add-board"}, "--add-board needs a board tag"},
       {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
+      // The name forgotten: the next switch is no name.
+      {{"--add-board", "--data", "d1"}, "--add-board needs a board tag, not \"--data\""},
+      {{"--reset-password", "-Ann"}, "--reset-password needs a name, not \"-Ann\""},
       {{"--league-coordinator-key"}, "--league-coordinator-key needs a key"},
       {{"--league-sign-roster"}, "--league-sign-roster needs a roster file"},
       {{"--league-status=now"}, "--league-status takes no value"},
