@@ -1,7 +1,8 @@
-// The league over a real binkp mailer: Debian's binkd, one node per board on a loopback port with
-// a session password per link, board 1 the hub. The door writes each packet into the Binkley-style
-// outbound with a ".flo" line; binkd polls carry them; the three league logs end equal to the
-// union of the three play logs. Skipped, saying why, where binkd is not installed.
+// The league over a real binkp mailer: Debian's binkd, one node per board with a session password
+// per link, board 1 the hub answering on a loopback port and the members calling it. The door
+// writes each packet into the Binkley-style outbound with a ".flo" line; binkd polls carry them;
+// the three league logs end equal to the union of the three play logs. Skipped, saying why, where
+// binkd is not installed.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -60,35 +61,41 @@ bool accepts(int port) {
   return connected;
 }
 
-// One board's binkd: its configuration, its server (answering calls) for the whole test, and
-// one-shot polls of its uplink.
+// A link in a binkd.cfg: its board, where it answers ("-" when it never does: it calls this
+// node) and the session password both sides hold.
+struct Link {
+  int board;
+  std::string host;
+  std::string password;
+};
+
+// One board's binkd: the configuration docs/league.md gives (with this test's directories, a
+// log and a pid file), as a server answering calls for the whole test (the hub, `binkd -s`) or
+// for one-shot polls of its uplink (a member, `binkd -p -P`).
 class BinkdNode {
  public:
-  BinkdNode(const League& league, int board, const std::map<int, std::string>& links,
-            const std::map<int, int>& ports)
+  BinkdNode(const League& league, int board, const std::vector<Link>& links, int serve_port = 0)
       : league_(league), board_(board), config_(league.dir(board) / "binkd.cfg") {
     const fs::path dir = league.dir(board);
     fs::create_directories(league.inbound(board));  // binkd needs its inbound before it starts
     fs::create_directories(dir / "in.tmp");
-    fs::create_directories(dir / "in.insecure");
     fs::create_directories(dir / "outbound");
     std::ofstream out(config_);
     out << "domain fidonet " << (dir / "outbound").string() << " 2\n"
         << "address " << league.address(board) << "@fidonet\n"
-        << "sysname \"Board " << board << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
+        << "sysname \"Board Number " << board << "\"\nsysop \"Sysop\"\nlocation \"Loopback\"\n"
         << "nodeinfo 115200,TCP,BINKP\n"
-        << "iport " << ports.at(board) << "\n"
         << "inbound " << league.inbound(board).string() << "\n"
-        << "inbound-nonsecure " << (dir / "in.insecure").string() << "\n"
-        << "temp-inbound " << (dir / "in.tmp").string() << "\n"
-        << "log " << (dir / "binkd.log").string() << "\nloglevel 4\n"
-        << "pid-file " << (dir / "binkd.pid").string() << "\n"
-        << "rescan-delay 1\ncall-delay 1\ntry 1\n";
-    for (const auto& [link, password] : links) {
-      out << "node " << league.address(link) << "@fidonet 127.0.0.1:" << ports.at(link) << " "
-          << password << "\n";
+        << "temp-inbound " << (dir / "in.tmp").string() << "\n";
+    for (const Link& link : links) {
+      out << "node " << league.address(link.board) << "@fidonet " << link.host << " "
+          << link.password << "\n";
     }
+    if (serve_port != 0) out << "iport " << serve_port << "\n";
+    out << "log " << (dir / "binkd.log").string() << "\nloglevel 4\n"
+        << "pid-file " << (dir / "binkd.pid").string() << "\n";
     out.close();
+    if (serve_port == 0) return;
     std::string program = binkd_program();
     std::vector<std::string> args = {program, "-s", "-q", config_.string()};
     std::vector<char*> argv;
@@ -97,7 +104,7 @@ class BinkdNode {
     if (posix_spawn(&server_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
       server_ = -1;
     }
-    for (int i = 0; i < 250 && !accepts(ports.at(board)); ++i) {
+    for (int i = 0; i < 250 && !accepts(serve_port); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -128,10 +135,12 @@ class BinkdNode {
 TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
   if (binkd_program().empty()) GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
   const League league({{1, 0}, {2, 1}, {3, 1}}, Transport::Binkley);
-  const std::map<int, int> ports = {{1, free_port()}, {2, free_port()}, {3, free_port()}};
-  const BinkdNode hub(league, 1, {{2, "Secret12"}, {3, "Secret13"}}, ports);
-  const BinkdNode second(league, 2, {{1, "Secret12"}}, ports);
-  const BinkdNode third(league, 3, {{1, "Secret13"}}, ports);
+  // The hub only answers (its members' hosts are "-"); each member calls it.
+  const int hub_port = free_port();
+  const BinkdNode hub(league, 1, {{2, "-", "Secret12"}, {3, "-", "Secret13"}}, hub_port);
+  const std::string hub_host = "127.0.0.1:" + std::to_string(hub_port);
+  const BinkdNode second(league, 2, {{1, hub_host, "Secret12"}});
+  const BinkdNode third(league, 3, {{1, hub_host, "Secret13"}});
 
   for (int board = 1; board <= 3; ++board) {
     league.generate_games(board, 300 * board, 10u + static_cast<uint32_t>(board));
