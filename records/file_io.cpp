@@ -300,6 +300,18 @@ void rename_file(const std::filesystem::path& from, const std::filesystem::path&
   if (::rename(from.c_str(), to.c_str()) != 0) throw_io_error(from.string(), errno);
 }
 
+bool link_new_name(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EEXIST) throw_io_error(to.string(), errno);
+  return false;
+}
+
+bool rename_on_one_file_system(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) throw_io_error(from.string(), errno);
+  return false;
+}
+
 void remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw_io_error(path.string(), errno);
 }
@@ -334,15 +346,63 @@ FileHandle create_temporary_beside(const std::filesystem::path& target, mode_t m
 }
 
 void remove_stale_temporaries(const std::filesystem::path& target) {
-  const std::string prefix = target.filename().string() + kTemporaryMark;
+  const std::string name = target.filename().string();
+  remove_stale_temporaries_in(directory_of(target),
+                              [&](std::string_view base) { return base == name; });
+}
+
+void remove_stale_temporaries_in(const std::filesystem::path& dir,
+                                 const std::function<bool(std::string_view)>& is_target) {
   // Tidying up is best effort: a directory that cannot be listed leaves the files where they are.
   std::error_code error;
-  for (std::filesystem::directory_iterator it(directory_of(target), error), end;
-       !error && it != end; it.increment(error)) {
-    const pid_t pid = temporary_owner(it->path().filename().string(), prefix);
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0 ||
+        !is_target(std::string_view(name).substr(0, mark))) {
+      continue;
+    }
+    const pid_t pid = temporary_owner(name, name.substr(0, mark) + kTemporaryMark);
     if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     ::unlink(it->path().c_str());  // another cleaner may have got there first
   }
+}
+
+namespace {
+
+// Walks dir/sub part by part; make says whether a missing part is made or ends the walk.
+bool walk_own_directory(const std::filesystem::path& dir, const std::filesystem::path& sub,
+                        bool make) {
+  std::filesystem::path at = dir;
+  for (const std::filesystem::path& part : sub) {
+    at /= part;
+    if (make && ::mkdir(at.c_str(), 0777) != 0 && errno != EEXIST)
+      throw_io_error(at.string(), errno);
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT && !make) return false;
+      throw_io_error(at.string(), errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      throw NotRegularFile(at.string(), std::string("not a directory of the door's own (") +
+                                            (S_ISREG(st.st_mode) ? "a file" : kind_of(st.st_mode)) +
+                                            "); remove it, the door makes the directory again");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path make_own_directory(const std::filesystem::path& dir,
+                                         const std::filesystem::path& sub) {
+  walk_own_directory(dir, sub, true);
+  return dir / sub;
+}
+
+bool own_directory_exists(const std::filesystem::path& dir, const std::filesystem::path& sub) {
+  return walk_own_directory(dir, sub, false);
 }
 
 void create_durably(const std::filesystem::path& path) {

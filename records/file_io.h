@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,20 @@ void replace_private_file(const std::filesystem::path& target, std::string_view 
 // names of exactly the temporary form are touched. The caller holds a lock that keeps every
 // other writer of target out.
 void remove_stale_temporaries(const std::filesystem::path& target);
+// The same for every target in dir whose name is_target accepts (the temporary of "NAME" is
+// looked at when is_target("NAME") is true).
+void remove_stale_temporaries_in(const std::filesystem::path& dir,
+                                 const std::function<bool(std::string_view)>& is_target);
+
+// A folder the program keeps inside a directory: dir/sub, each part of sub made (mode 0777
+// narrowed by the umask) when missing. A part that is a symbolic link or not a directory throws
+// NotRegularFile, so nothing planted there can lead the program's writes out of dir. Returns
+// dir / sub.
+std::filesystem::path make_own_directory(const std::filesystem::path& dir,
+                                         const std::filesystem::path& sub);
+// The same check without making anything: true when dir/sub is there (as real directories),
+// false when a part is missing.
+bool own_directory_exists(const std::filesystem::path& dir, const std::filesystem::path& sub);
 
 // Creates an empty file at path unless something is there already (then it is left as it is)
 // and flushes the directory, so the file is known to be on the disk before anything that
@@ -147,6 +162,10 @@ void create_durably(const std::filesystem::path& path);
 // failure for remove_file (another cleaner got there first).
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_file(const std::filesystem::path& path);
+// Gives the file at from a second name, to (link(2)); false when something is at to already.
+bool link_new_name(const std::filesystem::path& from, const std::filesystem::path& to);
+// rename_file, but false (nothing done) when the two are on different file systems.
+bool rename_on_one_file_system(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes a directory's entries to the disk (a rename or a new file in it).
 void sync_directory(const std::filesystem::path& dir);

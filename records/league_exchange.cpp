@@ -156,6 +156,7 @@ class Exchange {
     load_settings();
     LeagueLogWriter log(dir_);
     log_ = &log;
+    check_own_folders();
     load_state();
     finish_own_spool();
     std::vector<Arrival> arrivals = list_arrivals(config_.inbound);
@@ -166,10 +167,7 @@ class Exchange {
     state_.league_log_records = log.records();
     flush_file_system(dir_);  // the queued copies, before the state and removals rely on them
     write_league_state(dir_, state_);
-    for (const fs::path& done : done_) {
-      std::error_code error;
-      fs::remove(done, error);
-    }
+    for (const fs::path& done : done_) remove_file(done);
     deliver();
     report_.lines.push_back("done: " + plural(applied_, "packet", "packets") + " applied, " +
                             std::to_string(duplicates_) + " duplicate, " +
@@ -318,18 +316,41 @@ class Exchange {
   }
 
   fs::path spool_dir() const { return dir_ / kLeagueSpoolDir; }
-  fs::path queue_dir(int board) const {
+  static std::string link_folder(int board) {
     char name[8];
     std::snprintf(name, sizeof name, "%03d", board);
-    return dir_ / kLeagueQueueDir / name;
+    return name;
+  }
+  fs::path queue_dir(int board) const { return dir_ / kLeagueQueueDir / link_folder(board); }
+
+  // The league's folders in the data directory are its own: a link or anything else planted at
+  // one of their names stops the run before anything is read from or written through it. The
+  // temporaries of runs killed before their rename are removed (every writer there holds the
+  // league log's lock, so none of them is at work now).
+  void check_own_folders() {
+    remove_stale_temporaries_in(dir_, [](std::string_view name) {
+      return name == kLeagueStateName || name == kRosterName;
+    });
+    std::vector<fs::path> folders = {kLeagueSpoolDir, kLeagueRefusedDir};
+    for (const char* parent : {kLeagueQueueDir, kLeagueSentDir}) {
+      folders.emplace_back(parent);
+      if (!own_directory_exists(dir_, parent)) continue;
+      for (const RosterEntry& board : roster_.boards) {
+        folders.push_back(fs::path(parent) / link_folder(board.number));
+      }
+    }
+    for (const fs::path& folder : folders) {
+      if (own_directory_exists(dir_, folder)) {
+        remove_stale_temporaries_in(dir_ / folder, is_packet_name);
+      }
+    }
   }
 
   // Not flushed one by one: a hub queues each packet for every other link, and one flush of
   // the file system before anything that depends on the copies (the state, the removal of the
   // inbound packet) costs far less than a flush per copy.
   void queue_for(int board, const std::string& name, std::span<const uint8_t> bytes) {
-    const fs::path dir = queue_dir(board);
-    fs::create_directories(dir);
+    const fs::path dir = make_own_directory(dir_, fs::path(kLeagueQueueDir) / link_folder(board));
     write_whole_unflushed(dir / name, bytes);
   }
 
@@ -397,7 +418,7 @@ class Exchange {
   }
 
   void refuse(const Arrival& arrival, const std::string& why) {
-    const fs::path where = move_aside(arrival.path, dir_ / kLeagueRefusedDir);
+    const fs::path where = move_aside(arrival.path, make_own_directory(dir_, kLeagueRefusedDir));
     say("refused " + arrival.name + ": " + why + "; moved to " + kLeagueRefusedDir + "/" +
         where.filename().string());
     ++refused_;
@@ -564,8 +585,7 @@ class Exchange {
     }
     const std::vector<uint8_t> bytes = encode_packet(packet, *key_);
     const std::string name = packet_file_name(packet.league, packet.board, packet.sequence);
-    fs::create_directories(spool_dir());
-    replace_file(spool_dir() / name, bytes);
+    replace_file(make_own_directory(dir_, kLeagueSpoolDir) / name, bytes);
     enter_own_packet(packet, name, bytes);
     done_.push_back(spool_dir() / name);
     std::string line = "wrote " + name + ": this board's packet " +
@@ -584,9 +604,12 @@ class Exchange {
       if (!config_.uplink.empty() && link == roster_.find(config_.board)->uplink) {
         address = config_.uplink;
       }
-      std::vector<std::string> lines =
-          deliver_queue(queue_dir(link), dir_ / kLeagueSentDir / queue_dir(link).filename(), link,
-                        address, config_.outbound, config_.bso_outbound);
+      const fs::path sent =
+          config_.bso_outbound.empty()
+              ? fs::path()
+              : make_own_directory(dir_, fs::path(kLeagueSentDir) / link_folder(link));
+      std::vector<std::string> lines = deliver_queue(queue_dir(link), sent, link, address,
+                                                     config_.outbound, config_.bso_outbound);
       for (std::string& line : lines) say(std::move(line));
     }
   }

@@ -41,6 +41,29 @@ std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
   return paths;
 }
 
+// Whether the flag there was a dead process's (now removed) or is gone already.
+// A busy flag whose owner no longer runs is removed. Whether the flag is gone now.
+bool remove_if_owner_is_gone(const fs::path& path) {
+  char text[32] = {};
+  try {
+    const FileHandle flag = open_file(path, O_RDONLY, true);
+    if (!flag.is_open()) return true;
+    read_at(flag, reinterpret_cast<uint8_t*>(text), sizeof text - 1, 0);
+  } catch (const IoError&) {
+    return false;  // a link or something else: not a flag this program may touch
+  }
+  const char* digits = text + std::strspn(text, " \t");
+  char* end = nullptr;
+  const long pid = std::strtol(digits, &end, 10);
+  if (end == digits || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+      (*end != '\0' && std::strchr(" \t\r\n", *end) == nullptr)) {
+    return false;
+  }
+  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
+  remove_file(path);
+  return true;
+}
+
 // The link's .bsy file, made the way Binkley-style programs make it: created only if no one
 // holds it, holding the process id of its owner as decimal text. A flag whose owner no longer
 // runs (a program killed while it held the link) is taken over; a flag without a process id, or
@@ -48,26 +71,38 @@ std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
 // and only while it is still the very file made here.
 class BusyFlag {
  public:
+  // The flag appears with its process id in it or not at all: written under a temporary name
+  // and linked to the flag's name, which fails when a flag is there. A flag seen empty would
+  // name no owner, and one left by a run killed while making it would hold the link for ever.
   explicit BusyFlag(fs::path path) : path_(std::move(path)) {
-    for (int attempt = 0; attempt < 2 && !held_; ++attempt) {
-      FileHandle file = create_new_file(path_, 0644);
-      if (!file.is_open()) {
-        if (!remove_if_owner_is_gone()) return;
-        continue;
-      }
-      const std::string pid = std::to_string(::getpid()) + "\n";
-      write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
+    remove_stale_temporaries_in(path_.parent_path(),
+                                [&](std::string_view name) { return name == path_.filename(); });
+    FileHandle made = create_temporary_beside(path_, 0644);
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    try {
+      write_all_at(made, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
       struct stat st {};
-      if (::fstat(file.fd(), &st) != 0) throw_io_error(path_.string(), errno);
+      if (::fstat(made.fd(), &st) != 0) throw_io_error(path_.string(), errno);
       made_ = {st.st_dev, st.st_ino};
-      held_ = true;
+      for (int attempt = 0; attempt < 2 && !held_; ++attempt) {
+        held_ = link_new_name(made.path(), path_);
+        if (!held_ && !remove_if_owner_is_gone(path_)) break;
+      }
+    } catch (...) {
+      remove_file(made.path());
+      throw;
     }
+    remove_file(made.path());
   }
   ~BusyFlag() {
     struct stat st {};
     if (held_ && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == made_.first &&
         st.st_ino == made_.second) {
-      ::unlink(path_.c_str());
+      try {
+        remove_file(path_);
+      } catch (const IoError&) {
+        // Left for the next run, which takes over a flag whose owner is gone.
+      }
     }
   }
   BusyFlag(const BusyFlag&) = delete;
@@ -75,28 +110,6 @@ class BusyFlag {
   bool held() const { return held_; }
 
  private:
-  // Whether the flag there was a dead process's (now removed) or is gone already.
-  bool remove_if_owner_is_gone() const {
-    char text[32] = {};
-    try {
-      const FileHandle flag = open_file(path_, O_RDONLY, true);
-      if (!flag.is_open()) return true;
-      read_at(flag, reinterpret_cast<uint8_t*>(text), sizeof text - 1, 0);
-    } catch (const IoError&) {
-      return false;  // a link or something else: not a flag this program may touch
-    }
-    const char* digits = text + std::strspn(text, " \t");
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
-        (*end != '\0' && std::strchr(" \t\r\n", *end) == nullptr)) {
-      return false;
-    }
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-    remove_file(path_);
-    return true;
-  }
-
   fs::path path_;
   bool held_ = false;
   std::pair<dev_t, ino_t> made_{};
@@ -109,9 +122,13 @@ void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes)
   const std::string temporary = file.path();
   try {
     write_all_at(file, bytes, 0);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw_io_error(path.string(), errno);
+    rename_file(temporary, path);
   } catch (...) {
-    ::unlink(temporary.c_str());
+    try {
+      remove_file(temporary);
+    } catch (const IoError&) {
+      // Left for the next run's sweep of temporaries.
+    }
     throw;
   }
 }
@@ -122,15 +139,13 @@ void flush_file_system(const fs::path& path) {
 }
 
 fs::path move_aside(const fs::path& file, const fs::path& dir) {
-  fs::create_directories(dir);
   const std::string name = file.filename().string();
   fs::path target = dir / name;
   std::error_code error;
   for (int n = 1; fs::symlink_status(target, error).type() != fs::file_type::not_found; ++n) {
     target = dir / (name + "." + std::to_string(n));
   }
-  if (::rename(file.c_str(), target.c_str()) == 0) return target;
-  if (errno != EXDEV) throw_io_error(file.string(), errno);
+  if (rename_on_one_file_system(file, target)) return target;
   // Another file system: copied whole under a temporary name, then the original removed.
   const FileHandle in = open_file(file, O_RDONLY | O_NOFOLLOW, false);
   FileHandle out = create_temporary_beside(target, 0644);
@@ -142,19 +157,26 @@ fs::path move_aside(const fs::path& file, const fs::path& dir) {
     at += got;
   }
   if (::fsync(out.fd()) != 0) throw_io_error(target.string(), errno);
-  const std::string temporary = out.path();
-  if (::rename(temporary.c_str(), target.c_str()) != 0) throw_io_error(target.string(), errno);
-  if (::unlink(file.c_str()) != 0) throw_io_error(file.string(), errno);
+  rename_file(out.path(), target);
+  remove_file(file);
   return target;
 }
+
+bool is_packet_name(std::string_view name) { return parse_packet_file_name(name).has_value(); }
 
 std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path& sent_dir,
                                        int link, const std::string& address,
                                        const fs::path& outbound, const fs::path& bso_outbound) {
   std::vector<std::string> lines;
-  const std::vector<fs::path> packets = queued_packets(queue_dir);
-  if (packets.empty()) return lines;
   const std::optional<FtnAddress> parsed = parse_ftn_address(address);
+  const std::vector<fs::path> packets = queued_packets(queue_dir);
+  if (packets.empty()) {
+    // A flag a killed run left would make the mailer skip the link until its own timeout.
+    if (parsed && !bso_outbound.empty()) {
+      remove_if_owner_is_gone(fs::path((bso_outbound / bso_stem(*parsed)).string() + ".bsy"));
+    }
+    return lines;
+  }
   if (!parsed) {
     lines.push_back("held " + plural(packets.size(), "packet", "packets") + " for board " +
                     std::to_string(link) + ": its address \"" + address + "\" is not Z:N/F[.P]");
@@ -162,8 +184,9 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   }
   const std::string board = "board " + std::to_string(link) + " (" + address + ")";
   if (!outbound.empty()) {
-    const fs::path box = outbound / filebox_name(*parsed);
-    fs::create_directories(box);
+    fs::create_directories(outbound);
+    const fs::path box = make_own_directory(outbound, filebox_name(*parsed));
+    remove_stale_temporaries_in(box, is_packet_name);
     for (const fs::path& packet : packets) {
       write_whole_unflushed(box / packet.filename(), read_whole(packet));
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": file box " +
@@ -173,14 +196,16 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   }
   if (!bso_outbound.empty()) {
     const fs::path stem = bso_outbound / bso_stem(*parsed);
-    fs::create_directories(stem.parent_path());
+    fs::create_directories(bso_outbound);
+    if (stem.parent_path() != bso_outbound) {
+      make_own_directory(bso_outbound, stem.parent_path().filename());  // a point's NNNNFFFF.pnt
+    }
     const BusyFlag busy(fs::path(stem.string() + ".bsy"));
     if (!busy.held()) {
       lines.push_back("busy " + board + ": " + stem.filename().string() + ".bsy is there; " +
                       plural(packets.size(), "packet waits", "packets wait") + " for the next run");
       return lines;  // left queued, file boxes included: a second copy there is harmless
     }
-    fs::create_directories(sent_dir);
     const fs::path flo_path(stem.string() + ".flo");
     const FileHandle flo = open_file(flo_path, O_WRONLY | O_CREAT, false);
     for (const fs::path& packet : packets) {
@@ -191,13 +216,13 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
       write_all_at(flo, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
                    file_size(flo));
       if (::fsync(flo.fd()) != 0) throw_io_error(flo_path.string(), errno);
-      fs::rename(packet, sent);
+      rename_file(packet, sent);
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": listed in " +
                       flo_path.string());
     }
     return lines;
   }
-  for (const fs::path& packet : packets) fs::remove(packet);
+  for (const fs::path& packet : packets) remove_file(packet);
   return lines;
 }
 

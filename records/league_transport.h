@@ -20,16 +20,23 @@ void write_whole_unflushed(const std::filesystem::path& path, std::span<const ui
 // Flushes everything written to the file system that holds path (syncfs).
 void flush_file_system(const std::filesystem::path& path);
 
-// Moves file into dir (made when missing) under its own name, or NAME.1, NAME.2, ... when that
-// is taken; across file systems by copying. Returns the new path.
+// Moves file into dir (which must be there) under its own name, or NAME.1, NAME.2, ... when
+// that is taken; across file systems by copying. Returns the new path.
 std::filesystem::path move_aside(const std::filesystem::path& file,
                                  const std::filesystem::path& dir);
 
 // Hands every packet queued in queue_dir to the link (board number, address "Z:N/F[.P]"):
 // into outbound/<file box>/ when outbound is set, and into the Binkley-style outbound when
-// bso_outbound is set (the packet moves to sent_dir, whose path the link's .flo lists). A packet
-// leaves the queue only once every way out took it. Returns one report line per packet or
-// per busy link.
+// bso_outbound is set (the packet moves to sent_dir, which must be there, and whose path the
+// link's .flo lists). A packet leaves the queue only once every way out took it. The file box
+// and a point's ".pnt" folder are made as folders of the door's own (never a link followed),
+// and temporaries a killed run left in the file box are removed; a busy flag left by a process
+// that no longer runs is taken over, or removed when nothing is queued. Returns one report
+// line per packet or per busy link.
+// Whether name is a packet's or a packet's temporary: what the exchange may tidy in a folder
+// it shares with other programs.
+bool is_packet_name(std::string_view name);
+
 std::vector<std::string> deliver_queue(const std::filesystem::path& queue_dir,
                                        const std::filesystem::path& sent_dir, int link,
                                        const std::string& address,

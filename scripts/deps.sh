@@ -26,3 +26,5 @@ TEST_PACKAGES+=(binkd)
 TEST_PACKAGES+=(systemd)
 # nlohmann-json3-dev: the maintenance tests read --export-json with a parser apart from the exporter
 TEST_PACKAGES+=(nlohmann-json3-dev)
+# strace: the league's kill-point test kills the exchange at each of its file calls
+TEST_PACKAGES+=(strace)
