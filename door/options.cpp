@@ -241,7 +241,7 @@ class Parser {
       } else if (!token->value) {
         const std::string needs = token->spelled + " needs " + std::string(sw.needs);
         if (i + 1 >= args.size()) return OptionsError{needs};
-        // A name forgotten before the next switch: "--add-board --data d1" names no board.
+        // The name forgotten: the next argument is a switch ("--data"), not a name.
         if (sw.value_is_name && args[i + 1].rfind('-', 0) == 0) {
           return OptionsError{needs + ", not " + in_quotes(args[i + 1])};
         }

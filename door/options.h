@@ -66,7 +66,7 @@ class ProgramSwitches {
  public:
   virtual ~ProgramSwitches() = default;
   virtual std::span<const Switch> switches() const = 0;
-  // One of switches() as typed (spelled: "--verify"); value is empty for a switch without one.
+  // One of switches() as typed (spelled: "--name"); value is empty for a switch without one.
   // Returns an error line, or an empty string.
   virtual std::string apply(const Switch& given, const std::string& spelled,
                             const std::string& value) = 0;

@@ -1,5 +1,5 @@
-// A password typed by the sysop at the command line (--reset-password, --add-board): asked on
-// the terminal with echo off, or read as one line from a pipe for scripts. Never shown.
+// A password typed by the sysop for one of the program's commands: asked on the terminal with
+// echo off, or read as one line from a pipe for scripts. Never shown.
 #pragma once
 
 #include <optional>
