@@ -423,6 +423,8 @@ class Parser {
 
 }  // namespace
 
+std::span<const Switch> door_switches() { return kSwitches; }
+
 std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args,
                                                   ProgramSwitches* program) {
   return Parser(program).run(args);

@@ -76,6 +76,9 @@ class ProgramSwitches {
   virtual bool runs_without_caller() const = 0;
 };
 
+// The door's own entries of the table, in the order the usage lists them.
+std::span<const Switch> door_switches();
+
 // Switches are case-insensitive and take "-x", "/x" and "--long" forms. Returns the options or
 // an error (an unknown switch, a missing or bad argument). The program's switches, when given,
 // are taken too and handed to it.

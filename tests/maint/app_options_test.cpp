@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,45 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       {{"--html", "--rlogin"}, "--html goes with --write-bulletin"},
   };
   test_support::expect_refused<app::CommandLine>(cases, app::parse_command_line, summary);
+}
+
+// The door's entries and the program's make one table: a name or letter given twice would
+// leave one of them unreachable, and each entry must have its line in the one usage text.
+TEST(CommandLine, TheOneTableNamesEachSwitchOnceAndListsEachInTheUsage) {
+  const app::AppSwitches program;
+  std::vector<door::Switch> table(door::door_switches().begin(), door::door_switches().end());
+  table.insert(table.end(), program.switches().begin(), program.switches().end());
+  std::set<std::string_view> names;
+  std::set<char> letters;
+  const std::string usage = app::usage_text("pinvale");
+  std::vector<std::string> rows;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    rows.push_back(line);
+  }
+  for (const door::Switch& s : table) {
+    SCOPED_TRACE(std::string(s.long_name));
+    EXPECT_TRUE(names.insert(s.long_name).second);
+    if (s.letter != 0) {
+      EXPECT_TRUE(letters.insert(s.letter).second);
+    }
+    // A missing value is told what it needs; a switch without one needs nothing.
+    EXPECT_EQ(s.needs.empty(), s.value_name.empty());
+    std::string forms = "--" + std::string(s.long_name);
+    if (!s.value_name.empty()) forms += " " + std::string(s.value_name);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+      const std::size_t at = row.find(forms + "  ");
+      return at != std::string::npos &&
+             row.find_first_not_of(' ', at + forms.size()) == row.size() - s.what.size() &&
+             row.ends_with(s.what);
+    })) << usage;
+  }
+  for (const door::Switch& s : program.switches()) {
+    SCOPED_TRACE(std::string(s.long_name));
+    EXPECT_TRUE(std::any_of(door::door_switches().begin(), door::door_switches().end(),
+                            [&](const door::Switch& d) { return d.long_name == s.listed_after; }));
+  }
 }
 
 // The usage text sysops have: every switch in its place, the program's among the door's.
