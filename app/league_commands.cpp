@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -19,6 +21,8 @@
 #include "records/league_exchange.h"
 #include "records/league_keys.h"
 #include "records/league_roster.h"
+#include "records/play_log.h"
+#include "records/record_checks.h"
 
 namespace app {
 namespace {
@@ -37,7 +41,35 @@ std::string absolute_text(const fs::path& dir) {
   return error ? dir.string() : full.lexically_normal().string();
 }
 
-int keygen(const LeagueCommandLine& line, std::ostream& out) {
+// The games of the play log dated `from` or later, and the last of their days: on a board
+// setting up its league.cfg, games its own value dealt that the league's would deal again.
+struct GamesFrom {
+  uint64_t count = 0;
+  engine::CalendarDate last = 0;
+};
+
+GamesFrom games_dated_from(const fs::path& data_dir, engine::CalendarDate from, int64_t now) {
+  GamesFrom found;
+  const records::FileHandle log =
+      records::open_file(data_dir / records::kPlayLogName, O_RDONLY, true, records::Links::Follow);
+  if (!log.is_open()) return found;
+  records::lock_whole_file(log, false);
+  const engine::CalendarDate latest = records::latest_plausible_date(records::utc_day_of(now));
+  records::scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint8_t* record = block + i * records::kPlayRecordSize;
+      if (!records::record_problems(record, latest).empty()) continue;
+      const double day = std::trunc(records::get_f64_le(record + records::kPlayDateAt));
+      if (day < from) continue;
+      ++found.count;
+      found.last = std::max(found.last, day);
+    }
+    return true;
+  });
+  return found;
+}
+
+int keygen(const LeagueCommandLine& line, int64_t now, std::ostream& out) {
   // A league.cfg with a fault stops here, before any key is made: the board number and the
   // coordinator's part come from it.
   const records::LeagueConfigResult config = records::read_league_config(line.data_dir);
@@ -54,6 +86,17 @@ int keygen(const LeagueCommandLine& line, std::ostream& out) {
     records::record_coordinator_key(line.data_dir, key.public_key());
     out << "This is board 1, the coordinator: every member records this key with\n"
         << "  pinvale --data DIR --league-coordinator-key " << hex << "\n";
+  }
+  if (config.config) {
+    const GamesFrom played = games_dated_from(line.data_dir, config.config->joined, now);
+    if (played.count > 0) {
+      out << "Note: " << records::kPlayLogName << " holds "
+          << records::plural(played.count, "game", "games") << " dated "
+          << records::date_text(config.config->joined)
+          << " or later, played on this board's own cards, which the league's would deal "
+          << "again: give league.cfg the line \"Joined " << records::date_text(played.last + 1)
+          << "\" (docs/league.md, joining a league that has already started).\n";
+    }
   }
   return kLeagueOk;
 }
@@ -123,7 +166,7 @@ int run_league_command(const AppOptions& options, const fs::path& data_dir, int6
     out << "Data directory: " << absolute_text(line.data_dir) << "\n";
     switch (line.command) {
       case LeagueCommand::Keygen:
-        code = keygen(line, out);
+        code = keygen(line, now, out);
         break;
       case LeagueCommand::CoordinatorKey:
         code = coordinator_key(line, out);

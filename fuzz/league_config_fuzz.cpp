@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(c.start_month >= 1 && c.start_month <= 12);
     FUZZ_CHECK(!c.inbound.empty() && c.inbound.is_absolute());
     FUZZ_CHECK(!c.outbound.empty() || !c.bso_outbound.empty());
-    FUZZ_CHECK(c.bso_outbound.empty() || !c.uplink.empty());
+    FUZZ_CHECK(c.bso_outbound.empty() || !c.uplink.empty() || c.board == 1);
+    FUZZ_CHECK(c.joined >= records::league_first_day(c));
+    FUZZ_CHECK(engine::decode_date(c.joined).year != 0);
   } else {
     FUZZ_CHECK(result.error.starts_with("league.cfg"));
     FUZZ_CHECK(result.error.size() < 200);

@@ -139,18 +139,10 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
   return read;
 }
 
-// The calendar day of `now` (seconds since 1970), in UTC.
-engine::CalendarDate day_of(int64_t now) {
-  const std::time_t t = static_cast<std::time_t>(now);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  return engine::encode_date(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
-}
-
 class Exchange {
  public:
   Exchange(const fs::path& dir, int64_t now)
-      : dir_(dir), now_(now), latest_(latest_plausible_date(day_of(now))) {}
+      : dir_(dir), now_(now), latest_(latest_plausible_date(utc_day_of(now))) {}
 
   ExchangeReport run() {
     load_settings();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "records/byte_order.h"
 #include "records/record_codec.h"
@@ -47,6 +48,13 @@ engine::CalendarDate latest_plausible_date(engine::CalendarDate today) {
     ++year;
   }
   return engine::encode_date(year, month, std::min(now.day, engine::days_in_month(year, month)));
+}
+
+engine::CalendarDate utc_day_of(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return engine::encode_date(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
 }
 
 std::vector<std::string> record_problems(const uint8_t* bytes, engine::CalendarDate latest) {

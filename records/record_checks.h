@@ -16,6 +16,10 @@ namespace records {
 inline constexpr int kEarliestYear = 2000;
 engine::CalendarDate latest_plausible_date(engine::CalendarDate today);  // today + 1 month
 
+// The calendar day, in UTC, of a time in seconds since 1970 (for the commands that run without a
+// caller's clock: a day's difference from local time is nothing against a month's slack).
+engine::CalendarDate utc_day_of(int64_t seconds);
+
 // What is wrong with one 64-byte play record, one short phrase per fault ("score 301 is outside
 // 0 to 300"); empty when the record is sound.
 std::vector<std::string> record_problems(const uint8_t* bytes, engine::CalendarDate latest);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/calendar_date.h"
 #include "tests/league_e2e/league_fixture.h"
 #include "tests/support/door_e2e.h"
 
@@ -27,6 +28,29 @@ TEST(LeagueSetUp, KeygenWithAMalformedLeagueCfgFailsWithTheLinesErrorAndMakesNoK
       << run.err;
   EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(dir.path() / "board.key"));
+}
+
+// A board that played alone before it joins: --league-keygen names the games the league's value
+// would deal again and the Joined line that keeps their cards.
+TEST(LeagueSetUp, KeygenSaysWhichJoinedDayKeepsTheCardsOfGamesAlreadyPlayed) {
+  const test_support::TempDir dir("league-setup");
+  dir.write("league.cfg",
+            "League 7\nBoard 2\nSiteValue 58213\nStart 2026-01\nInbound in\n"
+            "Outbound out\n");
+  dir.write("pnvlplay.dat",
+            test_support::play_record("Alone", engine::encode_date(2025, 12, 30), 100) +
+                test_support::play_record("Alone", engine::encode_date(2026, 1, 4), 110) +
+                test_support::play_record("Ahead", engine::encode_date(2026, 1, 12), 120) +
+                test_support::play_record("Damaged", engine::encode_date(2026, 1, 20), 999));
+  const RunResult run =
+      league_test::run_pinvale({"--data", dir.path().string(), "--league-keygen"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("Note: pnvlplay.dat holds 2 games dated 2026-01-01 or later, played on "
+                         "this board's own cards, which the league's would deal again: give "
+                         "league.cfg the line \"Joined 2026-01-13\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(dir.path() / "board.key"));
 }
 
 TEST(LeagueSetUp, ALeagueOfOneBoardSaysItHasNoOtherBoardToSendTo) {
