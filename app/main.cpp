@@ -34,6 +34,10 @@
 namespace {
 
 constexpr const char* kProgramName = "Pinvale v2025.9.13";
+// What a caller of the door's own server reads when the game cannot start, or stopped.
+constexpr const char* kUnavailable =
+    "Sorry, the game is unavailable right now. Please call again later.";
+constexpr const char* kStopped = "Sorry, the game stopped on an error. Please call again later.";
 
 // A missing records file, or one that may miss a game because a node died while saving it, is
 // made again from the play log before the title screen. The check reads no log.
@@ -104,13 +108,22 @@ std::function<void(const std::string&)> sysop_log_writer(std::string path) {
 // The failure in one line on the caller's screen for a moment, then the door closed and the
 // same on stderr, written once the terminal is back in its normal mode (in raw mode the lines
 // would run into each other). A caller who leaves meanwhile does not stop the sysop's line.
+// On the door's own server the caller may be anyone: they read only that the game cannot be
+// played now (`for_caller`), and the reason, which names the sysop's files, goes to the log.
 void report_failure(door::DoorSession& session, const std::string& headline,
-                    const std::string& what) {
+                    const std::string& what, const char* for_caller) {
   door::Door& door = *session.door;
   try {
-    door.SetAttr(0x0C);
-    door.GotoXY(1, 23);
-    door.WriteText(headline + what);
+    if (door.standalone()) {
+      door.ClearScreen();
+      screens::DrawHeader(door);
+      screens::CenterAt(door, 12, 0x0C, for_caller);
+      door.GotoXY(1, 14);
+    } else {
+      door.SetAttr(0x0C);
+      door.GotoXY(1, 23);
+      door.WriteText(headline + what);
+    }
     door.SetAttr(0x07);
     door.WriteText("\r\n");
     door.pause(3000);  // cut short, ending the session, by a hang-up or terminate signal
@@ -177,7 +190,7 @@ int main(int argc, char** argv) {
   // let the caller play it and lose it.
   if (const std::optional<std::string> problem = records::check_data_directory(ctx.data_dir)) {
     screens::log_session_ended(ctx, "error: " + *problem);
-    report_failure(session, "Pinvale cannot start: ", *problem);
+    report_failure(session, "Pinvale cannot start: ", *problem, kUnavailable);
     return 1;
   }
   // A league board must deal the league's cards: a league.cfg it cannot read stops the door
@@ -185,7 +198,7 @@ int main(int argc, char** argv) {
   if (const records::LeagueConfigResult league = records::read_league_config(ctx.data_dir);
       !league.error.empty()) {
     screens::log_session_ended(ctx, "error: " + league.error);
-    report_failure(session, "Pinvale cannot start: ", league.error);
+    report_failure(session, "Pinvale cannot start: ", league.error, kUnavailable);
     return 1;
   }
 
@@ -215,7 +228,7 @@ int main(int argc, char** argv) {
     return 0;  // the door showed its message; DoorSession restores the terminal
   } catch (const std::exception& e) {
     screens::log_session_ended(ctx, std::string("error: ") + e.what());
-    report_failure(session, "Pinvale stopped: ", e.what());
+    report_failure(session, "Pinvale stopped: ", e.what(), kStopped);
     return 1;
   }
 }
