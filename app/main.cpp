@@ -185,6 +185,9 @@ int main(int argc, char** argv) {
   if (outcome.options.log_file) {
     ctx.sysop_log = sysop_log_writer(ctx.data_file(outcome.options.log_file->c_str()).string());
   }
+  if (!door::stderr_is_terminal()) {
+    ctx.sysop_warning = [](const std::string& line) { door::write_error_line("pinvale: " + line); };
+  }
 
   // Before the title or any card: a directory where the game could not be saved would only
   // let the caller play it and lose it.

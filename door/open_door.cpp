@@ -265,6 +265,8 @@ std::string tagged_log_line(std::string_view line) {
 
 void write_error_line(std::string_view line) { write_line_no_wait(2, tagged_log_line(line)); }
 
+bool stderr_is_terminal() { return ::isatty(2) == 1; }
+
 void name_process_in_log_lines() {
   g_log_process = "door process " + std::to_string(static_cast<long>(::getpid())) + ": ";
 }

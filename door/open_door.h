@@ -101,6 +101,9 @@ void CloseDoor(DoorSession& session);
 // may be the caller's terminal, stopped), and it ends the line with CR LF while that terminal
 // is still in raw mode.
 void write_error_line(std::string_view line);
+// Whether stderr is a terminal: then it may well be the caller's own screen (a board's pty),
+// where a line written in the middle of a session would land in the game.
+bool stderr_is_terminal();
 // From now on the lines above and the end-of-session messages for the sysop name this process,
 // "pinvale: door process 1234: ...": a --serve caller's process writes to the listener's log,
 // which every call shares.

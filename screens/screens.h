@@ -27,6 +27,9 @@ struct Context {
   // Appends one line to the sysop log (--log); empty when there is none. Set by main, which
   // also decides what a failure to write it means (it never ends the session).
   std::function<void(const std::string&)> sysop_log = {};
+  // Tells the sysop, whether or not there is a log, of a fault the session plays on through
+  // (standard error when that is not the caller's own screen); empty for none. Set by main.
+  std::function<void(const std::string&)> sysop_warning = {};
 
   engine::CalendarDate today() const;      // the local date from the door's clock
   engine::TimeOfDay time_of_day() const;   // the local time of day from the door's clock

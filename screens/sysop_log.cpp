@@ -37,12 +37,28 @@ std::string session_log_line(const door::LocalTime& now, int node, std::string_v
   return line;
 }
 
-std::string keys_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
-                               engine::CalendarDate played, std::string_view why) {
-  std::string line =
-      prefix(now, node) + "keys " + log_name(name) + " played " + log_date(played) + " not kept: ";
+namespace {
+
+// "... node 3 WHAT \"Ann\" VERB 2025-09-13 not kept: why"
+std::string not_kept_line(const door::LocalTime& now, int node, const char* what,
+                          std::string_view name, const char* verb, engine::CalendarDate played,
+                          std::string_view why) {
+  std::string line = prefix(now, node) + what + " " + log_name(name) + " " + verb + " " +
+                     log_date(played) + " not kept: ";
   door::append_cp437_escaped(line, why);
   return line;
+}
+
+}  // namespace
+
+std::string keys_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
+                               engine::CalendarDate played, std::string_view why) {
+  return not_kept_line(now, node, "keys", name, "played", played, why);
+}
+
+std::string journal_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
+                                  engine::CalendarDate playing, std::string_view why) {
+  return not_kept_line(now, node, "journal", name, "playing", playing, why);
 }
 
 const char* ended_text(door::EndReason reason) {
@@ -67,6 +83,14 @@ void log_keys_not_kept(const Context& ctx, std::string_view name, engine::Calend
                        std::string_view why) {
   if (!ctx.sysop_log) return;
   ctx.sysop_log(keys_not_kept_line(ctx.door.now(), ctx.door.DropInfo.Node, name, played, why));
+}
+
+void log_journal_not_kept(const Context& ctx, std::string_view name, engine::CalendarDate playing,
+                          std::string_view why) {
+  const std::string line =
+      journal_not_kept_line(ctx.door.now(), ctx.door.DropInfo.Node, name, playing, why);
+  if (ctx.sysop_log) ctx.sysop_log(line);
+  if (ctx.sysop_warning) ctx.sysop_warning(line);
 }
 
 void log_session_ended(const Context& ctx, std::string_view how) {

@@ -31,6 +31,10 @@ std::string session_log_line(const door::LocalTime& now, int node, std::string_v
 std::string keys_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
                                engine::CalendarDate played, std::string_view why);
 
+// "2025-09-13 14:05:09 node 3 journal \"Ann\" playing 2025-09-13 not kept: ./pnvljrn...: why"
+std::string journal_not_kept_line(const door::LocalTime& now, int node, std::string_view name,
+                                  engine::CalendarDate playing, std::string_view why);
+
 // How a session that ended through door::SessionEnded ended: "carrier lost", "idle limit",
 // "time limit".
 const char* ended_text(door::EndReason reason);
@@ -41,6 +45,11 @@ void log_game_saved(const Context& ctx, std::string_view name, engine::CalendarD
 // A saved game whose keys could not be kept: it counts, but has no replay.
 void log_keys_not_kept(const Context& ctx, std::string_view name, engine::CalendarDate played,
                        std::string_view why);
+// A game whose journal could not be written: it goes on, and its save enters what the session
+// knows, but a node killed meanwhile would leave only the journal's older state. Also handed to
+// ctx.sysop_warning.
+void log_journal_not_kept(const Context& ctx, std::string_view name, engine::CalendarDate playing,
+                          std::string_view why);
 void log_session_ended(const Context& ctx, std::string_view how);
 
 }  // namespace screens

@@ -310,9 +310,17 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
     door.SetAttr(0x07);
 
     RedrawGame(session);
+    bool journal_failed = false;
     while (!game.GameOver) {
       HandleGameKey(session);
-      journal.update(game.TotalScore, game.CurrentFrame);
+      // The journal only guards against this node dying: a write that fails costs the game
+      // nothing, as its save enters what the session knows. The sysop hears of the first one.
+      try {
+        journal.update(game.TotalScore, game.CurrentFrame);
+      } catch (const records::IoError& e) {
+        if (!journal_failed) log_journal_not_kept(ctx, name, date, e.what());
+        journal_failed = true;
+      }
     }
   } catch (const door::SessionEnded&) {
     // The caller is gone (line dropped, a limit, the board's signal): the game counts as it

@@ -18,12 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ProcessSetup;
-using test_support::PtyProcess;
 using test_support::TempDir;
-using Ms = PtyProcess::Ms;
 
-constexpr Ms kWait(10000);
+constexpr test_support::PtyProcess::Ms kWait(10000);
 
 // unshare's arguments that run `argv` in `dir`, with a tmpfs of 1 MiB mounted over `dir` that
 // holds a board's site value and intro, and then is filled ("full") or made read-only ("ro").
@@ -81,7 +78,7 @@ TEST_P(SmallDisk, RefusedBeforeTheTitleAndOnlyTheSysopReadsWhy) {
   } else {
     door.insert(door.end(), {"-X", "-D", drop.string()});
   }
-  ProcessSetup setup;
+  test_support::ProcessSetup setup;
   setup.program = "/usr/bin/unshare";
   setup.args = SmallDiskCommand(data.path(), c.mode, door);
   setup.separate_stderr = true;
@@ -89,7 +86,7 @@ TEST_P(SmallDisk, RefusedBeforeTheTitleAndOnlyTheSysopReadsWhy) {
     setup.socket_fd = 0;
     setup.tcp = true;
   }
-  PtyProcess p(setup);
+  test_support::PtyProcess p(setup);
   if (c.own_server) p.type("\xFF\xFD\x01\xFF\xFD\x03");
   EXPECT_TRUE(p.wait_for_text(c.on_screen, kWait)) << p.stderr_output();
   EXPECT_EQ(p.wait_for_exit(kWait), 1);

@@ -21,6 +21,10 @@ TEST(SysopLogLines, GameAndSessionLinesCarryTimeNodeNameAndWhat) {
                                         "pnvlkeys.dat: No space left on device\r\n"),
             "2025-09-03 07:05:09 node 2 keys \"Di\" played 2025-09-01 not kept: pnvlkeys.dat: No "
             "space left on device\\x0d\\x0a");
+  EXPECT_EQ(screens::journal_not_kept_line(kAt, 3, "Ed", engine::encode_date(2025, 9, 2),
+                                           "./pnvljrn0123456789abcdef: Input/output error"),
+            "2025-09-03 07:05:09 node 3 journal \"Ed\" playing 2025-09-02 not kept: "
+            "./pnvljrn0123456789abcdef: Input/output error");
 }
 
 TEST(SysopLogLines, NamesAreQuotedWithControlBytesEscaped) {
