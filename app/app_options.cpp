@@ -1,6 +1,9 @@
 #include "app/app_options.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -10,7 +13,6 @@ namespace {
 enum class AppSwitch {
   Contact,
   Html,
-  // The commands (kCommands below).
   RebuildRecords,
   WriteBulletin,
   Verify,
@@ -27,67 +29,97 @@ enum class AppSwitch {
 
 constexpr int id(AppSwitch which) { return static_cast<int>(which); }
 
+// The kind of a command, which runs without a caller; a setting is no command.
+enum class Kind { Setting, Maintenance, Password, League };
+
+// An entry of the program's, and what it sets when it is a command.
+struct Entry {
+  door::Switch sw;
+  Kind kind = Kind::Setting;
+  Maintenance maintenance = Maintenance::None;
+  LeagueCommand league = LeagueCommand::None;
+};
+
 // Each is listed in the usage text after the door's switch it names, in this order.
-constexpr door::Switch kAppSwitches[] = {
-    {id(AppSwitch::Contact), 0, "contact", "TEXT", "sysop contact line for the about page",
-     "a text", "data"},
-    {id(AppSwitch::RebuildRecords), 0, "rebuild-records", "",
-     "rebuild the all-time records from the play log", "", "log"},
-    {id(AppSwitch::WriteBulletin), 0, "write-bulletin", "", "write the winners bulletin", "",
-     "log"},
-    {id(AppSwitch::Html), 0, "html", "", "with --write-bulletin: write it as HTML as well", "",
-     "log"},
-    {id(AppSwitch::Verify), 0, "verify", "", "check the data files and report what is wrong", "",
-     "log"},
-    {id(AppSwitch::Repair), 0, "repair", "", "mend damaged data files, keeping what can be read",
-     "", "log"},
-    {id(AppSwitch::ExportJson), 0, "export-json", "", "write the tournament data as JSON", "",
-     "log"},
-    {id(AppSwitch::LeagueKeygen), 0, "league-keygen", "", "league: make this board's key", "",
-     "log"},
-    {id(AppSwitch::LeagueCoordinatorKey), 0, "league-coordinator-key", "KEY",
-     "league: record the coordinator's key", "a key", "log"},
-    {id(AppSwitch::LeagueSignRoster), 0, "league-sign-roster", "FILE",
-     "league, board 1: sign the roster in FILE", "a roster file", "log"},
-    {id(AppSwitch::LeagueExchange), 0, "league-exchange", "", "league: exchange packets now", "",
-     "log"},
-    {id(AppSwitch::LeagueStatus), 0, "league-status", "", "league: each board's last packet", "",
-     "log"},
-    {id(AppSwitch::ResetPassword), 0, "reset-password", "NAME", "give a caller a new password",
-     "a name", "time-limit", true},
-    {id(AppSwitch::AddBoard), 0, "add-board", "TAG", "let a board send callers (--rlogin)",
-     "a board tag", "rlogin", true},
+constexpr Entry kEntries[] = {
+    {{id(AppSwitch::Contact), 0, "contact", "TEXT", "sysop contact line for the about page",
+      "a text", "data"}},
+    {{id(AppSwitch::RebuildRecords), 0, "rebuild-records", "",
+      "rebuild the all-time records from the play log", "", "log"},
+     Kind::Maintenance,
+     Maintenance::RebuildRecords},
+    {{id(AppSwitch::WriteBulletin), 0, "write-bulletin", "", "write the winners bulletin", "",
+      "log"},
+     Kind::Maintenance,
+     Maintenance::WriteBulletin},
+    {{id(AppSwitch::Html), 0, "html", "", "with --write-bulletin: write it as HTML as well", "",
+      "log"}},
+    {{id(AppSwitch::Verify), 0, "verify", "", "check the data files and report what is wrong", "",
+      "log"},
+     Kind::Maintenance,
+     Maintenance::Verify},
+    {{id(AppSwitch::Repair), 0, "repair", "", "mend damaged data files, keeping what can be read",
+      "", "log"},
+     Kind::Maintenance,
+     Maintenance::Repair},
+    {{id(AppSwitch::ExportJson), 0, "export-json", "", "write the tournament data as JSON", "",
+      "log"},
+     Kind::Maintenance,
+     Maintenance::ExportJson},
+    {{id(AppSwitch::LeagueKeygen), 0, "league-keygen", "", "league: make this board's key", "",
+      "log"},
+     Kind::League,
+     Maintenance::None,
+     LeagueCommand::Keygen},
+    {{id(AppSwitch::LeagueCoordinatorKey), 0, "league-coordinator-key", "KEY",
+      "league: record the coordinator's key", "a key", "log"},
+     Kind::League,
+     Maintenance::None,
+     LeagueCommand::CoordinatorKey},
+    {{id(AppSwitch::LeagueSignRoster), 0, "league-sign-roster", "FILE",
+      "league, board 1: sign the roster in FILE", "a roster file", "log"},
+     Kind::League,
+     Maintenance::None,
+     LeagueCommand::SignRoster},
+    {{id(AppSwitch::LeagueExchange), 0, "league-exchange", "", "league: exchange packets now", "",
+      "log"},
+     Kind::League,
+     Maintenance::None,
+     LeagueCommand::Exchange},
+    {{id(AppSwitch::LeagueStatus), 0, "league-status", "", "league: each board's last packet", "",
+      "log"},
+     Kind::League,
+     Maintenance::None,
+     LeagueCommand::Status},
+    {{id(AppSwitch::ResetPassword), 0, "reset-password", "NAME", "give a caller a new password",
+      "a name", "time-limit", true},
+     Kind::Password},
+    {{id(AppSwitch::AddBoard), 0, "add-board", "TAG", "let a board send callers (--rlogin)",
+      "a board tag", "rlogin", true},
+     Kind::Password},
 };
 
-// The commands, which run without a caller, and what each sets.
-struct Command {
-  AppSwitch sw;
-  Maintenance maintenance;
-  LeagueCommand league;
-  std::string_view kind;  // as the refusal of two at once names it
-};
-constexpr Maintenance kNoMaintenance = Maintenance::None;
-constexpr LeagueCommand kNoLeague = LeagueCommand::None;
-constexpr Command kCommands[] = {
-    {AppSwitch::RebuildRecords, Maintenance::RebuildRecords, kNoLeague, "maintenance "},
-    {AppSwitch::WriteBulletin, Maintenance::WriteBulletin, kNoLeague, "maintenance "},
-    {AppSwitch::Verify, Maintenance::Verify, kNoLeague, "maintenance "},
-    {AppSwitch::Repair, Maintenance::Repair, kNoLeague, "maintenance "},
-    {AppSwitch::ExportJson, Maintenance::ExportJson, kNoLeague, "maintenance "},
-    {AppSwitch::ResetPassword, kNoMaintenance, kNoLeague, ""},
-    {AppSwitch::AddBoard, kNoMaintenance, kNoLeague, ""},
-    {AppSwitch::LeagueKeygen, kNoMaintenance, LeagueCommand::Keygen, "league "},
-    {AppSwitch::LeagueCoordinatorKey, kNoMaintenance, LeagueCommand::CoordinatorKey, "league "},
-    {AppSwitch::LeagueSignRoster, kNoMaintenance, LeagueCommand::SignRoster, "league "},
-    {AppSwitch::LeagueExchange, kNoMaintenance, LeagueCommand::Exchange, "league "},
-    {AppSwitch::LeagueStatus, kNoMaintenance, LeagueCommand::Status, "league "},
-};
+// The entries' switches, as the door's parser reads them.
+constexpr auto kAppSwitches = [] {
+  std::array<door::Switch, std::size(kEntries)> switches{};
+  for (std::size_t i = 0; i < switches.size(); ++i) switches[i] = kEntries[i].sw;
+  return switches;
+}();
 
-const Command* find_command(const door::Switch& s) {
-  for (const Command& c : kCommands) {
-    if (s.id == id(c.sw)) return &c;
+const Entry& entry_of(const door::Switch& given) {
+  return kEntries[static_cast<std::size_t>(&given - kAppSwitches.data())];
+}
+
+// How the refusal of two commands at once names them.
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Maintenance:
+      return "maintenance ";
+    case Kind::League:
+      return "league ";
+    default:
+      return "";
   }
-  return nullptr;
 }
 
 bool has_control_bytes(const std::string& text) {
@@ -104,8 +136,8 @@ std::span<const door::Switch> AppSwitches::switches() const { return kAppSwitche
 // A second command of another name is refused: only the first would run.
 std::string AppSwitches::set_command(const door::Switch& given) {
   if (command_ != nullptr && command_ != &given) {
-    const std::string_view first = find_command(*command_)->kind;
-    const std::string_view kind = first == find_command(given)->kind ? first : "";
+    const Kind first = entry_of(*command_).kind;
+    const std::string_view kind = first == entry_of(given).kind ? kind_name(first) : "";
     return "only one " + std::string(kind) + "command at a time (--" +
            std::string(command_->long_name) + " and --" + std::string(given.long_name) + ")";
   }
@@ -115,14 +147,15 @@ std::string AppSwitches::set_command(const door::Switch& given) {
 
 std::string AppSwitches::apply(const door::Switch& given, const std::string& spelled,
                                const std::string& value) {
-  if (const Command* command = find_command(given)) {
+  const Entry& entry = entry_of(given);
+  if (entry.kind != Kind::Setting) {
     std::string problem = set_command(given);
     if (!problem.empty()) return problem;
-    if (command->maintenance != Maintenance::None) options_.maintenance = command->maintenance;
-    if (command->league != LeagueCommand::None) {
-      options_.league_command = command->league;
-      options_.league_argument = value;
-    }
+  }
+  if (entry.maintenance != Maintenance::None) options_.maintenance = entry.maintenance;
+  if (entry.league != LeagueCommand::None) {
+    options_.league_command = entry.league;
+    options_.league_argument = value;
   }
   switch (static_cast<AppSwitch>(given.id)) {
     case AppSwitch::Contact:
