@@ -65,21 +65,45 @@ Arrival read_arrival(const fs::path& path) {
   return arrival;
 }
 
-std::vector<Arrival> list_arrivals(const fs::path& inbound) {
+// A packet file in a directory, by its name, before any of it is read.
+struct Listed {
+  fs::path path;
+  PacketName name;
+};
+
+// The packet files of a directory by board and then sequence, so each board's packets come in
+// the order they are applied. Only names are read: each file is read when its turn comes, so an
+// exchange holds one packet at a time however many have arrived.
+std::vector<Listed> list_arrivals(const fs::path& inbound) {
   std::error_code error;
   fs::directory_iterator it(inbound, error);
   if (error) {
     throw IoError(inbound.string(), "cannot read the Inbound directory: " + error.message());
   }
-  std::vector<fs::path> paths;
+  std::vector<Listed> listed;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
-    if (parse_packet_file_name(it->path().filename().string())) paths.push_back(it->path());
+    if (const auto name = parse_packet_file_name(it->path().filename().string())) {
+      listed.push_back({it->path(), *name});
+    }
   }
-  std::sort(paths.begin(), paths.end());
-  std::vector<Arrival> arrivals;
-  for (const fs::path& path : paths) arrivals.push_back(read_arrival(path));
-  return arrivals;
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return std::tie(a.name.board, a.name.sequence, a.path) <
+           std::tie(b.name.board, b.name.sequence, b.path);
+  });
+  return listed;
+}
+
+// The header of a packet file, or fewer bytes when the file is shorter (or cannot be read).
+std::vector<uint8_t> read_header(const fs::path& path) {
+  std::vector<uint8_t> header(kPacketHeaderSize);
+  try {
+    const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
+    header.resize(read_at(file, header.data(), header.size(), 0));
+  } catch (const IoError&) {
+    header.clear();  // reported when the file's turn comes
+  }
+  return header;
 }
 
 // A game of this board's as the league log keys it: what the game is, never where it stood in
@@ -151,7 +175,7 @@ class Exchange {
     check_own_folders();
     load_state();
     finish_own_spool();
-    std::vector<Arrival> arrivals = list_arrivals(config_.inbound);
+    const std::vector<Listed> arrivals = list_arrivals(config_.inbound);
     take_newer_roster(arrivals);
     apply_arrivals(arrivals);
     write_own_packet();
@@ -374,7 +398,8 @@ class Exchange {
   void finish_own_spool() {
     std::error_code error;
     if (!fs::is_directory(spool_dir(), error)) return;
-    for (const Arrival& own : list_arrivals(spool_dir())) {
+    for (const Listed& listed : list_arrivals(spool_dir())) {
+      const Arrival own = read_arrival(listed.path);
       const PacketCheck check =
           check_packet(own.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->board != config_.board) continue;
@@ -385,9 +410,12 @@ class Exchange {
     }
   }
 
-  void take_newer_roster(const std::vector<Arrival>& arrivals) {
+  // Before any packet is applied, so that packets checked after it are checked against it.
+  void take_newer_roster(const std::vector<Listed>& arrivals) {
     const std::optional<PublicKey> coordinator = read_coordinator_key(dir_);
-    for (const Arrival& arrival : arrivals) {
+    for (const Listed& listed : arrivals) {
+      if (!packet_header_carries_roster(read_header(listed.path))) continue;
+      const Arrival arrival = read_arrival(listed.path);
       const PacketCheck check =
           check_packet(arrival.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->roster.empty() || !coordinator) continue;
@@ -417,10 +445,15 @@ class Exchange {
     report_.fault = true;
   }
 
-  void apply_arrivals(const std::vector<Arrival>& arrivals) {
-    std::map<int, std::map<uint32_t, std::pair<const Arrival*, Packet>>> by_board;
+  // One packet at a time, each board's in sequence order: checked, then applied, kept waiting
+  // for a gap, or set aside. The league log's staged packets are written out whenever they
+  // pass kStageLimit, so memory stays about one packet's worth however many arrive.
+  void apply_arrivals(const std::vector<Listed>& arrivals) {
+    static constexpr std::size_t kStageLimit = 8u << 20;
     for (auto& [board, entry] : state_.boards) entry.waiting_from = 0;
-    for (const Arrival& arrival : arrivals) {
+    std::set<int> seen;  // boards whose first good packet of this run was seen
+    for (const Listed& listed : arrivals) {
+      const Arrival arrival = read_arrival(listed.path);
       if (!arrival.unreadable.empty()) {
         refuse(arrival, arrival.unreadable);
         continue;
@@ -444,54 +477,52 @@ class Exchange {
         refuse(arrival, check.reason);
         continue;
       }
-      const std::optional<PacketName> named = parse_packet_file_name(arrival.name);
-      if (named->league != check.packet->league || named->board != check.packet->board ||
-          named->sequence != check.packet->sequence) {
+      const Packet& packet = *check.packet;
+      if (listed.name.league != packet.league || listed.name.board != packet.board ||
+          listed.name.sequence != packet.sequence) {
         refuse(arrival, "its name does not match the packet inside (board " +
-                            std::to_string(check.packet->board) + ", packet " +
-                            std::to_string(check.packet->sequence) + ")");
+                            std::to_string(packet.board) + ", packet " +
+                            std::to_string(packet.sequence) + ")");
         continue;
       }
-      if (check.packet->board == config_.board) {
+      const int board = packet.board;
+      const uint32_t sequence = packet.sequence;
+      if (board == config_.board) {
         say("ignored " + arrival.name + ": this board's own packet came back; removed");
         done_.push_back(arrival.path);
         continue;
       }
-      by_board[check.packet->board][check.packet->sequence] = {&arrival, std::move(*check.packet)};
-    }
-    for (auto& [board, packets] : by_board) {
       BoardState& entry = state_.boards[board];
-      if (entry.last_sequence == 0) start_late(board, packets.begin()->first, arrivals, entry);
-      for (auto& [sequence, item] : packets) {
-        const Arrival& arrival = *item.first;
-        const Packet& packet = item.second;
-        if (sequence <= entry.last_sequence) {
-          say("duplicate " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
-              std::to_string(sequence) + " was applied before; removed");
-          ++duplicates_;
-          done_.push_back(arrival.path);
-        } else if (sequence == entry.last_sequence + 1) {
-          const std::vector<int> onward = roster_.forward_to(config_.board, board);
-          for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
-          // A packet already in the league log (from a run that died before writing the state)
-          // raised last_sequence when the state was loaded, so it is a duplicate above.
-          log_->stage_packet(board, sequence, league_games(packet));
-          entry.last_sequence = sequence;
-          entry.last_heard = now_;
-          std::string line = "applied " + arrival.name + ": board " + std::to_string(board) +
-                             "'s packet " + std::to_string(sequence) + ", " +
-                             plural(packet.games.size(), "game", "games");
-          if (!onward.empty()) line += "; passed on to board " + boards_text(onward);
-          say(line);
-          ++applied_;
-          done_.push_back(arrival.path);
-        } else {
-          if (entry.waiting_from == 0) entry.waiting_from = sequence;
-          say("waiting " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
-              std::to_string(sequence) + " waits for its packet " +
-              std::to_string(entry.last_sequence + 1));
-          ++waiting_;
-        }
+      if (seen.insert(board).second && entry.last_sequence == 0) {
+        start_late(board, sequence, arrivals, entry);
+      }
+      if (sequence <= entry.last_sequence) {
+        say("duplicate " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
+            std::to_string(sequence) + " was applied before; removed");
+        ++duplicates_;
+        done_.push_back(arrival.path);
+      } else if (sequence == entry.last_sequence + 1) {
+        const std::vector<int> onward = roster_.forward_to(config_.board, board);
+        for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
+        // A packet already in the league log (from a run that died before writing the state)
+        // raised last_sequence when the state was loaded, so it is a duplicate above.
+        log_->stage_packet(board, sequence, league_games(packet));
+        if (log_->staged_size() > kStageLimit) log_->commit();
+        entry.last_sequence = sequence;
+        entry.last_heard = now_;
+        std::string line = "applied " + arrival.name + ": board " + std::to_string(board) +
+                           "'s packet " + std::to_string(sequence) + ", " +
+                           plural(packet.games.size(), "game", "games");
+        if (!onward.empty()) line += "; passed on to board " + boards_text(onward);
+        say(line);
+        ++applied_;
+        done_.push_back(arrival.path);
+      } else {
+        if (entry.waiting_from == 0) entry.waiting_from = sequence;
+        say("waiting " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
+            std::to_string(sequence) + " waits for its packet " +
+            std::to_string(entry.last_sequence + 1));
+        ++waiting_;
       }
     }
   }
@@ -500,12 +531,12 @@ class Exchange {
   // the roster listed it: the first it receives of a board it has not heard from starts that
   // board's packets here. Not while a packet of that board with a lower number is still
   // arriving. A board in the league from its Start month waits for every board's packet 1.
-  void start_late(int board, uint32_t first, const std::vector<Arrival>& arrivals,
+  // (A lower packet that could not be read or was refused has been moved aside by now.)
+  void start_late(int board, uint32_t first, const std::vector<Listed>& arrivals,
                   BoardState& entry) {
     if (first <= 1 || !joined_late(config_)) return;
-    for (const Arrival& arrival : arrivals) {
-      const std::optional<PacketName> named = parse_packet_file_name(arrival.name);
-      if (named->board == board && named->sequence < first && arrival.unreadable.empty() &&
+    for (const Listed& arrival : arrivals) {
+      if (arrival.name.board == board && arrival.name.sequence < first &&
           fs::exists(arrival.path)) {
         return;
       }

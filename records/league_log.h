@@ -82,6 +82,8 @@ class LeagueLogWriter {
   // keeps the whole packets before the cut. Staged packets are not seen by the questions above.
   void stage_packet(int board, uint32_t sequence, const std::vector<LeagueGame>& games);
   void commit();
+  // Bytes staged and not yet committed.
+  std::size_t staged_size() const { return staged_.size(); }
 
  private:
   template <class OnRecord>

@@ -131,6 +131,12 @@ std::string league_game_problem(const uint8_t* record, engine::CalendarDate firs
   return "";
 }
 
+bool packet_header_carries_roster(std::span<const uint8_t> header) {
+  return header.size() >= kPacketHeaderSize &&
+         std::memcmp(header.data(), kMagic, sizeof kMagic) == 0 &&
+         get_u32_le(header.data() + kRosterSizeAt) != 0;
+}
+
 PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roster& roster,
                          engine::CalendarDate first_date, engine::CalendarDate latest) {
   if (bytes.size() < kPacketHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {

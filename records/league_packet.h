@@ -75,6 +75,9 @@ std::string packet_roster_text(std::span<const uint8_t> bytes);
 
 // The header's (league, board, sequence) without any check beyond the layout, to name a file.
 std::optional<PacketName> packet_header_name(std::span<const uint8_t> bytes);
+// Whether the header (the first kPacketHeaderSize bytes of a file) announces a roster; no
+// other check. An exchange reads whole only the packets that carry one before the others.
+bool packet_header_carries_roster(std::span<const uint8_t> header);
 
 // Why a 64-byte play record cannot be a game of a league whose first day is first_date: the
 // first fault --verify finds in it (records/record_checks.h, with latest its last plausible
