@@ -519,9 +519,15 @@ class Exchange {
         done_.push_back(arrival.path);
       } else {
         if (entry.waiting_from == 0) entry.waiting_from = sequence;
+        // Nothing of that board applied yet: a board that joined after the league started
+        // and did not say so waits for packets that were never sent to it.
+        const char* hint = entry.last_sequence == 0 && !joined_late(config_)
+                               ? " (if this board joined the league after it started, give "
+                                 "league.cfg a Joined line)"
+                               : "";
         say("waiting " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
             std::to_string(sequence) + " waits for its packet " +
-            std::to_string(entry.last_sequence + 1));
+            std::to_string(entry.last_sequence + 1) + hint);
         ++waiting_;
       }
     }

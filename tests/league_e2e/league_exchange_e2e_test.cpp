@@ -244,7 +244,9 @@ TEST_F(LeagueFaults, OutOfOrderWaitsForTheGapAndEndsTheSame) {
   league_test::deliver(league_.inbound(1), second.first, second.second);
   const RunResult waiting = league_.exchange(1);
   EXPECT_EQ(waiting.exit_code, 0);
-  EXPECT_TRUE(has_line(waiting, "waiting " + second.first, "waits for its packet 1"))
+  EXPECT_TRUE(has_line(waiting, "waiting " + second.first,
+                       "waits for its packet 1 (if this board joined the league after it "
+                       "started, give league.cfg a Joined line)"))
       << waiting.out;
   EXPECT_TRUE(board2_at_board1().empty());
   const RunResult status = league_.status(1);
