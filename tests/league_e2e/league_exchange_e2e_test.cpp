@@ -145,6 +145,8 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
        "board 5 is not in the roster"},
       {"a roster not signed by the coordinator", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, rogue_roster), "not signed by the recorded coordinator key"},
+      {"one byte more than announced", name, bytes + "x",
+       "holds 1 byte more than its header announces"},
       {"a score above 300", records::packet_file_name(7, 2, 1),
        sign_as(board2, 7, 2, 1, "", {"Ann", league_test::day_of_start_month(3), 301, 10}),
        "game 1 cannot be a game of the league: score 301 is outside 0 to 300"},
@@ -179,7 +181,7 @@ TEST_F(LeagueFaults, RefusedPacketsAreReportedOnceAndApplyNothing) {
     const RunResult again = league_.exchange(1);
     EXPECT_EQ(again.exit_code, 0) << again.out;
   }
-  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 11u);
+  EXPECT_EQ(files_in(league_.dir(1) / "league.bad").size(), 12u);
 
   // The packet as sent is still good.
   league_test::deliver(league_.inbound(1), name, bytes);

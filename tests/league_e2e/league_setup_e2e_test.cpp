@@ -55,12 +55,20 @@ TEST(LeagueSetUp, KeygenSaysWhichJoinedDayKeepsTheCardsOfGamesAlreadyPlayed) {
 
 TEST(LeagueSetUp, ALeagueOfOneBoardSaysItHasNoOtherBoardToSendTo) {
   const league_test::League league({{1, 0}});
+  const RunResult signed_roster =
+      league_test::run_pinvale({"--data", league.dir(1).string(), "--league-sign-roster",
+                                (league.root() / "roster.txt").string()});
+  EXPECT_EQ(signed_roster.exit_code, 0) << signed_roster.err;
+  EXPECT_TRUE(has_line(signed_roster,
+                       "Signed league.nodes: serial 2, 1 board. The next exchange "
+                       "sends it to every board."))
+      << signed_roster.out;
   league.generate_games(1, 3, 1);
   const RunResult run = league.exchange(1);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_TRUE(has_line(run,
                        "wrote pnvl-007-001-0000000001.lpk: this board's packet 1, 3 games "
-                       "and roster serial 1; no other board in the roster to send it to"))
+                       "and roster serial 2; no other board in the roster to send it to"))
       << run.out;
 }
 
