@@ -13,6 +13,7 @@
 #include "engine/daily_seed.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
+#include "records/ftn_address.h"
 #include "records/site_value.h"
 
 namespace records {
@@ -122,35 +123,6 @@ std::optional<engine::CalendarDate> parse_day(std::string_view text) {
   return engine::encode_date(year, month, static_cast<int>(*day));
 }
 
-// One part of a network address: digits only, 0 to 32767.
-bool address_part(std::string_view text) {
-  if (text.empty() || text.size() > 5) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return whole_number(text, 0, 32767).has_value();
-}
-
-// "Z:N/F" or "Z:N/F.P", the FidoNet-style address of the uplink; the zone is at least 1.
-bool valid_address(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  const std::size_t slash = text.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) {
-    return false;
-  }
-  const std::string_view zone = text.substr(0, colon);
-  const std::string_view net = text.substr(colon + 1, slash - colon - 1);
-  std::string_view node = text.substr(slash + 1);
-  std::string_view point;
-  if (const std::size_t dot = node.find('.'); dot != std::string_view::npos) {
-    point = node.substr(dot + 1);
-    node = node.substr(0, dot);
-    if (!address_part(point)) return false;
-  }
-  return address_part(zone) && address_part(net) && address_part(node) &&
-         whole_number(zone, 1, 32767).has_value();
-}
-
 bool has_control_byte(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -255,7 +227,7 @@ LeagueConfigResult parse_league_config(std::string_view text,
         break;
       }
       case Key::Uplink:
-        if (!valid_address(value)) {
+        if (!parse_ftn_address(value)) {
           return failed(
               at_line(line_number, bad_value + " is not an address written Z:N/F or Z:N/F.P"));
         }
