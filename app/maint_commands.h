@@ -51,6 +51,14 @@ struct ExportData {
 
 std::string export_json(const ExportData& data);
 
+// What the export holds, read from ctx.dir as of ctx.now (ctx's streams are not used). Throws
+// records::IoError, or records::LeagueConfigError for a league.cfg that cannot be used.
+ExportData gather_export(const MaintenanceContext& ctx);
+
+// The same as a web page (HTML5, UTF-8, names escaped): the month's standings, its daily
+// winners, the all-time records and on a league board the league's tables.
+std::string standings_page(const ExportData& data);
+
 // "2025-09-13T14:05:09-04:00".
 std::string iso8601(const door::LocalTime& time);
 

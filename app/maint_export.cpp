@@ -209,7 +209,7 @@ std::string export_json(const ExportData& data) {
   return out;
 }
 
-int export_json_command(const MaintenanceContext& ctx) {
+ExportData gather_export(const MaintenanceContext& ctx) {
   ExportData data;
   data.data_directory = absolute_data_directory(ctx);
   data.generated = ctx.now;
@@ -261,7 +261,11 @@ int export_json_command(const MaintenanceContext& ctx) {
     }
   }
   data.league = league_export(ctx.dir, data.year, data.month);
-  ctx.out << export_json(data);
+  return data;
+}
+
+int export_json_command(const MaintenanceContext& ctx) {
+  ctx.out << export_json(gather_export(ctx));
   return kExitOk;
 }
 

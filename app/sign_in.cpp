@@ -66,7 +66,7 @@ bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
 bool sign_in(screens::Context& ctx, const door::Options& options,
              const std::optional<door::RloginUser>& rlogin) {
   if (rlogin) return sign_in_from_board(ctx, *rlogin);
-  if (!options.serve && !options.inetd) return true;
+  if (!door::is_server_mode(options)) return true;
   ctx.door.set_signing_in(true);
   const std::optional<std::string> name =
       screens::log_in(ctx, [] { return static_cast<int64_t>(std::time(nullptr)); });

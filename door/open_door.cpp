@@ -113,7 +113,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 
   // A relative -D path is relative to where the board started us, whatever --data says.
   // The server modes have no board in front: callers sign in instead.
-  const bool server = options.serve || options.inetd;
+  const bool server = is_server_mode(options);
   std::optional<DropData> drop;
   std::optional<std::filesystem::path> drop_path;
   if (options.dropfile) {
@@ -138,7 +138,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 
   // The listening parent is the program's to start (serve_callers); each of its callers'
   // processes comes back with open_caller_door.
-  if (options.serve) return OpenOutcome{nullptr, 0, options, false, true};
+  if (options.serve || options.web) return OpenOutcome{nullptr, 0, options, false, true};
   const StdinFacts in{io.input_fd, is_socket_fd(io.input_fd), stdin_is_caller(io.input_fd)};
   const ChannelChoice channel =
       channel_for(options, drop, in, [](int fd) { return is_connected_socket(fd); });
@@ -222,7 +222,7 @@ ChannelChoice channel_for(const Options& options, const std::optional<DropData>&
 SessionSettings settings_for(const Options& options, const std::optional<DropData>& drop,
                              ChannelKind channel) {
   // The server modes have no board in front: callers sign in, and we speak telnet's side.
-  const bool server = options.serve || options.inetd;
+  const bool server = is_server_mode(options);
   SessionSettings s;
   s.local = channel == ChannelKind::Local;
   s.probe_charset = should_probe_charset(options, drop);
@@ -232,8 +232,10 @@ SessionSettings settings_for(const Options& options, const std::optional<DropDat
   config.telnet_server = options.telnet_server || (server && !options.rlogin);
   // With --rlogin a board sends each caller and takes them back afterwards.
   config.standalone = server && !options.rlogin;
+  // The web page's terminal is UTF-8 (and its bytes come raw: open_caller_door's Raw).
   config.encoding = options.encoding.value_or(
-      s.local ? Encoding::Utf8 : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
+      s.local || options.web ? Encoding::Utf8
+                             : (drop && drop->charset ? *drop->charset : Encoding::Cp437));
   config.limits = !s.local;
   config.echo_messages_to_stderr = !s.local;
   config.echo_input = !options.no_echo;

@@ -35,6 +35,9 @@ enum class SwitchId {
   MaxCallers,
   TimeLimit,
   Rlogin,
+  Web,
+  TlsCert,
+  TlsKey,
   Help,
 };
 
@@ -66,11 +69,17 @@ constexpr Switch kSwitches[] = {
     {id(SwitchId::Serve), 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers",
      "a port, or an address and a port"},
     {id(SwitchId::Inetd), 0, "inetd", "", "no board: one caller on standard input (inetd)"},
-    {id(SwitchId::MaxCallers), 0, "max-callers", "N", "with --serve: callers at once (10)",
+    {id(SwitchId::MaxCallers), 0, "max-callers", "N", "with --serve or --web: callers at once (10)",
      "a number"},
     {id(SwitchId::TimeLimit), 0, "time-limit", "MINUTES", "no board: minutes a call (60)",
      "a number"},
     {id(SwitchId::Rlogin), 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
+    {id(SwitchId::Web), 0, "web", "[ADDR:]PORT", "no board: play in a web browser (HTTP here)",
+     "a port, or an address and a port"},
+    {id(SwitchId::TlsCert), 0, "tls-cert", "FILE", "with --web: HTTPS with this certificate (PEM)",
+     "a path"},
+    {id(SwitchId::TlsKey), 0, "tls-key", "FILE", "with --web: the certificate's private key (PEM)",
+     "a path"},
     {id(SwitchId::Help), 'h', "help", "", "show this help (also /? and -?)"},
 };
 
@@ -300,18 +309,49 @@ class Parser {
   // The server modes stand in for a board: no drop file, no other connection, and their own
   // switches only with them.
   bool server_mode_fits() {
-    const bool server = options_.serve || options_.inetd;
-    if (options_.serve && options_.inetd)
-      return fail("--serve and --inetd cannot be used together");
+    const bool server = is_server_mode(options_);
+    if ((options_.serve ? 1 : 0) + (options_.inetd ? 1 : 0) + (options_.web ? 1 : 0) > 1) {
+      return fail("--serve, --inetd and --web cannot be used together");
+    }
     if (server && (options_.dropfile || options_.local || options_.stdio || options_.socket_fd)) {
-      return fail(std::string(options_.serve ? "--serve" : "--inetd") +
+      return fail(std::string(options_.serve ? "--serve"
+                              : options_.web ? "--web"
+                                             : "--inetd") +
                   " takes no drop file, -L, -X or -S: callers sign in with accounts");
     }
-    if (max_callers_given_ && !options_.serve) return fail("--max-callers goes with --serve");
-    if (options_.rlogin && !server) return fail("--rlogin goes with --serve or --inetd");
+    if (max_callers_given_ && !options_.serve && !options_.web) {
+      return fail("--max-callers goes with --serve or --web");
+    }
+    if (options_.rlogin && (!server || options_.web)) {
+      return fail("--rlogin goes with --serve or --inetd");
+    }
+    if ((options_.tls_cert || options_.tls_key) && !options_.web) {
+      return fail("--tls-cert and --tls-key go with --web");
+    }
+    if (options_.tls_cert.has_value() != options_.tls_key.has_value()) {
+      return fail("--tls-cert and --tls-key go together");
+    }
+    // Plain HTTP carries passwords in the clear: only this machine's callers (or a reverse
+    // proxy on it) unless the sysop names the address to listen on.
+    if (options_.web && !options_.tls_cert && options_.web->host.empty()) {
+      options_.web->host = "127.0.0.1";
+    }
     if (options_.time_limit_minutes && !server) {
       return fail("--time-limit goes with --serve or --inetd (a board's drop file gives the time)");
     }
+    return true;
+  }
+
+  bool set_listen_address(const Token& token, std::optional<ListenAddress>& out) {
+    out = parse_listen_address(*token.value);
+    if (out) return true;
+    return fail(token.spelled + ": " + in_quotes(*token.value) +
+                " is not PORT, ADDRESS:PORT or [IPV6]:PORT");
+  }
+
+  bool set_file(const Token& token, std::optional<std::string>& out) {
+    if (token.value->empty()) return fail(token.spelled + ": the file name is empty");
+    out = *token.value;
     return true;
   }
 
@@ -386,12 +426,13 @@ class Parser {
         options_.log_file = value;
         return true;
       case SwitchId::Serve:
-        options_.serve = parse_listen_address(value);
-        if (!options_.serve) {
-          return fail(token.spelled + ": " + in_quotes(value) +
-                      " is not PORT, ADDRESS:PORT or [IPV6]:PORT");
-        }
-        return true;
+        return set_listen_address(token, options_.serve);
+      case SwitchId::Web:
+        return set_listen_address(token, options_.web);
+      case SwitchId::TlsCert:
+        return set_file(token, options_.tls_cert);
+      case SwitchId::TlsKey:
+        return set_file(token, options_.tls_key);
       case SwitchId::Inetd:
         options_.inetd = true;
         return true;

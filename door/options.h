@@ -36,7 +36,17 @@ struct Options {
   int max_callers = 10;                   // --max-callers N, with --serve
   std::optional<int> time_limit_minutes;  // --time-limit MINUTES a call, with --serve/--inetd
   bool rlogin = false;  // --rlogin, with --serve/--inetd: boards send callers over RLogin
+  // --web [ADDR:]PORT: the web front door, one process a connection. Without TLS and without an
+  // address it listens on 127.0.0.1 only (host set so), as passwords would cross in the clear.
+  std::optional<ListenAddress> web;
+  std::optional<std::string> tls_cert;  // --tls-cert FILE, with --web (and --tls-key)
+  std::optional<std::string> tls_key;   // --tls-key FILE
 };
+
+// A server mode: no board in front, callers sign in with accounts.
+inline bool is_server_mode(const Options& options) {
+  return options.serve || options.inetd || options.web;
+}
 
 struct OptionsError {
   std::string message;  // one line, for stderr, followed by the usage

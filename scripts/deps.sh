@@ -28,3 +28,18 @@ TEST_PACKAGES+=(systemd)
 TEST_PACKAGES+=(nlohmann-json3-dev)
 # strace: the league's kill-point test kills the exchange at each of its file calls
 TEST_PACKAGES+=(strace)
+# --web: HTTP, WebSocket and TLS through libwebsockets
+BUILD_PACKAGES+=(libwebsockets-dev)
+# The web front door's tests: headless chromium with its driver, the selenium module, a font with
+# the box drawing and suit glyphs, and openssl to make a test certificate
+TEST_PACKAGES+=(chromium chromium-driver python3-selenium fonts-dejavu-core openssl)
+
+# The web page's terminal emulator, xterm.js, from the npm registry as www/package-lock.json pins
+# it (Debian's nodejs and npm only where npm is missing). Run before cmake configures.
+install_web_page() {
+  command -v npm >/dev/null 2>&1 || install_missing nodejs npm
+  if [ ! -e www/node_modules/@xterm/xterm/lib/xterm.js ] ||
+     [ www/package-lock.json -nt www/node_modules/.package-lock.json ]; then
+    (cd www && npm ci --no-audit --no-fund)
+  fi
+}

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}"
+install_web_page
 
 cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPINVALE_TESTS=OFF -DPINVALE_BENCH=OFF >/dev/null

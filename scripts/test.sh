@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 set -e
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_web_page
 set +e
 
 jobs="${JOBS:-$(nproc)}"

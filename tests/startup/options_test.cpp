@@ -36,6 +36,8 @@ std::string summary(const Options& o) {
   if (o.time_limit_minutes) out << "time-limit=" << *o.time_limit_minutes << " ";
   if (o.rlogin) out << "rlogin ";
   if (o.log_file) out << "log=" << *o.log_file << " ";
+  if (o.web) out << "web=" << o.web->host << "|" << o.web->port << " ";
+  if (o.tls_cert) out << "cert=" << *o.tls_cert << " key=" << *o.tls_key << " ";
   std::string text = out.str();
   if (!text.empty()) text.pop_back();
   return text;
@@ -100,6 +102,10 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--inetd", "--data", "d", "--time-limit=1440"}, "data=d inetd time-limit=1440"},
       {{"--serve", "513", "--rlogin"}, "serve=|513 rlogin"},
       {{"--rlogin", "--inetd"}, "inetd rlogin"},
+      // Plain HTTP listens on loopback alone unless the sysop names the address.
+      {{"--web", "8080"}, "web=127.0.0.1|8080"},
+      {{"--web", "0.0.0.0:8080", "--max-callers", "3"}, "max-callers=3 web=0.0.0.0|8080"},
+      {{"--web=8443", "--tls-cert", "c.pem", "--tls-key=k.pem"}, "web=|8443 cert=c.pem key=k.pem"},
       {{"-L", "-N", "2", "--utf8", "--data", "d", "-D", "x/door32.sys"},
        "local node=2 dropfile=x/door32.sys data=d utf8"},
       // Help wins over everything after it, so "/?" always shows the usage.
@@ -162,12 +168,20 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--serve", "::1:23"}, "--serve: \"::1:23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
       {{"--serve", ":23"}, "--serve: \":23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
       {{"--serve", "[::1]23"}, "--serve: \"[::1]23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
-      {{"--serve", "23", "--inetd"}, "--serve and --inetd cannot be used together"},
+      {{"--serve", "23", "--inetd"}, "--serve, --inetd and --web cannot be used together"},
       {{"--serve", "23", "-D", "door32.sys"},
        "--serve takes no drop file, -L, -X or -S: callers sign in with accounts"},
       {{"--inetd", "-L"},
        "--inetd takes no drop file, -L, -X or -S: callers sign in with accounts"},
-      {{"--inetd", "--max-callers", "3"}, "--max-callers goes with --serve"},
+      {{"--inetd", "--max-callers", "3"}, "--max-callers goes with --serve or --web"},
+      {{"--web", "80", "--serve", "23"}, "--serve, --inetd and --web cannot be used together"},
+      {{"--web", "80", "-L"},
+       "--web takes no drop file, -L, -X or -S: callers sign in with accounts"},
+      {{"--web", "80", "--rlogin"}, "--rlogin goes with --serve or --inetd"},
+      {{"--web", "www"}, "--web: \"www\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--tls-cert", "c.pem", "--tls-key", "k.pem"}, "--tls-cert and --tls-key go with --web"},
+      {{"--web", "443", "--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--web", "443", "--tls-key", ""}, "--tls-key: the file name is empty"},
       {{"--serve", "23", "--max-callers", "0"}, "--max-callers: \"0\" is not within 1 to 1000"},
       {{"--time-limit", "30"},
        "--time-limit goes with --serve or --inetd (a board's drop file gives the time)"},

@@ -1,0 +1,72 @@
+#include "app/web_front_door.h"
+
+#include <sstream>
+
+#include "app/maint_commands.h"
+#include "app/maintenance.h"
+#include "web/page_files.h"
+
+namespace app {
+namespace {
+
+// A page opens a few connections at once for its files besides the one its WebSocket stays
+// on; they close within seconds. The listener lets in this many beyond the callers.
+constexpr int kPageConnections = 16;
+
+}  // namespace
+
+std::string WebFrontDoor::prepare(const door::Options& options, std::FILE* log) {
+  data_dir_ = options.data_dir.value_or("");
+  settings_.page_dir = web::page_directory();
+  const std::vector<std::string> missing = web::missing_page_files(settings_.page_dir);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    return "--web: the web page's files are not all in " + settings_.page_dir.string() +
+           " (missing " + names + "): install them with cmake --install";
+  }
+  if (options.tls_cert) {
+    if (const std::optional<std::string> error =
+            web::check_tls_files(*options.tls_cert, *options.tls_key)) {
+      return "--web: " + *error;
+    }
+    settings_.tls_cert = *options.tls_cert;
+    settings_.tls_key = *options.tls_key;
+  }
+  slots_ = std::make_unique<door::CallerSlots>(options.max_callers);
+  settings_.slots = slots_.get();
+  settings_.standings = this;
+  settings_.log = log;
+  std::fprintf(log, "pinvale: the web page is %s, %s\n",
+               options.tls_cert ? "on HTTPS" : "on plain HTTP",
+               options.tls_cert || options.web->host != "127.0.0.1"
+                   ? "open to every caller who can reach the address"
+                   : "for this machine only (name an address, or give --tls-cert and "
+                     "--tls-key, to take callers from elsewhere)");
+  std::fflush(log);
+  return {};
+}
+
+int WebFrontDoor::connections_at_once(const door::Options& options) const {
+  return options.max_callers + kPageConnections;
+}
+
+int WebFrontDoor::take(int connection_fd, int& exit_code) {
+  const web::WebOutcome outcome = web::serve_web_connection(connection_fd, settings_);
+  exit_code = outcome.exit_code;
+  return outcome.door_fd;
+}
+
+std::string WebFrontDoor::standings_page() {
+  std::ostringstream unused;
+  const MaintenanceContext ctx{data_dir_, system_local_time(), unused, unused};
+  return app::standings_page(gather_export(ctx));
+}
+
+std::string WebFrontDoor::standings_json() {
+  std::ostringstream unused;
+  const MaintenanceContext ctx{data_dir_, system_local_time(), unused, unused};
+  return export_json(gather_export(ctx));
+}
+
+}  // namespace app
