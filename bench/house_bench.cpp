@@ -1,8 +1,9 @@
-// The house player's speed and strength. Speed: what a process solves before its first house
-// move (every frame's table), and one whole house game once it has, timed on one core. Strength:
-// every date of a range (2024-2026 by default) for one site value, played by the house and by each
-// simple policy through the real game; each player's mean, median, spread and score distribution,
-// and the house's lead over the best simple policy, are printed at the end.
+// The house player's speed and strength. Speed: one whole house game, and what the frame solver
+// (the yardstick of tests/support/engine/) solves before its first move (every frame's table),
+// timed on one core. Strength: every date of a range (2024-2026 by default) for one site value,
+// played by the house, the frame solver and each simple policy through the real game; each
+// player's mean, median, spread and score distribution, and the house's lead over the best simple
+// policy, are printed at the end.
 //
 //   pinvale_house_bench [--first=2024-01-01] [--last=2026-12-31] [--site=12345]
 //                       [--every=N (every Nth date of the range)]
