@@ -131,13 +131,23 @@ class BadInput(unittest.TestCase):
         plain = self.exchange(b"GET /door HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
         self.assertEqual(self.status_of(plain), 404)
 
+        # A message far past any key press: the server closes with 1009 (message too big).
+        self.assertEqual(self.close_code_after(0x82, os.urandom(64 * 1024)), 1009)
+        # A text message that is not UTF-8: 1007 (invalid payload).
+        self.assertEqual(self.close_code_after(0x81, b"\xff\xfe keys"), 1007)
+
+    def close_code_after(self, first_byte, payload):
+        """Opens the door's WebSocket, sends one masked frame, and gives the code of the close
+        frame the server answers with (None when it sends none)."""
         s, head = self.upgrade("/door")
         self.assertEqual(self.status_of(head), 101, head[:200])
-        # A message far past any key press: the server closes with 1009 (message too big).
-        payload = os.urandom(64 * 1024)
         mask = os.urandom(4)
         masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
-        s.sendall(struct.pack("!BBQ", 0x82, 0x80 | 127, len(payload)) + mask + masked)
+        if len(payload) < 126:
+            header = struct.pack("!BB", first_byte, 0x80 | len(payload))
+        else:
+            header = struct.pack("!BBQ", first_byte, 0x80 | 127, len(payload))
+        s.sendall(header + mask + masked)
         received = head.split(b"\r\n\r\n", 1)[1]
         deadline = time.monotonic() + HEADER_TIMEOUT_S + SLACK_S
         close_code = None
@@ -160,7 +170,7 @@ class BadInput(unittest.TestCase):
                 if opcode == 0x8 and length >= 2:
                     close_code = struct.unpack_from("!H", received, start)[0]
                 at = start + length
-        self.assertEqual(close_code, 1009)
+        return close_code
 
 
 if __name__ == "__main__":
