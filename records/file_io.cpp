@@ -300,10 +300,11 @@ void rename_file(const std::filesystem::path& from, const std::filesystem::path&
   if (::rename(from.c_str(), to.c_str()) != 0) throw_io_error(from.string(), errno);
 }
 
-bool link_new_name(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) return true;
-  if (errno != EEXIST) throw_io_error(to.string(), errno);
-  return false;
+NewName link_new_name(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return NewName::Made;
+  if (errno == EEXIST) return NewName::Taken;
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) return NewName::NoLinks;
+  throw_io_error(to.string(), errno);
 }
 
 bool rename_on_one_file_system(const std::filesystem::path& from, const std::filesystem::path& to) {

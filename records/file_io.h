@@ -162,8 +162,10 @@ void create_durably(const std::filesystem::path& path);
 // failure for remove_file (another cleaner got there first).
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_file(const std::filesystem::path& path);
-// Gives the file at from a second name, to (link(2)); false when something is at to already.
-bool link_new_name(const std::filesystem::path& from, const std::filesystem::path& to);
+// Gives the file at from a second name, to (link(2)): Made, Taken when something is at to
+// already, NoLinks when the file system has no hard links.
+enum class NewName { Made, Taken, NoLinks };
+NewName link_new_name(const std::filesystem::path& from, const std::filesystem::path& to);
 // rename_file, but false (nothing done) when the two are on different file systems.
 bool rename_on_one_file_system(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -74,18 +74,24 @@ class BusyFlag {
   // The flag appears with its process id in it or not at all: written under a temporary name
   // and linked to the flag's name, which fails when a flag is there. A flag seen empty would
   // name no owner, and one left by a run killed while making it would hold the link for ever.
+  // A file system without hard links gets the flag made in place, then written.
   explicit BusyFlag(fs::path path) : path_(std::move(path)) {
     remove_stale_temporaries_in(path_.parent_path(),
                                 [&](std::string_view name) { return name == path_.filename(); });
     FileHandle made = create_temporary_beside(path_, 0644);
-    const std::string pid = std::to_string(::getpid()) + "\n";
     try {
-      write_all_at(made, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
-      struct stat st {};
-      if (::fstat(made.fd(), &st) != 0) throw_io_error(path_.string(), errno);
-      made_ = {st.st_dev, st.st_ino};
+      write_pid(made);
       for (int attempt = 0; attempt < 2 && !held_; ++attempt) {
-        held_ = link_new_name(made.path(), path_);
+        const NewName linked = link_new_name(made.path(), path_);
+        if (linked == NewName::NoLinks) {
+          FileHandle in_place = create_new_file(path_, 0644);
+          if (in_place.is_open()) {
+            write_pid(in_place);
+            held_ = true;
+            break;
+          }
+        }
+        held_ = linked == NewName::Made;
         if (!held_ && !remove_if_owner_is_gone(path_)) break;
       }
     } catch (...) {
@@ -110,6 +116,15 @@ class BusyFlag {
   bool held() const { return held_; }
 
  private:
+  // Writes this process's id into the flag and notes which file the flag is.
+  void write_pid(const FileHandle& file) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) throw_io_error(path_.string(), errno);
+    made_ = {st.st_dev, st.st_ino};
+  }
+
   fs::path path_;
   bool held_ = false;
   std::pair<dev_t, ino_t> made_{};
