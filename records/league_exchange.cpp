@@ -685,11 +685,16 @@ std::vector<std::string> league_status(const fs::path& data_dir, int64_t now) {
   }
   RosterParse parse = load_roster(data_dir);
   if (!parse.roster) throw std::runtime_error(parse.error);
-  const LeagueState state = read_league_state(data_dir).state.value_or(LeagueState{});
+  const LeagueStateRead read = read_league_state(data_dir);
+  const LeagueState state = read.state.value_or(LeagueState{});
   std::vector<std::string> lines;
   lines.push_back("League " + std::to_string(config.config->league) + ", roster serial " +
                   std::to_string(parse.roster->serial) + ", this board " +
                   std::to_string(config.config->board));
+  if (!read.damage.empty()) {
+    lines.push_back(std::string(kLeagueStateName) + " is damaged (" + read.damage +
+                    "); the next --league-exchange rebuilds it");
+  }
   for (const RosterEntry& board : parse.roster->boards) {
     std::string line = "board " + std::to_string(board.number) + " (" + board.name + "): ";
     if (board.number == config.config->board) {

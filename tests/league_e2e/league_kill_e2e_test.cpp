@@ -1,8 +1,9 @@
 // An exchange killed at any moment loses nothing and leaves nothing stuck: the hub's exchange
 // (applying a member's packet, passing it on, writing its own, handing packets to file boxes
 // and a Binkley-style outbound) is killed in turn at each of its writes, flushes, renames and
-// removals (SIGKILL on entry to the call, through strace's fault injection), once on the
-// board's first exchange and once on a later one. After each kill the next runs must succeed
+// removals (SIGKILL on entry to the call, through strace's fault injection), on the board's
+// first exchange, on a later one, and on the first after --repair set a record of its play log
+// aside or an older play log was restored. After each kill the next runs must succeed
 // and end with every board's league log equal to the union of the play logs, each game once,
 // no busy flag and no temporary file left behind. Skipped, saying why, where strace cannot
 // trace.
@@ -20,6 +21,7 @@
 
 #include "records/league_log.h"
 #include "tests/league_e2e/league_fixture.h"
+#include "tests/support/door_e2e.h"
 #include "tests/support/files/temp_dir.h"
 
 namespace {
@@ -135,7 +137,9 @@ std::string settle(const fs::path& root) {
   return "packets still moving after 6 rounds";
 }
 
-enum class Run { First, Later };
+// The hub's exchange that is killed: its first; a later one; the first after --repair set a
+// record of its play log aside; the first after an older play log was restored.
+enum class Run { First, Later, Repaired, Restored };
 
 class LeagueKilled : public ::testing::TestWithParam<Run> {};
 
@@ -156,9 +160,23 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
   league.generate_games(3, 10, 3);
   ASSERT_EQ(league.exchange(2).exit_code, 0);
   ASSERT_EQ(league.exchange(3).exit_code, 0);
-  if (GetParam() == Run::Later) {
+  const fs::path hub_log = league.dir(1) / "pnvlplay.dat";
+  if (GetParam() != Run::First) {
     league.generate_games(1, 15, 1);
+    if (GetParam() == Run::Repaired) {
+      std::ofstream(hub_log, std::ios::binary | std::ios::app)
+          << test_support::play_record("Broken", league_test::day_of_start_month(2), 999, 10);
+      league.generate_games(1, 5, 5);
+    }
+    const std::string older = test_support::read_file(hub_log);
+    if (GetParam() == Run::Restored) league.generate_games(1, 6, 6);
     ASSERT_EQ(settle(league.root()), "");
+    if (GetParam() == Run::Repaired) {
+      const RunResult repair =
+          league_test::run_pinvale({"--data", league.dir(1).string(), "--repair"});
+      ASSERT_EQ(repair.exit_code, 0) << repair.out << repair.err;
+    }
+    if (GetParam() == Run::Restored) test_support::write_file(hub_log, older);
     league.generate_games(2, 7, 12);
     ASSERT_EQ(league.exchange(2).exit_code, 0);
   }
@@ -172,7 +190,14 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
     for (int n = 1; n <= count; ++n) points.emplace_back(call, n);
   }
   ASSERT_GT(points.size(), 10u);
-  const std::vector<Game> expected = league.union_of_play_logs();
+  // Every game the play logs hold, and those sent before a play log was restored.
+  std::vector<Game> expected = league.union_of_play_logs();
+  for (int board = 1; board <= kBoards; ++board) {
+    const std::vector<Game> sent = league.league_log(board);
+    expected.insert(expected.end(), sent.begin(), sent.end());
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
 
   // One kill point in a copy of the league: killed there, then run on until settled.
   auto check_point = [&](const std::pair<std::string, int>& point) -> std::string {
@@ -227,9 +252,13 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
                                 << all.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Exchange, LeagueKilled, ::testing::Values(Run::First, Run::Later),
-                         [](const ::testing::TestParamInfo<Run>& param) {
-                           return param.param == Run::First ? "FirstRun" : "LaterRun";
-                         });
+std::string run_name(const ::testing::TestParamInfo<Run>& info) {
+  const char* const names[] = {"FirstRun", "LaterRun", "AfterRepair", "AfterRestore"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchange, LeagueKilled,
+                         ::testing::Values(Run::First, Run::Later, Run::Repaired, Run::Restored),
+                         run_name);
 
 }  // namespace

@@ -133,6 +133,12 @@ TEST_F(LeagueRecovery, StateMissingDamagedOrOfAnOlderVersionIsTakenOrRebuilt) {
       fs::remove(state.string() + ".bad");
       if (c.change != nullptr) test_support::write_file(state, c.change(bytes));
     }
+    if (std::string(c.what) == "damaged") {
+      EXPECT_NE(league_.status(2).out.find("pnvllsta.dat is damaged (not a league state of a "
+                                           "version this program reads); the next "
+                                           "--league-exchange rebuilds it"),
+                std::string::npos);
+    }
     play(2, std::string("Later ") + c.what, day);
     play(1, std::string("Hub later ") + c.what, day++);
     outputs_.clear();
