@@ -115,8 +115,9 @@ OwnGameKey own_game_key(const std::string& name, double date, int32_t score, int
   return {name, date, score, last_frame};
 }
 
-// What the play log holds for the league: its games from the league's first date on, with the
-// record each stands at, and what a state's resume point needs to be checked and renewed.
+// What the play log holds for the league from record `prefix` on (the records before it are
+// only checked against the state's digest): its games from the league's first date on, with
+// the record each stands at, and what a state's resume point needs to be checked and renewed.
 struct PlayLogGames {
   std::vector<std::pair<uint64_t, TPlayRecord>> games;  // (record number, game)
   std::vector<uint64_t> skipped;          // record numbers of records that cannot be games
@@ -148,6 +149,7 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
       const uint8_t* record = block.data() + i * kPlayRecordSize;
       read.digest = play_log_digest(read.digest, record, kPlayRecordSize);
       if (at + 1 == prefix) read.prefix_matches = prefix_digest && *prefix_digest == read.digest;
+      if (at < prefix) continue;  // covered by the state, if the digest matches
       // A sound record dated before first_date was dealt by the board's own value: no league
       // game. Every other record that fails the rule of --verify is skipped, and counted.
       if (const std::string problem = league_game_problem(record, first_date, latest);
@@ -563,6 +565,7 @@ class Exchange {
                                             state_.own_log_digest);
     const uint64_t from = play.prefix_matches ? state_.own_log_records : 0;
     if (!play.prefix_matches) {
+      play = read_play_log_games(dir_, config_.joined, latest_, 0, std::nullopt);
       log_->scan_records_since(0, [&](const LeagueRecord& record) {
         if (record.game.board != config_.board) return;
         sent_.insert(own_game_key(record.game.name, record.game.date, record.game.score,
