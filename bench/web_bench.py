@@ -9,8 +9,8 @@ build):
   - bytes per game: one whole game by the same keys (the reference caller's), the door's bytes
     to the caller: WebSocket payload plus each message's frame header, against telnet's bytes;
   - memory per caller: the proportional set size (Pss, /proc/PID/smaps_rollup) of the processes
-    that serve one caller at the game's screen: the web connection's and its door's, against the
-    telnet caller's door process.
+    that serve one caller at the game's screen: the web caller's door and its relay child, against
+    the telnet caller's door process.
 
     /usr/bin/python3 bench/web_bench.py build/release/pinvale \\
         build/release/tests/browser/reference_game . [KEYS]
@@ -96,7 +96,7 @@ def bench_browser(pinvale, reference, source, keys):
             ws.type_keys(browser, "P")
             ws.wait_for(browser, "Frame 1/10")
             time.sleep(1)
-            # Memory of this caller: the connection's process and its door process.
+            # Memory of this caller: the door process and its relay child.
             kib = 0
             for pid in door_processes(server):
                 for p in [pid] + children(pid):
@@ -226,7 +226,7 @@ def main():
     print("  WebSocket: %d payload bytes in %d messages (at most %d with frame headers)"
           % (payload, messages, payload + 4 * messages))
     print("  telnet: %d bytes" % t_bytes)
-    print("memory per caller at the game (Pss): web %d KiB (connection and door processes), "
+    print("memory per caller at the game (Pss): web %d KiB (the door and its relay), "
           "telnet %d KiB" % (b_kib, t_kib))
 
 

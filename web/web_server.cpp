@@ -345,45 +345,13 @@ bool wait_for_session(int fd) {
   }
 }
 
-}  // namespace
-
-WebOutcome serve_web_connection(int fd, const WebSettings& settings) {
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    std::fprintf(settings.log, "pinvale: web: cannot make a socket pair: %s\n",
-                 std::strerror(errno));
-    close(fd);
-    return WebOutcome{-1, 1};
-  }
-  // The door's process is forked before the library starts, so it holds nothing of it: it
-  // waits on its end of the pair and plays only if this connection's WebSocket opens.
-  const pid_t door_pid = fork();
-  if (door_pid == 0) {
-    close(fd);
-    close(pair[0]);
-    if (!wait_for_session(pair[1])) {
-      close(pair[1]);
-      return WebOutcome{-1, 0};
-    }
-    if (settings.slots != nullptr && !settings.slots->claim(getpid())) {
-      (void)send(pair[1], kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
-      close(pair[1]);
-      return WebOutcome{-1, 0};
-    }
-    return WebOutcome{pair[1], 0};
-  }
-  close(pair[1]);
-  if (door_pid < 0) {
-    std::fprintf(settings.log, "pinvale: web: cannot start a door process: %s\n",
-                 std::strerror(errno));
-    close(pair[0]);
-    close(fd);
-    return WebOutcome{-1, 1};
-  }
-
+// Serves the connection on fd under libwebsockets, relaying a door session through door_fd
+// once the WebSocket opens, until the client and the door have both gone. The exit code of the
+// relay's process.
+int relay_connection(int fd, int door_fd, const WebSettings& settings) {
   Connection c;
   c.settings = &settings;
-  c.door_fd = pair[0];
+  c.door_fd = door_fd;
   lws_set_log_level(LLL_ERR, log_library_error);
   const lws_context_creation_info info = context_info(settings, &c);
   lws_context* context = lws_create_context(&info);
@@ -404,10 +372,52 @@ WebOutcome serve_web_connection(int fd, const WebSettings& settings) {
     lws_context_destroy(context);
   }
   if (c.door_fd >= 0 && !c.session_started) close(c.door_fd);
-  int status = 0;
-  while (waitpid(door_pid, &status, 0) < 0 && errno == EINTR) {
+  return code;
+}
+
+}  // namespace
+
+WebOutcome serve_web_connection(int fd, const WebSettings& settings) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    std::fprintf(settings.log, "pinvale: web: cannot make a socket pair: %s\n",
+                 std::strerror(errno));
+    close(fd);
+    return WebOutcome{-1, 1};
   }
-  return WebOutcome{-1, code};
+  // This process, the one the listener counts, logs and reaps, becomes the caller's door when
+  // the page's WebSocket opens. The HTTP side and the relay run in a child forked before the
+  // library starts, so the door holds nothing of the library.
+  const pid_t relay = fork();
+  if (relay == 0) {
+    close(pair[1]);
+    return WebOutcome{-1, relay_connection(fd, pair[0], settings)};
+  }
+  close(fd);
+  close(pair[0]);
+  if (relay < 0) {
+    std::fprintf(settings.log, "pinvale: web: cannot start the connection's process: %s\n",
+                 std::strerror(errno));
+    close(pair[1]);
+    return WebOutcome{-1, 1};
+  }
+  if (wait_for_session(pair[1])) {
+    if (settings.slots == nullptr || settings.slots->claim(getpid())) {
+      return WebOutcome{pair[1], 0};
+    }
+    (void)send(pair[1], kBusy, sizeof kBusy - 1, MSG_NOSIGNAL);
+  }
+  // Only pages were fetched, or every line is busy: the relay's end is this process's.
+  close(pair[1]);
+  int status = 0;
+  while (waitpid(relay, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    std::fprintf(settings.log, "pinvale: web: relay process %d ended by signal %d\n",
+                 static_cast<int>(relay), WTERMSIG(status));
+    return WebOutcome{-1, 1};
+  }
+  return WebOutcome{-1, WIFEXITED(status) ? WEXITSTATUS(status) : 1};
 }
 
 std::optional<std::string> check_tls_files(const std::string& cert, const std::string& key) {

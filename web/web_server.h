@@ -1,8 +1,8 @@
 // The web front door (--web): one accepted TCP connection, plain or TLS, served by libwebsockets.
 // It answers the page's own files and the standings, and on the WebSocket upgrade at /door hands
-// the caller to a door process through a socket pair: the door speaks to its end as to any
-// socket caller (no telnet, UTF-8), and this process relays the bytes to and from the
-// WebSocket's binary frames.
+// the caller to a door session through a socket pair: the connection's process becomes the door
+// and speaks to its end as to any socket caller (no telnet, UTF-8), while a child process relays
+// the bytes to and from the WebSocket's binary frames.
 #pragma once
 
 #include <cstdio>
@@ -46,8 +46,10 @@ struct WebOutcome {
   int exit_code = 0;
 };
 
-// Serves the connection on fd (which it takes over) until the client goes. Returns twice when a
-// door session starts: in the door process with door_fd set, and in this one after the session.
+// Serves the connection on fd (which it takes over). Returns with door_fd set in this process
+// once the page's WebSocket opens (a child process relays the HTTP side until the client and
+// the door have gone), else when the connection is over: in this process after the client
+// only fetched pages or found every line busy, and in the relay's process at its end.
 WebOutcome serve_web_connection(int fd, const WebSettings& settings);
 
 // Whether the certificate and key can be loaded; the reason when not (for the start-up line).
