@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a sysop finds under
 # share/doc/pinvale: every relative link of the installed README and guides leads to an installed
-# file, and the copyright file is in Debian's machine-readable form with the MIT (Expat) licence.
+# file, and the copyright file is in Debian's machine-readable form with the MIT (Expat) licence;
+# and the web page's files with xterm.js's licence are under share/pinvale/web, where --web looks.
 #   installed_docs_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -34,4 +35,9 @@ else
     { echo "copyright: holder or years missing"; failed=1; }
   grep -qx 'License: Expat' "$copyright" || { echo "copyright: no Expat (MIT) licence"; failed=1; }
 fi
+for file in index.html pinvale.js pinvale.css xterm.js xterm.css LICENSE.xterm.txt; do
+  [ -s "$prefix/share/pinvale/web/$file" ] || { echo "web page: no share/pinvale/web/$file"; failed=1; }
+done
+grep -q 'xterm.js authors' "$prefix/share/pinvale/web/LICENSE.xterm.txt" 2>/dev/null ||
+  { echo "web page: xterm.js's licence is not its own"; failed=1; }
 exit "$failed"
