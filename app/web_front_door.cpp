@@ -23,7 +23,9 @@ std::string WebFrontDoor::prepare(const door::Options& options, std::FILE* log) 
     std::string names;
     for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
     return "--web: the web page's files are not all in " + settings_.page_dir.string() +
-           " (missing " + names + "): install them with cmake --install";
+           " (missing " + names +
+           "): build with xterm.js in www/node_modules (npm ci in www/) "
+           "and install with cmake --install";
   }
   if (options.tls_cert) {
     if (const std::optional<std::string> error =

@@ -11,6 +11,7 @@ import base64
 import os
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -171,6 +172,28 @@ class BadInput(unittest.TestCase):
                     close_code = struct.unpack_from("!H", received, start)[0]
                 at = start + length
         return close_code
+
+
+class StartUp(unittest.TestCase):
+    """A certificate that cannot be used stops the door before it listens, with the reason."""
+
+    def test_a_certificate_that_cannot_be_used_is_refused_at_start_up(self):
+        with tempfile.TemporaryDirectory(prefix="pinvale-web-") as data:
+            cert, key, other = (os.path.join(data, n) for n in ("c.pem", "k.pem", "o.pem"))
+            for key_file, cert_file in ((key, cert), (other, None)):
+                command = ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+                           "1", "-subj", "/CN=127.0.0.1", "-keyout", key_file, "-out",
+                           cert_file or os.path.join(data, "unused.pem")]
+                subprocess.run(command, check=True, capture_output=True)
+            for given, said in (((os.path.join(data, "none.pem"), key), "cannot read"),
+                                ((cert, other), "cannot be used together")):
+                with self.subTest(said=said):
+                    run = subprocess.run([PINVALE, "--web", "127.0.0.1:0", "--data", data,
+                                          "--tls-cert", given[0], "--tls-key", given[1]],
+                                         capture_output=True, text=True, timeout=60)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertIn(said, run.stderr)
+                    self.assertNotIn("listening", run.stderr)
 
 
 if __name__ == "__main__":
