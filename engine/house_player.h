@@ -13,16 +13,10 @@
 #include <vector>
 
 #include "engine/frame_model.h"
+#include "engine/house_game.h"
 #include "engine/pinvale.h"
 
 namespace engine {
-
-struct HouseGame {
-  std::array<int, 10> frame_scores{};  // each frame's score as the score sheet counts it
-  int total = 0;
-  std::vector<int8_t> moves;  // per card dealt, in order: the pin 1-10 it took, or 0 for a miss
-  friend bool operator==(const HouseGame&, const HouseGame&) = default;
-};
 
 struct HouseSettings {
   // Random orders of the unseen cards tried per decision; every move is played out on the
@@ -52,10 +46,6 @@ using MoveChooser =
 // std::logic_error, naming `who`, if a card cannot be accounted for or the game refuses a move
 // (neither should ever happen).
 HouseGame play_game_by(TPinvale& game, const MoveChooser& choose, const std::string& who);
-
-// Bump whenever a change can make the house play a date differently: kept house games computed
-// by another version are then played again.
-inline constexpr uint32_t kHousePlayerVersion = 2;
 
 // The house game of the deal of `seed` (the date's seed, the value the session's deck is made
 // with). The look-ahead draws from a generator of its own, seeded from `seed`; the process-wide

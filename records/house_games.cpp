@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/daily_seed.h"
+#include "engine/pinvale.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
@@ -175,7 +176,7 @@ std::optional<engine::HouseGame> house_game_for(const std::filesystem::path& dat
   if (auto kept = find_sound(read_house_records(data_dir), date, site_value)) return kept;
 
   const int32_t seed = engine::DailySeed(date, site_value);
-  const auto play = [&] { return player ? player(seed) : engine::play_house_game(seed); };
+  const auto play = [&] { return player(seed); };
   FileHandle lock;
   try {
     lock = open_file(data_dir / kHouseGamesLockName, O_RDWR | O_CREAT, false);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/calendar_date.h"
-#include "engine/house_player.h"
+#include "engine/house_game.h"
 
 namespace records {
 
@@ -50,8 +50,9 @@ bool house_record_sound(const HouseRecord& record, engine::CalendarDate date, in
 // file, or one that cannot be read, holds none. A partial last record is ignored.
 std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_dir);
 
-// What plays a deal's house game from its seed; null is engine::play_house_game at full strength.
-// Tests pass a cheaper one: a kept record is judged by replaying it, not by who played it.
+// What plays a deal's house game from its seed: the engine's house player at full strength
+// (screens/play/house_score.cpp). Tests pass a cheaper one: a kept record is judged by replaying
+// it, not by who played it. The records only keep its results.
 using HousePlayer = engine::HouseGame (*)(int32_t seed);
 
 // The house game of a date dealt with a site value (the one the date is dealt with at this board:
@@ -62,6 +63,6 @@ using HousePlayer = engine::HouseGame (*)(int32_t seed);
 // returned. Nothing for a value that is no date.
 std::optional<engine::HouseGame> house_game_for(const std::filesystem::path& data_dir,
                                                 engine::CalendarDate date, int32_t site_value,
-                                                HousePlayer player = nullptr);
+                                                HousePlayer player);
 
 }  // namespace records

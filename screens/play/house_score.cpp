@@ -15,8 +15,8 @@ std::optional<HouseScore> house_score_in(const std::filesystem::path& data_dir,
   if (!league.error.empty()) throw records::LeagueConfigError(league.error);
   const int32_t site_value = records::deal_site_value(
       league.config, date, [&] { return records::LoadSiteValue(data_dir, now); });
-  const std::optional<engine::HouseGame> house =
-      records::house_game_for(data_dir, date, site_value);
+  const std::optional<engine::HouseGame> house = records::house_game_for(
+      data_dir, date, site_value, +[](int32_t seed) { return engine::play_house_game(seed); });
   if (!house) return std::nullopt;
   return HouseScore{house->frame_scores, house->total};
 }

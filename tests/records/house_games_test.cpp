@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/daily_seed.h"
+#include "engine/house_player.h"
 #include "engine/simple_policies.h"
 #include "records_fixture.h"
 
@@ -63,7 +64,10 @@ engine::HouseGame cheap_player(int32_t seed) {
   return engine::play_house_game(seed, settings);
 }
 
-// The same, slowed down, so that processes asking at once are all computing at the same time.
+// The house player at full strength, as the screens play it.
+engine::HouseGame full_player(int32_t seed) { return engine::play_house_game(seed); }
+
+// The cheap one, slowed down, so that processes asking at once are all computing at the same time.
 engine::HouseGame slow_player(int32_t seed) {
   ::usleep(200 * 1000);
   return cheap_player(seed);
@@ -87,13 +91,13 @@ class HouseGamesTest : public ::testing::Test {
 
 TEST_F(HouseGamesTest, ComputedOnceThenReadBack) {
   const double day = date(2026, 12, 22);
-  const auto first = house_game_for(dir_.path(), day, kSite);
+  const auto first = house_game_for(dir_.path(), day, kSite, full_player);
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, engine::play_house_game(engine::DailySeed(day, kSite)));
   EXPECT_EQ(std::filesystem::file_size(file()), kHouseRecordSize);
   EXPECT_EQ(read_bytes(file()), sound_record(day, kSite, *first)) << "the documented layout";
   // A time of day in the date is the same day.
-  EXPECT_EQ(house_game_for(dir_.path(), day + 0.75, kSite), first);
+  EXPECT_EQ(house_game_for(dir_.path(), day + 0.75, kSite, full_player), first);
   EXPECT_EQ(std::filesystem::file_size(file()), kHouseRecordSize);
 }
 
