@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+// The texts for the sysop's console and log (outside text quoted so that it cannot act on a
+// terminal), which the screens' log lines use too.
+#include "door/console_text.h"
 #include "door/types.h"
 
 namespace door {

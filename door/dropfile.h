@@ -18,7 +18,6 @@ namespace door {
 
 // A drop file is a few hundred bytes; anything this large is not one.
 constexpr std::size_t kMaxDropFileBytes = 64 * 1024;
-constexpr std::size_t kCleanNameLength = 40;
 // Time left is clamped to this range before anyone does arithmetic with it: boards write
 // "unlimited" as 32767 minutes and the like, and a zero or negative value still gets a minute.
 constexpr int64_t kMinTimeLeftSeconds = 60;
@@ -44,11 +43,6 @@ struct DropFileError {
   std::string message;
   std::string describe() const;  // "FILE, line N: message"
 };
-
-// Removes bytes 0-31 and 127, cuts to 40 characters and strips trailing blanks, so a name can
-// carry no escape sequence onto other callers' screens and every lookup compares the same text.
-// Printable bytes stay as they are: pipe codes ("|1F") and CP437 letters above 127.
-std::string clean_name(std::string_view raw);
 
 // Parses the text of a drop file. The format is taken from the file name when it is a known
 // one and from the content otherwise.

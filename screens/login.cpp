@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/dropfile.h"
 #include "records/accounts.h"
 #include "records/password_hash.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "door/console_text.h"
 #include "screens/screens.h"
 
 namespace screens {
