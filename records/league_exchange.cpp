@@ -165,6 +165,8 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
   return read;
 }
 
+constexpr std::string_view kLastPacketMark = ".last";
+
 class Exchange {
  public:
   Exchange(const fs::path& dir, int64_t now)
@@ -324,8 +326,9 @@ class Exchange {
       std::error_code error;
       for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
            it.increment(error)) {
-        const std::optional<PacketName> name =
-            parse_packet_file_name(it->path().filename().string());
+        std::string file = it->path().filename().string();
+        if (file.ends_with(kLastPacketMark)) file.resize(file.size() - kLastPacketMark.size());
+        const std::optional<PacketName> name = parse_packet_file_name(file);
         if (name && name->league == config_.league && name->board == config_.board) {
           state_.own_sequence = std::max(state_.own_sequence, name->sequence);
         }
@@ -535,6 +538,22 @@ class Exchange {
     }
   }
 
+  // This board's last packet, named by an empty "NAME.last" in league.spool: a packet that
+  // carried only a roster leaves no game in the league log, and a state rebuilt without it
+  // would number the next packet as that one, which the other boards would take for the one
+  // they have.
+  void note_last_packet(const std::string& name) {
+    const fs::path spool = make_own_directory(dir_, kLeagueSpoolDir);
+    create_durably(spool / (name + std::string(kLastPacketMark)));
+    std::error_code error;
+    for (fs::directory_iterator it(spool, error), end; !error && it != end; it.increment(error)) {
+      const std::string file = it->path().filename().string();
+      if (file.ends_with(kLastPacketMark) && file != name + std::string(kLastPacketMark)) {
+        remove_file(it->path());
+      }
+    }
+  }
+
   // A board that joined the league late never receives the packets other boards sent before
   // the roster listed it: the first it receives of a board it has not heard from starts that
   // board's packets here. Not while a packet of that board with a lower number is still
@@ -618,6 +637,7 @@ class Exchange {
     const std::vector<uint8_t> bytes = encode_packet(packet, *key_);
     const std::string name = packet_file_name(packet.league, packet.board, packet.sequence);
     replace_file(make_own_directory(dir_, kLeagueSpoolDir) / name, bytes);
+    note_last_packet(name);
     enter_own_packet(packet, name, bytes);
     done_.push_back(spool_dir() / name);
     std::string line = "wrote " + name + ": this board's packet " +

@@ -159,3 +159,31 @@ TEST_F(LeagueRecovery, StateMissingDamagedOrOfAnOlderVersionIsTakenOrRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Board 1's packet that carried only a roster leaves no game in the league log; a state rebuilt
+// after it must still number board 1's next packet after it, or the members would take that
+// packet for the one they have and drop its games.
+TEST_F(LeagueRecovery, StateRebuiltAfterAPacketThatCarriedOnlyARosterNumbersOnFromIt) {
+  play(1, "Ann", 2);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  const RunResult signed_roster =
+      league_test::run_pinvale({"--data", league_.dir(1).string(), "--league-sign-roster",
+                                (league_.root() / "roster.txt").string()});
+  ASSERT_EQ(signed_roster.exit_code, 0) << signed_roster.err;
+  outputs_.clear();
+  ASSERT_NO_FATAL_FAILURE(settle());  // board 1's packet 2: the roster, no games
+  ASSERT_NE(outputs_.find("wrote pnvl-007-001-0000000002.lpk: this board's packet 2, 0 games and "
+                          "roster serial 2"),
+            std::string::npos)
+      << outputs_;
+  fs::remove(league_.dir(1) / records::kLeagueStateName);
+  play(1, "Bob", 3);
+  outputs_.clear();
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_NE(outputs_.find("wrote pnvl-007-001-0000000003.lpk"), std::string::npos) << outputs_;
+  expect_every_game_once();
+}
+
+}  // namespace
