@@ -19,6 +19,7 @@ class AnsiWriter {
   explicit AnsiWriter(Encoding encoding) : encoding_(encoding) {}
   // Text written from now on goes out in this encoding (once the caller's terminal is known).
   void set_encoding(Encoding encoding) { encoding_ = encoding; }
+  Encoding encoding() const { return encoding_; }
 
   void ClearScreen();
   void GotoXY(int column, int row);  // clamped to the screen

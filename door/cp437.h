@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace door {
@@ -70,6 +71,17 @@ inline constexpr char32_t kCp437ToUnicode[256] = {
 // so they are sent as the letters they are (names hold them: 0x82 is "é").
 constexpr bool is_cp437_control(uint8_t byte) {
   return byte == 0 || (byte >= 7 && byte <= 13) || byte == 27;
+}
+
+// The CP437 byte that draws code point `cp`, for text typed on a UTF-8 terminal: ASCII as it
+// is, and the letters and signs of 0x80-0xFF. Empty when CP437 has none (the glyphs of the
+// control bytes are not typed text).
+inline std::optional<uint8_t> cp437_from_unicode(char32_t cp) {
+  if (cp < 0x80) return static_cast<uint8_t>(cp);
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kCp437ToUnicode[byte] == cp) return static_cast<uint8_t>(byte);
+  }
+  return std::nullopt;
 }
 
 // Appends the UTF-8 encoding of a code point (U+10FFFF at most).

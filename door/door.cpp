@@ -311,7 +311,7 @@ void Door::ReadInput(std::string_view default_text, std::string_view allowed, ch
                      int maximum, uint8_t attr, std::string& result) {
   AnsiWriter& w = impl_->writer;
   const std::optional<uint8_t> before = w.attr();
-  LineEditor editor(default_text, allowed, maximum);
+  LineEditor editor(default_text, allowed, maximum, w.encoding() == Encoding::Utf8);
   auto shown = [mask](const std::string& text) {
     return mask != 0 ? std::string(text.size(), mask) : text;
   };
@@ -344,6 +344,7 @@ void Door::ReadInput(std::string_view default_text, std::string_view allowed, ch
     count_pending();
   }
   result = outcome == LineEditor::Outcome::Accepted ? editor.text() : std::string(default_text);
+  typed_unshowable_ = editor.refused_a_character();
   w.SetAttr(before.value_or(0x07));
   w.write_raw("\r\n");
   count_pending();

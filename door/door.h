@@ -128,6 +128,14 @@ class Door {
   // it instead. Then restores the colour and writes CR LF.
   void ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
                  int maximum, uint8_t attr, std::string& result);
+  // On a UTF-8 terminal ReadInput takes each character typed as the CP437 letter that draws it
+  // ("é" is 0x82); this tells whether the last entry was typed one that CP437 cannot draw (left
+  // out of the text), so the screen can say so.
+  bool typed_unshowable() const { return typed_unshowable_; }
+  // The call's time limit, in seconds from the door's start: lowered for a while (the sign-in of
+  // a server mode) and put back.
+  int64_t time_limit_seconds() const { return config_.time_limit_seconds; }
+  void set_time_limit_seconds(int64_t seconds) { config_.time_limit_seconds = seconds; }
   // Each line through WriteText, CR LF between lines. Only the first kDisplayFileMax bytes are
   // read; a longer file is shown up to its last whole line within them, with no error. An
   // unreadable file writes Error reading "name": reason, then "Hit a key to continue", and
@@ -190,6 +198,7 @@ class Door {
   DoorConfig config_;
   bool last_extended_ = false;
   bool signing_in_ = false;
+  bool typed_unshowable_ = false;
   uint64_t bytes_sent_ = 0;
 };
 

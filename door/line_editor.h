@@ -2,6 +2,8 @@
 // the entry. Door draws the difference after each key.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,11 @@ class LineEditor {
  public:
   enum class Outcome { Editing, Accepted, Cancelled };
 
-  // `allowed` empty: any printable character. The default is cut to `maximum`.
-  LineEditor(std::string_view default_text, std::string_view allowed, int maximum);
+  // `allowed` empty: any printable character. The default is cut to `maximum`. With `utf8` the
+  // keys are the bytes a UTF-8 terminal sends: each character typed is taken as the CP437 byte
+  // that draws it, and one that CP437 cannot draw (or a broken sequence) is left out and noted.
+  LineEditor(std::string_view default_text, std::string_view allowed, int maximum,
+             bool utf8 = false);
 
   // One key as ReadKey gives it: Enter (13) accepts, Esc (27) cancels, Backspace (8) erases the
   // last character, Ctrl-Y (25) clears; an allowed character is added while the text is
@@ -22,14 +27,24 @@ class LineEditor {
   // arrow first mean the default is being edited, and later characters are added to it.
   Outcome apply(char key, bool extended);
   const std::string& text() const { return text_; }
+  // A character CP437 cannot draw was typed (utf8) and left out.
+  bool refused_a_character() const { return refused_; }
 
  private:
   bool allowed(char key) const;
+  // Takes one byte of a UTF-8 sequence. The CP437 byte of a character once it is whole; empty
+  // while more bytes are to come, or when the character is left out.
+  std::optional<char> take_utf8(uint8_t byte);
 
   std::string allowed_;
   std::size_t maximum_;
   std::string text_;
   bool untouched_default_;
+  bool utf8_;
+  int utf8_left_ = 0;        // continuation bytes still to come
+  char32_t utf8_cp_ = 0;     // the character so far
+  char32_t utf8_least_ = 0;  // the least code point its length may encode (shorter is overlong)
+  bool refused_ = false;
 };
 
 }  // namespace door

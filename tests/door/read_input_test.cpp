@@ -101,3 +101,55 @@ TEST(ReadInputTest, NoEchoLeavesTheTypingToTheHost) {
 }
 
 }  // namespace
+
+// On a UTF-8 terminal each character typed is the CP437 letter that draws it, shown as typed; one
+// that CP437 cannot draw, or a broken sequence, is left out and noted for the screen to tell.
+TEST(ReadInputTest, OnAUtf8TerminalEachCharacterTypedIsItsCp437Letter) {
+  struct Utf8Case {
+    const char* name;
+    std::string keys;
+    std::string result;
+    bool refused;
+    std::string field;  // as the terminal shows it, in UTF-8
+  };
+  const Utf8Case cases[] = {
+      {"a letter of two bytes", "Chlo\xc3\xa9\r", "Chlo\x82", false, "Chlo\xc3\xa9  "},
+      {"e with diaeresis", "Zo\xc3\xab\r", "Zo\x89", false, "Zo\xc3\xab    "},
+      {"three bytes", "\xe2\x96\x91\r", "\xb0", false, "\xe2\x96\x91      "},
+      {"Backspace takes the whole letter", "\xc3\xa9\b\r", "", false, "       "},
+      {"no CP437 letter",
+       "A\xe2\x82\xac"
+       "B\r",
+       "AB", true, "AB     "},
+      {"four bytes", "\xf0\x9f\x98\x80x\r", "x", true, "x      "},
+      {"a sequence broken off",
+       "\xc3"
+       "B\r",
+       "B", true, "B      "},
+      {"a continuation byte alone", "\xa9x\r", "x", true, "x      "},
+      {"overlong", "\xe0\x81\x81\xc0\xa9y\r", "y", true, "y      "},
+      {"a control glyph is no text", "\xe2\x98\xba\r", "", true, "       "},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    door::DoorConfig config = QuietConfig();
+    config.encoding = door::Encoding::Utf8;
+    FakeDoor fake(config);
+    door::Door& d = fake.door();
+    d.GotoXY(1, 1);
+    fake.type(c.keys);
+    std::string result;
+    d.ReadInput("", "", 0, 7, 7, 0x1F, result);
+    d.flush();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(d.typed_unshowable(), c.refused);
+    EXPECT_EQ(fake.screen().text(1, 1, 7), c.field);
+  }
+  // A CP437 terminal's bytes are its letters as they are.
+  FakeDoor cp437(QuietConfig());
+  cp437.type("Chlo\x82\r");
+  std::string result;
+  cp437.door().ReadInput("", "", 0, 7, 7, 0x1F, result);
+  EXPECT_EQ(result, "Chlo\x82");
+  EXPECT_FALSE(cp437.door().typed_unshowable());
+}
