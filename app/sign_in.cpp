@@ -1,6 +1,8 @@
 #include "app/sign_in.h"
 
-#include <ctime>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,46 +15,82 @@
 namespace app {
 namespace {
 
+// The longest a caller may take to sign in (the rest of the call's time is the game's).
+constexpr int64_t kSignInSeconds = 120;
+
+int64_t epoch_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // A refused board's caller is not told which of tag or password was wrong; the sysop's log is.
 constexpr const char* kRefused =
     "This board may not send callers here (unknown board, or a wrong password). "
     "Please tell its sysop.";
-// Each refusal takes this long, so guessing a board's password over many connections is slow.
-constexpr int kRefusalPauseMs = 2000;
+// A board sent a caller without "[tag]name": its RLogin door is not set up for this one.
+constexpr const char* kNoTag =
+    "This board is not set up to send callers to this game. Please tell its sysop.";
+// Its caller's name holds "@", which would read as the caller of another board here.
+constexpr const char* kAtInName =
+    "Your name holds \"@\", which a name here cannot hold. Please tell your sysop.";
+// A refusal is shown only this long after the check, so guessing a board's password takes that
+// long a guess however the connection ends; then it stays on the screen a moment.
+constexpr int kVerdictPauseMs = 2000;
+constexpr int kRefusalShownMs = 1000;
 
-void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why) {
+void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why,
+            const char* told = kRefused) {
   const std::string tag = records::valid_board_tag(user.tag) ? user.tag : "?";
   door::write_error_line("pinvale: RLogin caller \"" +
                          screens::display_name(door::clean_name(user.name)) + "\" of board \"" +
                          tag + "\" refused: " + why);
   door::Door& door = ctx.door;
+  door.pause(kVerdictPauseMs);
   door.SetAttr(0x0C);
   door.WriteText("\r\n");
-  for (const std::string& line : screens::wrap_words(kRefused, door::kScreenColumns - 1)) {
+  for (const std::string& line : screens::wrap_words(told, door::kScreenColumns - 1)) {
     door.WriteText(line + "\r\n");
   }
   door.SetAttr(0x07);
-  door.pause(kRefusalPauseMs);
+  door.pause(kRefusalShownMs);
 }
 
 bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
+  if (user.tag.empty()) {
+    refuse(ctx, user, "the RLogin server user names no board tag (it should be \"[tag]name\")",
+           kNoTag);
+    return false;
+  }
   records::CredentialFile boards(ctx.data_file(records::kBoardsFile));
   std::optional<records::Credential> board;
   if (records::valid_board_tag(user.tag)) board = boards.find(user.tag);
+  // An unknown tag costs the same hash check as a known one, so the time of the refusal does
+  // not tell which tags exist.
+  std::string password = user.password;
+  bool right = false;
+  if (board) {
+    right = records::password_matches(board->hash, password);
+  } else {
+    records::spend_one_check(password);
+  }
+  records::wipe_secret(password);
   if (!board) {
     refuse(ctx, user, "no such board tag in " + std::string(records::kBoardsFile));
     return false;
   }
-  std::string password = user.password;
-  const bool right = records::password_matches(board->hash, password);
-  records::wipe_secret(password);
   if (!right) {
     refuse(ctx, user, "wrong board password");
     return false;
   }
-  const std::string name = door::clean_name(user.name);
+  // Blanks tidied, so that no run of them pushes the board's tag out of a name column.
+  const std::string name = records::tidy_blanks(door::clean_name(user.name));
   if (name.empty()) {
     refuse(ctx, user, "no caller name after the tag");
+    return false;
+  }
+  if (name.find('@') != std::string::npos) {
+    refuse(ctx, user, "the caller's name holds \"@\"", kAtInName);
     return false;
   }
   const std::string player = records::board_player_name(name, board->name);
@@ -65,16 +103,23 @@ bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
 
 bool sign_in(screens::Context& ctx, const door::Options& options,
              const std::optional<door::RloginUser>& rlogin) {
-  if (rlogin) return sign_in_from_board(ctx, *rlogin);
-  if (!door::is_server_mode(options)) return true;
-  ctx.door.set_signing_in(true);
-  const std::optional<std::string> name =
-      screens::log_in(ctx, [] { return static_cast<int64_t>(std::time(nullptr)); });
-  ctx.door.set_signing_in(false);
-  if (!name) return false;
-  ctx.door.DropInfo.Alias = *name;
-  ctx.door.DropInfo.RealName = *name;
-  return true;
+  if (!rlogin && !door::is_server_mode(options)) return true;
+  // A caller who never signs in must not hold a line for the whole call's time.
+  door::Door& door = ctx.door;
+  const int64_t call_limit = door.time_limit_seconds();
+  door.set_time_limit_seconds(std::min(call_limit, kSignInSeconds));
+  door.set_signing_in(true);
+  bool signed_in = false;
+  if (rlogin) {
+    signed_in = sign_in_from_board(ctx, *rlogin);
+  } else if (const std::optional<std::string> name = screens::log_in(ctx, epoch_ms)) {
+    door.DropInfo.Alias = *name;
+    door.DropInfo.RealName = *name;
+    signed_in = true;
+  }
+  door.set_signing_in(false);
+  door.set_time_limit_seconds(call_limit);
+  return signed_in;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // Who the caller is when no board's drop file said so. On the server modes (--serve, --inetd)
 // the caller signs in with an account before the title; with --rlogin the board that sends the
-// caller is checked against boards.cfg and the caller plays as "name@tag".
+// caller is checked against boards.cfg and the caller plays as "name@tag". Signing in may take
+// two minutes at most: the call then ends as when its time runs out.
 #pragma once
 
 #include <optional>

@@ -11,12 +11,13 @@ RloginHandshake::State RloginHandshake::fail(std::string why) {
 RloginHandshake::State RloginHandshake::finish() {
   const std::string& server_user = fields_[1];
   const std::size_t close = server_user.find(']');
-  if (server_user.empty() || server_user[0] != '[' || close == std::string::npos || close == 1) {
-    return fail("the RLogin server user names no board tag (it should be \"[tag]name\")");
-  }
   user_.password = fields_[0];
-  user_.tag = server_user.substr(1, close - 1);
-  user_.name = server_user.substr(close + 1);
+  if (server_user.empty() || server_user[0] != '[' || close == std::string::npos || close == 1) {
+    user_.name = server_user;  // no board tag: the session is to tell the caller so
+  } else {
+    user_.tag = server_user.substr(1, close - 1);
+    user_.name = server_user.substr(close + 1);
+  }
   user_.terminal = fields_[2];
   state_ = State::Done;
   return state_;

@@ -20,7 +20,7 @@ namespace door {
 
 struct RloginUser {
   std::string password;  // client-user: the board's password (a secret: never shown or logged)
-  std::string tag;       // from "[tag]name"
+  std::string tag;       // from "[tag]name"; empty when the board sent no "[tag]"
   std::string name;      // the caller's name at that board, as sent (not cleaned yet)
   std::string terminal;  // "ansi-bbs/38400" and the like
 };
@@ -35,7 +35,7 @@ class RloginHandshake {
   State state() const { return state_; }
   const std::string& error() const { return error_; }  // when Bad: one line
   // When Done: the fields, with server-user split into tag and name. A server-user without a
-  // "[tag]" makes the handshake Bad.
+  // "[tag]" gives no tag and the whole of it as the name (a board not set up for this door).
   const RloginUser& user() const { return user_; }
 
  private:

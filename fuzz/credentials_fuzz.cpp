@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(again[i].entry->name == lines[i].entry->name);
     FUZZ_CHECK(again[i].entry->hash == lines[i].entry->hash);
     FUZZ_CHECK(again[i].entry->failures == lines[i].entry->failures);
-    FUZZ_CHECK(again[i].entry->locked_until == lines[i].entry->locked_until);
+    FUZZ_CHECK(again[i].entry->locked_until_ms == lines[i].entry->locked_until_ms);
   }
   FUZZ_CHECK(records::format_credentials(again) == written);
   return 0;

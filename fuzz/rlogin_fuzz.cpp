@@ -1,6 +1,7 @@
 // The RLogin handshake a board (or anyone reaching the port) sends first. Whatever comes in, the
-// parser settles within the field limits, a finished handshake has a tag and no NUL in any
-// field, and a refusal is one line that repeats nothing that was sent.
+// parser settles within the field limits, a finished handshake has no NUL in any field and a tag
+// only when the server user starts with one, and a refusal is one line that repeats nothing that
+// was sent.
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   switch (handshake.state()) {
     case door::RloginHandshake::State::Done: {
       const door::RloginUser& user = handshake.user();
-      FUZZ_CHECK(!user.tag.empty());
+      // No tag: the whole server user is the name (a board not set up for this door).
+      FUZZ_CHECK(!user.tag.empty() || user.name.rfind('[', 0) != 0 || user.name.find(']') == 1 ||
+                 user.name.find(']') == std::string::npos);
       for (const std::string* field : {&user.password, &user.tag, &user.name, &user.terminal}) {
         FUZZ_CHECK(field->size() <= door::RloginHandshake::kMaxField);
         FUZZ_CHECK(field->find('\0') == std::string::npos);

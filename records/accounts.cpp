@@ -1,17 +1,20 @@
 #include "records/accounts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 #include "records/file_io.h"
+#include "records/password_hash.h"
 
 namespace records {
 namespace {
 
-constexpr int64_t kMaxLockSeconds = 60;
+constexpr int64_t kMaxLockMs = 60000;
 
 std::vector<std::string_view> split_tabs(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -29,6 +32,33 @@ bool parse_number(std::string_view text, T& out) {
   return error == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
+// Seconds since 1970 with up to three decimals ("1700000000", "1700000000.25"), in ms.
+bool parse_time_ms(std::string_view text, int64_t& ms) {
+  const std::size_t dot = text.find('.');
+  int64_t seconds = 0;
+  if (!parse_number(text.substr(0, dot), seconds) || seconds > INT64_MAX / 1000 - 1) return false;
+  int64_t fraction = 0;
+  if (dot != std::string_view::npos) {
+    std::string_view decimals = text.substr(dot + 1);
+    if (decimals.empty() || decimals.size() > 3 || decimals[0] == '-' || decimals[0] == '+' ||
+        !parse_number(decimals, fraction)) {
+      return false;
+    }
+    for (std::size_t i = decimals.size(); i < 3; ++i) fraction *= 10;
+  }
+  ms = seconds * 1000 + fraction;
+  return true;
+}
+
+std::string format_time_ms(int64_t ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    const std::string decimals = std::to_string(1000 + ms % 1000);  // "1250": the digits of .250
+    text += "." + decimals.substr(1);
+  }
+  return text;
+}
+
 std::optional<Credential> parse_entry(std::string_view line) {
   if (line.empty() || line[0] == '#') return std::nullopt;
   const std::vector<std::string_view> fields = split_tabs(line);
@@ -43,7 +73,7 @@ std::optional<Credential> parse_entry(std::string_view line) {
   }
   Credential c{std::string(fields[0]), std::string(fields[1]), 0, 0};
   if (fields.size() == 4 &&
-      (!parse_number(fields[2], c.failures) || !parse_number(fields[3], c.locked_until))) {
+      (!parse_number(fields[2], c.failures) || !parse_time_ms(fields[3], c.locked_until_ms))) {
     return std::nullopt;
   }
   return c;
@@ -52,8 +82,8 @@ std::optional<Credential> parse_entry(std::string_view line) {
 std::string format_entry(const Credential& c) {
   std::string line = c.name + "\t" + c.hash;
   // A lock still running is kept even where the count was reset by hand.
-  if (c.failures > 0 || c.locked_until > 0) {
-    line += "\t" + std::to_string(c.failures) + "\t" + std::to_string(c.locked_until);
+  if (c.failures > 0 || c.locked_until_ms > 0) {
+    line += "\t" + std::to_string(c.failures) + "\t" + format_time_ms(c.locked_until_ms);
   }
   return line;
 }
@@ -74,11 +104,17 @@ CredentialLine* find_line(std::vector<CredentialLine>& lines, std::string_view n
   return nullptr;
 }
 
-// Holds the lock file's exclusive lock for one read-change-write.
+// Holds the lock file's exclusive lock for one read-change-write. The lock file is private as
+// the file it guards is (one made by an older version is made so), so nobody else can open it
+// and stall every change by holding a lock of their own on it.
 class Locked {
  public:
   explicit Locked(const std::filesystem::path& lock)
       : handle_(open_file(lock, O_RDWR | O_CREAT, false)) {
+    struct stat st {};
+    if (::fstat(handle_.fd(), &st) == 0 && (st.st_mode & 0777) != 0600) {
+      (void)::fchmod(handle_.fd(), 0600);  // not ours to change: the lock still works
+    }
     lock_whole_file(handle_, true);
   }
 
@@ -95,6 +131,16 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+std::string tidy_blanks(std::string_view name) {
+  std::string tidy;
+  for (char c : name) {
+    if (c == ' ' && (tidy.empty() || tidy.back() == ' ')) continue;
+    tidy.push_back(c);
+  }
+  if (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+  return tidy;
+}
+
 bool valid_board_tag(std::string_view tag) {
   return !tag.empty() && tag.size() <= kMaxBoardTag &&
          std::all_of(tag.begin(), tag.end(), [](char c) {
@@ -109,10 +155,10 @@ std::string board_player_name(std::string_view name, std::string_view tag) {
   return (player + "@" + std::string(tag)).substr(0, kStoredName);
 }
 
-int64_t lock_seconds(int failures) {
+int64_t lock_ms(int failures) {
   if (failures <= 0) return 0;
-  if (failures > 7) return kMaxLockSeconds;
-  return std::min<int64_t>(int64_t{1} << (failures - 1), kMaxLockSeconds);
+  if (failures > 7) return kMaxLockMs;
+  return std::min<int64_t>((int64_t{1} << (failures - 1)) * 1000, kMaxLockMs);
 }
 
 std::vector<CredentialLine> parse_credentials(std::string_view text) {
@@ -171,31 +217,50 @@ bool CredentialFile::set_hash(std::string_view name, const std::string& hash) {
   if (line == nullptr) return false;
   line->entry->hash = hash;
   line->entry->failures = 0;
-  line->entry->locked_until = 0;
+  line->entry->locked_until_ms = 0;
   write(lines);
   return true;
 }
 
-int64_t CredentialFile::note_failure(std::string_view name, int64_t now) {
+CredentialFile::Claim CredentialFile::claim_check(std::string_view name, int64_t now_ms) {
   const Locked locked(lock_);
   std::vector<CredentialLine> lines = read();
   CredentialLine* line = find_line(lines, name);
-  if (line == nullptr) return now;
+  if (line == nullptr) return Claim{};
   Credential& c = *line->entry;
-  c.failures = std::min(c.failures + 1, 1000);
-  c.locked_until = now + lock_seconds(c.failures);
+  if (c.locked_until_ms > now_ms) {
+    return Claim{c, false, c.locked_until_ms - now_ms, c.failures > 0};
+  }
+  c.locked_until_ms = now_ms + kCheckClaimMs;
   write(lines);
-  return c.locked_until;
+  return Claim{c, true, 0, false};
 }
 
-void CredentialFile::note_success(std::string_view name) {
+int64_t CredentialFile::settle_check(std::string_view name, bool right, int64_t now_ms) {
   const Locked locked(lock_);
   std::vector<CredentialLine> lines = read();
   CredentialLine* line = find_line(lines, name);
-  if (line == nullptr || (line->entry->failures == 0 && line->entry->locked_until == 0)) return;
-  line->entry->failures = 0;
-  line->entry->locked_until = 0;
+  if (line == nullptr) return now_ms;
+  Credential& c = *line->entry;
+  c.failures = right ? 0 : std::min(c.failures + 1, 1000);
+  c.locked_until_ms = right ? 0 : now_ms + lock_ms(c.failures);
   write(lines);
+  return std::max(c.locked_until_ms, now_ms);
+}
+
+std::optional<PasswordCheck> CredentialFile::check_password(
+    std::string_view name, std::string_view password, const std::function<int64_t()>& now_ms,
+    const std::function<void(int64_t, bool)>& wait) {
+  Claim claim;
+  for (;;) {
+    claim = claim_check(name, now_ms());
+    if (!claim.entry) return std::nullopt;
+    if (claim.claimed) break;
+    wait(claim.wait_ms, claim.after_failures);
+  }
+  const bool right = password_matches(claim.entry->hash, password);
+  const int64_t until = settle_check(claim.entry->name, right, now_ms());
+  return PasswordCheck{claim.entry->name, right, until};
 }
 
 }  // namespace records

@@ -5,14 +5,16 @@
 //   NAME <TAB> HASH [<TAB> FAILURES <TAB> LOCKED-UNTIL]
 //
 // NAME is matched with letter case ignored; FAILURES counts wrong passwords in a row and
-// LOCKED-UNTIL (seconds since 1970) is when the next one may be tried. Lines starting with '#'
-// and lines that are not entries are kept as they are. The file is created 0600 and every
-// change replaces it whole under a lock file beside it, so two callers signing up at once
-// cannot lose each other's line.
+// LOCKED-UNTIL (seconds since 1970, with up to three decimals) is when the next one may be
+// tried. Lines starting with '#' and lines that are not entries are kept as they are. The file
+// and its lock file beside it are 0600, and every change replaces the file whole under that
+// lock, so two callers signing up at once cannot lose each other's line, and two checking a
+// password for one name take turns.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +29,15 @@ struct Credential {
   std::string name;  // as first given
   std::string hash;  // crypto_pwhash_str output
   int failures = 0;
-  int64_t locked_until = 0;
+  int64_t locked_until_ms = 0;  // milliseconds since 1970
 };
 
 // Names that differ only in ASCII letter case are one name.
 bool same_name(std::string_view a, std::string_view b);
+
+// The name with no blank at either end and none doubled: the form a new name takes, so that no
+// name lists like another (" Ann" like "Ann", or "Ann" and a row of blanks like "Ann").
+std::string tidy_blanks(std::string_view name);
 
 // A board's tag in boards.cfg and in RLogin's "[tag]name": 1 to 16 letters, digits, '-' or '_'.
 inline constexpr std::size_t kMaxBoardTag = 16;
@@ -41,8 +47,12 @@ bool valid_board_tag(std::string_view tag);
 std::string board_player_name(std::string_view name, std::string_view tag);
 
 // A wrong password locks the name for a while that doubles with each one in a row, up to a
-// minute: 1, 2, 4 ... 60 seconds. Guessing slows down however many connections try at once.
-int64_t lock_seconds(int failures);
+// minute: 1, 2, 4 ... 60 seconds (given in milliseconds). No password is checked for the name
+// while its lock runs, however many connections try at once.
+int64_t lock_ms(int failures);
+// While one password check for a name is in flight the name is held for at most this long: a
+// checker that died mid-check frees it then.
+inline constexpr int64_t kCheckClaimMs = 20000;
 
 struct CredentialLine {
   std::optional<Credential> entry;  // empty: a comment or a line that is no entry
@@ -50,6 +60,13 @@ struct CredentialLine {
 };
 std::vector<CredentialLine> parse_credentials(std::string_view text);
 std::string format_credentials(const std::vector<CredentialLine>& lines);
+
+// The verdict of CredentialFile::check_password.
+struct PasswordCheck {
+  std::string name;  // as first given
+  bool right = false;
+  int64_t locked_until_ms = 0;  // when the name may be tried again
+};
 
 class CredentialFile {
  public:
@@ -63,10 +80,28 @@ class CredentialFile {
   bool add(const std::string& name, const std::string& hash);
   // Gives name a new hash and clears its failures; false when there is no such name.
   bool set_hash(std::string_view name, const std::string& hash);
-  // One more wrong password for name at `now`; returns when the name may be tried again.
-  int64_t note_failure(std::string_view name, int64_t now);
-  // A right password: the failures are forgotten (nothing is written when there were none).
-  void note_success(std::string_view name);
+
+  // The turn of one password check for `name` at `now_ms`: none is given while the name's lock
+  // runs or another check for it is in flight (in any process). A check claimed holds the name
+  // until settle_check, or kCheckClaimMs.
+  struct Claim {
+    std::optional<Credential> entry;  // empty: no such name
+    bool claimed = false;             // the check may run now, against entry->hash
+    int64_t wait_ms = 0;              // not claimed: how long the name is held yet
+    bool after_failures = false;      // not claimed: wrong passwords were given lately
+  };
+  Claim claim_check(std::string_view name, int64_t now_ms);
+  // Ends a claimed check at `now_ms`: a right password forgets the failures; a wrong one counts
+  // and locks the name for lock_ms(failures). Returns when the name may be tried again.
+  int64_t settle_check(std::string_view name, bool right, int64_t now_ms);
+  // One password check for `name`, in its turn with every other connection's: waits (through
+  // `wait`, given how long the name is held yet and whether wrong passwords were given lately;
+  // it returns to look again, or throws to give up) while the name is locked or checked
+  // elsewhere, then checks `password` against the hash and notes the verdict. Empty when there
+  // is no such name. `now_ms` is the wall clock, in milliseconds since 1970.
+  std::optional<PasswordCheck> check_password(std::string_view name, std::string_view password,
+                                              const std::function<int64_t()>& now_ms,
+                                              const std::function<void(int64_t, bool)>& wait);
 
  private:
   std::vector<CredentialLine> read() const;

@@ -31,6 +31,14 @@ bool password_matches(const std::string& hash, std::string_view password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+void spend_one_check(std::string_view password) {
+  // Made by hash_password (interactive costs) from a long random password thrown away since.
+  static const std::string kNobody =
+      "$argon2id$v=19$m=65536,t=2,p=1$QvUE1KQd0ImBlFVT0L/lBg$"
+      "uPZ8DP1FilOGCPJcyIsyvwANEGGwOmFaWZjPRRLWvTE";
+  (void)password_matches(kNobody, password);
+}
+
 void wipe_secret(std::string& secret) {
   if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
   secret.clear();

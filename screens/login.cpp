@@ -1,5 +1,6 @@
 #include "screens/login.h"
 
+#include <algorithm>
 #include <string>
 
 #include "records/accounts.h"
@@ -12,6 +13,9 @@ constexpr uint8_t kText = 0x07;
 constexpr uint8_t kPrompt = 0x0B;
 constexpr uint8_t kField = 0x0F;
 constexpr uint8_t kWarning = 0x0C;
+// A caller waiting for a name's turn looks again this often (another connection's check may end
+// sooner than the lock it holds).
+constexpr int64_t kLookAgainMs = 200;
 
 // The text on lines of their own, broken between words before the screen's last column.
 void say(door::Door& door, uint8_t attr, const std::string& text) {
@@ -55,13 +59,26 @@ std::string read_secret(door::Door& door) {
   return secret;
 }
 
+// The name typed, cleaned; empty to ask again (a name with a character the game cannot show
+// is refused with a word).
 std::string ask_name(door::Door& door) {
   ask(door, "Name or handle: ");
   std::string typed;
   door.ReadInput("", "", 0, static_cast<int>(door::kCleanNameLength),
                  static_cast<int>(door::kCleanNameLength), kField, typed);
+  if (door.typed_unshowable()) {
+    say(door, kWarning,
+        "That name has a character the game cannot show (it shows the PC character set).");
+    return {};
+  }
   return door::clean_name(typed);
 }
+
+// A password typed, wiped from memory on every way out.
+struct TypedSecret {
+  std::string text;
+  ~TypedSecret() { records::wipe_secret(text); }
+};
 
 // A new name: the password twice. The account's name, or nothing to go back to the name.
 std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& accounts,
@@ -103,7 +120,7 @@ std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& ac
 
 }  // namespace
 
-std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_seconds) {
+std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_ms) {
   door::Door& door = ctx.door;
   records::CredentialFile accounts(ctx.data_file(records::kAccountsFile));
   door.ClearScreen();
@@ -114,7 +131,7 @@ std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& 
 
   int wrong = 0;
   for (;;) {
-    const std::string name = ask_name(door);
+    std::string name = ask_name(door);
     if (name.empty()) continue;
     // Callers sent by a board play as "name@board"; no account here may look like one.
     if (name.find('@') != std::string::npos) {
@@ -123,31 +140,40 @@ std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& 
     }
     std::optional<records::Credential> account = accounts.find(name);
     if (!account) {
+      // A new name is made without stray blanks, so it cannot list like another; an account
+      // made before with them is still found as it was typed.
+      name = records::tidy_blanks(name);
+      account = accounts.find(name);
+    }
+    if (!account) {
       if (std::optional<std::string> made = sign_up(door, accounts, name)) return made;
       continue;
     }
     while (wrong < kMaxWrongPasswords) {
       ask(door, "Password: ");
-      std::string secret = read_secret(door);
-      // Another connection may have tried the name meanwhile.
-      if (std::optional<records::Credential> fresh = accounts.find(account->name)) account = fresh;
-      const int64_t wait = account->locked_until - epoch_seconds();
-      if (wait > 0) {
-        say(door, kText, "Wrong passwords were given for this name lately: one moment...");
-        door.pause(static_cast<int>(wait * 1000));
-      }
-      const bool right = records::password_matches(account->hash, secret);
-      records::wipe_secret(secret);
-      if (right) {
-        accounts.note_success(account->name);
-        say(door, kPrompt, "Welcome back, " + display_name(account->name) + "!");
+      TypedSecret secret{read_secret(door)};
+      bool told = false;
+      // Every connection trying this name takes its turn: none while a wrong password's lock
+      // runs, and one at a time.
+      const std::optional<records::PasswordCheck> check = accounts.check_password(
+          account->name, secret.text, epoch_ms, [&](int64_t wait_ms, bool after_failures) {
+            if (after_failures && !told) {
+              say(door, kText, "Wrong passwords were given for this name lately: one moment...");
+              told = true;
+            }
+            door.pause(static_cast<int>(std::min<int64_t>(wait_ms, kLookAgainMs)));
+            door.KeyPressed();  // the limits hold while waiting
+          });
+      if (!check) break;  // the account was removed meanwhile: the name is asked again
+      if (check->right) {
+        say(door, kPrompt, "Welcome back, " + display_name(check->name) + "!");
         door.pause(kWelcomePauseMs);
-        return account->name;
+        return check->name;
       }
       ++wrong;
-      account->locked_until = accounts.note_failure(account->name, epoch_seconds());
       say(door, kWarning, "Wrong password.");
     }
+    if (wrong < kMaxWrongPasswords) continue;
     say(door, kWarning, "Too many wrong passwords. Goodbye.");
     door.pause(1500);
     return std::nullopt;

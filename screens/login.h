@@ -18,8 +18,8 @@ inline constexpr std::size_t kMinPasswordLength = 6;
 inline constexpr std::size_t kMaxPasswordLength = 64;
 
 // Returns the account's name as it was first given, or nothing once the caller has given too
-// many wrong passwords (and been told). `epoch_seconds` is the wall clock, which the locks on
-// names guessed at are kept in.
-std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_seconds);
+// many wrong passwords (and been told). `epoch_ms` is the wall clock in milliseconds since 1970,
+// which the locks on names guessed at are kept in.
+std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_ms);
 
 }  // namespace screens

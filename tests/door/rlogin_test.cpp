@@ -1,6 +1,6 @@
 // The RLogin handshake a board sends before its caller's session: the four NUL-ended fields,
-// "[tag]name" split, what is no RLogin refused with a clear line, and nothing past the handshake
-// read, so the caller's first keys are kept.
+// "[tag]name" split (or no tag), what is no RLogin refused with a clear line, and nothing past the
+// handshake read, so the caller's first keys are kept.
 #include "door/rlogin.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ TEST(RloginHandshakeTest, FieldsAreSplitAndWhatIsNoRloginRefused) {
       {"\0pw\0[BBS1]Ann\0ansi"s, RloginHandshake::State::Reading, "", "", "", "", ""},
       {"GET / HTTP/1.0\r\n"s, RloginHandshake::State::Bad, "", "", "", "",
        "not an RLogin connection"},
-      {"\0pw\0Ann\0ansi\0"s, RloginHandshake::State::Bad, "", "", "", "", "names no board tag"},
-      {"\0pw\0[]Ann\0ansi\0"s, RloginHandshake::State::Bad, "", "", "", "", "names no board tag"},
-      {"\0pw\0[BBS1Ann\0ansi\0"s, RloginHandshake::State::Bad, "", "", "", "",
-       "names no board tag"},
+      // No "[tag]": the board is not set up for this door, which the session tells the caller.
+      {"\0pw\0Ann\0ansi\0"s, RloginHandshake::State::Done, "pw", "", "Ann", "ansi", ""},
+      {"\0pw\0[]Ann\0ansi\0"s, RloginHandshake::State::Done, "pw", "", "[]Ann", "ansi", ""},
+      {"\0pw\0[BBS1Ann\0ansi\0"s, RloginHandshake::State::Done, "pw", "", "[BBS1Ann", "ansi", ""},
       {"\0"s + std::string(300, 'p'), RloginHandshake::State::Bad, "", "", "", "", "too long"},
   };
   for (const Case& c : cases) {
@@ -48,6 +48,7 @@ TEST(RloginHandshakeTest, FieldsAreSplitAndWhatIsNoRloginRefused) {
       EXPECT_NE(handshake.error().find(c.error), std::string::npos) << handshake.error();
     }
     EXPECT_EQ(handshake.error().find("pw"), std::string::npos);  // the password is never told
+    EXPECT_EQ(handshake.state() == RloginHandshake::State::Bad, !handshake.error().empty());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,8 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   struct stat st {};
   ASSERT_EQ(::stat((data_.path() / "boards.cfg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((data_.path() / "boards.cfg.lck").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   std::unique_ptr<PtyProcess> first = Call(data_, "first-board", "[bbs1]Ann");
   // The session starts with the one NUL that RLogin answers with.
@@ -106,7 +109,10 @@ TEST_F(RloginE2E, AnnOfEachBoardPlaysUnderHerBoardsName) {
   EXPECT_TRUE(again->wait_for_text("Ann@Other"));
 }
 
-TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
+// A refusal does not tell which tags exist: an unknown tag costs the same hash check as a
+// wrong password, and either verdict comes two seconds after the handshake, so a guess at a
+// board's password takes that long whoever ends the connection.
+TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAlikeAndLogged) {
   struct Case {
     const char* password;
     const char* server_user;
@@ -118,8 +124,10 @@ TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server_user);
+    const auto sent = std::chrono::steady_clock::now();
     std::unique_ptr<PtyProcess> caller = Call(data_, c.password, c.server_user);
     EXPECT_TRUE(caller->wait_for_text("This board may not send callers here", kSlow));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, Ms(2000));
     // Broken between words, not at the screen's edge.
     EXPECT_TRUE(caller->wait_for_text("Please tell its sysop."));
     EXPECT_EQ(caller->wait_for_exit(kSlow), 0);
@@ -128,6 +136,38 @@ TEST_F(RloginE2E, UnknownBoardOrWrongPasswordIsRefusedAndLogged) {
         << caller->stderr_output();
   }
   EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
+}
+
+// What a board sends as its caller's name cannot read as another board's caller: a name with
+// "@" is refused, and blanks are tidied so no run of them pushes the tag out of the name column.
+// A board with no "[tag]" in its RLogin door is told it is not set up for this game.
+TEST_F(RloginE2E, NamesFromABoardNeverPoseAsAnotherBoardsCaller) {
+  struct Case {
+    std::string server_user;
+    std::string told;    // to the caller; empty: the caller plays
+    std::string logged;  // in the door's log, or the name played under
+  };
+  const Case cases[] = {
+      {"[BBS1]Ann@Other" + std::string(12, ' ') + "z", "Your name holds \"@\"",
+       "refused: the caller's name holds \"@\""},
+      {"Ann", "This board is not set up to send callers to this game",
+       "refused: the RLogin server user names no board tag"},
+      {"[BBS1]  Ann     Lee ", "", "Ann Lee@BBS1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server_user);
+    std::unique_ptr<PtyProcess> caller = Call(data_, "first-board", c.server_user);
+    if (c.told.empty()) {
+      PlayAGame(*caller);
+      const std::string log = read_file(data_.path() / "pnvlplay.dat");
+      EXPECT_EQ(log.substr(0, 1 + c.logged.size()),
+                std::string(1, static_cast<char>(c.logged.size())) + c.logged);
+      continue;
+    }
+    EXPECT_TRUE(caller->wait_for_text(c.told, kSlow));
+    EXPECT_EQ(caller->wait_for_exit(kSlow), 0);
+    EXPECT_NE(caller->stderr_output().find(c.logged), std::string::npos) << caller->stderr_output();
+  }
 }
 
 TEST_F(RloginE2E, AConnectionThatIsNoRloginEndsWithALogLine) {

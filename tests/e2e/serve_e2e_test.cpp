@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
@@ -31,10 +34,11 @@ using test_support::read_file;
 // The server, started on a port the system picks; its log (stderr) tells which.
 class Server {
  public:
-  Server(const TempDir& data, std::vector<std::string> extra = {}) {
+  Server(const TempDir& data, std::vector<std::string> extra = {},
+         std::vector<std::string> env = test_support::fake_time_env(test_support::kTestNow)) {
     std::vector<std::string> args = {"--serve", "127.0.0.1:0", "--data", data.path().string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    ProcessSetup setup = test_support::door_process(std::move(args));
+    ProcessSetup setup = test_support::door_process(std::move(args), {}, std::move(env));
     setup.separate_stderr = true;
     process_ = std::make_unique<PtyProcess>(setup);
     for (int i = 0; i < 100 && port_.empty(); ++i) {
@@ -107,6 +111,12 @@ std::unique_ptr<PtyProcess> Telnet(const Server& server) {
   return ::testing::AssertionSuccess();
 }
 
+// A caller at the password prompt for `name`.
+::testing::AssertionResult at_password(PtyProcess& caller, const std::string& name) {
+  return test_support::take_steps(caller, {{"", "Name or handle:"}, {name + "\r", "Password:"}},
+                                  kSlow);
+}
+
 // From the title through a game quit at once, back to the menu.
 void PlayOneGame(PtyProcess& caller) {
   ASSERT_TRUE(caller.wait_for_text("Press any key to continue", kSlow));
@@ -154,6 +164,9 @@ TEST_F(ServeE2E, CallersMakeAccountsPlayAtOnceAndComeBack) {
   struct stat st {};
   ASSERT_EQ(::stat((data_.path() / "pnvlacct.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Its lock file too: nobody else may hold a lock on it and so hold every sign-up back.
+  ASSERT_EQ(::stat((data_.path() / "pnvlacct.dat.lck").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
   EXPECT_EQ(accounts.find("secret"), std::string::npos) << accounts;
   EXPECT_NE(accounts.find("Ann\t$argon2id$"), std::string::npos) << accounts;
@@ -186,6 +199,142 @@ TEST_F(ServeE2E, ThreeWrongPasswordsCloseTheConnection) {
   EXPECT_TRUE(guesser->wait_for_text("Connection closed by foreign host.", kSlow));
   guesser->wait_for_exit(kSlow);
   EXPECT_FALSE(fs::exists(data_.path() / "pnvlplay.dat"));
+}
+
+// Connections guessing one name at once take turns: each verdict waits for the lock the one
+// before it set (1 s, then 2 s), however many connections wait.
+TEST_F(ServeE2E, GuessesAtOneNameFromManyConnectionsWaitForItsLock) {
+  Server server(data_);
+  ASSERT_FALSE(server.port().empty());
+  {
+    std::unique_ptr<PtyProcess> ann = Telnet(server);
+    ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  }
+  std::vector<std::unique_ptr<PtyProcess>> guessers;
+  for (int i = 0; i < 3; ++i) {
+    guessers.push_back(Telnet(server));
+    ASSERT_TRUE(at_password(*guessers.back(), "Ann"));
+  }
+  for (std::size_t i = 0; i < guessers.size(); ++i) {
+    guessers[i]->type("guess-" + std::to_string(i) + "\r");
+  }
+
+  // When each caller is told "Wrong password.", looking at each in turn.
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::optional<Ms>> told(guessers.size());
+  while (std::chrono::steady_clock::now() - start < Ms(30000) &&
+         std::count(told.begin(), told.end(), std::nullopt) > 0) {
+    for (std::size_t i = 0; i < guessers.size(); ++i) {
+      if (told[i]) continue;
+      guessers[i]->pump(Ms(5));
+      if (guessers[i]->screen_text().find("Wrong password.") != std::string::npos) {
+        told[i] = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+      }
+    }
+  }
+  std::vector<Ms> times;
+  for (const auto& t : told) {
+    ASSERT_TRUE(t) << "a guess had no verdict";
+    times.push_back(*t);
+  }
+  std::sort(times.begin(), times.end());
+  EXPECT_GE(times[1] - times[0], Ms(950));
+  EXPECT_GE(times[2] - times[1], Ms(1950));
+  EXPECT_NE(read_file(data_.path() / "pnvlacct.dat").find("\t3\t"), std::string::npos)
+      << read_file(data_.path() / "pnvlacct.dat");
+}
+
+// A wrong password's lock runs to the millisecond: one given at 12:00:00.900 locks the name
+// until 12:00:01.900, not to the next whole second. The test holds the door's wall clock.
+TEST_F(ServeE2E, AWrongPasswordsLockRunsToTheMillisecond) {
+  const fs::path clock_file = data_.path() / "clock";
+  const auto set_clock = [&](const char* when) { std::ofstream(clock_file) << when << "\n"; };
+  set_clock("2025-09-13 12:00:00.900");
+  std::vector<std::string> env = test_support::moved_time_env(clock_file);
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");  // pauses and limits keep the real time
+  Server server(data_, {}, env);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  ASSERT_TRUE(sign_up(*ann, "Ann", "ann-secret"));
+  std::unique_ptr<PtyProcess> first = Telnet(server);
+  std::unique_ptr<PtyProcess> second = Telnet(server);
+  ASSERT_TRUE(at_password(*first, "Ann"));
+  ASSERT_TRUE(at_password(*second, "Ann"));
+
+  first->type("guess-1\r");
+  ASSERT_TRUE(first->wait_for_text("Wrong password.", kSlow));
+  set_clock("2025-09-13 12:00:01.100");
+  second->type("guess-2\r");
+  ASSERT_TRUE(second->wait_for_text("one moment", kSlow));
+  second->pump(Ms(1500));
+  EXPECT_EQ(second->screen_text().find("Wrong password."), std::string::npos)
+      << second->screen_text();
+  set_clock("2025-09-13 12:00:01.950");
+  EXPECT_TRUE(second->wait_for_text("Wrong password.", kSlow));
+}
+
+// Signing in is bounded: a caller who types a key now and then but never signs in is let go
+// after two minutes (the door's clocks run twenty times fast here), not at the call's hour.
+TEST_F(ServeE2E, ACallerWhoNeverSignsInIsLetGoAfterTwoMinutes) {
+  std::vector<std::string> env =
+      test_support::fake_time_env(std::string(test_support::kTestNow) + " x20");
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=0");
+  Server server(data_, {}, env);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> caller = Telnet(server);
+  ASSERT_TRUE(caller->wait_for_text("Name or handle:", kSlow));
+  // A key every ten seconds of the door's time keeps the idle limit away. Two minutes are six
+  // seconds here; the call's hour would be three minutes.
+  const auto start = std::chrono::steady_clock::now();
+  while (!server.wait_for_log(" ended (exit 0)", Ms(10)) &&
+         std::chrono::steady_clock::now() - start < Ms(30000)) {
+    caller->type("a");
+    caller->pump(Ms(500));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(30000)) << caller->screen_text();
+  EXPECT_TRUE(caller->wait_for_text("Connection closed by foreign host."));
+  EXPECT_FALSE(fs::exists(data_.path() / "pnvlacct.dat"));
+}
+
+// A UTF-8 caller's name is kept in the game's letters (CP437): "Chloé" is "Chlo" and 0x82. A
+// character CP437 has no letter for is refused with a word, and the name asked again.
+TEST_F(ServeE2E, NamesTypedOnAUtf8TerminalAreKeptInTheGamesLetters) {
+  Server server(data_);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> caller = Telnet(server);
+  ASSERT_TRUE(test_support::take_steps(
+      *caller,
+      {{"", "Name or handle:"},
+       {"Zo\xc3\xab\xe2\x82\xac\r", "That name has a character the game cannot show"},
+       {"Chlo\xc3\xa9\r", "Chlo\xc3\xa9 is new here."},
+       {"chloe-secret\r", "Once more:"},
+       {"chloe-secret\r", "Press any key to continue"}},
+      kSlow));
+  const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
+  EXPECT_EQ(accounts.rfind("Chlo\x82\t$argon2id$", 0), 0u) << accounts;
+}
+
+// A new name is made without stray blanks, so " Ann" cannot list as a second "Ann"; an account
+// made before with a leading blank still signs in as it was typed.
+TEST_F(ServeE2E, ANewNameLosesItsStrayBlanksAndAnOldOneStillSignsIn) {
+  data_.write("pnvlacct.dat", " Bob\t$argon2id$v=19$m=65536,t=2,p=1$old\n");
+  Server server(data_);
+  ASSERT_FALSE(server.port().empty());
+  std::unique_ptr<PtyProcess> bob = Telnet(server);
+  ASSERT_TRUE(at_password(*bob, " Bob"));
+  bob->hang_up();
+  bob->wait_for_exit(kSlow);
+
+  std::unique_ptr<PtyProcess> ann = Telnet(server);
+  ASSERT_TRUE(test_support::take_steps(
+      *ann, {{"", "Name or handle:"}, {" Ann\r", "Ann is new here."}}, kSlow));
+  EXPECT_EQ(ann->screen_text().find(" Ann is new"), std::string::npos) << ann->screen_text();
+  ASSERT_TRUE(test_support::take_steps(
+      *ann, {{"ann-secret\r", "Once more:"}, {"ann-secret\r", "Press any key to continue"}},
+      kSlow));
+  const std::string accounts = read_file(data_.path() / "pnvlacct.dat");
+  EXPECT_NE(accounts.find("\nAnn\t$argon2id$"), std::string::npos) << accounts;
+  EXPECT_EQ(accounts.find(" Ann"), std::string::npos) << accounts;
 }
 
 TEST_F(ServeE2E, MaxCallersTurnsTheNextOneAwayUntilALineIsFree) {

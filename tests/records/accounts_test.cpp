@@ -1,5 +1,6 @@
 // The password files: lines read and written back whole (damaged and comment lines kept), names
-// matched with letter case ignored, locks after wrong passwords, the file private to its owner,
+// matched with letter case ignored, one password check at a time and none while a wrong
+// password's lock runs, the file private to its owner,
 // callers signing up at once from several processes, and the Argon2id hashes themselves.
 #include "records/accounts.h"
 
@@ -7,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/password_hash.h"
 #include "tests/records/records_fixture.h"
@@ -28,12 +32,18 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
     bool entry;
     std::string name;
     int failures;
-    int64_t locked_until;
+    int64_t locked_until_ms;
   };
   const Case cases[] = {
       {"Ann\t$argon2id$x", true, "Ann", 0, 0},
-      {"Bob Jones\t$argon2id$y\t3\t1700000000", true, "Bob Jones", 3, 1700000000},
-      {"Gus\t$argon2id$z\t0\t1700000000", true, "Gus", 0, 1700000000},
+      {"Bob Jones\t$argon2id$y\t3\t1700000000", true, "Bob Jones", 3, 1700000000000},
+      {"Gus\t$argon2id$z\t0\t1700000000", true, "Gus", 0, 1700000000000},
+      {"Hal\t$argon2id$z\t1\t1700000000.250", true, "Hal", 1, 1700000000250},
+      {"Ida\t$argon2id$z\t1\t1700000000.007", true, "Ida", 1, 1700000000007},
+      {"Jo\th\t1\t1700000000.", false, "", 0, 0},
+      {"Kim\th\t1\t1700000000.2500", false, "", 0, 0},
+      {"Lou\th\t1\t1700000000.-5", false, "", 0, 0},
+      {"Max\th\t1\t.5", false, "", 0, 0},
       {"# a comment\tkept", false, "", 0, 0},
       {"", false, "", 0, 0},
       {"no tab at all", false, "", 0, 0},
@@ -51,7 +61,7 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
     if (lines[0].entry) {
       EXPECT_EQ(lines[0].entry->name, c.name);
       EXPECT_EQ(lines[0].entry->failures, c.failures);
-      EXPECT_EQ(lines[0].entry->locked_until, c.locked_until);
+      EXPECT_EQ(lines[0].entry->locked_until_ms, c.locked_until_ms);
     }
     EXPECT_EQ(records::format_credentials(lines), c.line + "\n");
   }
@@ -60,9 +70,22 @@ TEST(CredentialLines, EntriesAreReadAndEverythingElseKeptAsItWas) {
 TEST(CredentialLines, LockDoublesWithEachWrongPasswordUpToAMinute) {
   const int64_t expected[] = {0, 1, 2, 4, 8, 16, 32, 60, 60, 60};
   for (int failures = 0; failures < 10; ++failures) {
-    EXPECT_EQ(records::lock_seconds(failures), expected[failures]) << failures;
+    EXPECT_EQ(records::lock_ms(failures), expected[failures] * 1000) << failures;
   }
-  EXPECT_EQ(records::lock_seconds(1000), 60);
+  EXPECT_EQ(records::lock_ms(1000), 60000);
+  // A lock's end is kept to the millisecond, and an older file's whole seconds still read.
+  EXPECT_EQ(records::parse_credentials("A\th\t1\t1700000000.5\n")[0].entry->locked_until_ms,
+            1700000000500);
+}
+
+TEST(Names, NewNamesHaveNoStrayBlanks) {
+  struct Case {
+    const char* typed;
+    const char* tidy;
+  };
+  const Case cases[] = {{"Ann", "Ann"}, {" Ann", "Ann"},        {"Ann  Lee ", "Ann Lee"},
+                        {"   ", ""},    {"A   B   C", "A B C"}, {"Ann\tLee", "Ann\tLee"}};
+  for (const Case& c : cases) EXPECT_EQ(records::tidy_blanks(c.typed), c.tidy) << c.typed;
 }
 
 TEST(BoardNames, CallersOfABoardPlayAsNameAtTagWithTheTagAlwaysKept) {
@@ -111,34 +134,92 @@ TEST_F(CredentialFileTest, OneAccountPerNameWithCaseIgnoredAndTheFileIsPrivate) 
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / records::kAccountsFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Its lock file too: nobody else can open it to hold every sign-up back.
+  ASSERT_EQ(::stat((dir_ / "pnvlacct.dat.lck").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(CredentialFileTest, FailuresLockTheNameAndARightPasswordOrAResetClearsThem) {
+TEST_F(CredentialFileTest, OneCheckAtATimeAndNoneWhileAWrongPasswordsLockRuns) {
   ASSERT_TRUE(file_.add("Ann", "$h1"));
-  EXPECT_EQ(file_.note_failure("ann", 1000), 1001);
-  EXPECT_EQ(file_.note_failure("Ann", 1005), 1007);
-  EXPECT_EQ(file_.find("Ann")->failures, 2);
-  EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$h1\t2\t1007\n");
+  EXPECT_FALSE(file_.claim_check("Nobody", 1000).entry);
 
-  file_.note_success("Ann");
+  CredentialFile::Claim first = file_.claim_check("ann", 1000);
+  ASSERT_TRUE(first.claimed);
+  EXPECT_EQ(first.entry->hash, "$h1");
+  // Another connection waits while the first check is in flight...
+  CredentialFile::Claim other = file_.claim_check("Ann", 1001);
+  EXPECT_FALSE(other.claimed);
+  EXPECT_EQ(other.wait_ms, records::kCheckClaimMs - 1);
+  EXPECT_FALSE(other.after_failures);
+  // ... and, once it was wrong, for the whole lock, to the millisecond.
+  EXPECT_EQ(file_.settle_check("Ann", false, 1500), 2500);
+  other = file_.claim_check("Ann", 2499);
+  EXPECT_FALSE(other.claimed);
+  EXPECT_EQ(other.wait_ms, 1);
+  EXPECT_TRUE(other.after_failures);
+  ASSERT_TRUE(file_.claim_check("Ann", 2500).claimed);
+  EXPECT_EQ(file_.settle_check("Ann", false, 2600), 4600);
+  EXPECT_EQ(file_.find("Ann")->failures, 2);
+  EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$h1\t2\t4.600\n");
+
+  ASSERT_TRUE(file_.claim_check("Ann", 5000).claimed);
+  EXPECT_EQ(file_.settle_check("Ann", true, 5100), 5100);
   EXPECT_EQ(file_.find("Ann")->failures, 0);
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$h1\n");
 
-  file_.note_failure("Ann", 2000);
+  // A checker that died mid-check holds the name no longer than kCheckClaimMs.
+  ASSERT_TRUE(file_.claim_check("Ann", 6000).claimed);
+  EXPECT_TRUE(file_.claim_check("Ann", 6000 + records::kCheckClaimMs).claimed);
+
+  file_.settle_check("Ann", false, 30000);
   EXPECT_TRUE(file_.set_hash("ANN", "$new"));
   EXPECT_FALSE(file_.set_hash("Nobody", "$x"));
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "Ann\t$new\n");
+}
+
+TEST_F(CredentialFileTest, APasswordCheckWaitsForTheNamesTurnThenNotesItsVerdict) {
+  ASSERT_TRUE(file_.add("Ann", records::hash_password("secret1")));
+  int64_t now = 10000;
+  std::vector<std::pair<int64_t, bool>> waits;
+  const auto clock = [&now] { return now; };
+  const auto wait = [&](int64_t wait_ms, bool after_failures) {
+    waits.emplace_back(wait_ms, after_failures);
+    now += std::min<int64_t>(wait_ms, 300);
+  };
+  EXPECT_FALSE(file_.check_password("Nobody", "secret1", clock, wait));
+
+  std::optional<records::PasswordCheck> check = file_.check_password("ann", "wrong", clock, wait);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->name, "Ann");
+  EXPECT_FALSE(check->right);
+  EXPECT_EQ(check->locked_until_ms, 11000);
+  EXPECT_TRUE(waits.empty());
+
+  now = 10400;
+  check = file_.check_password("Ann", "secret1", clock, wait);
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->right);
+  // It waited out the lock in steps, told each time that wrong passwords were given, and
+  // checked at its end.
+  const std::vector<std::pair<int64_t, bool>> expected = {{600, true}, {300, true}};
+  EXPECT_EQ(waits, expected);
+  EXPECT_EQ(now, 11000);
+  EXPECT_EQ(file_.find("Ann")->failures, 0);
 }
 
 TEST_F(CredentialFileTest, ChangesKeepTheLinesThatAreNoEntriesAndMakeTheFilePrivate) {
   records_test::write_bytes(dir_ / records::kAccountsFile,
                             {'#', ' ', 'o', 'u', 'r', 's', '\n', 'j', 'u', 'n', 'k', '\n'});
   ::chmod((dir_ / records::kAccountsFile).c_str(), 0644);
+  records_test::write_bytes(dir_ / "pnvlacct.dat.lck", {});
+  ::chmod((dir_ / "pnvlacct.dat.lck").c_str(), 0666);
   ASSERT_TRUE(file_.add("Ann", "$h1"));
   EXPECT_EQ(text_of(dir_ / records::kAccountsFile), "# ours\njunk\nAnn\t$h1\n");
-  // A file of hashes is made private again, whatever it was.
+  // A file of hashes is made private again, whatever it was, and so is its lock file.
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / records::kAccountsFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((dir_ / "pnvlacct.dat.lck").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::FakeDoor;
 
-constexpr int64_t kEpochAtStart = 1'750'000'000;
+constexpr int64_t kEpochAtStartMs = 1'750'000'000'000;
 
 class LoginTest : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ class LoginTest : public ::testing::Test {
     screens::Context ctx{fake_.door(), dir_, ""};
     test_support::FakeClock& clock = fake_.clock();
     std::optional<std::string> name =
-        screens::log_in(ctx, [&clock] { return kEpochAtStart + clock.monotonic_ms() / 1000; });
+        screens::log_in(ctx, [&clock] { return kEpochAtStartMs + clock.monotonic_ms(); });
     fake_.door().flush();
     return name;
   }
@@ -102,7 +102,7 @@ TEST_F(LoginTest, ThreeWrongPasswordsEndTheCallAndStayCountedForTheName) {
   EXPECT_NE(Screen().find("Too many wrong passwords. Goodbye."), std::string::npos) << Screen();
   const std::optional<records::Credential> ann = Accounts().find("Ann");
   EXPECT_EQ(ann->failures, 3);
-  EXPECT_GT(ann->locked_until, kEpochAtStart);
+  EXPECT_GT(ann->locked_until_ms, kEpochAtStartMs);
 }
 
 // Every line fits the 80 columns: the long sign-up line (here with a name of 40 letters) breaks
