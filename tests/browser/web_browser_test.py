@@ -150,6 +150,16 @@ class TwoBrowsersOverHttps(unittest.TestCase):
         with self.assertRaises(Exception):
             ws.fetch(self.server.url("/"))
 
+        # A caller who closes the browser mid-game loses nothing: the door sees the line drop
+        # and saves the game as it stands.
+        ws.quit_chromium(self.browsers.pop(0))
+        log = os.path.join(self.data.name, "pnvlplay.dat")
+        for _ in range(400):
+            if os.path.exists(log) and os.path.getsize(log) >= 64:
+                break
+            time.sleep(0.05)
+        self.assertEqual(last_play(self.data.name)[0], "Ann")
+
 
 if __name__ == "__main__":
     unittest.main()
