@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "records/accounts.h"
 #include "records/password_hash.h"
 #include "screens/login.h"
+#include "ssh/host_key.h"
 
 namespace app {
 namespace {
@@ -82,6 +84,44 @@ int add_board(const std::filesystem::path& dir, const std::string& tag) {
   return 0;
 }
 
+// Reads the caller's public key (a line of their .pub file) from standard input and lets the
+// account sign in over SSH with it.
+int add_ssh_key(const std::filesystem::path& dir, const std::string& name) {
+  records::CredentialFile accounts(dir / records::kAccountsFile);
+  const std::optional<records::Credential> account = accounts.find(name);
+  if (!account) {
+    return fail("no caller named \"" + name + "\" in " + std::string(records::kAccountsFile) +
+                ": the caller signs up first");
+  }
+  std::string line;
+  std::optional<records::PublicKey> key;
+  while (!key && std::getline(std::cin, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    key = records::parse_public_key(line);
+    if (!key) break;
+  }
+  if (!key || !ssh::valid_public_key(key->type, key->base64)) {
+    return fail(
+        "standard input holds no public key (give the caller's .pub file: "
+        "pinvale --add-ssh-key NAME < id_ed25519.pub)");
+  }
+  key->name = account->name;
+  if (!records::PublicKeyFile(dir / records::kPublicKeysFile).add(*key)) {
+    std::fprintf(stderr, "pinvale: \"%s\" has that key already\n", account->name.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "pinvale: %s key added for \"%s\" to %s\n", key->type.c_str(),
+               account->name.c_str(), records::kPublicKeysFile);
+  return 0;
+}
+
+// The fingerprint callers' ssh shows for this server, to tell them or to compare.
+int ssh_fingerprint(const std::filesystem::path& dir) {
+  const ssh::HostKey key = ssh::read_host_key(dir.empty() ? "." : dir);
+  std::printf("%s\n", key.fingerprint.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int run_account_command(const AppOptions& options, const std::filesystem::path& dir) {
@@ -91,6 +131,10 @@ int run_account_command(const AppOptions& options, const std::filesystem::path& 
         return reset_password(dir, options.account_name);
       case AccountCommand::AddBoard:
         return add_board(dir, options.account_name);
+      case AccountCommand::AddSshKey:
+        return add_ssh_key(dir, options.account_name);
+      case AccountCommand::SshFingerprint:
+        return ssh_fingerprint(dir);
       case AccountCommand::None:
         break;
     }

@@ -20,6 +20,8 @@ enum class AppSwitch {
   ExportJson,
   ResetPassword,
   AddBoard,
+  SshFingerprint,
+  AddSshKey,
   LeagueKeygen,
   LeagueCoordinatorKey,
   LeagueSignRoster,
@@ -38,6 +40,8 @@ struct Entry {
   Kind kind = Kind::Setting;
   Maintenance maintenance = Maintenance::None;
   LeagueCommand league = LeagueCommand::None;
+  AccountCommand account = AccountCommand::None;
+  std::string_view names = {};  // for an account command with a value: what it names
 };
 
 // Each is listed in the usage text after the door's switch it names, in this order.
@@ -93,10 +97,31 @@ constexpr Entry kEntries[] = {
      LeagueCommand::Status},
     {{id(AppSwitch::ResetPassword), 0, "reset-password", "NAME", "give a caller a new password",
       "a name", "time-limit", true},
-     Kind::Password},
+     Kind::Password,
+     Maintenance::None,
+     LeagueCommand::None,
+     AccountCommand::ResetPassword,
+     "the caller's name"},
     {{id(AppSwitch::AddBoard), 0, "add-board", "TAG", "let a board send callers (--rlogin)",
       "a board tag", "rlogin", true},
-     Kind::Password},
+     Kind::Password,
+     Maintenance::None,
+     LeagueCommand::None,
+     AccountCommand::AddBoard,
+     "the board's tag"},
+    {{id(AppSwitch::SshFingerprint), 0, "ssh-fingerprint", "",
+      "show the SSH host key's fingerprint", "", "ssh-inetd"},
+     Kind::Password,
+     Maintenance::None,
+     LeagueCommand::None,
+     AccountCommand::SshFingerprint},
+    {{id(AppSwitch::AddSshKey), 0, "add-ssh-key", "NAME",
+      "a caller signs in over SSH with the key on stdin", "a name", "ssh-inetd", true},
+     Kind::Password,
+     Maintenance::None,
+     LeagueCommand::None,
+     AccountCommand::AddSshKey,
+     "the caller's name"},
 };
 
 // The entries' switches, as the door's parser reads them.
@@ -157,6 +182,13 @@ std::string AppSwitches::apply(const door::Switch& given, const std::string& spe
     options_.league_command = entry.league;
     options_.league_argument = value;
   }
+  if (entry.account != AccountCommand::None) {
+    if (!given.value_name.empty() && (value.empty() || has_control_bytes(value))) {
+      return spelled + ": give " + std::string(entry.names);
+    }
+    options_.account_command = entry.account;
+    options_.account_name = value;
+  }
   switch (static_cast<AppSwitch>(given.id)) {
     case AppSwitch::Contact:
       // Shown on the caller's screen: no escape sequences through the command line.
@@ -165,16 +197,6 @@ std::string AppSwitches::apply(const door::Switch& given, const std::string& spe
       break;
     case AppSwitch::Html:
       options_.html = true;
-      break;
-    case AppSwitch::ResetPassword:
-      if (value.empty() || has_control_bytes(value)) return spelled + ": give the caller's name";
-      options_.account_command = AccountCommand::ResetPassword;
-      options_.account_name = value;
-      break;
-    case AppSwitch::AddBoard:
-      if (value.empty() || has_control_bytes(value)) return spelled + ": give the board's tag";
-      options_.account_command = AccountCommand::AddBoard;
-      options_.account_name = value;
       break;
     default:
       break;

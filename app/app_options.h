@@ -2,7 +2,8 @@
 // commands (--rebuild-records, --write-bulletin and its --html, --verify, --repair,
 // --export-json), the password commands (--reset-password, --add-board), the league commands
 // (--league-keygen, --league-coordinator-key, --league-sign-roster, --league-exchange,
-// --league-status) and the about page's --contact. The door's parser takes them with its own
+// --league-status), the SSH server's (--ssh-fingerprint, --add-ssh-key) and the about page's
+// --contact. The door's parser takes them with its own
 // (door::ProgramSwitches), in the same forms, and lists them in the same usage text.
 #pragma once
 
@@ -20,7 +21,7 @@ namespace app {
 enum class Maintenance { None, RebuildRecords, WriteBulletin, Verify, Repair, ExportJson };
 
 // The sysop's commands on the password files (app/account_commands.h).
-enum class AccountCommand { None, ResetPassword, AddBoard };
+enum class AccountCommand { None, ResetPassword, AddBoard, AddSshKey, SshFingerprint };
 
 // The sysop's league commands (app/league_commands.h).
 enum class LeagueCommand { None, Keygen, CoordinatorKey, SignRoster, Exchange, Status };
@@ -30,7 +31,7 @@ struct AppOptions {
   bool html = false;                   // with --write-bulletin
   std::optional<std::string> contact;  // --contact TEXT: the sysop contact line of the about page
   AccountCommand account_command = AccountCommand::None;
-  std::string account_name;  // --reset-password NAME, --add-board TAG
+  std::string account_name;  // --reset-password NAME, --add-board TAG, --add-ssh-key NAME
   LeagueCommand league_command = LeagueCommand::None;
   std::string league_argument;  // --league-coordinator-key KEY, --league-sign-roster FILE
 };

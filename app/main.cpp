@@ -10,16 +10,16 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/account_commands.h"
 #include "app/app_options.h"
 #include "app/league_commands.h"
 #include "app/maintenance.h"
+#include "app/server.h"
 #include "app/sign_in.h"
-#include "app/web_front_door.h"
 #include "door/fd_connection.h"
-#include "door/listener.h"
 #include "door/open_door.h"
 #include "engine/random_generator.h"
 #include "records/dailyplay.h"
@@ -145,31 +145,6 @@ void send_games_after_caller(const screens::Context& ctx) {
   });
 }
 
-// The listening parent of --serve and --web stays in here until it is stopped. Each caller's
-// process comes back with its door open, or with nothing more to do (a web connection that only
-// fetched pages, or a failure it has reported).
-door::OpenOutcome listen_for_callers(const door::Options& options) {
-  if (!options.web) {
-    const std::vector<door::Listening> ports = {{*options.serve, ""}};
-    const door::ServeResult served = door::serve_callers(ports, options.max_callers, stderr);
-    if (served.caller_fd < 0) return door::OpenOutcome{nullptr, served.exit_code, options};
-    return door::open_caller_door(options, served.caller_fd);
-  }
-  app::WebFrontDoor front_door;
-  if (const std::string error = front_door.prepare(options, stderr); !error.empty()) {
-    door::write_error_line("pinvale: " + error);
-    return door::OpenOutcome{nullptr, 1, options};
-  }
-  const std::vector<door::Listening> ports = {{*options.web, "for web browsers"}};
-  const door::ServeResult served =
-      door::serve_callers(ports, front_door.connections_at_once(options), stderr);
-  if (served.caller_fd < 0) return door::OpenOutcome{nullptr, served.exit_code, options};
-  int exit_code = 0;
-  const int door_fd = front_door.take(served.caller_fd, exit_code);
-  if (door_fd < 0) return door::OpenOutcome{nullptr, exit_code, options};
-  return door::open_caller_door(options, door_fd, door::CallerProtocol::Raw);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +153,15 @@ int main(int argc, char** argv) {
   app::AppSwitches app_switches;
   door::OpenOutcome outcome = door::OpenDoor(argc, argv, &app_switches);
   const app::AppOptions& app_options = app_switches.options();
-  if (outcome.listen) outcome = listen_for_callers(outcome.options);
+  std::optional<ssh::Caller> ssh_caller;
+  if (outcome.listen) {
+    // The listening parent stays in here until it is stopped; each caller's process goes on.
+    std::variant<int, app::ServerCall> call = app::run_server(outcome);
+    if (const int* code = std::get_if<int>(&call)) return *code;
+    app::ServerCall& answered = std::get<app::ServerCall>(call);
+    outcome = std::move(answered.outcome);
+    ssh_caller = std::move(answered.ssh);
+  }
   if (!outcome.session) {
     // Without --data, the current directory as an empty path, so messages name the files alone.
     const std::filesystem::path command_dir = outcome.options.data_dir.value_or("");
@@ -226,7 +209,7 @@ int main(int argc, char** argv) {
 
   try {
     refuse_irregular_data_files(ctx);
-    if (!app::sign_in(ctx, outcome.options, session.rlogin)) {
+    if (!app::sign_in(ctx, outcome.options, session.rlogin, ssh_caller)) {
       door::CloseDoor(session);
       return 0;
     }

@@ -18,12 +18,6 @@ namespace {
 // The longest a caller may take to sign in (the rest of the call's time is the game's).
 constexpr int64_t kSignInSeconds = 120;
 
-int64_t epoch_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // A refused board's caller is not told which of tag or password was wrong; the sysop's log is.
 constexpr const char* kRefused =
     "This board may not send callers here (unknown board, or a wrong password). "
@@ -99,11 +93,51 @@ bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
   return true;
 }
 
+void play_as(screens::Context& ctx, const std::string& name) {
+  ctx.door.DropInfo.Alias = name;
+  ctx.door.DropInfo.RealName = name;
+}
+
+bool sign_in_over_ssh(screens::Context& ctx, const ssh::Caller& caller) {
+  switch (caller.sign_in) {
+    case ssh::SignIn::Account: {
+      // The account's name as it was first given, whatever letter case ssh was given.
+      const std::optional<records::Credential> account =
+          records::CredentialFile(ctx.data_file(records::kAccountsFile)).find(caller.name);
+      play_as(ctx, account ? account->name : caller.name);
+      return true;
+    }
+    case ssh::SignIn::NewName:
+      if (const std::optional<std::string> made = screens::sign_up_as(ctx, caller.name)) {
+        play_as(ctx, *made);
+        return true;
+      }
+      return false;
+    case ssh::SignIn::BadName:
+      break;
+  }
+  door::Door& door = ctx.door;
+  door.SetAttr(0x0C);
+  door.WriteText("\r\n" + screens::display_name(door::clean_name(caller.name)) +
+                 " cannot be a name here: letters, digits and spaces, no \"@\". Call again "
+                 "with another name (ssh NAME@host).\r\n");
+  door.SetAttr(0x07);
+  door.pause(kRefusalPauseMs);
+  return false;
+}
+
 }  // namespace
 
+int64_t epoch_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 bool sign_in(screens::Context& ctx, const door::Options& options,
-             const std::optional<door::RloginUser>& rlogin) {
-  if (!rlogin && !door::is_server_mode(options)) return true;
+             const std::optional<door::RloginUser>& rlogin,
+             const std::optional<ssh::Caller>& ssh_caller) {
+  if (!rlogin && !ssh_caller && !door::is_server_mode(options)) return true;
   // A caller who never signs in must not hold a line for the whole call's time.
   door::Door& door = ctx.door;
   const int64_t call_limit = door.time_limit_seconds();
@@ -112,6 +146,8 @@ bool sign_in(screens::Context& ctx, const door::Options& options,
   bool signed_in = false;
   if (rlogin) {
     signed_in = sign_in_from_board(ctx, *rlogin);
+  } else if (ssh_caller) {
+    signed_in = sign_in_over_ssh(ctx, *ssh_caller);
   } else if (const std::optional<std::string> name = screens::log_in(ctx, epoch_ms)) {
     door.DropInfo.Alias = *name;
     door.DropInfo.RealName = *name;

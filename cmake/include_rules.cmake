@@ -18,6 +18,7 @@ set(folder_records records)
 set(folder_door door)
 set(folder_screens screens)
 set(folder_web web)
+set(folder_ssh ssh)
 set(folder_app app)
 
 # What each layer may include beyond its own folder.
@@ -31,7 +32,9 @@ set(allowed_door base/)
 set(allowed_screens door/door.h door/types.h records/ engine/ base/)
 # The web front door: HTTP and WebSocket at the door's level.
 set(allowed_web door/ base/)
-set(allowed_app base/ engine/ records/ door/ web/ screens/ app/)
+# The SSH server mode: libssh at the door's level; the program answers what accounts hold.
+set(allowed_ssh door/ base/)
+set(allowed_app base/ engine/ records/ door/ web/ ssh/ screens/ app/)
 
 if(NOT DEFINED ROOT OR NOT DEFINED LAYER)
   message(FATAL_ERROR "include_rules.cmake: give -DROOT=DIR and -DLAYER=NAME")

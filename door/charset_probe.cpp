@@ -121,7 +121,7 @@ Encoding ProbedConnection::probe(Clock& clock, int wait_ms) {
 
 bool should_probe_charset(const Options& options, const std::optional<DropData>& drop) {
   // The web page's terminal is UTF-8 and is never asked.
-  const bool server = options.serve || options.inetd;
+  const bool server = door::is_server_mode(options);
   if (options.web) return false;
   return (options.detect_charset || server) && !options.encoding && !(drop && drop->charset);
 }

@@ -138,7 +138,7 @@ OpenOutcome OpenDoor(const std::vector<std::string>& args, const std::string& pr
 
   // The listening parent is the program's to start (serve_callers); each of its callers'
   // processes comes back with open_caller_door.
-  if (options.serve || options.web) return OpenOutcome{nullptr, 0, options, false, true};
+  if (program_answers_caller(options)) return OpenOutcome{nullptr, 0, options, false, true};
   const StdinFacts in{io.input_fd, is_socket_fd(io.input_fd), stdin_is_caller(io.input_fd)};
   const ChannelChoice channel =
       channel_for(options, drop, in, [](int fd) { return is_connected_socket(fd); });

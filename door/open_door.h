@@ -40,8 +40,9 @@ struct OpenOutcome {
   // The program's switches asked for a command of its own (ProgramSwitches::runs_without_caller)
   // and the data directory is fit for it: the program runs it now. False after --help.
   bool run_program_command = false;
-  // --serve: the options and the data directory are fit, and the program listens now
-  // (serve_callers, door/listener.h), then opens each caller's door with open_caller_door.
+  // --serve, --ssh, --ssh-inetd: the options and the data directory are fit, and the program
+  // answers the caller now (a listening server through serve_callers, door/listener.h), then
+  // opens the caller's door with open_caller_door.
   bool listen = false;
 };
 

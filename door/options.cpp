@@ -38,6 +38,8 @@ enum class SwitchId {
   Web,
   TlsCert,
   TlsKey,
+  Ssh,
+  SshInetd,
   Help,
 };
 
@@ -69,8 +71,8 @@ constexpr Switch kSwitches[] = {
     {id(SwitchId::Serve), 0, "serve", "[ADDR:]PORT", "no board: listen for telnet callers",
      "a port, or an address and a port"},
     {id(SwitchId::Inetd), 0, "inetd", "", "no board: one caller on standard input (inetd)"},
-    {id(SwitchId::MaxCallers), 0, "max-callers", "N", "with --serve or --web: callers at once (10)",
-     "a number"},
+    {id(SwitchId::MaxCallers), 0, "max-callers", "N",
+     "with --serve/--ssh/--web: callers at once (10)", "a number"},
     {id(SwitchId::TimeLimit), 0, "time-limit", "MINUTES", "no board: minutes a call (60)",
      "a number"},
     {id(SwitchId::Rlogin), 0, "rlogin", "", "with --serve/--inetd: boards call over RLogin"},
@@ -80,6 +82,9 @@ constexpr Switch kSwitches[] = {
      "a path"},
     {id(SwitchId::TlsKey), 0, "tls-key", "FILE", "with --web: the certificate's private key (PEM)",
      "a path"},
+    {id(SwitchId::Ssh), 0, "ssh", "[ADDR:]PORT", "no board: listen for SSH callers",
+     "a port, or an address and a port"},
+    {id(SwitchId::SshInetd), 0, "ssh-inetd", "", "no board: one SSH caller on standard input"},
     {id(SwitchId::Help), 'h', "help", "", "show this help (also /? and -?)"},
 };
 
@@ -310,17 +315,25 @@ class Parser {
   // switches only with them.
   bool server_mode_fits() {
     const bool server = is_server_mode(options_);
-    if ((options_.serve ? 1 : 0) + (options_.inetd ? 1 : 0) + (options_.web ? 1 : 0) > 1) {
-      return fail("--serve, --inetd and --web cannot be used together");
+    const int ways = ((options_.serve || options_.ssh) ? 1 : 0) + (options_.web ? 1 : 0) +
+                     (options_.inetd ? 1 : 0) + (options_.ssh_inetd ? 1 : 0);
+    if (ways > 1) {
+      return fail("--serve or --ssh, --web, --inetd and --ssh-inetd cannot be used together");
     }
     if (server && (options_.dropfile || options_.local || options_.stdio || options_.socket_fd)) {
-      return fail(std::string(options_.serve ? "--serve"
-                              : options_.web ? "--web"
-                                             : "--inetd") +
+      const char* mode = options_.serve       ? "--serve"
+                         : options_.ssh       ? "--ssh"
+                         : options_.web       ? "--web"
+                         : options_.ssh_inetd ? "--ssh-inetd"
+                                              : "--inetd";
+      return fail(std::string(mode) +
                   " takes no drop file, -L, -X or -S: callers sign in with accounts");
     }
-    if (max_callers_given_ && !options_.serve && !options_.web) {
-      return fail("--max-callers goes with --serve or --web");
+    if (max_callers_given_ && !listening_server(options_)) {
+      return fail("--max-callers goes with --serve, --ssh or --web");
+    }
+    if (options_.rlogin && (options_.ssh || options_.ssh_inetd)) {
+      return fail("--rlogin and --ssh cannot be used together: boards send callers over RLogin");
     }
     if (options_.rlogin && (!server || options_.web)) {
       return fail("--rlogin goes with --serve or --inetd");
@@ -433,6 +446,11 @@ class Parser {
         return set_file(token, options_.tls_cert);
       case SwitchId::TlsKey:
         return set_file(token, options_.tls_key);
+      case SwitchId::Ssh:
+        return set_listen_address(token, options_.ssh);
+      case SwitchId::SshInetd:
+        options_.ssh_inetd = true;
+        return true;
       case SwitchId::Inetd:
         options_.inetd = true;
         return true;
@@ -465,6 +483,14 @@ class Parser {
 }  // namespace
 
 std::span<const Switch> door_switches() { return kSwitches; }
+
+bool listening_server(const Options& options) {
+  return options.serve || options.ssh || options.web;
+}
+
+bool program_answers_caller(const Options& options) {
+  return listening_server(options) || options.ssh_inetd;
+}
 
 std::variant<Options, OptionsError> parse_options(const std::vector<std::string>& args,
                                                   ProgramSwitches* program) {

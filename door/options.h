@@ -41,12 +41,19 @@ struct Options {
   std::optional<ListenAddress> web;
   std::optional<std::string> tls_cert;  // --tls-cert FILE, with --web (and --tls-key)
   std::optional<std::string> tls_key;   // --tls-key FILE
+  std::optional<ListenAddress> ssh;     // --ssh [ADDR:]PORT: listen for SSH callers, as --serve
+  bool ssh_inetd = false;  // --ssh-inetd: one SSH caller on standard input (inetd, systemd)
 };
 
 // A server mode: no board in front, callers sign in with accounts.
 inline bool is_server_mode(const Options& options) {
-  return options.serve || options.inetd || options.web;
+  return options.serve || options.inetd || options.web || options.ssh || options.ssh_inetd;
 }
+// A parent that listens and runs a door process per caller (--serve and --ssh, alone or
+// together, or --web).
+bool listening_server(const Options& options);
+// The program answers the caller itself before the door opens (a listening server, --ssh-inetd).
+bool program_answers_caller(const Options& options);
 
 struct OptionsError {
   std::string message;  // one line, for stderr, followed by the usage

@@ -154,6 +154,13 @@ for name, content in [("accounts", "Ann\t$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$a
                       ("empty_lines", "\n\n\r\n")]:
     put("credentials", name, content)
 
+# --- public_keys: lines of pnvlsshk.dat and of a caller's .pub file ---
+for name, content in [("keys", "Ann\tssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIMziijWsRB0JyyfDDpmpIrLifydDGurZ6yIb9Zd2QMt1 ann@laptop\n"
+                               "Bob\tecdsa-sha2-nistp256 AAAAE2VjZHNh+/= \r\n"),
+                      ("pub_line", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIMziijWsRB0JyyfDDpmpIrLifydDGurZ6yIb9Zd2QMt1 root@vm\n"),
+                      ("damaged", "# ours\n\tssh-ed25519 AAAA\nCy ssh-rsa AAAA\nDi\tssh-ed25519\nEd\tssh ed25519 A*A\n\x1b[2J\tx y")]:
+    put("public_keys", name, content)
+
 # --- rlogin: the handshake a board sends ---
 for name, content in [("good", "\x00s3cret\x00[BBS1]Ann Lee\x00ansi-bbs/38400\x00"),
                       ("no_tag", "\x00pw\x00Ann\x00vt100/9600\x00"),

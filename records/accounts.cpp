@@ -263,4 +263,90 @@ std::optional<PasswordCheck> CredentialFile::check_password(
   return PasswordCheck{claim.entry->name, right, until};
 }
 
+namespace {
+
+bool key_type_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '@' || c == '.';
+}
+
+bool base64_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/' || c == '=';
+}
+
+bool printable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+  });
+}
+
+std::string_view next_word(std::string_view& text) {
+  const std::size_t end = text.find(' ');
+  const std::string_view word = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return word;
+}
+
+// "NAME <TAB> key", or nothing.
+std::optional<PublicKey> parse_key_entry(std::string_view line) {
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || tab == 0) return std::nullopt;
+  std::optional<PublicKey> key = parse_public_key(line.substr(tab + 1));
+  const std::string_view name = line.substr(0, tab);
+  if (!key || !printable(name)) return std::nullopt;
+  key->name = std::string(name);
+  return key;
+}
+
+}  // namespace
+
+std::optional<PublicKey> parse_public_key(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+    line.remove_suffix(1);
+  }
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  if (line.size() > kMaxPublicKeyLine || !printable(line)) return std::nullopt;
+  const std::string_view type = next_word(line);
+  const std::string_view base64 = next_word(line);
+  if (type.empty() || base64.empty() || !std::all_of(type.begin(), type.end(), key_type_char) ||
+      !std::all_of(base64.begin(), base64.end(), base64_char)) {
+    return std::nullopt;
+  }
+  return PublicKey{"", std::string(type), std::string(base64), std::string(line)};
+}
+
+std::vector<PublicKey> parse_public_keys(std::string_view text) {
+  std::vector<PublicKey> keys;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (std::optional<PublicKey> key = parse_key_entry(line)) keys.push_back(std::move(*key));
+  }
+  return keys;
+}
+
+PublicKeyFile::PublicKeyFile(std::filesystem::path file)
+    : file_(std::move(file)), lock_(file_.string() + ".lck") {}
+
+bool PublicKeyFile::holds(std::string_view name, std::string_view type,
+                          std::string_view base64) const {
+  const std::vector<PublicKey> keys = parse_public_keys(read_whole(file_));
+  return std::any_of(keys.begin(), keys.end(), [&](const PublicKey& key) {
+    return same_name(key.name, name) && key.type == type && key.base64 == base64;
+  });
+}
+
+bool PublicKeyFile::add(const PublicKey& key) {
+  const Locked locked(lock_);
+  std::string text = read_whole(file_);
+  if (holds(key.name, key.type, key.base64)) return false;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += key.name + "\t" + key.type + " " + key.base64;
+  if (!key.comment.empty()) text += " " + key.comment;
+  text += '\n';
+  replace_private_file(file_, text);
+  return true;
+}
+
 }  // namespace records

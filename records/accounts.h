@@ -111,4 +111,41 @@ class CredentialFile {
   std::filesystem::path lock_;
 };
 
+// The public keys that accounts' owners registered for signing in over SSH, beside the
+// accounts in pnvlsshk.dat, one line each:
+//
+//   NAME <TAB> TYPE <SPACE> BASE64 [<SPACE> COMMENT]
+//
+// the key as OpenSSH writes it in a .pub file after the account's name. Lines that are not keys
+// are kept and ignored. Private to the owner (0600) like the accounts file.
+inline constexpr const char* kPublicKeysFile = "pnvlsshk.dat";
+inline constexpr std::size_t kMaxPublicKeyLine = 16 * 1024;
+
+struct PublicKey {
+  std::string name;     // the account (empty in a .pub line)
+  std::string type;     // "ssh-ed25519", "ecdsa-sha2-nistp256", "ssh-rsa"...
+  std::string base64;   // the key itself
+  std::string comment;  // "ann@laptop"; may be empty
+};
+
+// A key as OpenSSH writes it ("TYPE BASE64 [COMMENT]"): the type a word of letters, digits, '-',
+// '@' and '.', the key base64 text, the comment printable ASCII. Empty when the line is not one.
+// The key's bytes are checked by the SSH library, not here.
+std::optional<PublicKey> parse_public_key(std::string_view line);
+// Every entry of a pnvlsshk.dat text (lines that are none are skipped).
+std::vector<PublicKey> parse_public_keys(std::string_view text);
+
+class PublicKeyFile {
+ public:
+  explicit PublicKeyFile(std::filesystem::path file);
+  // Whether name (letter case ignored) has this key. A missing file holds none.
+  bool holds(std::string_view name, std::string_view type, std::string_view base64) const;
+  // Adds key for key.name; false (nothing written) when the account has it already.
+  bool add(const PublicKey& key);
+
+ private:
+  std::filesystem::path file_;
+  std::filesystem::path lock_;
+};
+
 }  // namespace records

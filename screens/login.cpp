@@ -80,13 +80,14 @@ struct TypedSecret {
   ~TypedSecret() { records::wipe_secret(text); }
 };
 
-// A new name: the password twice. The account's name, or nothing to go back to the name.
+// A new name: the password twice. The account's name, or nothing when Enter was pressed instead
+// (`enter_does` says what that does) or no password was set.
 std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& accounts,
-                                   const std::string& name) {
+                                   const std::string& name, const std::string& enter_does) {
   say(door, kText,
       display_name(name) + " is new here. Choose a password for it (" +
           std::to_string(kMinPasswordLength) + " to " + std::to_string(kMaxPasswordLength) +
-          " characters), or press Enter to give another name.");
+          " characters), or press Enter " + enter_does + ".");
   for (int tries = 0; tries < kMaxWrongPasswords; ++tries) {
     ask(door, "New password: ");
     std::string first = read_secret(door);
@@ -118,14 +119,30 @@ std::optional<std::string> sign_up(door::Door& door, records::CredentialFile& ac
   return std::nullopt;
 }
 
+void show_sign_in_header(door::Door& door) {
+  door.ClearScreen();
+  DrawHeader(door);
+  door.GotoXY(1, 5);
+}
+
 }  // namespace
+
+std::optional<std::string> sign_up_as(Context& ctx, const std::string& name) {
+  door::Door& door = ctx.door;
+  records::CredentialFile accounts(ctx.data_file(records::kAccountsFile));
+  show_sign_in_header(door);
+  std::optional<std::string> made = sign_up(door, accounts, name, "to leave");
+  if (!made) {
+    say(door, kText, "No account was made. Goodbye.");
+    door.pause(1500);
+  }
+  return made;
+}
 
 std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_ms) {
   door::Door& door = ctx.door;
   records::CredentialFile accounts(ctx.data_file(records::kAccountsFile));
-  door.ClearScreen();
-  DrawHeader(door);
-  door.GotoXY(1, 5);
+  show_sign_in_header(door);
   say(door, kText, "Sign in with your name and password. A new name makes a new account.");
   door.WriteText("\r\n");
 
@@ -146,7 +163,8 @@ std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& 
       account = accounts.find(name);
     }
     if (!account) {
-      if (std::optional<std::string> made = sign_up(door, accounts, name)) return made;
+      if (std::optional<std::string> made = sign_up(door, accounts, name, "to give another name"))
+        return made;
       continue;
     }
     while (wrong < kMaxWrongPasswords) {

@@ -22,4 +22,8 @@ inline constexpr std::size_t kMaxPasswordLength = 64;
 // which the locks on names guessed at are kept in.
 std::optional<std::string> log_in(Context& ctx, const std::function<int64_t()>& epoch_ms);
 
+// For a caller who came with a name no account has yet (the SSH user name): the sign-up for that
+// name. The account's name, or nothing when the caller made none (and was told).
+std::optional<std::string> sign_up_as(Context& ctx, const std::string& name);
+
 }  // namespace screens

@@ -16,6 +16,8 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsodium-dev)
+# libssh: the SSH server mode (--ssh)
+BUILD_PACKAGES+=(libssh-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-14
                libclang-rt-14-dev clang-format telnet)
 # unshare and mount: a read-only data directory for the tests that run as root
@@ -43,3 +45,5 @@ install_web_page() {
     (cd www && npm ci --no-audit --no-fund)
   fi
 }
+# the OpenSSH client (ssh, ssh-keygen): the SSH server's end-to-end tests call it on loopback
+TEST_PACKAGES+=(openssh-client)

@@ -28,7 +28,8 @@ declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_w
                        [record_decode]=300000 [tracker]=5000 [site_value]=100000
                        [cursor_report]=300000 [credentials]=200000 [rlogin]=200000
                        [shadow_screen]=2500 [league_config]=200000
-                       [league_packet]=200000 [web_route]=300000)
+                       [league_packet]=200000 [web_route]=300000
+                       [public_keys]=200000)
 # Which dictionary each target uses: ReadInput meets the same telnet commands and key sequences
 # as the key decoder.
 declare -A dictionaries=([dropfile]=dropfile [keys]=keys [read_input]=keys
@@ -49,7 +50,8 @@ cleanup() {
 }
 trap cleanup EXIT
 all_targets=(dropfile keys read_input ansi_writer record_decode tracker site_value cursor_report
-             credentials rlogin shadow_screen league_config league_packet web_route)
+             credentials rlogin shadow_screen league_config league_packet web_route
+             public_keys)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 if [ -n "${FUZZ_BUILD_DIR:-}" ]; then

@@ -31,48 +31,31 @@ constexpr Ms kSlow(15000);
 
 using test_support::read_file;
 
-// The server, started on a port the system picks; its log (stderr) tells which.
-class Server {
+// The server, started on a port the system picks.
+class Server : public test_support::ListeningServer {
  public:
   Server(const TempDir& data, std::vector<std::string> extra = {},
-         std::vector<std::string> env = test_support::fake_time_env(test_support::kTestNow)) {
-    std::vector<std::string> args = {"--serve", "127.0.0.1:0", "--data", data.path().string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ProcessSetup setup = test_support::door_process(std::move(args), {}, std::move(env));
-    setup.separate_stderr = true;
-    process_ = std::make_unique<PtyProcess>(setup);
-    for (int i = 0; i < 100 && port_.empty(); ++i) {
-      process_->pump(Ms(50));
-      const std::string& log = process_->stderr_output();
-      const std::size_t at = log.find("listening on 127.0.0.1:");
-      const std::size_t end = log.find('\n', at);
-      if (at != std::string::npos && end != std::string::npos) {
-        port_ = log.substr(at + 23, end - at - 23);
-      }
-    }
-    EXPECT_FALSE(port_.empty()) << process_->stderr_output();
-  }
+         std::vector<std::string> env = test_support::fake_time_env(test_support::kTestNow))
+      : ListeningServer(data, with_serve(std::move(extra)), std::move(env)),
+        port_(ListeningServer::port()) {}
   const std::string& port() const { return port_; }
-  PtyProcess& process() { return *process_; }
-  const std::string& log() const { return process_->stderr_output(); }
+  const std::string& log() { return process().stderr_output(); }
   // Reads the server's log until it holds `text`; false when it has not come in time.
   bool wait_for_log(const std::string& text, Ms timeout = kSlow) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (log().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      process_->pump(Ms(20));
-    }
-    return true;
+    return log_shows(text, timeout);
   }
   // The door process of the caller who connected last, as the log names it.
-  std::string last_door_process() const {
+  std::string last_door_process() {
     const std::size_t at = log().rfind("(door process ");
     if (at == std::string::npos) return {};
     return log().substr(at + 14, log().find(')', at) - at - 14);
   }
 
  private:
-  std::unique_ptr<PtyProcess> process_;
+  static std::vector<std::string> with_serve(std::vector<std::string> extra) {
+    extra.insert(extra.begin(), {"--serve", "127.0.0.1:0"});
+    return extra;
+  }
   std::string port_;
 };
 

@@ -264,3 +264,40 @@ TEST(PasswordHash, SaltedArgon2idThatOnlyTheRightPasswordMatches) {
 }
 
 }  // namespace
+
+TEST(PublicKeys, KeyLinesAsOpenSshWritesThemAndNothingElse) {
+  const std::optional<records::PublicKey> key =
+      records::parse_public_key("ssh-ed25519 AAAAC3Nza+/= ann@laptop  \r\n");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->type, "ssh-ed25519");
+  EXPECT_EQ(key->base64, "AAAAC3Nza+/=");
+  EXPECT_EQ(key->comment, "ann@laptop");
+  for (const char* bad : {"", "ssh-ed25519", "ssh-ed25519 AAA\x1b[2J", "ssh ed25519! AAAA",
+                          "ssh-ed25519 AA*A", "ssh-ed25519 AAAA \xc3\xa9"}) {
+    EXPECT_FALSE(records::parse_public_key(bad)) << bad;
+  }
+  const std::vector<records::PublicKey> keys = records::parse_public_keys(
+      "# keys\nAnn\tssh-ed25519 AAAA one\nno tab here\n\tssh-ed25519 BBBB\nBob\tssh-rsa CCCC");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].name, "Ann");
+  EXPECT_EQ(keys[0].comment, "one");
+  EXPECT_EQ(keys[1].name, "Bob");
+  EXPECT_EQ(keys[1].base64, "CCCC");
+}
+
+TEST(PublicKeys, AddedOncePerAccountKeptPrivateAndFoundWithTheNameInAnyCase) {
+  records_test::TempDir dir;
+  records::PublicKeyFile file(dir / records::kPublicKeysFile);
+  EXPECT_FALSE(file.holds("Ann", "ssh-ed25519", "AAAA"));
+  EXPECT_TRUE(file.add({"Ann", "ssh-ed25519", "AAAA", "laptop"}));
+  EXPECT_FALSE(file.add({"ANN", "ssh-ed25519", "AAAA", ""}));
+  EXPECT_TRUE(file.add({"Bob", "ssh-ed25519", "AAAA", ""}));
+  EXPECT_TRUE(file.holds("ann", "ssh-ed25519", "AAAA"));
+  EXPECT_FALSE(file.holds("Ann", "ssh-ed25519", "BBBB"));
+  EXPECT_FALSE(file.holds("Ann", "ssh-rsa", "AAAA"));
+  EXPECT_EQ(text_of(dir / records::kPublicKeysFile),
+            "Ann\tssh-ed25519 AAAA laptop\nBob\tssh-ed25519 AAAA\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / records::kPublicKeysFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

@@ -35,6 +35,8 @@ std::string summary(const Options& o) {
   if (o.max_callers != 10) out << "max-callers=" << o.max_callers << " ";
   if (o.time_limit_minutes) out << "time-limit=" << *o.time_limit_minutes << " ";
   if (o.rlogin) out << "rlogin ";
+  if (o.ssh) out << "ssh=" << o.ssh->host << "|" << o.ssh->port << " ";
+  if (o.ssh_inetd) out << "ssh-inetd ";
   if (o.log_file) out << "log=" << *o.log_file << " ";
   if (o.web) out << "web=" << o.web->host << "|" << o.web->port << " ";
   if (o.tls_cert) out << "cert=" << *o.tls_cert << " key=" << *o.tls_key << " ";
@@ -99,6 +101,10 @@ TEST(Options, AcceptsEveryFormOfEverySwitch) {
       {{"--serve=0.0.0.0:23", "--max-callers", "4"}, "serve=0.0.0.0|23 max-callers=4"},
       {{"--serve", "[::1]:65535", "--time-limit", "30"}, "serve=::1|65535 time-limit=30"},
       {{"--serve", "localhost:0"}, "serve=localhost|0"},
+      {{"--ssh", "2222", "--serve", "23", "--max-callers", "2"},
+       "serve=|23 max-callers=2 ssh=|2222"},
+      {{"--ssh=127.0.0.1:0", "--time-limit", "5"}, "time-limit=5 ssh=127.0.0.1|0"},
+      {{"--ssh-inetd", "--data", "d"}, "data=d ssh-inetd"},
       {{"--inetd", "--data", "d", "--time-limit=1440"}, "data=d inetd time-limit=1440"},
       {{"--serve", "513", "--rlogin"}, "serve=|513 rlogin"},
       {{"--rlogin", "--inetd"}, "inetd rlogin"},
@@ -168,13 +174,15 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--serve", "::1:23"}, "--serve: \"::1:23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
       {{"--serve", ":23"}, "--serve: \":23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
       {{"--serve", "[::1]23"}, "--serve: \"[::1]23\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
-      {{"--serve", "23", "--inetd"}, "--serve, --inetd and --web cannot be used together"},
+      {{"--serve", "23", "--inetd"},
+       "--serve or --ssh, --web, --inetd and --ssh-inetd cannot be used together"},
       {{"--serve", "23", "-D", "door32.sys"},
        "--serve takes no drop file, -L, -X or -S: callers sign in with accounts"},
       {{"--inetd", "-L"},
        "--inetd takes no drop file, -L, -X or -S: callers sign in with accounts"},
-      {{"--inetd", "--max-callers", "3"}, "--max-callers goes with --serve or --web"},
-      {{"--web", "80", "--serve", "23"}, "--serve, --inetd and --web cannot be used together"},
+      {{"--inetd", "--max-callers", "3"}, "--max-callers goes with --serve, --ssh or --web"},
+      {{"--web", "80", "--serve", "23"},
+       "--serve or --ssh, --web, --inetd and --ssh-inetd cannot be used together"},
       {{"--web", "80", "-L"},
        "--web takes no drop file, -L, -X or -S: callers sign in with accounts"},
       {{"--web", "80", "--rlogin"}, "--rlogin goes with --serve or --inetd"},
@@ -182,6 +190,16 @@ TEST(Options, RejectsBadSwitchesWithOneClearLine) {
       {{"--tls-cert", "c.pem", "--tls-key", "k.pem"}, "--tls-cert and --tls-key go with --web"},
       {{"--web", "443", "--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
       {{"--web", "443", "--tls-key", ""}, "--tls-key: the file name is empty"},
+      {{"--ssh", "22a"}, "--ssh: \"22a\" is not PORT, ADDRESS:PORT or [IPV6]:PORT"},
+      {{"--ssh", "22", "--inetd"},
+       "--serve or --ssh, --web, --inetd and --ssh-inetd cannot be used together"},
+      {{"--inetd", "--ssh-inetd"},
+       "--serve or --ssh, --web, --inetd and --ssh-inetd cannot be used together"},
+      {{"--ssh-inetd", "--max-callers", "2"}, "--max-callers goes with --serve, --ssh or --web"},
+      {{"--ssh", "22", "-X"},
+       "--ssh takes no drop file, -L, -X or -S: callers sign in with accounts"},
+      {{"--ssh", "22", "--rlogin"},
+       "--rlogin and --ssh cannot be used together: boards send callers over RLogin"},
       {{"--serve", "23", "--max-callers", "0"}, "--max-callers: \"0\" is not within 1 to 1000"},
       {{"--time-limit", "30"},
        "--time-limit goes with --serve or --inetd (a board's drop file gives the time)"},
@@ -217,6 +235,8 @@ TEST(Options, UsageListsEverySwitchOnLinesThatFitTheScreen) {
                            "--max-callers N",
                            "--time-limit MINUTES",
                            "--rlogin",
+                           "--ssh [ADDR:]PORT",
+                           "--ssh-inetd",
                            "-H, --help",
                            "/?"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;

@@ -1,6 +1,8 @@
 #include "tests/support/door_e2e.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 
 namespace test_support {
@@ -76,6 +78,43 @@ ProcessSetup door_process(std::vector<std::string> args, std::filesystem::path c
   setup.cwd = std::move(cwd);
   setup.env = std::move(env);
   return setup;
+}
+
+ListeningServer::ListeningServer(const TempDir& data, std::vector<std::string> args,
+                                 std::vector<std::string> env) {
+  args.insert(args.end(), {"--data", data.path().string()});
+  ProcessSetup setup = door_process(std::move(args), {}, std::move(env));
+  setup.separate_stderr = true;
+  process_ = std::make_unique<PtyProcess>(setup);
+}
+
+bool ListeningServer::log_shows(std::string_view text, PtyProcess::Ms timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (process_->stderr_output().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    process_->pump(PtyProcess::Ms(50));
+  }
+  return true;
+}
+
+std::string ListeningServer::port(std::string_view label) {
+  constexpr std::string_view kListening = "listening on 127.0.0.1:";
+  const std::string line_end = label.empty() ? "\n" : " " + std::string(label) + "\n";
+  for (int i = 0; i < 100; ++i) {
+    const std::string& log = process_->stderr_output();
+    for (std::size_t at = log.find(kListening); at != std::string::npos;
+         at = log.find(kListening, at + 1)) {
+      const std::size_t digits = at + kListening.size();
+      std::size_t end = digits;
+      while (end < log.size() && std::isdigit(static_cast<unsigned char>(log[end])) != 0) ++end;
+      if (end > digits && log.compare(end, line_end.size(), line_end) == 0) {
+        return log.substr(digits, end - digits);
+      }
+    }
+    process_->pump(PtyProcess::Ms(50));
+  }
+  ADD_FAILURE() << "no port in the server's log:\n" << process_->stderr_output();
+  return "";
 }
 
 ProcessSetup local_door(const std::filesystem::path& dir, std::vector<std::string> env) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,23 @@ std::vector<std::string> moved_time_env(const std::filesystem::path& timestamp_f
 ProcessSetup door_in_shell(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::filesystem::path& timestamp_file, const std::string& before,
                            const std::string& after);
+
+// The built door as a listening server (--serve, --ssh) on `data` with `args` added, on ports
+// the system picks (the arguments give 127.0.0.1:0); its log (stderr) tells which.
+class ListeningServer {
+ public:
+  ListeningServer(const TempDir& data, std::vector<std::string> args,
+                  std::vector<std::string> env = fake_time_env(kTestNow));
+  // The port of the log's "listening on 127.0.0.1:PORT" line with `label` after it ("for SSH"),
+  // or without one when empty; empty when the server did not say so within a few seconds.
+  std::string port(std::string_view label = "");
+  PtyProcess& process() { return *process_; }
+  // Reads the log until it holds `text`; false after `timeout`.
+  bool log_shows(std::string_view text, PtyProcess::Ms timeout = PtyProcess::Ms(10000));
+
+ private:
+  std::unique_ptr<PtyProcess> process_;
+};
 
 // How long each screen of the sequences below may take to show: generous for a loaded machine.
 inline constexpr PtyProcess::Ms kScreenWait(10000);

@@ -155,6 +155,7 @@ PtyProcess::PtyProcess(ProcessSetup setup) : setup_(std::move(setup)) {
       if (null_fd < 0 || dup2(null_fd, 0) < 0) _exit(127);
       close(null_fd);
     }
+    if (setup_.given_stdin >= 0 && dup2(setup_.given_stdin, 0) < 0) _exit(127);
     if (err_pipe[1] >= 0 && dup2(err_pipe[1], 2) < 0) _exit(127);
     if (setup_.socket_fd) {
       // dup2 onto the same number would leave close-on-exec set.

@@ -27,6 +27,8 @@ struct ProcessSetup {
                                   // (replacing a variable of the same name)
   bool utf8 = false;              // the screen decodes UTF-8 (--utf8, local mode), not CP437
   bool stdin_dev_null = false;    // fd 0 is /dev/null instead of the pty
+  int given_stdin = -1;           // when set: fd 0 is this descriptor of the test's (a connection
+                                  // it accepted, as inetd hands one over); the test keeps it
   bool separate_stderr = false;   // fd 2 goes to a pipe (stderr_output()) instead of the pty
   // When set, the child gets one end of a socketpair as this descriptor, as a board hands over
   // a caller (-S fd, DOOR32.SYS line 2). The screen then shows what comes over the socket and
