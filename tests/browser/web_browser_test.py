@@ -85,6 +85,21 @@ class GameInBrowser(unittest.TestCase):
             time.sleep(0.05)
         self.assertIn("The call has ended", status_line.text)
 
+        # The terminal stays 80x25 and fits a smaller window, its font made smaller to fit.
+        size = b.execute_script("return window.pinvale.term.options.fontSize")
+        b.set_window_size(700, 500)
+        fits = """const s = document.querySelector('#terminal .xterm-screen');
+                  return [window.pinvale.term.cols, window.pinvale.term.rows,
+                          s.offsetWidth <= window.innerWidth, s.offsetHeight <= window.innerHeight,
+                          window.pinvale.term.options.fontSize];"""
+        for _ in range(100):
+            shown = b.execute_script(fits)
+            if shown[4] < size and shown[2] and shown[3]:
+                break
+            time.sleep(0.05)
+        self.assertEqual(shown[:4], [80, 25, True, True])
+        self.assertLess(shown[4], size)
+
         # The standings as the JSON export gives them, and as a page.
         status, headers, body = ws.fetch(self.server.url("/standings.json"))
         self.assertEqual(status, 200)
