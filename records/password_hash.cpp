@@ -32,7 +32,7 @@ bool password_matches(const std::string& hash, std::string_view password) {
 }
 
 void spend_one_check(std::string_view password) {
-  // Made by hash_password (interactive costs) from a long random password thrown away since.
+  // Made by hash_password (interactive costs); whatever it matches, the answer is not used.
   static const std::string kNobody =
       "$argon2id$v=19$m=65536,t=2,p=1$QvUE1KQd0ImBlFVT0L/lBg$"
       "uPZ8DP1FilOGCPJcyIsyvwANEGGwOmFaWZjPRRLWvTE";
