@@ -122,7 +122,7 @@ bool sign_in_over_ssh(screens::Context& ctx, const ssh::Caller& caller) {
                  " cannot be a name here: letters, digits and spaces, no \"@\". Call again "
                  "with another name (ssh NAME@host).\r\n");
   door.SetAttr(0x07);
-  door.pause(kRefusalPauseMs);
+  door.pause(kRefusalShownMs);
   return false;
 }
 

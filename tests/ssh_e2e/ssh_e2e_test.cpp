@@ -250,7 +250,7 @@ TEST_F(SshE2E, WrongPasswordsAreRefusedAndLockTheName) {
   const std::optional<records::Credential> locked = Account("Ann");
   ASSERT_TRUE(locked);
   EXPECT_EQ(locked->failures, 3);
-  EXPECT_GT(locked->locked_until, 0);
+  EXPECT_GT(locked->locked_until_ms, 0);
   EXPECT_EQ(server.process().stderr_output().find("not-hers"), std::string::npos);
 
   // The right password waits out the lock, then lets her in and clears it.
