@@ -148,7 +148,12 @@ std::variant<int, ServerCall> run_server(const door::OpenOutcome& listening) {
   }
   std::vector<door::Listening> ports;
   if (options.serve) ports.push_back({*options.serve, ""});
-  if (options.ssh) ports.push_back({*options.ssh, kSshLabel});
+  if (options.ssh) {
+    // An SSH caller turned away is told so by its own ssh, after the key exchange.
+    const std::string key = host_key->private_key;
+    ports.push_back({*options.ssh, kSshLabel,
+                     [key](int caller_fd) { ssh::turn_away(caller_fd, key, door::kBusyText); }});
+  }
   const door::ServeResult served = door::serve_callers(ports, options.max_callers, stderr);
   if (served.caller_fd < 0) return served.exit_code;
   door::name_process_in_log_lines();  // the listener's log is every call's

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,7 +22,8 @@ namespace {
 constexpr int kBacklog = 32;
 // The parent wakes at least this often to reap callers that have gone.
 constexpr int kReapEveryMs = 1000;
-constexpr const char kBusy[] = "Every line is busy right now: please call again later.\r\n";
+// Turned-away callers being told so in processes of their own, at most.
+constexpr std::size_t kMaxTurningAway = 4;
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -106,11 +108,18 @@ int open_listener(const Listening& listening, std::FILE* log) {
   return bound.fd;
 }
 
-int reap(int running, std::FILE* log) {
+// Reaps every process that has ended: a door process frees a line (and is logged); one that
+// only told a caller the lines were busy is forgotten.
+int reap(int running, std::vector<pid_t>& turning_away, std::FILE* log) {
   for (;;) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid <= 0) return running;
+    if (const auto told = std::find(turning_away.begin(), turning_away.end(), pid);
+        told != turning_away.end()) {
+      turning_away.erase(told);
+      continue;
+    }
     --running;
     if (WIFSIGNALED(status)) {
       std::fprintf(log, "pinvale: door process %d ended by signal %d\n", static_cast<int>(pid),
@@ -125,11 +134,42 @@ int reap(int running, std::FILE* log) {
 
 void say_busy(int fd) {
   // The caller may not read it; nothing waits on that.
-  (void)send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  const std::string line = std::string(kBusyText) + "\r\n";
+  (void)send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void close_all(const std::vector<pollfd>& ports) {
   for (const pollfd& port : ports) close(port.fd);
+}
+
+// The process of a call, or of a turned-away caller: a session of its own, so that Ctrl-C in the
+// server's terminal, the terminal's hang-up and signals sent to the server's process group reach
+// the listener alone, which stops listening while each call goes on to its end.
+void become_call_process(const std::vector<pollfd>& ports) {
+  close_all(ports);
+  setsid();
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+}
+
+// Tells a caller the lines are busy, through the port's own way when it has one and a process
+// for it is free.
+void turn_away(const Listening& listening, int caller, const std::vector<pollfd>& ports,
+               std::vector<pid_t>& turning_away) {
+  if (listening.turn_away && turning_away.size() < kMaxTurningAway) {
+    const pid_t child = fork();
+    if (child == 0) {
+      become_call_process(ports);
+      listening.turn_away(caller);
+      _exit(0);
+    }
+    if (child > 0) {
+      turning_away.push_back(child);
+      return;
+    }
+  }
+  say_busy(caller);
 }
 
 }  // namespace
@@ -150,8 +190,9 @@ ServeResult serve_callers(std::span<const Listening> listeners, int max_callers,
   signal(SIGPIPE, SIG_IGN);
 
   int running = 0;
+  std::vector<pid_t> turning_away;
   while (g_stop == 0) {
-    running = reap(running, log);
+    running = reap(running, turning_away, log);
     if (poll(ports.data(), ports.size(), kReapEveryMs) <= 0) continue;  // a signal, or to reap
     for (std::size_t index = 0; index < ports.size() && g_stop == 0; ++index) {
       if ((ports[index].revents & POLLIN) == 0) continue;
@@ -160,23 +201,17 @@ ServeResult serve_callers(std::span<const Listening> listeners, int max_callers,
       const int caller = accept4(ports[index].fd, reinterpret_cast<sockaddr*>(&peer), &length, 0);
       if (caller < 0) continue;  // the caller gave up meanwhile, or too many open files
       const std::string who = describe(reinterpret_cast<sockaddr*>(&peer), length);
-      running = reap(running, log);
+      running = reap(running, turning_away, log);
       if (running >= max_callers) {
         std::fprintf(log, "pinvale: %s turned away: %d callers already\n", who.c_str(), running);
-        say_busy(caller);
+        std::fflush(log);
+        turn_away(listeners[index], caller, ports, turning_away);
         close(caller);
         continue;
       }
       const pid_t child = fork();
       if (child == 0) {
-        close_all(ports);
-        // The call gets a session of its own: Ctrl-C in the server's terminal, the terminal's
-        // hang-up and signals sent to the server's process group reach the listener alone,
-        // which stops listening while each call goes on to its end.
-        setsid();
-        signal(SIGCHLD, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        become_call_process(ports);
         return ServeResult{caller, index, 0};
       }
       close(caller);

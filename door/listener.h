@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -12,11 +13,18 @@
 
 namespace door {
 
+// What a caller turned away is told when every line is taken.
+inline constexpr const char kBusyText[] = "Every line is busy right now: please call again later.";
+
 // One port the server listens on. `label` follows the address in the log ("listening on
-// 127.0.0.1:4022 for SSH"); empty for the telnet port.
+// 127.0.0.1:4022 for SSH"); empty for the telnet port. A caller turned away is sent kBusyText as
+// a line of text, or, with `turn_away`, handed to it in a short process of its own (for a
+// protocol that must first be spoken, as SSH); a few such processes run at once at most, and
+// they count as no caller.
 struct Listening {
   ListenAddress address;
   std::string label;
+  std::function<void(int caller_fd)> turn_away = {};
 };
 
 struct ServeResult {

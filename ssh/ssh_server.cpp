@@ -121,7 +121,7 @@ int accept_without_account(Call& call, Accounts::Name name) {
 
 int on_auth_none(ssh_session, const char* user, void* userdata) {
   Call& call = call_of(userdata);
-  if (!same_user(call, user)) return SSH_AUTH_DENIED;
+  if (!same_user(call, user) || call.refused) return SSH_AUTH_DENIED;
   const Accounts::Name name = call.accounts->look_up(call.user);
   if (name == Accounts::Name::Known) return SSH_AUTH_DENIED;
   return accept_without_account(call, name);
@@ -391,6 +391,47 @@ bool wait_for_shell(Call& call) {
 }
 
 }  // namespace
+
+void turn_away(int fd, const std::string& host_key, const std::string& message) {
+  constexpr unsigned kTurnAwaySeconds = 10;
+  signal(SIGALRM, SIG_DFL);  // a caller who takes longer is only cut off
+  ::alarm(kTurnAwaySeconds);
+  const std::function<void(const std::string&)> silent = [](const std::string&) {};
+  Call call;
+  call.log = &silent;
+  // Nobody signs in: every attempt is refused, and the connection ends with the message once
+  // the key exchange is done.
+  call.refused = true;
+  if (!set_up(call, fd, host_key)) return;
+  // At the client's first sign-in attempt it is sent the message as the server's banner, which
+  // ssh shows; its next attempt shows it has read it.
+  bool told = false;
+  while (call.attempts < 2 && !call.caller_gone) {
+    if (call.attempts == 1 && !told) {
+      ssh_string banner = ssh_string_from_char((message + "\r\n").c_str());
+      if (banner != nullptr) ssh_send_issue_banner(call.session, banner);
+      ssh_string_free(banner);
+      told = true;
+    }
+    if (ssh_event_dopoll(call.event, kPollMs) == SSH_ERROR) return;
+  }
+  // The connection is held past libssh's close of it and drained until the client closes: a
+  // close with the client's next packet unread would reset the connection, and the client lose
+  // the message before reading it.
+  const int held = ::dup(ssh_get_fd(call.session));
+  ssh_session_set_disconnect_message(call.session, message.c_str());
+  ssh_disconnect(call.session);
+  if (held < 0) return;
+  ::shutdown(held, SHUT_WR);
+  const int64_t until = now_ms() + kGoodbyeFlushMs;
+  for (int64_t left = kGoodbyeFlushMs; left > 0; left = until - now_ms()) {
+    pollfd readable{held, POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(left)) <= 0) break;
+    char drained[4096];
+    if (::read(held, drained, sizeof drained) <= 0) break;
+  }
+  ::close(held);
+}
 
 std::optional<Caller> answer_caller(int fd, const std::string& host_key, Accounts& accounts,
                                     const Limits& limits,

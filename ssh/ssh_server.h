@@ -56,4 +56,9 @@ std::optional<Caller> answer_caller(int fd, const std::string& host_key, Account
                                     const Limits& limits,
                                     const std::function<void(const std::string&)>& log);
 
+// Tells the SSH caller on `fd` that it cannot play now: the key exchange with `host_key`, then
+// `message` as the server's banner at the first sign-in attempt (ssh shows it), every attempt
+// refused, and the connection closed. Ten seconds at most.
+void turn_away(int fd, const std::string& host_key, const std::string& message);
+
 }  // namespace ssh

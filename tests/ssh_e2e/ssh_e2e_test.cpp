@@ -329,9 +329,12 @@ TEST_F(SshE2E, MaxCallersCountsTelnetAndSshCallersTogether) {
   PtyProcess first(telnet);
   ASSERT_TRUE(first.wait_for_text("Name or handle:", kSlow));
 
-  // The one line is taken: the SSH caller is turned away before the key exchange.
-  std::unique_ptr<PtyProcess> second = Ssh(client_, ssh_port, {"Bob"});
+  // The one line is taken: the SSH caller is let go after the key exchange, and its ssh says
+  // why.
+  std::unique_ptr<PtyProcess> second = Ssh(client_, ssh_port, {"Bob", "bob-secret"});
   EXPECT_EQ(second->wait_for_exit(kSlow), 255);
+  EXPECT_NE(second->screen_text().find("Every line is busy right now"), std::string::npos)
+      << second->screen_text();
   EXPECT_TRUE(server.log_shows("turned away: 1 callers already"));
 
   // Once the telnet caller has gone, the SSH caller gets the line.
