@@ -71,6 +71,7 @@ void AnsiWriter::ClearScreen() {
   reset_origin();
   flush_colour();  // the screen is cleared to the background in force
   out_ += "\x1b[2J\x1b[H";
+  double_width_ = false;  // every line a clear screen erases is single width again
   column_ = 1;
   row_ = 1;
 }
@@ -84,8 +85,12 @@ void AnsiWriter::GotoXY(int column, int row) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, column);
   out_ += buf;
-  column_ = column;
-  row_ = row;
+  if (column <= last_sure_column()) {
+    column_ = column;
+    row_ = row;
+  } else {
+    forget();  // on a double-width line the cursor stopped short of it
+  }
 }
 
 // Colour changes wait for the next cell drawn (or the next clear): a change that is changed
@@ -151,7 +156,11 @@ void AnsiWriter::WriteCentered(std::string_view text) {
       std::snprintf(buf, sizeof buf, "\x1b[%dC", column - 1);
       out_ += buf;
     }
-    column_ = column;
+    if (column <= last_sure_column()) {
+      column_ = column;
+    } else {
+      column_.reset();
+    }
   }
   WriteText(text);
 }
@@ -194,12 +203,24 @@ bool AnsiWriter::put_in_escape(uint8_t byte) {
     out_ += '[';
     return true;
   }
-  if (byte >= 0x20 && byte < 0x7F) {
-    // A two-byte escape (save or restore the cursor, reset...): nothing is certain after it.
-    // Restoring a cursor saved while origin mode was on turns origin mode back on.
+  if (byte >= 0x20 && byte <= 0x2F) {
+    // An intermediate (ESC ( 0, ESC # 6): the escape goes on to its final byte.
+    out_ += static_cast<char>(byte);
+    if (esc_intermediates_.size() < 2) esc_intermediates_ += static_cast<char>(byte);
+    unsure();
+    return true;
+  }
+  if (byte >= 0x30 && byte < 0x7F) {
+    // The final byte (save or restore the cursor, reset, a character set...): nothing is
+    // certain after it. Restoring a cursor saved while origin mode was on turns origin mode
+    // back on. ESC # 3, 4 and 6 make the cursor's line double width, with half the columns,
+    // and scrolling carries that line anywhere on the screen.
     esc_ = EscState::Ground;
     out_ += static_cast<char>(byte);
-    if (byte == '8' && origin_touched_) origin_unsure_ = true;
+    if (esc_intermediates_.empty() && byte == '8' && origin_touched_) origin_unsure_ = true;
+    if (esc_intermediates_ == "#" && (byte == '3' || byte == '4' || byte == '6')) {
+      double_width_ = true;
+    }
     unsure();
     return true;
   }
@@ -211,8 +232,9 @@ bool AnsiWriter::put_in_escape(uint8_t byte) {
   }
   if (byte < 0x20) {
     // Terminals act on a control inside a sequence and go on with the sequence (or drop it,
-    // for some): either way what the screen shows is no longer known.
+    // for some): either way what the screen shows is no longer known. ESC starts it afresh.
     out_ += static_cast<char>(byte);
+    if (byte == 27) start_escape();
     unsure();
     return true;
   }
@@ -247,7 +269,7 @@ bool AnsiWriter::put_in_csi(uint8_t byte) {
     return true;
   }
   if (byte == 27) {
-    esc_ = EscState::Escape;  // a new sequence cancels this one
+    start_escape();  // a new sequence cancels this one
     out_ += '\x1b';
     unsure();
     return true;
@@ -263,6 +285,11 @@ bool AnsiWriter::put_in_csi(uint8_t byte) {
   esc_ = EscState::Ground;
   unsure();
   return false;
+}
+
+void AnsiWriter::start_escape() {
+  esc_ = EscState::Escape;
+  esc_intermediates_.clear();
 }
 
 void AnsiWriter::close_sequence() {
@@ -294,7 +321,7 @@ void AnsiWriter::put_glyph(uint8_t byte) {
     out_ += static_cast<char>(byte);
     switch (byte) {
       case 27:
-        esc_ = EscState::Escape;
+        start_escape();
         break;
       case '\r':
         column_ = 1;
@@ -325,7 +352,7 @@ void AnsiWriter::put_glyph(uint8_t byte) {
   }
   if (column_) {
     // Whether the cursor wraps after the last column differs between terminals.
-    if (*column_ >= kScreenColumns) {
+    if (*column_ >= last_sure_column()) {
       forget();
     } else {
       ++*column_;

@@ -50,10 +50,14 @@ class AnsiWriter {
   bool put_in_escape(uint8_t byte);
   bool put_in_csi(uint8_t byte);
   void put_glyph(uint8_t byte);  // outside a sequence (ESC starts one)
+  void start_escape();           // after an ESC
   void end_csi(uint8_t final_byte);
   void close_sequence();
   void flush_colour();  // sends the colour change asked for since the last cell drawn
   void reset_origin();  // puts back whole-screen addressing when text may have changed it
+  // The last column the cursor is sure to reach: while text may have made a line double width,
+  // that line has half the columns and the cursor stops at its last one.
+  int last_sure_column() const { return double_width_ ? kScreenColumns / 2 : kScreenColumns; }
   void forget() {
     column_.reset();
     row_.reset();
@@ -70,11 +74,13 @@ class AnsiWriter {
   std::optional<int> column_;
   std::optional<int> row_;
   EscState esc_ = EscState::Ground;
+  std::string esc_intermediates_;  // of the escape being followed (ESC ( 0, ESC # 6), cut short
   std::string csi_params_;
   bool csi_tainted_ = false;  // an SGR that ends this sequence cannot be followed
   bool csi_intermediate_ = false;
   bool origin_unsure_ = false;   // text may have set origin mode or a scrolling region
   bool origin_touched_ = false;  // text has done so at least once (a saved cursor may restore it)
+  bool double_width_ = false;    // text may have made a line double width since the last clear
 };
 
 }  // namespace door
