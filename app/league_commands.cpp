@@ -14,13 +14,13 @@
 #include <optional>
 #include <sstream>
 
+#include "league/league_config.h"
+#include "league/league_exchange.h"
+#include "league/league_keys.h"
+#include "league/league_roster.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
-#include "records/league_config.h"
-#include "records/league_exchange.h"
-#include "records/league_keys.h"
-#include "records/league_roster.h"
 #include "records/play_log.h"
 #include "records/record_checks.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/maintenance.h"
+#include "league/league_roster.h"
+#include "league/league_tables.h"
 #include "records/file_io.h"
-#include "records/league_roster.h"
-#include "records/league_tables.h"
 #include "records/record_codec.h"
 #include "records/standings.h"
 

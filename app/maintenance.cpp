@@ -8,9 +8,9 @@
 
 #include "app/maint_commands.h"
 #include "app/maint_log.h"
+#include "league/league_config.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
-#include "records/league_config.h"
 #include "records/standings_capacity.h"
 #include "screens/pages/bulletin.h"
 #include "screens/pages/league_bulletin.h"

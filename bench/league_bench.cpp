@@ -20,10 +20,10 @@
 
 #include "bench/bench_main.h"
 #include "engine/calendar_date.h"
-#include "records/league_exchange.h"
-#include "records/league_keys.h"
-#include "records/league_packet.h"
-#include "records/league_roster.h"
+#include "league/league_exchange.h"
+#include "league/league_keys.h"
+#include "league/league_packet.h"
+#include "league/league_roster.h"
 
 namespace {
 

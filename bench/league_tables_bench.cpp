@@ -15,8 +15,8 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/bench_main.h"
-#include "records/league_log.h"
-#include "records/league_tables.h"
+#include "league/league_log.h"
+#include "league/league_tables.h"
 #include "tests/support/files/temp_dir.h"
 
 namespace {

@@ -15,6 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 set(folder_base base)
 set(folder_engine engine)
 set(folder_records records)
+set(folder_league league)
 set(folder_door door)
 set(folder_screens screens)
 set(folder_web web)
@@ -27,14 +28,17 @@ set(allowed_engine base/)
 # The records keep the engine's values and check kept games by its rules; they never play.
 set(allowed_records engine/ base/)
 set(refused_records engine/house_player.h engine/simple_policies.h engine/frame_model.h)
+# The league between boards, over each board's records; like them, it never plays.
+set(allowed_league records/ engine/ base/)
+set(refused_league ${refused_records})
 set(allowed_door base/)
 # The door's one face for the screens is door/door.h (with door/types.h, which it includes).
-set(allowed_screens door/door.h door/types.h records/ engine/ base/)
+set(allowed_screens door/door.h door/types.h league/ records/ engine/ base/)
 # The web front door: HTTP and WebSocket at the door's level.
 set(allowed_web door/ base/)
 # The SSH server mode: libssh at the door's level; the program answers what accounts hold.
 set(allowed_ssh door/ base/)
-set(allowed_app base/ engine/ records/ door/ web/ ssh/ screens/ app/)
+set(allowed_app base/ engine/ records/ league/ door/ web/ ssh/ screens/ app/)
 
 if(NOT DEFINED ROOT OR NOT DEFINED LAYER)
   message(FATAL_ERROR "include_rules.cmake: give -DROOT=DIR and -DLAYER=NAME")

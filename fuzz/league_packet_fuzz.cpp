@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "records/league_keys.h"
-#include "records/league_packet.h"
-#include "records/league_roster.h"
-#include "records/league_state.h"
+#include "league/league_keys.h"
+#include "league/league_packet.h"
+#include "league/league_roster.h"
+#include "league/league_state.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_di
 using HousePlayer = engine::HouseGame (*)(int32_t seed);
 
 // The house game of a date dealt with a site value (the one the date is dealt with at this board:
-// date_site_value in records/league_config.h): the kept one when the file holds a sound
+// date_site_value in league/league_config.h): the kept one when the file holds a sound
 // one, else computed now (once, under the file's lock, so that nodes asking at the same moment
 // compute it once) and kept, the file being replaced whole with every other sound record.
 // The file only saves work: when it cannot be locked or written the game is still computed and

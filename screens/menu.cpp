@@ -2,7 +2,7 @@
 #include <cctype>
 #include <string>
 
-#include "records/league_config.h"
+#include "league/league_config.h"
 #include "records/played_check.h"
 #include "screens/screens.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "league/league_config.h"
 #include "records/game_keys.h"
-#include "records/league_config.h"
 #include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
 #include "screens/play/replay.h"

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "engine/calendar_date.h"
+#include "league/league_config.h"
 #include "records/file_io.h"
 #include "records/house_games.h"
-#include "records/league_config.h"
 #include "records/month_days.h"
 #include "records/site_value.h"
 #include "records/standings_capacity.h"

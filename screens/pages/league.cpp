@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "records/league_config.h"
-#include "records/league_log.h"
+#include "league/league_config.h"
+#include "league/league_log.h"
 #include "screens/pages/page_text.h"
 
 namespace screens {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "records/league_roster.h"
-#include "records/league_tables.h"
+#include "league/league_roster.h"
+#include "league/league_tables.h"
 #include "screens/screens.h"
 
 namespace screens {

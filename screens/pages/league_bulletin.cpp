@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "league/league_config.h"
 #include "records/file_io.h"
-#include "records/league_config.h"
 #include "screens/pages/bulletin.h"
 #include "screens/screens.h"
 

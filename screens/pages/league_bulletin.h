@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/calendar_date.h"
-#include "records/league_roster.h"
-#include "records/league_tables.h"
+#include "league/league_roster.h"
+#include "league/league_tables.h"
 
 namespace screens {
 

@@ -1,8 +1,8 @@
 #include "screens/play/house_score.h"
 
 #include "engine/house_player.h"
+#include "league/league_config.h"
 #include "records/house_games.h"
-#include "records/league_config.h"
 #include "records/site_value.h"
 
 namespace screens {

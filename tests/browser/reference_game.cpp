@@ -15,7 +15,7 @@
 #include "engine/calendar_date.h"
 #include "engine/deck.h"
 #include "engine/pinvale.h"
-#include "records/league_config.h"
+#include "league/league_config.h"
 #include "tests/support/door_e2e.h"
 
 namespace {

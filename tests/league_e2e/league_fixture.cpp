@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "engine/calendar_date.h"
-#include "records/league_log.h"
+#include "league/league_log.h"
 #include "records/record_codec.h"
 #include "tests/support/door_e2e.h"
 

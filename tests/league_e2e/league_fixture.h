@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "records/league_tables.h"
+#include "league/league_tables.h"
 #include "tests/support/pty_process.h"
 
 namespace league_test {

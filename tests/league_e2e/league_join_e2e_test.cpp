@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "records/league_keys.h"
-#include "records/league_packet.h"
-#include "records/league_roster.h"
+#include "league/league_keys.h"
+#include "league/league_packet.h"
+#include "league/league_roster.h"
 #include "tests/league_e2e/league_fixture.h"
 #include "tests/support/door_e2e.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "records/league_log.h"
+#include "league/league_log.h"
 #include "tests/league_e2e/league_fixture.h"
 #include "tests/support/door_e2e.h"
 #include "tests/support/files/temp_dir.h"

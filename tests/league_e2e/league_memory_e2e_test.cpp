@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "records/league_packet.h"
+#include "league/league_packet.h"
 #include "tests/league_e2e/league_fixture.h"
 
 extern char** environ;

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "records/league_log.h"
-#include "records/league_state.h"
+#include "league/league_log.h"
+#include "league/league_state.h"
 #include "tests/league_e2e/league_fixture.h"
 #include "tests/support/door_e2e.h"
 

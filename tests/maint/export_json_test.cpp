@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/maint_commands.h"
-#include "records/league_log.h"
+#include "league/league_log.h"
 #include "tests/maint/maint_fixture.h"
 
 namespace maint_test {

@@ -11,8 +11,8 @@
 
 #include "engine/deck.h"
 #include "engine/pinvale.h"
+#include "league/league_config.h"
 #include "records/game_keys.h"
-#include "records/league_config.h"
 #include "screens/pages/page_text.h"
 #include "screens/play/house_score.h"
 #include "tests/screens/pages/page_fixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "records/league_config.h"
-#include "records/league_log.h"
+#include "league/league_config.h"
+#include "league/league_log.h"
 #include "tests/screens/pages/page_fixture.h"
 
 namespace pages_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/league_log.h"
+#include "league/league_log.h"
 #include "tests/screens/pages/page_fixture.h"
 
 namespace pages_test {

@@ -1,4 +1,4 @@
-#include "records/league_config.h"
+#include "league/league_config.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/daily_seed.h"
+#include "league/ftn_address.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
-#include "records/ftn_address.h"
 #include "records/site_value.h"
 
 namespace records {

@@ -1,4 +1,4 @@
-#include "records/ftn_address.h"
+#include "league/ftn_address.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The league's tables over games built here: daily winners with ties as on the board's own
 // page, standings and boards' ranking whose order never depends on the order the games came in.
-#include "records/league_tables.h"
+#include "league/league_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "records_fixture.h"
+#include "tests/records/records_fixture.h"
 
 namespace records {
 namespace {

@@ -1,4 +1,4 @@
-#include "records/league_exchange.h"
+#include "league/league_exchange.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +13,16 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "league/league_config.h"
+#include "league/league_keys.h"
+#include "league/league_log.h"
+#include "league/league_packet.h"
+#include "league/league_roster.h"
+#include "league/league_state.h"
+#include "league/league_transport.h"
 #include "records/byte_order.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
-#include "records/league_config.h"
-#include "records/league_keys.h"
-#include "records/league_log.h"
-#include "records/league_packet.h"
-#include "records/league_roster.h"
-#include "records/league_state.h"
-#include "records/league_transport.h"
 #include "records/record_checks.h"
 #include "records/record_codec.h"
 

@@ -1,4 +1,4 @@
-#include "records/league_roster.h"
+#include "league/league_roster.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "records/league_state.h"
+#include "league/league_state.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "records/league_tables.h"
+#include "league/league_tables.h"
 
 #include <algorithm>
 #include <cmath>

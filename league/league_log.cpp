@@ -1,4 +1,4 @@
-#include "records/league_log.h"
+#include "league/league_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

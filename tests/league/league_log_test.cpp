@@ -1,5 +1,5 @@
 // The league log: its byte layout, whole-packet appends, and a packet cut short by a crash.
-#include "records/league_log.h"
+#include "league/league_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/ftn_address.h"
-#include "records/league_keys.h"
+#include "league/ftn_address.h"
+#include "league/league_keys.h"
 
 namespace records {
 

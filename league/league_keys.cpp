@@ -1,4 +1,4 @@
-#include "records/league_keys.h"
+#include "league/league_keys.h"
 
 #include <fcntl.h>
 #include <sodium.h>

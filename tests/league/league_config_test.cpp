@@ -1,6 +1,6 @@
 // league.cfg: a well-formed file gives every setting; every fault names its line and what is
 // wrong; the league's SiteValue deals from its Start month on and the board's own before it.
-#include "records/league_config.h"
+#include "league/league_config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "engine/daily_seed.h"
 #include "records/site_value.h"
-#include "records_fixture.h"
+#include "tests/records/records_fixture.h"
 
 namespace records {
 namespace {

@@ -1,4 +1,4 @@
-#include "records/league_transport.h"
+#include "league/league_transport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <limits>
 #include <vector>
 
+#include "league/ftn_address.h"
+#include "league/league_packet.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
-#include "records/ftn_address.h"
-#include "records/league_packet.h"
 
 namespace records {
 namespace {

@@ -1,6 +1,6 @@
 // The league's keys and its signed roster: only a roster signed by the recorded coordinator key
 // is ever used, and a secret key file is made private and never replaced.
-#include "records/league_roster.h"
+#include "league/league_roster.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "records/league_keys.h"
+#include "league/league_keys.h"
 #include "tests/records/records_fixture.h"
 
 namespace {

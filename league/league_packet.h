@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "league/league_keys.h"
+#include "league/league_roster.h"
 #include "records/dailyplay.h"
-#include "records/league_keys.h"
-#include "records/league_roster.h"
 
 namespace records {
 

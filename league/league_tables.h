@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "records/league_log.h"
-#include "records/league_roster.h"
+#include "league/league_log.h"
+#include "league/league_roster.h"
 #include "records/name_key.h"
 
 namespace records {

@@ -1,4 +1,4 @@
-#include "records/league_packet.h"
+#include "league/league_packet.h"
 
 #include <algorithm>
 #include <cmath>
