@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@ namespace records {
 namespace {
 
 namespace fs = std::filesystem;
+using records_test::dead_pid;
 using records_test::read_bytes;
 using records_test::TempDir;
 using records_test::write_bytes;
@@ -38,15 +38,6 @@ std::vector<std::string> names_in(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The process id of a process that has ended.
-pid_t dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
 }
 
 TEST(ReplaceFile, ALinkAtTheTargetIsReplacedNotFollowed) {
