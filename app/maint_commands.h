@@ -49,7 +49,10 @@ struct ExportData {
   std::optional<LeagueExport> league;  // no "league" member without one
 };
 
-std::string export_json(const ExportData& data);
+// The export's document. A public copy (the web's /standings.json) leaves out where the data
+// files are on the server: a visitor needs the tables, not the machine's layout.
+enum class DirectoryMember { Named, LeftOut };
+std::string export_json(const ExportData& data, DirectoryMember directory = DirectoryMember::Named);
 
 // What the export holds, read from ctx.dir as of ctx.now (ctx's streams are not used). Throws
 // records::IoError, or records::LeagueConfigError for a league.cfg that cannot be used.

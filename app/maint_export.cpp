@@ -149,14 +149,16 @@ std::string iso8601(const door::LocalTime& t) {
   return buf;
 }
 
-std::string export_json(const ExportData& data) {
+std::string export_json(const ExportData& data, DirectoryMember directory) {
   char month[16];
   std::snprintf(month, sizeof month, "%04d-%02d", data.year, data.month);
 
   std::string out = "{\n";
   // The directory comes first: the JSON is the whole of stdout, so this is where a run in the
   // wrong place shows.
-  out += "  " + member("data_directory", json_utf8_string(data.data_directory)) + ",\n";
+  if (directory == DirectoryMember::Named) {
+    out += "  " + member("data_directory", json_utf8_string(data.data_directory)) + ",\n";
+  }
   out += "  " + member("generated", "\"" + iso8601(data.generated) + "\"") + ",\n";
   out += "  " + member("month", std::string("\"") + month + "\"") + ",\n";
 

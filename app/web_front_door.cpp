@@ -68,7 +68,7 @@ std::string WebFrontDoor::standings_page() {
 std::string WebFrontDoor::standings_json() {
   std::ostringstream unused;
   const MaintenanceContext ctx{data_dir_, system_local_time(), unused, unused};
-  return export_json(gather_export(ctx));
+  return export_json(gather_export(ctx), DirectoryMember::LeftOut);
 }
 
 }  // namespace app

@@ -106,6 +106,9 @@ class GameInBrowser(unittest.TestCase):
         self.assertTrue(headers["Content-Type"].startswith("application/json"))
         served = json.loads(body)
         exported = ws.export_json(PINVALE, self.data.name)
+        # The public copy does not say where the data files are on the server.
+        self.assertNotIn("data_directory", served)
+        del exported["data_directory"]
         for document in (served, exported):
             del document["generated"]
         self.assertEqual(served, exported)
