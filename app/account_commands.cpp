@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "accounts/accounts.h"
+#include "accounts/password_hash.h"
 #include "door/secret_prompt.h"
-#include "records/accounts.h"
-#include "records/password_hash.h"
 #include "screens/login.h"
 #include "ssh/host_key.h"
 

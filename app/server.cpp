@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts.h"
 #include "app/sign_in.h"
 #include "app/web_front_door.h"
 #include "door/dropfile.h"
 #include "door/listener.h"
-#include "records/accounts.h"
 #include "screens/login.h"
 #include "ssh/host_key.h"
 

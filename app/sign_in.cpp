@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "accounts/accounts.h"
+#include "accounts/password_hash.h"
 #include "door/dropfile.h"
 #include "door/open_door.h"
-#include "records/accounts.h"
-#include "records/password_hash.h"
 #include "screens/login.h"
 
 namespace app {

@@ -16,6 +16,7 @@ set(folder_base base)
 set(folder_engine engine)
 set(folder_records records)
 set(folder_league league)
+set(folder_accounts accounts)
 set(folder_door door)
 set(folder_screens screens)
 set(folder_web web)
@@ -31,14 +32,16 @@ set(refused_records engine/house_player.h engine/simple_policies.h engine/frame_
 # The league between boards, over each board's records; like them, it never plays.
 set(allowed_league records/ engine/ base/)
 set(refused_league ${refused_records})
+# The accounts of the server modes: kept in files of the data directory like the records.
+set(allowed_accounts records/ base/)
 set(allowed_door base/)
 # The door's one face for the screens is door/door.h (with door/types.h, which it includes).
-set(allowed_screens door/door.h door/types.h league/ records/ engine/ base/)
+set(allowed_screens door/door.h door/types.h league/ accounts/ records/ engine/ base/)
 # The web front door: HTTP and WebSocket at the door's level.
 set(allowed_web door/ base/)
 # The SSH server mode: libssh at the door's level; the program answers what accounts hold.
 set(allowed_ssh door/ base/)
-set(allowed_app base/ engine/ records/ league/ door/ web/ ssh/ screens/ app/)
+set(allowed_app base/ engine/ records/ league/ accounts/ door/ web/ ssh/ screens/ app/)
 
 if(NOT DEFINED ROOT OR NOT DEFINED LAYER)
   message(FATAL_ERROR "include_rules.cmake: give -DROOT=DIR and -DLAYER=NAME")

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "accounts/accounts.h"
 #include "fuzz/fuzz_support.h"
-#include "records/accounts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "accounts/accounts.h"
 #include "fuzz/fuzz_support.h"
-#include "records/accounts.h"
 
 namespace {
 

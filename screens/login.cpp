@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "records/accounts.h"
-#include "records/password_hash.h"
+#include "accounts/accounts.h"
+#include "accounts/password_hash.h"
 
 namespace screens {
 namespace {

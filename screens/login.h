@@ -1,6 +1,6 @@
 // Signing in on a server with no board in front: the caller gives a name and a password, or
 // picks a new name and sets a password for it. Accounts live in pnvlacct.dat in the data
-// directory (records/accounts.h).
+// directory (accounts/accounts.h).
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/accounts.h"
-#include "records/password_hash.h"
+#include "accounts/accounts.h"
+#include "accounts/password_hash.h"
 #include "tests/support/fake_door.h"
 #include "tests/support/files/temp_dir.h"
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts.h"
+#include "accounts/password_hash.h"
 #include "engine/calendar_date.h"
 #include "engine/daily_seed.h"
 #include "engine/deck.h"
 #include "engine/pinvale.h"
-#include "records/accounts.h"
-#include "records/password_hash.h"
 #include "tests/support/door_e2e.h"
 #include "tests/support/pty_process.h"
 

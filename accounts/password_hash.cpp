@@ -1,4 +1,4 @@
-#include "records/password_hash.h"
+#include "accounts/password_hash.h"
 
 #include <sodium.h>
 

@@ -2,7 +2,7 @@
 // matched with letter case ignored, one password check at a time and none while a wrong
 // password's lock runs, the file private to its owner,
 // callers signing up at once from several processes, and the Argon2id hashes themselves.
-#include "records/accounts.h"
+#include "accounts/accounts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/password_hash.h"
+#include "accounts/password_hash.h"
 #include "tests/records/records_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "records/accounts.h"
+#include "accounts/accounts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "accounts/password_hash.h"
 #include "records/file_io.h"
-#include "records/password_hash.h"
 
 namespace records {
 namespace {
