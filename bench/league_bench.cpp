@@ -4,6 +4,11 @@
 // written into the inbound directory again before each timed run (not timed); the league log and
 // the state start empty each time.
 //
+// Then the same day at a hub with 500 members: each member's packet arrives, and the hub passes
+// each on to its 499 other links and hands them to the links' file boxes. Beside it, one read of
+// the 500 inbound packets and one write of the bytes the links are owed, one file per link, and
+// one flush of the file system: the least such an exchange has to move.
+//
 //   pinvale_league_bench [--boards=500] [--games=100] [--dir=/tmp] [google benchmark flags]
 // (--dir: where the board's data directory is made, so a disk and a RAM file system compare)
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 #include "league/league_keys.h"
 #include "league/league_packet.h"
 #include "league/league_roster.h"
+#include "league/league_transport.h"
 
 namespace {
 
@@ -38,30 +44,50 @@ void write_text(const fs::path& path, const std::string& text, fs::perms perms) 
   fs::permissions(path, perms);
 }
 
-// A member board (number 2) of a league of g_boards + 1 boards, and the packets of every other
-// board of one day.
+// Regular files under dir, and the bytes they hold; none when dir is not there.
+std::pair<std::size_t, std::uintmax_t> files_under(const fs::path& dir) {
+  std::size_t files = 0;
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file()) {
+      ++files;
+      bytes += it->file_size();
+    }
+  }
+  return {files, bytes};
+}
+
+// One day of a league of g_boards + 1 boards, seen from one board. As a member (board 2) it
+// receives the packets of every other board; as the hub (board 1, every other board's uplink) it
+// receives one packet from each of its g_boards members and passes each on to the others.
 class LeagueDay {
  public:
-  LeagueDay() {
+  enum class At { Member, Hub };
+
+  explicit LeagueDay(At at) {
     std::string pattern = g_dir + "/pinvale-league-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + g_dir);
     dir_ = pattern;
     fs::create_directories(dir_ / "in");
+    const int self = at == At::Hub ? 1 : 2;
     write_text(dir_ / "league.cfg",
-               "League 7\nBoard 2\nSiteValue 58213\nStart 2026-01\nInbound in\nOutbound out\n",
+               "League 7\nBoard " + std::to_string(self) +
+                   "\nSiteValue 58213\nStart 2026-01\nInbound in\nOutbound out\n",
                fs::perms::owner_read | fs::perms::owner_write);
     std::vector<records::BoardKey> keys;
     records::Roster roster;
     roster.league = 7;
     roster.serial = 1;
-    const int boards = g_boards + 1;  // the member itself is not one of the senders
+    const int boards = g_boards + 1;  // the board itself is not one of the senders
     for (int board = 1; board <= boards; ++board) {
       keys.push_back(records::BoardKey::generate());
       roster.boards.push_back({board, "Board " + std::to_string(board),
                                "2:250/" + std::to_string(board), keys.back().public_key(),
                                board == 1 ? 0 : 1});
     }
-    write_text(dir_ / records::kBoardKeyName, keys[1].file_text(),
+    write_text(dir_ / records::kBoardKeyName, keys[self - 1].file_text(),
                fs::perms::owner_read | fs::perms::owner_write);
     records::record_coordinator_key(dir_, keys[0].public_key());
     records::install_roster(dir_, records::signed_roster_text(roster, keys[0]));
@@ -69,7 +95,7 @@ class LeagueDay {
     std::mt19937 random(42);
     const double first = engine::encode_date(2026, 1, 1);
     for (int board = 1; board <= boards; ++board) {
-      if (board == 2) continue;
+      if (board == self) continue;
       records::Packet packet;
       packet.league = 7;
       packet.board = board;
@@ -90,13 +116,24 @@ class LeagueDay {
     fs::remove_all(dir_, error);
   }
 
-  // The day's packets in the inbound directory, and no league data yet.
+  // The day's packets in the inbound directory, and no league data, queue or file box yet.
   void reset() const {
     for (const char* name : {"pnvlleag.dat", "pnvllsta.dat"}) fs::remove(dir_ / name);
+    for (const char* folder : {"out", records::kLeagueQueueDir, "copies"}) {
+      fs::remove_all(dir_ / folder);
+    }
     for (const auto& [name, bytes] : packets_) {
       std::ofstream(dir_ / "in" / name, std::ios::binary | std::ios::trunc) << bytes;
     }
   }
+
+  // Files the last exchange wrote for the links: each packet passed on is first queued for its
+  // link, then copied into the link's file box (and its queued copy removed), so every file in
+  // a file box was written twice and one still queued once.
+  std::size_t files_written() const {
+    return 2 * files_under(dir_ / "out").first + files_under(dir_ / records::kLeagueQueueDir).first;
+  }
+  std::uintmax_t bytes_for_links() const { return files_under(dir_ / "out").second; }
 
   const fs::path& dir() const { return dir_; }
   std::size_t packets() const { return packets_.size(); }
@@ -108,18 +145,7 @@ class LeagueDay {
   std::size_t packet_bytes_ = 0;
 };
 
-void BM_ExchangeOfADay(benchmark::State& state) {
-  const LeagueDay day;
-  std::size_t applied = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    day.reset();
-    state.ResumeTiming();
-    const records::ExchangeReport report = records::run_league_exchange(day.dir(), 1767225600);
-    benchmark::DoNotOptimize(report.lines.data());
-    applied = report.lines.size();
-  }
-  if (applied < day.packets()) state.SkipWithError("not every packet was applied");
+void report_day(benchmark::State& state, const LeagueDay& day) {
   const double games = static_cast<double>(day.packets()) * g_games;
   state.counters["games"] = games;
   state.counters["packets"] = static_cast<double>(day.packets());
@@ -127,7 +153,78 @@ void BM_ExchangeOfADay(benchmark::State& state) {
   state.counters["games_per_s"] = benchmark::Counter(
       games * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// The timed runs of an exchange, each from the day's packets in Inbound and no league data
+// (set up untimed); the last run's report.
+records::ExchangeReport run_exchanges(benchmark::State& state, const LeagueDay& day) {
+  records::ExchangeReport report;
+  for (auto _ : state) {
+    state.PauseTiming();
+    day.reset();
+    state.ResumeTiming();
+    report = records::run_league_exchange(day.dir(), 1767225600);
+    benchmark::DoNotOptimize(report.lines.data());
+  }
+  return report;
+}
+
+void BM_ExchangeOfADay(benchmark::State& state) {
+  const LeagueDay day(LeagueDay::At::Member);
+  const records::ExchangeReport report = run_exchanges(state, day);
+  if (report.lines.size() < day.packets()) state.SkipWithError("not every packet was applied");
+  report_day(state, day);
+}
 BENCHMARK(BM_ExchangeOfADay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_HubExchangeOfADay(benchmark::State& state) {
+  const LeagueDay day(LeagueDay::At::Hub);
+  if (run_exchanges(state, day).fault) state.SkipWithError("the hub refused a packet");
+  report_day(state, day);
+  state.counters["links"] = static_cast<double>(g_boards);
+  state.counters["files_written"] = static_cast<double>(day.files_written());
+  state.counters["MB_for_links"] = static_cast<double>(day.bytes_for_links()) / 1e6;
+}
+BENCHMARK(BM_HubExchangeOfADay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The yardstick for the hub: every inbound packet read once, then for each link one file of the
+// packets of every other board, written with one write per packet, and one flush.
+void BM_HubReadAndWrite(benchmark::State& state) {
+  const LeagueDay day(LeagueDay::At::Hub);
+  std::uintmax_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    day.reset();
+    state.ResumeTiming();
+    std::vector<std::vector<uint8_t>> packets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(day.dir() / "in")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      packets.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const fs::path copies = day.dir() / "copies";
+    fs::create_directory(copies);
+    written = 0;
+    for (std::size_t link = 0; link < packets.size(); ++link) {
+      const int fd = ::open((copies / std::to_string(link)).c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0) throw std::runtime_error("cannot write in " + copies.string());
+      for (std::size_t other = 0; other < packets.size(); ++other) {
+        if (other == link) continue;
+        if (::write(fd, packets[other].data(), packets[other].size()) !=
+            static_cast<ssize_t>(packets[other].size())) {
+          throw std::runtime_error("short write in " + copies.string());
+        }
+        written += packets[other].size();
+      }
+      ::close(fd);
+    }
+    records::flush_file_system(copies);
+  }
+  report_day(state, day);
+  state.counters["links"] = static_cast<double>(g_boards);
+  state.counters["files_written"] = static_cast<double>(files_under(day.dir() / "copies").first);
+  state.counters["MB_for_links"] = static_cast<double>(written) / 1e6;
+}
+BENCHMARK(BM_HubReadAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

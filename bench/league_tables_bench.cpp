@@ -4,19 +4,37 @@
 // league log of that month's games plus the tables. Peak heap use is counted through the
 // replaced operator new.
 //
-//   pinvale_league_tables_bench [--boards=500] [google benchmark flags]
+// Then the same month shown from a league log holding 1 or 12 months of history (the month shown
+// is the last): the [L]eague pages' reading (tables, roster, league.cfg), the league bulletin
+// written, and the JSON export of a league board with no games of its own (so the export is its
+// league member), each beside one read of the shown month's records of that log: what a page
+// costs against what the month it shows costs to read.
+//
+//   pinvale_league_tables_bench [--boards=500] [--dir=/tmp] [google benchmark flags]
+// (--dir: where the league logs are made; the 12 months of 500 boards take 1.4 GiB)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/maint_commands.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_main.h"
+#include "league/league_config.h"
 #include "league/league_log.h"
 #include "league/league_tables.h"
+#include "records/file_io.h"
+#include "screens/pages/league_bulletin.h"
 #include "tests/support/files/temp_dir.h"
 
 namespace {
@@ -24,17 +42,21 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_boards = 500;
+std::string g_dir = "/tmp";
 constexpr int kGamesPerBoardPerDay = 100;
 constexpr int kPlayersPerBoard = 200;
 constexpr int kYear = 2025, kMonth = 10;  // 31 days
 
-// Every board's games of the month: each day, 100 of its 200 players play once.
-std::vector<records::LeagueGame> month_of_games(int boards) {
-  std::mt19937 random(2025);
+// Every board's games of a month: each day, 100 of its 200 players play once.
+std::vector<records::LeagueGame> month_of_games(int boards, int year = kYear, int month = kMonth) {
+  std::mt19937 random(year == kYear && month == kMonth ? 2025u
+                                                       : static_cast<unsigned>(year * 100 + month));
+  const int days = engine::days_in_month(year, month);
   std::vector<records::LeagueGame> games;
-  games.reserve(static_cast<std::size_t>(boards) * kGamesPerBoardPerDay * 31);
-  for (int day = 1; day <= 31; ++day) {
-    const double date = engine::encode_date(kYear, kMonth, day);
+  games.reserve(static_cast<std::size_t>(boards) * kGamesPerBoardPerDay *
+                static_cast<std::size_t>(days));
+  for (int day = 1; day <= days; ++day) {
+    const double date = engine::encode_date(year, month, day);
     for (int board = 1; board <= boards; ++board) {
       for (int g = 0; g < kGamesPerBoardPerDay; ++g) {
         const int player = static_cast<int>(random() % kPlayersPerBoard);
@@ -107,11 +129,130 @@ void BM_LeagueLogScan(benchmark::State& state) {
 }
 BENCHMARK(BM_LeagueLogScan)->Unit(benchmark::kMillisecond);
 
+// A league board's data directory (board 2 of league 7, no games of its own, no roster) whose
+// league log holds `months` months, the last of them the month shown, each written in one
+// commit; and where in the log the shown month's records lie.
+class History {
+ public:
+  explicit History(int months) {
+    std::string pattern = g_dir + "/pinvale-league-history-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + g_dir);
+    dir_ = pattern;
+    std::ofstream(dir_ / records::kLeagueConfigName)
+        << "League 7\nBoard 2\nSiteValue 58213\nStart 2024-01\nInbound in\nOutbound out\n";
+    records::LeagueLogWriter writer(dir_);
+    uint32_t sequence = 0;
+    for (int back = months - 1; back >= 0; --back) {
+      const int index = kYear * 12 + (kMonth - 1) - back;
+      const int year = index / 12, month = index % 12 + 1;
+      const std::vector<records::LeagueGame> month_games =
+          back == 0 ? games() : month_of_games(g_boards, year, month);
+      if (back == 0) shown_first_ = writer.records() * records::kLeagueRecordSize;
+      for (std::size_t at = 0; at < month_games.size(); at += kGamesPerBoardPerDay) {
+        const auto first = month_games.begin() + static_cast<std::ptrdiff_t>(at);
+        const std::vector<records::LeagueGame> packet(first, first + kGamesPerBoardPerDay);
+        writer.stage_packet(packet.front().board, ++sequence, packet);
+      }
+      writer.commit();
+    }
+    shown_end_ = writer.records() * records::kLeagueRecordSize;
+  }
+  ~History() {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  const fs::path& dir() const { return dir_; }
+  uint64_t shown_first() const { return shown_first_; }
+  uint64_t shown_end() const { return shown_end_; }
+
+ private:
+  fs::path dir_;
+  uint64_t shown_first_ = 0, shown_end_ = 0;
+};
+
+// Each length of history made once, by the first benchmark that needs it.
+const History& history(int months) {
+  static std::map<int, std::unique_ptr<History>> made;
+  std::unique_ptr<History>& slot = made[months];
+  if (!slot) slot = std::make_unique<History>(months);
+  return *slot;
+}
+
+void report_history(benchmark::State& state, const History& log) {
+  state.counters["log_MiB"] =
+      static_cast<double>(fs::file_size(log.dir() / records::kLeagueLogName)) / (1024.0 * 1024.0);
+  state.counters["month_MiB"] =
+      static_cast<double>(log.shown_end() - log.shown_first()) / (1024.0 * 1024.0);
+}
+
+// The yardstick: one read of the shown month's records, in the blocks the log's scan reads in,
+// under the same shared lock, and nothing done with them.
+void BM_MonthRecordsRead(benchmark::State& state) {
+  const History& log = history(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> block(4096 * records::kLeagueRecordSize);
+  for (auto _ : state) {
+    const records::FileHandle file =
+        records::open_file(log.dir() / records::kLeagueLogName, O_RDONLY, false);
+    records::lock_whole_file(file, false);
+    for (uint64_t at = log.shown_first(); at < log.shown_end(); at += block.size()) {
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<uint64_t>(block.size(), log.shown_end() - at));
+      benchmark::DoNotOptimize(records::read_at(file, block.data(), wanted, at));
+    }
+  }
+  report_history(state, log);
+}
+
+// What every [L]eague page reads before it draws: the month's tables, the roster, league.cfg.
+void BM_LeaguePagesOfMonth(benchmark::State& state) {
+  const History& log = history(static_cast<int>(state.range(0)));
+  auto work = [&] {
+    benchmark::DoNotOptimize(records::league_tables_of_month(log.dir(), kYear, kMonth));
+    benchmark::DoNotOptimize(records::read_roster(log.dir()));
+    benchmark::DoNotOptimize(records::read_league_config(log.dir()));
+  };
+  for (auto _ : state) work();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
+// The league bulletin's two files written, as the exchange and the nightly run write them.
+void BM_LeagueBulletinOfMonth(benchmark::State& state) {
+  const History& log = history(static_cast<int>(state.range(0)));
+  const engine::CalendarDate today = engine::encode_date(kYear, kMonth, 31);
+  auto work = [&] { benchmark::DoNotOptimize(screens::write_league_bulletin(log.dir(), today)); };
+  for (auto _ : state) work();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
+// --export-json of a board with no play log: all its work is the league member.
+void BM_LeagueJsonOfMonth(benchmark::State& state) {
+  const History& log = history(static_cast<int>(state.range(0)));
+  auto work = [&] {
+    std::ostringstream out, err;
+    const app::MaintenanceContext ctx{log.dir(), door::LocalTime{kYear, kMonth, 31, 12}, out, err};
+    benchmark::DoNotOptimize(app::export_json(app::gather_export(ctx)));
+  };
+  for (auto _ : state) work();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
+void history_args(benchmark::internal::Benchmark* b) {
+  b->ArgName("months")->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_MonthRecordsRead)->Apply(history_args);
+BENCHMARK(BM_LeaguePagesOfMonth)->Apply(history_args);
+BENCHMARK(BM_LeagueBulletinOfMonth)->Apply(history_args);
+BENCHMARK(BM_LeagueJsonOfMonth)->Apply(history_args);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!bench::start_benchmarks(argc, argv,
-                               {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }}})) {
+                               {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }},
+                                {"--dir=", [](const char* v) { g_dir = v; }}})) {
     return 1;
   }
   bench::run_benchmarks();
