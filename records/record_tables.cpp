@@ -52,6 +52,26 @@ std::size_t insertion_place(const std::array<int32_t, 10>& totals, int32_t total
   return kTablePlaces;
 }
 
+// Enters a total into a table of ten: the entry `held` finds (the same player, and for the month
+// table the same month) is set to it and moves up past smaller totals; else the total takes the
+// first place that is empty or holds less, the entries below move down one and the last drops
+// off, and a total smaller than all ten enters nowhere.
+template <class Held, class Set, class Swap>
+void enter_total(std::array<int32_t, 10>& totals, int32_t total, Held held, Set set_entry,
+                 Swap swap_entries) {
+  for (std::size_t k = 0; k < kTablePlaces; ++k) {
+    if (held(k)) {
+      set_entry(k);
+      move_up(totals, k, swap_entries);
+      return;
+    }
+  }
+  const std::size_t k = insertion_place(totals, total);
+  if (k == kTablePlaces) return;
+  for (std::size_t j = kTablePlaces - 1; j > k; --j) swap_entries(j - 1, j);
+  set_entry(k);
+}
+
 }  // namespace
 
 CalendarDate first_day_of_month(int month, int year) {
@@ -81,42 +101,30 @@ void enter_month_total(TAllTimeRecords& records, std::string_view name, int32_t 
   const std::string_view kept = cut_name(name);
   const engine::Ymd ymd = engine::decode_date(date);
   const CalendarDate first_day = first_day_of_month(ymd.month, ymd.year);
-  for (std::size_t k = 0; k < kTablePlaces; ++k) {
-    if (records.MonthNames[k] == kept && same_month(records.MonthDates[k], ymd)) {
-      records.MonthNames[k] = std::string(kept);
-      records.MonthTotals[k] = total;
-      records.MonthDates[k] = first_day;
-      move_up(records.MonthTotals, k,
-              [&](std::size_t a, std::size_t b) { swap_month_entries(records, a, b); });
-      return;
-    }
-  }
-  const std::size_t k = insertion_place(records.MonthTotals, total);
-  if (k == kTablePlaces) return;
-  for (std::size_t j = kTablePlaces - 1; j > k; --j) swap_month_entries(records, j - 1, j);
-  records.MonthNames[k] = std::string(kept);
-  records.MonthTotals[k] = total;
-  records.MonthDates[k] = first_day;
+  enter_total(
+      records.MonthTotals, total,
+      [&](std::size_t k) {
+        return records.MonthNames[k] == kept && same_month(records.MonthDates[k], ymd);
+      },
+      [&](std::size_t k) {
+        records.MonthNames[k] = std::string(kept);
+        records.MonthTotals[k] = total;
+        records.MonthDates[k] = first_day;
+      },
+      [&](std::size_t a, std::size_t b) { swap_month_entries(records, a, b); });
 }
 
 void enter_life_total(TAllTimeRecords& records, std::string_view name, int32_t total,
                       int32_t games) {
   const std::string_view kept = cut_name(name);
-  for (std::size_t k = 0; k < kTablePlaces; ++k) {
-    if (records.LifeNames[k] == kept) {
-      records.LifeTotals[k] = total;
-      records.LifeGames[k] = games;
-      move_up(records.LifeTotals, k,
-              [&](std::size_t a, std::size_t b) { swap_life_entries(records, a, b); });
-      return;
-    }
-  }
-  const std::size_t k = insertion_place(records.LifeTotals, total);
-  if (k == kTablePlaces) return;
-  for (std::size_t j = kTablePlaces - 1; j > k; --j) swap_life_entries(records, j - 1, j);
-  records.LifeNames[k] = std::string(kept);
-  records.LifeTotals[k] = total;
-  records.LifeGames[k] = games;
+  enter_total(
+      records.LifeTotals, total, [&](std::size_t k) { return records.LifeNames[k] == kept; },
+      [&](std::size_t k) {
+        records.LifeNames[k] = std::string(kept);
+        records.LifeTotals[k] = total;
+        records.LifeGames[k] = games;
+      },
+      [&](std::size_t a, std::size_t b) { swap_life_entries(records, a, b); });
 }
 
 namespace {
