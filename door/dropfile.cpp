@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/text.h"
 #include "door/console_text.h"
 #include "door/dropfile_lines.h"
 
@@ -14,22 +15,9 @@ namespace door {
 
 namespace dropfile_detail {
 
-std::string_view trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::optional<int64_t> parse_integer(std::string_view text) {
   constexpr int64_t kSaturation = 1'000'000'000'000'000;
-  text = trim(text);
+  text = base::trim_spaces_and_tabs(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -58,21 +46,17 @@ DropLines::DropLines(std::string file, std::string_view text) : file_(std::move(
   // left by an editor is no part of line 1.
   text = text.substr(0, text.find('\x1a'));
   if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+  for (std::string_view line : base::split_lines(text)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && base::is_space_or_tab(line.back())) line.remove_suffix(1);
     lines_.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
   }
   // Blank lines at the end are padding, not fields.
   while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
 }
 
 std::string_view DropLines::peek(int number) const {
-  return has(number) ? trim(lines_[number - 1]) : std::string_view();
+  return has(number) ? base::trim_spaces_and_tabs(lines_[number - 1]) : std::string_view();
 }
 
 void DropLines::fail(int number, std::string message) const {
@@ -85,7 +69,7 @@ std::string_view DropLines::line(int number, std::string_view what) const {
   if (text.find('\0') != std::string_view::npos) {
     fail(number, "the " + std::string(what) + " line holds binary data (a NUL byte)");
   }
-  return trim(text);
+  return base::trim_spaces_and_tabs(text);
 }
 
 int64_t DropLines::number(int number, std::string_view what) const {
@@ -123,7 +107,7 @@ struct NamedKind {
 
 NamedKind kind_from_name(std::string_view file_name) {
   const std::string name =
-      dropfile_detail::upper(std::filesystem::path(std::string(file_name)).filename().string());
+      base::upper_ascii(std::filesystem::path(std::string(file_name)).filename().string());
   NamedKind named;
   if (name == "DOOR32.SYS") {
     named.kind = Kind::Door32;
@@ -149,7 +133,7 @@ NamedKind kind_from_name(std::string_view file_name) {
 
 // "COM1:", "COM0", "com2": DOOR.SYS's first line. A BBS called "Commodore" is not one.
 bool is_com_port(std::string_view text) {
-  if (dropfile_detail::upper(text.substr(0, 3)) != "COM") return false;
+  if (base::upper_ascii(text.substr(0, 3)) != "COM") return false;
   text.remove_prefix(3);
   if (!text.empty() && text.back() == ':') text.remove_suffix(1);
   return !text.empty() && text.size() <= 3 &&
@@ -159,7 +143,7 @@ bool is_com_port(std::string_view text) {
 bool is_ini_key(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) return false;
-  const std::string_view key = dropfile_detail::trim(text.substr(0, eq));
+  const std::string_view key = base::trim_spaces_and_tabs(text.substr(0, eq));
   return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '-';
   });

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "base/text.h"
 #include "door/console_text.h"
 #include "door/dropfile.h"
 #include "door/dropfile_lines.h"
@@ -14,7 +15,7 @@ namespace {
 
 // "COM0:", "COM0" and "0" mean a local session in DOOR.SYS and DORINFO.
 bool is_local_port(std::string_view text) {
-  std::string port = upper(trim(text));
+  std::string port = base::upper_ascii(base::trim_spaces_and_tabs(text));
   if (port.compare(0, 3, "COM") == 0) port.erase(0, 3);
   if (!port.empty() && port.back() == ':') port.pop_back();
   return port == "0";
@@ -110,14 +111,14 @@ IniKeys read_ini(const DropLines& lines) {
     if (text.empty() || text.front() == ';' || text.front() == '#') continue;
     if (text.front() == '[') {
       if (text.back() != ']') lines.fail(n, "the section header has no closing \"]\"");
-      section = upper(trim(text.substr(1, text.size() - 2)));
+      section = base::upper_ascii(base::trim_spaces_and_tabs(text.substr(1, text.size() - 2)));
       continue;
     }
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) lines.fail(n, "expected KEY=value");
-    const std::string key = upper(trim(text.substr(0, eq)));
+    const std::string key = base::upper_ascii(base::trim_spaces_and_tabs(text.substr(0, eq)));
     if (key.empty()) lines.fail(n, "the key before \"=\" is empty");
-    std::string_view value = trim(text.substr(eq + 1));
+    std::string_view value = base::trim_spaces_and_tabs(text.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
@@ -173,7 +174,7 @@ DropData parse_ini(const DropLines& lines, DropFormat format) {
                  "no user name (USER_ALIAS or USER_NAME)");
 
   if (const IniEntry* type = find_key(keys, {"COMM_TYPE"})) {
-    const std::string word = upper(type->value);
+    const std::string word = base::upper_ascii(type->value);
     bool known = false;
     for (const CommTypeName& name : kCommTypes) {
       if (word == name.name) {
@@ -196,7 +197,7 @@ DropData parse_ini(const DropLines& lines, DropFormat format) {
   if (const IniEntry* charset = find_key(keys, {"COMM_CHARSET"})) {
     // Only the two encodings the door can send; any other leaves the choice to the door.
     std::string name;
-    for (char c : upper(charset->value)) {
+    for (char c : base::upper_ascii(charset->value)) {
       if (c != '-' && c != '_' && c != ' ') name.push_back(c);
     }
     if (name == "CP437" || name == "IBM437" || name == "437" || name == "IBMPC") {

@@ -17,8 +17,6 @@ struct ParseFailure {
   DropFileError error;
 };
 
-std::string_view trim(std::string_view text);
-std::string upper(std::string_view text);
 // A decimal integer with an optional sign; values beyond +-10^15 saturate there, so "unlimited"
 // times of any length still read as large. nullopt when the text is not an integer.
 std::optional<int64_t> parse_integer(std::string_view text);

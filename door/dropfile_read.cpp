@@ -2,7 +2,6 @@
 // environment. Only regular files of a drop file's size are read, so a FIFO or a device named
 // by mistake cannot hang or flood the door.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text.h"
 #include "door/dropfile.h"
 
 namespace door {
@@ -17,18 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The entries of `dir` whose lower-cased name is `wanted`, the first by byte order when the
 // directory holds several spellings (DOOR32.SYS and door32.sys).
 std::optional<fs::path> find_any_case(const std::vector<fs::path>& entries,
                                       const std::string& wanted) {
   std::optional<fs::path> found;
   for (const fs::path& entry : entries) {
-    if (lower(entry.filename().string()) != wanted) continue;
+    if (base::lower_ascii(entry.filename().string()) != wanted) continue;
     if (!found || entry.filename().string() < found->filename().string()) found = entry;
   }
   return found;

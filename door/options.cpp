@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "door/console_text.h"
 
 namespace door {
@@ -88,12 +89,6 @@ constexpr Switch kSwitches[] = {
     {id(SwitchId::Help), 'h', "help", "", "show this help (also /? and -?)"},
 };
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // An entry of the whole table, and whose it is.
 struct Entry {
   const Switch* sw;
@@ -113,7 +108,7 @@ std::vector<Entry> switch_table(const ProgramSwitches* program) {
 using Table = std::span<const Entry>;
 
 const Entry* find_long(Table table, std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = base::lower_ascii(name);
   for (const Entry& e : table) {
     if (e.sw->long_name == key) return &e;
   }
@@ -121,7 +116,7 @@ const Entry* find_long(Table table, std::string_view name) {
 }
 
 const Entry* find_letter(Table table, char letter) {
-  const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const char key = base::lower_ascii(letter);
   if (key == '?') return find_long(table, "help");
   for (const Entry& e : table) {
     if (e.sw->letter != 0 && e.sw->letter == key) return &e;
@@ -174,7 +169,7 @@ std::optional<Token> classify(Table table, const std::string& arg) {
     const std::string_view name =
         std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     token.entry = find_long(table, name);
-    token.spelled = "--" + lower(name);
+    token.spelled = "--" + base::lower_ascii(name);
     if (eq != std::string::npos) token.value = arg.substr(eq + 1);
     if (token.entry == nullptr) return std::nullopt;
     return token;
@@ -299,7 +294,7 @@ class Parser {
   }
 
   bool set_charset(const Token& token) {
-    const std::string set = lower(*token.value);
+    const std::string set = base::lower_ascii(*token.value);
     if (set == "utf8" || set == "utf-8") return set_encoding(Encoding::Utf8);
     if (set == "cp437") return set_encoding(Encoding::Cp437);
     if (set != "auto") {
@@ -505,8 +500,7 @@ constexpr std::size_t kWhatColumn = 29;
 
 std::string usage_row(const Switch& s) {
   std::string left = "  ";
-  left +=
-      s.letter != 0 ? std::string("-") + static_cast<char>(std::toupper(s.letter)) + ", " : "    ";
+  left += s.letter != 0 ? std::string("-") + base::upper_ascii(s.letter) + ", " : "    ";
   left += "--" + std::string(s.long_name);
   if (!s.value_name.empty()) left += " " + std::string(s.value_name);
   left.resize(std::max(left.size() + 2, kWhatColumn), ' ');

@@ -1,17 +1,11 @@
 #include "engine/site_value.h"
 
+#include "base/text.h"
+
 namespace engine {
-namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-}  // namespace
-
 int32_t parse_site_value(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && is_blank(text[i])) ++i;
+  while (i < text.size() && base::is_white_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const std::size_t first_digit = i;
@@ -23,7 +17,7 @@ int32_t parse_site_value(std::string_view text) {
   }
   if (i == first_digit) return 0;  // no digits: not a number
   // The number must end the token: "123abc" is not a number. Ctrl-Z is the DOS end of text.
-  if (i < text.size() && !is_blank(text[i]) && text[i] != '\x1a') return 0;
+  if (i < text.size() && !base::is_white_space(text[i]) && text[i] != '\x1a') return 0;
   const int64_t value = negative ? -magnitude : magnitude;
   if (value > INT32_MAX) return 0;
   return static_cast<int32_t>(value);

@@ -1,44 +1,26 @@
-// Little-endian field helpers for the tournament's fixed-layout records. Every field is placed at
-// its offset explicitly, so the files never depend on how the compiler lays out a struct.
+// Field helpers for the tournament's fixed-layout records: the little-endian integers and doubles
+// of base/little_endian.h, and the 41-byte name fields.
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "base/little_endian.h"
+
 namespace records {
 
 inline constexpr std::size_t kNameFieldSize = 41;  // one length byte and 40 character bytes
 
-inline void put_u32_le(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-inline uint32_t get_u32_le(const uint8_t* in) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return value;
-}
-
-inline void put_i32_le(uint8_t* out, int32_t value) {
-  put_u32_le(out, static_cast<uint32_t>(value));
-}
-
-inline int32_t get_i32_le(const uint8_t* in) { return static_cast<int32_t>(get_u32_le(in)); }
-
-inline void put_f64_le(uint8_t* out, double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-inline double get_f64_le(const uint8_t* in) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
-  return std::bit_cast<double>(bits);
-}
+// The integer and double fields, from the bottom floor under their records names.
+using base::get_f64_le;
+using base::get_i32_le;
+using base::get_u32_le;
+using base::put_f64_le;
+using base::put_i32_le;
+using base::put_u32_le;
 
 // The first 40 bytes of a name: what a name field can hold, and what every comparison with a
 // stored name looks at, so a longer name still finds its own records.

@@ -48,8 +48,7 @@ std::array<uint8_t, kGameKeysRecordSize> encode_game_keys(const GameKeys& keys) 
   put_i32_le(&bytes[kScoreAt], keys.Score);
   put_i32_le(&bytes[kLastFrameAt], keys.LastFrame);
   const std::size_t count = std::min(keys.Moves.size(), kMaxGameMoves);
-  bytes[kCountAt] = static_cast<uint8_t>(count & 0xFF);
-  bytes[kCountAt + 1] = static_cast<uint8_t>(count >> 8);
+  base::put_u16_le(bytes.data() + kCountAt, static_cast<uint16_t>(count));
   for (std::size_t i = 0; i < count; ++i) {
     const auto nibble = static_cast<uint8_t>(keys.Moves[i] & 0x0F);
     bytes[kMovesAt + i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibble : nibble << 4);
@@ -62,7 +61,7 @@ std::optional<GameKeys> decode_game_keys(const uint8_t* bytes) {
   if (!std::equal(kTag.begin(), kTag.end(), bytes)) return std::nullopt;
   if (get_u32_le(bytes + kChecksumAt) != crc32(bytes, kChecksumAt)) return std::nullopt;
   if (bytes[kNameAt] > kNameMax) return std::nullopt;
-  const std::size_t count = bytes[kCountAt] | static_cast<std::size_t>(bytes[kCountAt + 1]) << 8;
+  const std::size_t count = base::get_u16_le(bytes + kCountAt);
   if (count > kMaxGameMoves) return std::nullopt;
   GameKeys keys;
   keys.PlayerName = get_name(bytes + kNameAt);

@@ -93,8 +93,7 @@ std::array<uint8_t, kHouseRecordSize> encode_house_record(const HouseRecord& rec
   for (std::size_t f = 0; f < 10; ++f)
     put_i32_le(&out[kFramesAt + 4 * f], record.game.frame_scores[f]);
   const std::size_t count = std::min(record.game.moves.size(), kHouseMovesMax);
-  out[kCountAt] = static_cast<uint8_t>(count & 0xFF);
-  out[kCountAt + 1] = static_cast<uint8_t>(count >> 8);
+  base::put_u16_le(out.data() + kCountAt, static_cast<uint16_t>(count));
   for (std::size_t k = 0; k < count; ++k)
     out[kMovesAt + k] = static_cast<uint8_t>(record.game.moves[k]);
   return out;
@@ -111,7 +110,7 @@ std::optional<HouseRecord> decode_house_record(const uint8_t* bytes) {
   r.game.total = get_i32_le(bytes + kTotalAt);
   for (std::size_t f = 0; f < 10; ++f)
     r.game.frame_scores[f] = get_i32_le(bytes + kFramesAt + 4 * f);
-  const std::size_t count = bytes[kCountAt] | static_cast<std::size_t>(bytes[kCountAt + 1]) << 8;
+  const std::size_t count = base::get_u16_le(bytes + kCountAt);
   if (count > kHouseMovesMax) return std::nullopt;
   r.game.moves.resize(count);
   for (std::size_t k = 0; k < count; ++k) {

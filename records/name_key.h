@@ -5,13 +5,13 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "records/byte_order.h"
 
 namespace records {
@@ -25,13 +25,6 @@ struct NameKey {
             (a.words[3] ^ b.words[3]) | (a.words[4] ^ b.words[4]) | (a.length ^ b.length)) == 0;
   }
 };
-
-inline uint64_t load_u64_le(const uint8_t* in) {
-  uint64_t value;
-  std::memcpy(&value, in, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  return value;
-}
 
 // The key of a 41-byte length-prefixed name field, as get_name_view reads it: a length byte
 // above 40 counts as 40, and the bytes after the name (which carry no meaning) are left out.
@@ -57,7 +50,7 @@ inline NameKey name_key_of_field(const uint8_t* field) {
   NameKey key;
   key.length = field[0] < kNameFieldSize ? field[0] : kNameFieldSize - 1;
   const uint64_t* const mask = name_key_detail::kWordMasks.masks[key.length];
-  for (uint32_t k = 0; k < 5; ++k) key.words[k] = load_u64_le(field + 1 + 8 * k) & mask[k];
+  for (uint32_t k = 0; k < 5; ++k) key.words[k] = base::get_u64_le(field + 1 + 8 * k) & mask[k];
   return key;
 }
 
