@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "accounts/password_hash.h"
+#include "base/text.h"
 #include "records/file_io.h"
 
 namespace records {
@@ -88,15 +89,6 @@ std::string format_entry(const Credential& c) {
   return line;
 }
 
-std::string read_whole(const std::filesystem::path& path) {
-  const FileHandle file = open_file(path, O_RDONLY, true);
-  if (!file.is_open()) return {};
-  std::string text(file_size(file), '\0');
-  const std::size_t n = read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0);
-  text.resize(n);
-  return text;
-}
-
 CredentialLine* find_line(std::vector<CredentialLine>& lines, std::string_view name) {
   for (CredentialLine& line : lines) {
     if (line.entry && same_name(line.entry->name, name)) return &line;
@@ -124,12 +116,7 @@ class Locked {
 
 }  // namespace
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool same_name(std::string_view a, std::string_view b) { return base::equal_ignoring_case(a, b); }
 
 std::string tidy_blanks(std::string_view name) {
   std::string tidy;
@@ -163,10 +150,7 @@ int64_t lock_ms(int failures) {
 
 std::vector<CredentialLine> parse_credentials(std::string_view text) {
   std::vector<CredentialLine> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  for (std::string_view line : base::split_lines(text)) {
     // Every CR before the line end goes (a file copied through two CR LF conversions has two),
     // so a line written back reads the same again.
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -188,7 +172,7 @@ CredentialFile::CredentialFile(std::filesystem::path file)
     : file_(std::move(file)), lock_(file_.string() + ".lck") {}
 
 std::vector<CredentialLine> CredentialFile::read() const {
-  return parse_credentials(read_whole(file_));
+  return parse_credentials(read_whole_file(file_, SIZE_MAX).value_or(""));
 }
 
 void CredentialFile::write(const std::vector<CredentialLine>& lines) const {
@@ -317,10 +301,7 @@ std::optional<PublicKey> parse_public_key(std::string_view line) {
 
 std::vector<PublicKey> parse_public_keys(std::string_view text) {
   std::vector<PublicKey> keys;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  for (const std::string_view line : base::split_lines(text)) {
     if (std::optional<PublicKey> key = parse_key_entry(line)) keys.push_back(std::move(*key));
   }
   return keys;
@@ -331,7 +312,8 @@ PublicKeyFile::PublicKeyFile(std::filesystem::path file)
 
 bool PublicKeyFile::holds(std::string_view name, std::string_view type,
                           std::string_view base64) const {
-  const std::vector<PublicKey> keys = parse_public_keys(read_whole(file_));
+  const std::vector<PublicKey> keys =
+      parse_public_keys(read_whole_file(file_, SIZE_MAX).value_or(""));
   return std::any_of(keys.begin(), keys.end(), [&](const PublicKey& key) {
     return same_name(key.name, name) && key.type == type && key.base64 == base64;
   });
@@ -339,7 +321,7 @@ bool PublicKeyFile::holds(std::string_view name, std::string_view type,
 
 bool PublicKeyFile::add(const PublicKey& key) {
   const Locked locked(lock_);
-  std::string text = read_whole(file_);
+  std::string text = read_whole_file(file_, SIZE_MAX).value_or("");
   if (holds(key.name, key.type, key.base64)) return false;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += key.name + "\t" + key.type + " " + key.base64;

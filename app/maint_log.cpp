@@ -100,7 +100,7 @@ fs::path back_up_file(const records::FileHandle& source, const fs::path& dir,
     records::sync_directory(dir.empty() ? fs::path(".") : dir);
   } catch (...) {
     // A half-made copy would pass for a good backup later.
-    ::unlink(backup.path().c_str());
+    records::discard_file(backup.path());
     throw;
   }
   return chosen;

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -240,6 +241,19 @@ std::size_t read_at(const FileHandle& file, uint8_t* out, std::size_t size, uint
   return got;
 }
 
+std::string read_start(const FileHandle& file, std::size_t max_bytes) {
+  std::string text(static_cast<std::size_t>(std::min<uint64_t>(file_size(file), max_bytes)), '\0');
+  text.resize(read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
+  return text;
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                           Links links) {
+  const FileHandle file = open_file(path, O_RDONLY, true, links);
+  if (!file.is_open()) return std::nullopt;
+  return read_start(file, max_bytes);
+}
+
 namespace {
 
 std::filesystem::path directory_of(const std::filesystem::path& path) {
@@ -317,6 +331,8 @@ void remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw_io_error(path.string(), errno);
 }
 
+void discard_file(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
+
 FileHandle create_new_file(const std::filesystem::path& path, mode_t mode) {
   int fd;
   do {
@@ -366,7 +382,7 @@ void remove_stale_temporaries_in(const std::filesystem::path& dir,
     }
     const pid_t pid = temporary_owner(name, name.substr(0, mark) + kTemporaryMark);
     if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    ::unlink(it->path().c_str());  // another cleaner may have got there first
+    discard_file(it->path());  // another cleaner may have got there first
   }
 }
 
@@ -455,7 +471,7 @@ void replace_with(const std::filesystem::path& target, std::span<const uint8_t> 
     }
     if (::rename(temp_path.c_str(), target.c_str()) < 0) throw_io_error(name, errno);
   } catch (...) {
-    ::unlink(temp_path.c_str());
+    discard_file(temp_path);
     throw;
   }
   sync_directory(directory_of(target));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -102,6 +103,13 @@ uint64_t file_size(const FileHandle& file);
 // Reads up to size bytes at offset, stopping early only at the end of the file.
 std::size_t read_at(const FileHandle& file, uint8_t* out, std::size_t size, uint64_t offset);
 
+// The file from its start, at most max_bytes bytes of it (fewer at its end).
+std::string read_start(const FileHandle& file, std::size_t max_bytes);
+// A small file read whole, opened as open_file opens it (a link at its name followed only when
+// links is Follow): at most max_bytes bytes of it; nothing when it is missing.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                           Links links = Links::Refuse);
+
 // Writes all bytes at offset, then flushes them to the disk.
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
 
@@ -162,6 +170,10 @@ void create_durably(const std::filesystem::path& path);
 // failure for remove_file (another cleaner got there first).
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_file(const std::filesystem::path& path);
+// unlink(2) for a clean-up whose failure changes nothing for the caller (a temporary file or a
+// half-made copy being given up, a finished journal the next sweep would find anyway): any
+// failure is ignored.
+void discard_file(const std::filesystem::path& path) noexcept;
 // Gives the file at from a second name, to (link(2)): Made, Taken when something is at to
 // already, NoLinks when the file system has no hard links.
 enum class NewName { Made, Taken, NoLinks };

@@ -123,7 +123,7 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
     if (!entry) {
       if (got < kJournalFileSize) {
         // Made by a session that stopped before its journal was written: nothing was dealt.
-        ::unlink(path.c_str());
+        discard_file(path);
       } else {
         report.unreadable.push_back(shown + ": neither slot holds a sound game");
       }
@@ -135,7 +135,7 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
     } else {
       report.already_saved.push_back(*entry);
     }
-    ::unlink(path.c_str());
+    discard_file(path);
   }
 }
 
@@ -158,7 +158,7 @@ GameJournal create_journal(const TDailyTracker& tracker, std::string_view name, 
     sync_directory(tracker.dir());
     return GameJournal(std::move(file), path, entry);
   } catch (...) {
-    ::unlink(path.c_str());
+    discard_file(path);
     throw;
   }
 }
@@ -218,7 +218,7 @@ void GameJournal::finish() {
   if (!file_.is_open()) return;
   // Removed while still locked, so no sweep can take it for a stale one in between. Should the
   // removal fail, the next sweep finds the game in the log and removes the file then.
-  ::unlink(path_.c_str());
+  discard_file(path_);
   file_ = FileHandle();
 }
 

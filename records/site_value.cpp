@@ -43,20 +43,11 @@ SiteFile read_site_file(const std::filesystem::path& file) {
   bool exists = false;
   const FileHandle handle = open_site_file(file, exists);
   if (!handle.is_open()) return SiteFile{exists, 0};
-  const int fd = handle.fd();
-  std::string text;
-  char buffer[4096];
-  while (text.size() < kMaxRead) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      text.clear();
-      break;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  try {
+    return SiteFile{true, engine::parse_site_value(read_start(handle, kMaxRead))};
+  } catch (const IoError&) {
+    return SiteFile{true, 0};
   }
-  return SiteFile{true, engine::parse_site_value(text)};
 }
 
 // A complete, flushed new file beside "strikes.cfg" holding `text`, or nothing when the
@@ -71,7 +62,7 @@ std::optional<std::filesystem::path> write_temp_file(const std::filesystem::path
                      0);
     return temp;
   } catch (const IoError&) {
-    if (!temp.empty()) ::unlink(temp.c_str());
+    if (!temp.empty()) discard_file(temp);
     return std::nullopt;
   }
 }
@@ -138,7 +129,7 @@ int32_t LoadSiteValue(const std::filesystem::path& dir, const engine::TimeOfDay&
     // reads that value back.
     const int linked = ::link(temp->c_str(), file.c_str());
     const int error = errno;
-    ::unlink(temp->c_str());
+    discard_file(*temp);
     if (linked == 0) return read_back(file, fresh);
     if (error == EEXIST) {
       const int32_t winner = read_site_file(file).value;

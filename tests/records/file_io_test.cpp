@@ -176,5 +176,19 @@ TEST(RemoveStaleTemporaries, RemovesOnlyDeadWritersTemporariesOfTheTarget) {
   }
 }
 
+TEST(ReadWholeFile, MissingBoundedAndNeverThroughARefusedLink) {
+  TempDir dir;
+  EXPECT_EQ(read_whole_file(dir / "absent", 100), std::nullopt);
+  write_text(dir / "small", "12345\r\n");
+  EXPECT_EQ(read_whole_file(dir / "small", 100), "12345\r\n");
+  EXPECT_EQ(read_whole_file(dir / "small", 3), "123") << "no more than the bound is read";
+  ASSERT_EQ(::symlink((dir / "small").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_THROW(read_whole_file(dir / "link", 100), NotRegularFile);
+  EXPECT_EQ(read_whole_file(dir / "link", 100, Links::Follow), "12345\r\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_THROW(read_whole_file(dir / "fifo", 100, Links::Follow), NotRegularFile)
+      << "a FIFO is refused at once, never waited on";
+}
+
 }  // namespace
 }  // namespace records
