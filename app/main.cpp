@@ -147,7 +147,9 @@ void send_games_after_caller(const screens::Context& ctx) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Every step below catches and reports the errors it can meet (std::exception) itself; what could
+// still escape is a failed allocation or a fault, which ends the program as std::terminate does.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // A hang-up or terminate signal gives up a wait for another node's lock.
   records::set_lock_wait_stop(&door::hangup_signalled);
   app::AppSwitches app_switches;

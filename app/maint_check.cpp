@@ -26,8 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using records::plural;
 
-const std::string kLog = records::kPlayLogName;
-const std::string kRecords = records::kRecordsName;
+// Copies made once at start-up, where only a failed allocation could throw, and nothing could run.
+const std::string kLog = records::kPlayLogName;      // NOLINT(cert-err58-cpp)
+const std::string kRecords = records::kRecordsName;  // NOLINT(cert-err58-cpp)
 
 // One pass over a locked log: the faults of its records, and what a rebuild makes of it.
 struct LogCheck {
@@ -77,7 +78,9 @@ LogCheck check_log(const LockedPlayLog& log, engine::CalendarDate today) {
     const uint64_t hash = records::hash_name_key(name);
     uint32_t number = names.find(name, hash);
     if (number == records::NameTable::kAbsent) number = names.add(name, hash);
-    const uint64_t day_number = static_cast<uint64_t>(day.year * 512 + day.month * 32 + day.day);
+    const uint64_t day_number = static_cast<uint64_t>(day.year) * 512 +
+                                static_cast<uint64_t>(day.month) * 32 +
+                                static_cast<uint64_t>(day.day);
     name_days.push_back(NameDay{(uint64_t{number} << 24) | day_number, index});
   });
   check.rebuild = tally.finish();
@@ -194,7 +197,11 @@ int verify_command(const MaintenanceContext& ctx) {
     } else {
       const LogCheck check = check_log(log, date_of(ctx.now));
       games = check.games;
-      for (const std::string& odd : check.odd_records) problems.push_back(kLog + " " + odd);
+      for (const std::string& odd : check.odd_records) {
+        // One line of the report a record, said plainly rather than appended piece by piece.
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
+        problems.push_back(kLog + " " + odd);
+      }
       if (log.tail_bytes() != 0) {
         problems.push_back(kLog + " " + torn_text(log) + "; --repair cuts it");
       }

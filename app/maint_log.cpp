@@ -23,6 +23,8 @@ records::FileHandle create_backup(const fs::path& dir, const std::string& name,
                                   const std::string& stamp, mode_t mode, fs::path& chosen) {
   constexpr int kMaxTries = 100;
   for (int n = 1; n <= kMaxTries; ++n) {
+    // A name made once a try, said plainly.
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
     chosen = name + ".bak-" + stamp;
     if (n > 1) chosen += "-" + std::to_string(n);
     // Whatever is at a taken name (an older backup, or a link someone planted) is left alone.

@@ -77,7 +77,7 @@ struct Door::Impl {
   bool end_pause_owed = false;  // hold_end_message still has to keep it on the screen
 };
 
-Door::Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info)
+Door::Door(Connection& connection, Clock& clock, const DoorConfig& config, TDoorDropInfo info)
     : DropInfo(std::move(info)),
       impl_(std::make_unique<Impl>(config.encoding, config.telnet && config.telnet_server,
                                    config.full_redraw)),

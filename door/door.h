@@ -86,7 +86,7 @@ struct TDoorDropInfo {
 
 class Door {
  public:
-  Door(Connection& connection, Clock& clock, DoorConfig config, TDoorDropInfo info);
+  Door(Connection& connection, Clock& clock, const DoorConfig& config, TDoorDropInfo info);
   ~Door();  // flushes what it can; never throws
 
   Door(const Door&) = delete;

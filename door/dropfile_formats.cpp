@@ -123,6 +123,8 @@ IniKeys read_ini(const DropLines& lines) {
       value = value.substr(1, value.size() - 2);
     }
     keys.emplace(key, IniEntry{std::string(value), n});
+    // A key of a few bytes a line of a file of a few lines: plain concatenation reads best.
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
     if (!section.empty()) keys.emplace(section + "_" + key, IniEntry{std::string(value), n});
   }
   return keys;

@@ -47,7 +47,8 @@ std::optional<std::string> check_data_dir(const Options& options) {
   const char* dir = options.data_dir->c_str();
   struct stat st {};
   int error = 0;
-  if (::stat(dir, &st) != 0) {
+  // The first and last branch look alike but keep the errno of two different calls.
+  if (::stat(dir, &st) != 0) {  // NOLINT(bugprone-branch-clone)
     error = errno;
   } else if (!S_ISDIR(st.st_mode)) {
     error = ENOTDIR;

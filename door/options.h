@@ -63,7 +63,8 @@ struct OptionsError {
 // Every switch is case-insensitive and has the long forms "--name" and "-name", its value after
 // "=" or as the next argument; one with a letter also has "-x" and "/x". A new switch is one
 // entry here (in the door's table or the program's) plus what its owner makes of it.
-struct Switch {
+// Its fields in the order a row of a table reads (the padding this costs is a few bytes a switch).
+struct Switch {                        // NOLINT(clang-analyzer-optin.performance.Padding)
   int id = 0;                          // which of its owner's switches (the owner's own enum)
   char letter = 0;                     // the short form's letter (lower case), 0 when none
   std::string_view long_name = {};     // without the leading "--"

@@ -265,7 +265,7 @@ class Encoder {
   void move_to(const Grid& want, int r, int c) {
     if (cursor_ && cursor_->first == r && cursor_->second == c) return;
     Plan best{cup(r, c), 0, cup(r, c).size()};
-    auto consider = [&](std::string moves, int from_column) {
+    auto consider = [&](const std::string& moves, int from_column) {
       // From column `from_column` of row r, after `moves`: step right or left to c.
       const auto try_plan = [&](std::string m, int rewrite_from) {
         std::size_t cost = m.size();

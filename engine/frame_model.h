@@ -11,7 +11,8 @@
 
 namespace engine {
 
-struct FrameModel {
+// Its fields in the order the frame's rules read them; the padding costs a few bytes a model.
+struct FrameModel {               // NOLINT(clang-analyzer-optin.performance.Padding)
   std::array<uint8_t, 10> top{};  // the top rank on each pin, 0 for an empty pin
   uint16_t ranks_on = 0;          // bit r: rank r stands on the rack
   uint8_t pins = 0;               // pins down on the current rack

@@ -440,7 +440,7 @@ void replace_with(const std::filesystem::path& target, std::span<const uint8_t> 
                   std::optional<mode_t> private_mode) {
   const std::string name = target.string();
   FileHandle temp = create_temporary_beside(target, private_mode.value_or(0666));
-  const std::string temp_path = temp.path();
+  const std::string& temp_path = temp.path();
   try {
     // Every failure is reported under the name of the file being replaced: the temporary name
     // means nothing to a sysop. Keep the permissions the sysop gave the file being replaced; a

@@ -9,6 +9,7 @@
 
 #include "engine/daily_seed.h"
 #include "engine/pinvale.h"
+#include "engine/replay.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
@@ -129,8 +130,7 @@ bool house_record_sound(const HouseRecord& record, engine::CalendarDate date, in
   std::size_t k = 0;
   for (; !game.GameOver; ++k) {
     if (k == record.game.moves.size()) return false;
-    const int pin = record.game.moves[k];
-    if (!(pin == 0 ? game.TakeMiss() : game.PlaceCard(pin))) return false;
+    if (!engine::apply_move(game, record.game.moves[k])) return false;
   }
   if (k != record.game.moves.size() || game.TotalScore != record.game.total) return false;
   for (std::size_t f = 0; f < 10; ++f)

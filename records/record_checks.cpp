@@ -97,7 +97,7 @@ bool cannot_be_a_game(const uint8_t* bytes) {
 }
 
 std::string date_text(engine::CalendarDate date) {
-  const std::string iso = engine::format_yyyy_mm_dd(date);
+  std::string iso = engine::format_yyyy_mm_dd(date);
   if (!iso.empty()) return iso;
   return format("%.17g", date);
 }

@@ -9,7 +9,7 @@ std::filesystem::path page_directory() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path bin =
       error ? std::filesystem::current_path(error) : program.parent_path();
-  const std::filesystem::path beside = bin / "share" / "pinvale" / "web";
+  std::filesystem::path beside = bin / "share" / "pinvale" / "web";
   if (std::filesystem::is_directory(beside, error)) return beside;
   return (bin / ".." / "share" / "pinvale" / "web").lexically_normal();
 }
