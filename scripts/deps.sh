@@ -20,6 +20,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsodium-dev)
 BUILD_PACKAGES+=(libssh-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-14
                libclang-rt-14-dev clang-format telnet)
+# clang-tidy for the tidy step of scripts/test.sh.
+TEST_PACKAGES+=(clang-tidy)
 # unshare and mount: a read-only data directory for the tests that run as root
 TEST_PACKAGES+=(util-linux mount)
 # binkd: the league's end-to-end tests move packets between boards with a real binkp mailer

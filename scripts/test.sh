@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds every target and runs every test: the sanitizer build and the
-# release build, then each fuzz target briefly. Installs what is missing first. Every step runs
-# even when an earlier one failed, and one summary at the end gives each step's result; the
-# exit code is non-zero when any step failed.
+# release build, then clang-tidy on the program's sources, then each fuzz target briefly.
+# Installs what is missing first. Every step runs even when an earlier one failed, and one summary
+# at the end gives each step's result; the exit code is non-zero when any step failed.
 #
 #   JOBS=8 bash scripts/test.sh      # parallel builds and tests (default: nproc)
 #   FUZZ_SECONDS=60 bash scripts/test.sh
@@ -48,6 +48,24 @@ for preset in asan release; do
     note "$preset" "FAILED: ${totals:-ctest exited $status}" 1
   fi
 done
+
+# clang-tidy on the program's sources (the tests are left out, which keeps the step to a few
+# minutes on two cores; see the tidy preset). A warning fails the step, except in the league's files, whose
+# warnings wait for the league's move to a folder of its own.
+echo "=== tidy: build (-j $jobs)"
+cmake --preset tidy >/dev/null && cmake --build --preset tidy -j "$jobs" >"$logs/tidy.log" 2>&1
+status=$?
+warnings=$(grep -E ': warning: ' "$logs/tidy.log" |
+  grep -vE '/records/(league_[a-z_]+|ftn_address)\.(cpp|h):' | sort -u)
+[ -z "$warnings" ] || printf '%s\n' "$warnings"
+if [ "$status" -ne 0 ]; then
+  grep -E -A3 ': error: |FAILED' "$logs/tidy.log" | head -n 40
+  note tidy "FAILED to build (above)" 1
+elif [ -n "$warnings" ]; then
+  note tidy "FAILED: $(printf '%s\n' "$warnings" | wc -l) clang-tidy warnings (above)" 1
+else
+  note tidy "clean" 0
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzz (brief)"
