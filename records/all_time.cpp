@@ -152,7 +152,7 @@ bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std
     update_records_locked(tracker, log, name, score, date, &totals);
   }
   // Both steps are done. Should this removal itself be lost, the next game merely rebuilds.
-  std::filesystem::remove(mark, error);
+  discard_file(mark);
   return true;
 }
 
@@ -185,8 +185,7 @@ void TDailyTracker::RebuildRecords() {
   write_records_file(records_path(*this), rebuild_from_log(log));
   // No game can be half saved while this shared lock is held, so a mark of one is stale and
   // the file just written holds every game.
-  std::error_code error;
-  std::filesystem::remove(pending_mark_path(*this), error);
+  discard_file(pending_mark_path(*this));
 }
 
 void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
