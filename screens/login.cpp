@@ -5,14 +5,15 @@
 
 #include "accounts/accounts.h"
 #include "accounts/password_hash.h"
+#include "screens/palette.h"
 
 namespace screens {
 namespace {
 
-constexpr uint8_t kText = 0x07;
-constexpr uint8_t kPrompt = 0x0B;
-constexpr uint8_t kField = 0x0F;
-constexpr uint8_t kWarning = 0x0C;
+constexpr uint8_t kText = palette::kGrey;
+constexpr uint8_t kPrompt = palette::kLightCyan;
+constexpr uint8_t kField = palette::kWhite;
+constexpr uint8_t kWarning = palette::kLightRed;
 // A caller waiting for a name's turn looks again this often (another connection's check may end
 // sooner than the lock it holds).
 constexpr int64_t kLookAgainMs = 200;

@@ -4,6 +4,7 @@
 
 #include "league/league_config.h"
 #include "records/played_check.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -17,13 +18,13 @@ struct MenuItem {
 
 // Items in the usual colours: "[" and "]" light cyan, the hot key yellow, the rest white.
 void draw_item(door::Door& door, char hot_key, const char* rest) {
-  door.SetAttr(0x0B);
+  door.SetAttr(palette::kLightCyan);
   door.WriteText("[");
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText(std::string(1, hot_key));
-  door.SetAttr(0x0B);
+  door.SetAttr(palette::kLightCyan);
   door.WriteText("]");
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText(rest);
 }
 
@@ -31,14 +32,14 @@ void draw_item(door::Door& door, char hot_key, const char* rest) {
 // written, so writing column 80 does not scroll the screen.
 void draw_status_line(door::Door& door) {
   door.GotoXY(1, 24);
-  door.SetBackground(2);
+  door.SetBackground(palette::kGreen);
   door.WriteText("\x1b[?7l");
   door.WriteText(std::string(door::kScreenColumns, ' '));
   door.GotoXY(1, 24);
-  door.SetForeground(0);
+  door.SetForeground(palette::kBlack);
   door.WriteCentered(" " + CompiledForText());
   door.WriteText("\x1b[?7h");
-  door.SetBackground(0);
+  door.SetBackground(palette::kBlack);
 }
 
 void draw_menu(Context& ctx, bool completed, bool league) {
@@ -53,15 +54,15 @@ void draw_menu(Context& ctx, bool completed, bool league) {
 
   door.GotoXY(24, 13);
   if (completed) {
-    door.SetAttr(0x08);
+    door.SetAttr(palette::kDarkGrey);
     door.WriteText("[");
-    door.SetAttr(0x07);
+    door.SetAttr(palette::kGrey);
     door.WriteText("P");
-    door.SetAttr(0x08);
+    door.SetAttr(palette::kDarkGrey);
     door.WriteText("]");
-    door.SetAttr(0x07);
+    door.SetAttr(palette::kGrey);
     door.WriteText("lay Today's Game ");
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText("(COMPLETED)");
   } else {
     draw_item(door, 'P', "lay Today's Game");
@@ -81,21 +82,21 @@ void draw_menu(Context& ctx, bool completed, bool league) {
     const bool own_quit = item.hot_key == 'Q' && door.standalone();
     draw_item(door, item.hot_key, own_quit ? "uit          " : item.rest);
     if (item.hot_key == 'I') {
-      door.SetAttr(0x0B);
+      door.SetAttr(palette::kLightCyan);
       door.WriteText("  ");
       draw_item(door, 'V', "iew Single Day");
     } else if (item.hot_key == 'Q') {
       draw_item(door, 'A', "bout");
     } else if (item.hot_key == 'M' && league) {
       // After an item of its own row, like [V]iew, so that no other item moves.
-      door.SetAttr(0x0B);
+      door.SetAttr(palette::kLightCyan);
       door.WriteText("  ");
       draw_item(door, 'L', "eague");
     }
   }
 
   door.GotoXY(24, 20);
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText("Your choice: ");
 }
 
@@ -106,10 +107,10 @@ void single_day_prompt(Context& ctx) {
   door.ClearScreen();
   DrawHeader(door);
   door.GotoXY(25, 10);
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText("Enter day to view (1-31): ");
   std::string text;
-  door.ReadInput("", "1234567890", 0, 2, 2, 0x1F, text);
+  door.ReadInput("", "1234567890", 0, 2, 2, palette::kWhiteOnBlue, text);
   if (text.empty()) return;
   const int day = std::stoi(text);  // only digits can be typed, at most two
   if (day < 1 || day > 31) return;
@@ -117,7 +118,7 @@ void single_day_prompt(Context& ctx) {
   const engine::Ymd today = engine::decode_date(ctx.today());
   if (day > engine::days_in_month(today.year, today.month)) {
     door.GotoXY(25, 12);
-    door.SetAttr(0x0C);
+    door.SetAttr(palette::kLightRed);
     door.WriteText("Invalid day for this month!");
     door.pause(2000);
     return;
@@ -132,8 +133,9 @@ void say_goodbye(Context& ctx) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  CenterAt(door, 12, 0x0E, "Thanks for playing, " + display_name(ctx.player()) + ". Goodbye!");
-  door.SetAttr(0x07);
+  CenterAt(door, 12, palette::kYellow,
+           "Thanks for playing, " + display_name(ctx.player()) + ". Goodbye!");
+  door.SetAttr(palette::kGrey);
   door.WriteText("\r\n");
   door.flush();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screens/box_chars.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -32,14 +33,14 @@ constexpr const char* kPlatformText = "unknown";
 
 void DrawHeader(door::Door& door) {
   const std::string rule(78, kDoubleHorizontal);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.GotoXY(1, 1);
   door.WriteText(std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
   door.GotoXY(1, 2);
   door.WriteText(std::string(1, kDoubleVertical) + " ");
-  door.SetAttr(0x1E);
+  door.SetAttr(palette::kYellowOnBlue);
   door.WriteText(std::string(32, ' ') + "P I N V A L E" + std::string(31, ' '));
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(std::string(" ") + kDoubleVertical);
   door.GotoXY(1, 3);
   door.WriteText(std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);

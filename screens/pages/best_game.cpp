@@ -8,6 +8,7 @@
 #include "records/game_keys.h"
 #include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/play/replay.h"
 
 namespace screens {
@@ -36,10 +37,10 @@ void show_no_replay(door::Door& door, const records::DayResult& best, engine::Ca
   DrawHeader(door);
   std::string name = name_field(best.Name, 40);
   name.erase(name.find_last_not_of(' ') + 1);
-  CenterAt(door, 11, 0x0F,
+  CenterAt(door, 11, palette::kWhite,
            "The best game of " + engine::format_mmm_dd_yyyy(date) + ": " + name + ", " +
                std::to_string(best.Score));
-  CenterAt(door, 13, 0x07, "No replay was kept for this game.");
+  CenterAt(door, 13, palette::kGrey, "No replay was kept for this game.");
   press_any_key(door, 26, 16);
 }
 

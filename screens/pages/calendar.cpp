@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -16,10 +17,10 @@ struct CellLook {
   const char* format;
 };
 
-constexpr CellLook kPlayed{0x08, "%2d*"};
-constexpr CellLook kToday{0x1E, "%2d"};
-constexpr CellLook kOpen{0x0A, "%2d"};
-constexpr CellLook kLocked{0x08, "%2d"};
+constexpr CellLook kPlayed{palette::kDarkGrey, "%2d*"};
+constexpr CellLook kToday{palette::kYellowOnBlue, "%2d"};
+constexpr CellLook kOpen{palette::kLightGreen, "%2d"};
+constexpr CellLook kLocked{palette::kDarkGrey, "%2d"};
 
 // What the screen captures when it opens; the grid keeps showing this month and this today.
 struct Month {
@@ -48,8 +49,9 @@ void draw(Context& ctx, const Month& m, const std::string& player,
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  write_at(door, 31, 5, 0x1F, "=== " + engine::format_month_year(m.year, m.month) + " ===");
-  write_at(door, 26, 7, 0x0F, "Sun  Mon  Tue  Wed  Thu  Fri  Sat");
+  write_at(door, 31, 5, palette::kWhiteOnBlue,
+           "=== " + engine::format_month_year(m.year, m.month) + " ===");
+  write_at(door, 26, 7, palette::kWhite, "Sun  Mon  Tue  Wed  Thu  Fri  Sat");
   // One pass over the log answers HasPlayed for every date of the month.
   const std::array<bool, 32> played = tracker.played_days_of_month(player, m.month, m.year);
   for (int d = 1; d <= m.days; ++d) {
@@ -57,7 +59,7 @@ void draw(Context& ctx, const Month& m, const std::string& player,
     const CellLook look = cell_look(m, d, played[static_cast<std::size_t>(d)], tracker);
     write_at(door, 26 + 5 * (slot % 7), 9 + 2 * (slot / 7), look.attr, fmt(look.format, d));
   }
-  write_at(door, 21, prompt_row(m), 0x0E,
+  write_at(door, 21, prompt_row(m), palette::kYellow,
            "Enter day to play (1-" + std::to_string(m.days) + ") or 0 to return: ");
 }
 
@@ -74,7 +76,7 @@ int day_number(const std::string& text) {
 
 void refuse(door::Door& door, std::string_view message) {
   door.GotoXY(30, 20);
-  door.SetAttr(0x0C);
+  door.SetAttr(palette::kLightRed);
   door.WriteCentered(message);
   door.pause(kRefusalPauseMs);
 }
@@ -96,7 +98,7 @@ void ShowCalendar(Context& ctx) {
   for (;;) {
     draw(ctx, m, player, tracker);
     std::string typed;
-    ctx.door.ReadInput("", "1234567890", 0, 2, 2, 0x1F, typed);
+    ctx.door.ReadInput("", "1234567890", 0, 2, 2, palette::kWhiteOnBlue, typed);
     const int n = day_number(typed);
     if (n == 0) return;
     if (n < 0 || n > m.days) continue;

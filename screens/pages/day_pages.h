@@ -9,6 +9,7 @@
 
 #include "engine/calendar_date.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -28,7 +29,7 @@ std::string house_row_text(int house_total);
 inline void show_not_played(door::Door& door, std::string_view why) {
   door.ClearScreen();
   DrawHeader(door);
-  CenterAt(door, 12, 0x0C, why);
+  CenterAt(door, 12, palette::kLightRed, why);
   press_any_key(door, 26, 14);
 }
 

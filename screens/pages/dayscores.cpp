@@ -8,6 +8,7 @@
 
 #include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/play/house_score.h"
 #include "screens/screens.h"
 
@@ -18,7 +19,7 @@ constexpr int kShownResults = 10;
 // The house's row goes just below the tenth place, where the page had nothing, so no place moves
 // whatever the number of results.
 constexpr int kHouseRow = 19;
-constexpr uint8_t kHouseAttr = 0x0B;
+constexpr uint8_t kHouseAttr = palette::kLightCyan;
 
 // Highest first by an exchange sort whose handling of equal scores is part of what callers see:
 // 150, 150, 180 in file order A, B, C ends as C, B, A.
@@ -31,19 +32,19 @@ void sort_results(std::vector<records::DayResult>& results) {
 }
 
 uint8_t place_attr(int place, bool own) {
-  if (own) return 0x1E;
-  if (place == 1) return 0x0E;
-  if (place <= 3) return 0x0F;
-  return 0x07;
+  if (own) return palette::kYellowOnBlue;
+  if (place == 1) return palette::kYellow;
+  if (place <= 3) return palette::kWhite;
+  return palette::kGrey;
 }
 
 void draw_best_day(door::Door& door, int place, int column, const records::TBestDay& best) {
-  static constexpr uint8_t kLabelAttr[] = {0x0E, 0x07, 0x06};
+  static constexpr uint8_t kLabelAttr[] = {palette::kYellow, palette::kGrey, palette::kBrown};
   if (best.Score <= 0) return;
   write_at(door, column, 6, kLabelAttr[place - 1], std::to_string(place) + ") ");
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText(name_field(best.Name, 13));
-  door.SetAttr(0x0A);
+  door.SetAttr(palette::kLightGreen);
   door.WriteText(" " + std::to_string(best.Score));
 }
 
@@ -53,19 +54,19 @@ void draw_day_scores_keys(door::Door& door) {
   door.GotoXY(17, 22);
   for (const auto& [key, rest] : {std::pair{kLookBackKey, "ook back at your game      "},
                                   std::pair{kBestGameKey, "atch the best game"}}) {
-    door.SetAttr(0x0B);
+    door.SetAttr(palette::kLightCyan);
     door.WriteText("[");
-    door.SetAttr(0x0E);
+    door.SetAttr(palette::kYellow);
     door.WriteText(std::string(1, key));
-    door.SetAttr(0x0B);
+    door.SetAttr(palette::kLightCyan);
     door.WriteText("]");
-    door.SetAttr(0x0F);
+    door.SetAttr(palette::kWhite);
     door.WriteText(rest);
   }
 }
 
 void draw_empty(door::Door& door, int column, int row, int place) {
-  write_at(door, column, row, 0x08, fmt("%2d. --- empty ---", place));
+  write_at(door, column, row, palette::kDarkGrey, fmt("%2d. --- empty ---", place));
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
     if (!tracker.HasPlayed(player, date)) {
       door.ClearScreen();
       DrawHeader(door);
-      write_at(door, 20, 12, 0x0C, "You must play this day first to view scores!");
+      write_at(door, 20, 12, palette::kLightRed, "You must play this day first to view scores!");
       press_any_key(door, 26, 14);
       return;
     }
@@ -100,19 +101,19 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
 
     door.ClearScreen();
     DrawHeader(door);
-    write_at(door, 25, 2, 0x1F,
+    write_at(door, 25, 2, palette::kWhiteOnBlue,
              "=== SCORES FOR " + engine::format_mmm_dd_yyyy(date) + " ===        ");
-    write_at(door, 25, 7, 0x0F, "Rank   Player              Score");
-    write_at(door, 25, 8, 0x07, std::string(32, kThinHorizontal));
+    write_at(door, 25, 7, palette::kWhite, "Rank   Player              Score");
+    write_at(door, 25, 8, palette::kGrey, std::string(32, kThinHorizontal));
     for (int i = 1; i <= Min(n, kShownResults); ++i) {
       const records::DayResult& result = results[static_cast<std::size_t>(i - 1)];
       write_at(door, 25, i + 8, place_attr(i, result.Name == player),
                fmt("%2d.   ", i) + name_field(result.Name, 20));
-      door.SetAttr(0x0A);
+      door.SetAttr(palette::kLightGreen);
       door.WriteText(fmt(" %3d", result.Score));
     }
     if (n > kShownResults) {
-      write_at(door, 25, 20, 0x08,
+      write_at(door, 25, 20, palette::kDarkGrey,
                "(" + std::to_string(n - kShownResults) + " more players not shown)");
     }
     door.flush();  // the table is seen while the house's game is worked out
@@ -120,7 +121,7 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
       write_at(door, 25, kHouseRow, kHouseAttr, house_row_text(house->total));
     }
     draw_day_scores_keys(door);
-    write_at(door, 26, 23, 0x0E, "Press any key to continue...");
+    write_at(door, 26, 23, palette::kYellow, "Press any key to continue...");
     const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(door.ReadKey())));
     if (key == kLookBackKey) {
       show_look_back(ctx, date);
@@ -143,34 +144,34 @@ void ShowAllTimeChampions(Context& ctx) {
   door.ClearScreen();
   DrawHeader(door);
   write_at(
-      door, 8, 2, 0x1F,
+      door, 8, 2, palette::kWhiteOnBlue,
       std::string(12, ' ') + "=== ALL-TIME KEGMOOT PINVALE CHAMPIONS ===" + std::string(9, ' '));
-  write_at(door, 26, 4, 0x0E, "  Best Single Day Scores");
+  write_at(door, 26, 4, palette::kYellow, "  Best Single Day Scores");
   static constexpr int kPodiumColumns[] = {7, 32, 55};
   for (int place = 1; place <= 3; ++place) {
     draw_best_day(door, place, kPodiumColumns[place - 1],
                   rec.BestDays[static_cast<std::size_t>(place - 1)]);
   }
-  write_at(door, 7, 8, 0x07, std::string(68, kThinHorizontal));
-  write_at(door, 13, 10, 0x0E, "TOP MONTHLY TOTALS");
-  write_at(door, 47, 10, 0x0E, "TOP LIFETIME TOTALS");
+  write_at(door, 7, 8, palette::kGrey, std::string(68, kThinHorizontal));
+  write_at(door, 13, 10, palette::kYellow, "TOP MONTHLY TOTALS");
+  write_at(door, 47, 10, palette::kYellow, "TOP LIFETIME TOTALS");
   for (int i = 1; i <= 10; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const int row = i + 11;
     if (rec.MonthTotals[k] > 0) {
-      write_at(door, 8, row, 0x0F, fmt("%2d. ", i) + name_field(rec.MonthNames[k], 13));
-      door.SetAttr(0x0A);
+      write_at(door, 8, row, palette::kWhite, fmt("%2d. ", i) + name_field(rec.MonthNames[k], 13));
+      door.SetAttr(palette::kLightGreen);
       door.WriteText(fmt(" %4d ", rec.MonthTotals[k]));
-      door.SetAttr(0x07);
+      door.SetAttr(palette::kGrey);
       door.WriteText(engine::format_mm_yy(rec.MonthDates[k]));
     } else {
       draw_empty(door, 8, row, i);
     }
     if (rec.LifeTotals[k] > 0) {
-      write_at(door, 44, row, 0x0F, fmt("%2d. ", i) + name_field(rec.LifeNames[k], 13));
-      door.SetAttr(0x0A);
+      write_at(door, 44, row, palette::kWhite, fmt("%2d. ", i) + name_field(rec.LifeNames[k], 13));
+      door.SetAttr(palette::kLightGreen);
       door.WriteText(fmt(" %5d", rec.LifeTotals[k]));
-      door.SetAttr(0x07);
+      door.SetAttr(palette::kGrey);
       door.WriteText(fmt(" %dg", rec.LifeGames[k]));
     } else {
       draw_empty(door, 44, row, i);

@@ -5,6 +5,7 @@
 #include "league/league_config.h"
 #include "league/league_log.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 
 namespace screens {
 namespace {
@@ -31,7 +32,7 @@ void draw_page_top(Context& ctx, const std::string& heading) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   DrawHeader(door);
-  CenterAt(door, 2, 0x1F, heading);
+  CenterAt(door, 2, palette::kWhiteOnBlue, heading);
 }
 
 std::string month_heading(const LeagueView& view) {
@@ -57,8 +58,8 @@ void show_league_winners(Context& ctx, const LeagueView& view) {
   draw_page_top(ctx, "=== LEAGUE DAILY WINNERS FOR " + month_heading(view) + " ===");
   const std::string half = " Day   " + name_field("Winner", kWinnerWidth) + " " +
                            name_field("Board", kWinnersBoardWidth) + "Score";
-  write_at(door, 5, 4, 0x0F, half + half);
-  write_at(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
+  write_at(door, 5, 4, palette::kWhite, half + half);
+  write_at(door, 5, 5, palette::kGrey, std::string(74, kThinHorizontal));
 
   // As on the board's own page, a date's winner stays hidden until the caller has played it.
   const records::MonthDays month =
@@ -67,18 +68,19 @@ void show_league_winners(Context& ctx, const LeagueView& view) {
     const int d = winner.day;
     const int column = d <= 16 ? 5 : 42;
     const int row = d <= 16 ? d + 5 : d - 11;
-    write_at(door, column, row, 0x0E, fmt("%2d/", view.month) + fmt("%2d  ", d));
+    write_at(door, column, row, palette::kYellow, fmt("%2d/", view.month) + fmt("%2d  ", d));
     if (!month.Played[static_cast<std::size_t>(d)]) {
-      door.SetAttr(0x08);
+      door.SetAttr(palette::kDarkGrey);
       door.WriteText(name_field("DAY NOT PLAYED", kWinnerWidth + 1 + kWinnersBoardWidth + 4));
       continue;
     }
-    door.SetAttr(own_player(view, ctx, winner.winner, winner.board) ? 0x1E : 0x0F);
+    door.SetAttr(own_player(view, ctx, winner.winner, winner.board) ? palette::kYellowOnBlue
+                                                                    : palette::kWhite);
     door.WriteText(name_field(winner.winner, kWinnerWidth));
-    door.SetAttr(0x0B);
+    door.SetAttr(palette::kLightCyan);
     door.WriteText(" " + (winner.board == 0 ? std::string(kWinnersBoardWidth, ' ')
                                             : board_field(view, winner.board, kWinnersBoardWidth)));
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText(fmt(" %3d", winner.score));
   }
   press_any_key(door, 25, 23);
@@ -89,8 +91,8 @@ void show_league_standings(Context& ctx, const LeagueView& view) {
   draw_page_top(ctx, "=== LEAGUE STANDINGS FOR " + month_heading(view) + " ===");
   const std::string half = "No. " + name_field("Player", kStandingsNameWidth) + " " +
                            name_field("Board", kStandingsBoardWidth) + "Total Days";
-  write_at(door, 2, 4, 0x0F, half + " " + half);
-  write_at(door, 2, 5, 0x07, std::string(77, kThinHorizontal));
+  write_at(door, 2, 4, palette::kWhite, half + " " + half);
+  write_at(door, 2, 5, palette::kGrey, std::string(77, kThinHorizontal));
   // Ranks 1 to 10 on the left half, 11 to 20 on the right.
   const auto& standings = view.tables.standings;
   for (std::size_t i = 0; i < standings.size() && i < records::kLeagueStandingsRows; ++i) {
@@ -98,11 +100,13 @@ void show_league_standings(Context& ctx, const LeagueView& view) {
     const int rank = static_cast<int>(i) + 1;
     const int column = rank <= 10 ? 2 : 41;
     const int row = 5 + (rank - 1) % 10 + 1;
-    write_at(door, column, row, own_player(view, ctx, entry.name, entry.board) ? 0x1E : 0x07,
-             fmt("%2d. ", rank) + name_field(entry.name, kStandingsNameWidth));
-    door.SetAttr(0x0B);
+    write_at(
+        door, column, row,
+        own_player(view, ctx, entry.name, entry.board) ? palette::kYellowOnBlue : palette::kGrey,
+        fmt("%2d. ", rank) + name_field(entry.name, kStandingsNameWidth));
+    door.SetAttr(palette::kLightCyan);
     door.WriteText(" " + board_field(view, entry.board, kStandingsBoardWidth));
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText(fmt(" %4d", entry.total) + fmt("  %3d", entry.days));
   }
   press_any_key(door, 25, 23);
@@ -111,14 +115,15 @@ void show_league_standings(Context& ctx, const LeagueView& view) {
 void show_boards_ranking(Context& ctx, const LeagueView& view) {
   door::Door& door = ctx.door;
   draw_page_top(ctx, "=== LEAGUE BOARDS FOR " + month_heading(view) + " ===");
-  write_at(door, 10, 4, 0x0F, "Rank  Board" + std::string(25, ' ') + "Best 3 Total  Players");
-  write_at(door, 10, 5, 0x07, std::string(57, kThinHorizontal));
+  write_at(door, 10, 4, palette::kWhite,
+           "Rank  Board" + std::string(25, ' ') + "Best 3 Total  Players");
+  write_at(door, 10, 5, palette::kGrey, std::string(57, kThinHorizontal));
   const auto& ranking = view.tables.ranking;
   auto draw_row = [&](std::size_t i, int row) {
     const records::BoardRanking& board = ranking[i];
-    write_at(door, 10, row, board.board == view.own_board ? 0x1E : 0x07,
+    write_at(door, 10, row, board.board == view.own_board ? palette::kYellowOnBlue : palette::kGrey,
              fmt("%3d.  ", static_cast<int>(i) + 1) + board_field(view, board.board, 30));
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText(fmt("     %7d", board.total) + fmt("     %4d", board.players));
   };
   std::size_t own_at = ranking.size();

@@ -13,6 +13,7 @@
 #include "records/game_keys.h"
 #include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/play/house_score.h"
 
 namespace screens {
@@ -21,8 +22,8 @@ namespace {
 using FrameScores = std::array<std::optional<int>, 10>;
 
 constexpr int kTableColumn = 23;
-constexpr uint8_t kOwnAttr = 0x0E;
-constexpr uint8_t kHouseAttr = 0x0B;
+constexpr uint8_t kOwnAttr = palette::kYellow;
+constexpr uint8_t kHouseAttr = palette::kLightCyan;
 
 std::string right(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -63,9 +64,9 @@ std::optional<FrameScores> own_frames(const Context& ctx, engine::CalendarDate d
 }
 
 void draw_frames(door::Door& door, const FrameScores& own, const HouseScore* house) {
-  write_at(door, kTableColumn, 6, 0x07, "       --- frame ---   -- so far --");
-  write_at(door, kTableColumn, 7, 0x0F, "Frame     You  House     You  House");
-  write_at(door, kTableColumn, 8, 0x07, std::string(35, kThinHorizontal));
+  write_at(door, kTableColumn, 6, palette::kGrey, "       --- frame ---   -- so far --");
+  write_at(door, kTableColumn, 7, palette::kWhite, "Frame     You  House     You  House");
+  write_at(door, kTableColumn, 8, palette::kGrey, std::string(35, kThinHorizontal));
   std::optional<int> own_sum = 0;
   int house_sum = 0;
   for (int f = 1; f <= 10; ++f) {
@@ -82,7 +83,7 @@ void draw_frames(door::Door& door, const FrameScores& own, const HouseScore* hou
       theirs = house->frame_scores[i];
       house_sum += *theirs;
     }
-    write_at(door, kTableColumn, row, 0x07, right(std::to_string(f), 5));
+    write_at(door, kTableColumn, row, palette::kGrey, right(std::to_string(f), 5));
     door.SetAttr(kOwnAttr);
     door.WriteText(right(score_text(mine), 8));
     door.SetAttr(kHouseAttr);
@@ -96,22 +97,22 @@ void draw_frames(door::Door& door, const FrameScores& own, const HouseScore* hou
 }
 
 void draw_totals(door::Door& door, int32_t own_total, const HouseScore* house) {
-  write_at(door, kTableColumn, 19, 0x07, std::string(35, kThinHorizontal));
-  write_at(door, kTableColumn, 20, 0x0F, "Total");
+  write_at(door, kTableColumn, 19, palette::kGrey, std::string(35, kThinHorizontal));
+  write_at(door, kTableColumn, 20, palette::kWhite, "Total");
   door.SetAttr(kOwnAttr);
   door.WriteText(right(std::to_string(own_total), 8));
   door.SetAttr(kHouseAttr);
   door.WriteText(right(house != nullptr ? std::to_string(house->total) : "-", 7));
   if (house == nullptr) {
-    CenterAt(door, 21, 0x07, "The house's game of this date could not be worked out.");
+    CenterAt(door, 21, palette::kGrey, "The house's game of this date could not be worked out.");
   } else if (own_total > house->total) {
-    CenterAt(door, 21, 0x0A,
+    CenterAt(door, 21, palette::kLightGreen,
              "You beat the house by " + std::to_string(own_total - house->total) + "!");
   } else if (own_total < house->total) {
-    CenterAt(door, 21, 0x0C,
+    CenterAt(door, 21, palette::kLightRed,
              "The house beat you by " + std::to_string(house->total - own_total) + ".");
   } else {
-    CenterAt(door, 21, 0x0E, "You tied the house.");
+    CenterAt(door, 21, palette::kYellow, "You tied the house.");
   }
 }
 
@@ -127,17 +128,17 @@ void show_look_back(Context& ctx, engine::CalendarDate date) {
   const std::optional<FrameScores> frames = own_frames(ctx, date, *saved);
   door.ClearScreen();
   DrawHeader(door);
-  write_at(door, 25, 2, 0x1F,
+  write_at(door, 25, 2, palette::kWhiteOnBlue,
            "=== LOOK BACK: " + engine::format_mmm_dd_yyyy(date) + " ===        ");
-  CenterAt(door, 4, 0x07, "Your game beside the house's, on the same cards");
+  CenterAt(door, 4, palette::kGrey, "Your game beside the house's, on the same cards");
   door.flush();  // the page is seen while the house's game is worked out
   const std::optional<HouseScore> house = house_score_for(ctx, date);
   const HouseScore* house_game = house ? &*house : nullptr;
   if (frames) {
     draw_frames(door, *frames, house_game);
   } else {
-    CenterAt(door, 12, 0x07, "No replay was kept for your game of this date,");
-    CenterAt(door, 13, 0x07, "so only the totals can be compared.");
+    CenterAt(door, 12, palette::kGrey, "No replay was kept for your game of this date,");
+    CenterAt(door, 13, palette::kGrey, "so only the totals can be compared.");
   }
   draw_totals(door, *saved, house_game);
   press_any_key(door, 26, 23);

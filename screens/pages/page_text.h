@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "screens/box_chars.h"
+#include "screens/palette.h"
 
 namespace screens {
 
@@ -18,7 +19,7 @@ inline void write_at(door::Door& door, int column, int row, uint8_t attr, std::s
 
 // "Press any key to continue..." in yellow at (column, row), then one key of any kind.
 inline void press_any_key(door::Door& door, int column, int row) {
-  write_at(door, column, row, 0x0E, "Press any key to continue...");
+  write_at(door, column, row, palette::kYellow, "Press any key to continue...");
   door.ReadKey();
 }
 

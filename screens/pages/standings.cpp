@@ -6,6 +6,7 @@
 
 #include "records/standings_capacity.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
@@ -45,11 +46,11 @@ void ShowDailyWinners(Context& ctx) {
 
   door.ClearScreen();
   DrawHeader(door);
-  CenterAt(door, 2, 0x1F,
+  CenterAt(door, 2, palette::kWhiteOnBlue,
            "=== DAILY WINNERS FOR " + engine::format_month_year(m.year, m.month) + " ===");
-  write_at(door, 5, 4, 0x0F,
+  write_at(door, 5, 4, palette::kWhite,
            " Day   Winner              Score      Day   Winner              Score");
-  write_at(door, 5, 5, 0x07, std::string(74, kThinHorizontal));
+  write_at(door, 5, 5, palette::kGrey, std::string(74, kThinHorizontal));
 
   // One pass over the log gives the caller's played dates and the winners of the whole month.
   const records::MonthDays month =
@@ -61,17 +62,17 @@ void ShowDailyWinners(Context& ctx) {
     const std::size_t i = static_cast<std::size_t>(d);
     const int column = d <= 16 ? 5 : 42;
     const int row = d <= 16 ? d + 5 : d - 11;
-    write_at(door, column, row, 0x0E, fmt("%2d/", m.month) + fmt("%2d  ", d));
+    write_at(door, column, row, palette::kYellow, fmt("%2d/", m.month) + fmt("%2d  ", d));
     if (!played[i]) {
       // A date's winner stays hidden until the caller has played that date.
-      door.SetAttr(0x08);
+      door.SetAttr(palette::kDarkGrey);
       door.WriteText("DAY NOT PLAYED        ");
       continue;
     }
     const records::DailyWinner& winner = winners[i];
-    door.SetAttr(winner.Text == player ? 0x1E : 0x0F);
+    door.SetAttr(winner.Text == player ? palette::kYellowOnBlue : palette::kWhite);
     door.WriteText(name_field(winner.Text, 20));
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText(fmt(" %3d", winner.Score));
   }
   press_any_key(door, 25, 23);
@@ -85,18 +86,18 @@ void ShowMonthlyChampions(Context& ctx) {
 
   door.ClearScreen();
   DrawHeader(door);
-  write_at(door, 25, 2, 0x1F, "   === MONTHLY CHAMPIONS ===        ");
-  write_at(door, 10, 5, 0x0E,
+  write_at(door, 25, 2, palette::kWhiteOnBlue, "   === MONTHLY CHAMPIONS ===        ");
+  write_at(door, 10, 5, palette::kYellow,
            "Current Month (" + engine::format_month_year(m.year, m.month) + "):");
   int count = 0;
   const std::vector<records::TStandingEntry> entries = standings_of(tracker, m, count);
-  write_at(door, 10, 7, 0x0F, "Rank  Player                Total Score  Days Played");
+  write_at(door, 10, 7, palette::kWhite, "Rank  Player                Total Score  Days Played");
   for (int p = 1; p <= 10 && p <= count; ++p) {
     const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
     if (entry.Name.empty()) continue;
-    write_at(door, 10, p + 7, entry.Name == player ? 0x1E : 0x07,
+    write_at(door, 10, p + 7, entry.Name == player ? palette::kYellowOnBlue : palette::kGrey,
              fmt("%2d.   ", p) + name_field(entry.Name, 20));
-    door.SetAttr(0x0A);
+    door.SetAttr(palette::kLightGreen);
     door.WriteText(fmt("    %5d", entry.Total) + fmt("         %2d", entry.Days));
   }
   press_any_key(door, 25, 23);
@@ -109,7 +110,7 @@ void ShowRecentChampions(Context& ctx) {
 
   door.ClearScreen();
   DrawHeader(door);
-  write_at(door, 20, 2, 0x1F, "     === RECENT MONTHLY CHAMPIONS ===      ");
+  write_at(door, 20, 2, palette::kWhiteOnBlue, "     === RECENT MONTHLY CHAMPIONS ===      ");
   // The three months before this one, newest first, from one pass over the log.
   std::vector<records::MonthStandings> months(3);
   for (int back = 1; back <= 3; ++back) {
@@ -123,14 +124,16 @@ void ShowRecentChampions(Context& ctx) {
   for (int back = 1; back <= 3; ++back) {
     const records::MonthStandings& month = months[static_cast<std::size_t>(back - 1)];
     const int heading_row = 6 + 5 * (back - 1);
-    write_at(door, 25, heading_row, 0x0E, engine::format_month_year(month.Year, month.Month));
+    write_at(door, 25, heading_row, palette::kYellow,
+             engine::format_month_year(month.Year, month.Month));
     const std::vector<records::TStandingEntry>& entries = month.Entries;
     const int count = Min(month.Count, static_cast<int>(entries.size()));
     for (int p = 1; p <= 3 && p <= count; ++p) {
       const records::TStandingEntry& entry = entries[static_cast<std::size_t>(p - 1)];
       if (entry.Name.empty()) continue;
-      write_at(door, 20, heading_row + p, 0x0F, fmt("%d. ", p) + name_field(entry.Name, 14));
-      door.SetAttr(0x0A);
+      write_at(door, 20, heading_row + p, palette::kWhite,
+               fmt("%d. ", p) + name_field(entry.Name, 14));
+      door.SetAttr(palette::kLightGreen);
       door.WriteText(fmt(" %5d pts", entry.Total));
     }
   }

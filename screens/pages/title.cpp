@@ -7,6 +7,7 @@
 #include "engine/random_generator.h"
 #include "screens/box_chars.h"
 #include "screens/pages/page_text.h"
+#include "screens/palette.h"
 #include "screens/play/cards.h"
 #include "screens/screens.h"
 
@@ -41,22 +42,24 @@ CardSpot pick_card_spot(const std::function<int32_t(int32_t)>& random) {
 
 void DrawTitleBox(door::Door& door) {
   const std::string rule(38, kDoubleHorizontal);
-  write_at(door, 20, 10, 0x1F, std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
+  write_at(door, 20, 10, palette::kWhiteOnBlue,
+           std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
   door.GotoXY(28, 9);
-  door.SetForeground(15);
-  door.SetBackground(0);
+  door.SetForeground(palette::kWhite);
+  door.SetBackground(palette::kBlack);
   door.WriteText("Quillmore Presents");
-  write_at(door, 20, 11, 0x1F, std::string(1, kDoubleVertical));
-  door.SetAttr(0x1E);
+  write_at(door, 20, 11, palette::kWhiteOnBlue, std::string(1, kDoubleVertical));
+  door.SetAttr(palette::kYellowOnBlue);
   door.WriteText("               KEGMOOT                ");
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(std::string(1, kDoubleVertical));
   write_at(
-      door, 20, 12, 0x1F,
+      door, 20, 12, palette::kWhiteOnBlue,
       std::string(1, kDoubleVertical) + "          Pinvale v2025.9.13          " + kDoubleVertical);
-  write_at(door, 20, 13, 0x1F, std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
-  write_at(door, 28, 14, 0x0F, "Inspired By Fennick");
-  write_at(door, 25, 15, 0x0E, "...Press any key to continue...");
+  write_at(door, 20, 13, palette::kWhiteOnBlue,
+           std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
+  write_at(door, 28, 14, palette::kWhite, "Inspired By Fennick");
+  write_at(door, 25, 15, palette::kYellow, "...Press any key to continue...");
 }
 
 void DrawRandomCard(door::Door& door) {

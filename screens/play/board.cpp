@@ -6,16 +6,17 @@
 #include <string_view>
 
 #include "screens/box_chars.h"
+#include "screens/palette.h"
 #include "screens/play/cards.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
 
-constexpr uint8_t kPinBoxAttr = 0x1E;
-constexpr uint8_t kBoardAttr = 0x17;
-constexpr uint8_t kCursorAttr = 0x8F;
-constexpr uint8_t kEmptyMissAttr = 0x08;
+constexpr uint8_t kPinBoxAttr = palette::kYellowOnBlue;
+constexpr uint8_t kBoardAttr = palette::kGreyOnBlue;
+constexpr uint8_t kCursorAttr = palette::kCursor;
+constexpr uint8_t kEmptyMissAttr = palette::kDarkGrey;
 constexpr const char* kBonusBanner = "BONUS ROLL!";
 constexpr const char* kBonusBallLabel = "Bonus Ball";  // the longest ball label
 
@@ -89,7 +90,7 @@ void DrawCursor(door::Door& door, const engine::TPinvale& game, int pin, bool se
   }
   const engine::TFrameRecord frame = game.GetFrame(game.CurrentFrame);
   if (frame.Pins[static_cast<std::size_t>(pin - 1)].Occupied) {
-    door.SetBackground(7);  // the card face's grey
+    door.SetBackground(palette::kGrey);  // the card face's grey
   } else {
     door.SetAttr(kPinBoxAttr);
   }
@@ -100,7 +101,7 @@ void DrawBoard(door::Door& door, const engine::TPinvale& game) {
   door.SetAttr(kBoardAttr);
   door.GotoXY(20, 4);
   door.WriteText(double_rule(kDoubleTopLeft, kDoubleTopRight));
-  door.SetBackground(0);
+  door.SetBackground(palette::kBlack);
   const std::string inside(37, ' ');
   for (int row = 5; row <= 20; ++row) {
     door.GotoXY(21, row);
@@ -137,16 +138,16 @@ std::string rank_text(int rank) {
 
 void DrawCurrentCard(door::Door& door, const engine::TPinvale& game) {
   door.GotoXY(3, 7);
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText("Current Card:");
   DrawCard(door, game.CurrentCard, 5, 9);
   door.GotoXY(5, 13);
-  door.SetAttr(0x07);
+  door.SetAttr(palette::kGrey);
   door.WriteText(rank_text(game.CurrentCard.Rank));
 }
 
 void RefreshCurrentCard(door::Door& door, const engine::TPinvale& game) {
-  door.SetBackground(0);
+  door.SetBackground(palette::kBlack);
   const std::string wide(14, ' ');
   const std::string face(5, ' ');
   door.GotoXY(5, 7);
@@ -165,17 +166,17 @@ void DrawMisses(door::Door& door, const engine::TPinvale& game) {
   const bool bonus = game.CurrentFrame == 10 && game.BonusBalls > 0;
 
   door.GotoXY(65, 7);
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText("Misses:");
   // The panel shows the frame as it stands: the bonus banner and the longer "Bonus Ball" label
   // from a bonus ball just played are covered once the bonus balls are over (the last move of
   // a game redraws only this panel, and the game-over box is drawn over that screen).
   door.GotoXY(65, 6);
   if (bonus) {
-    door.SetAttr(0x1E);
+    door.SetAttr(palette::kYellowOnBlue);
     door.WriteText(kBonusBanner);
   } else {
-    door.SetAttr(0x07);
+    door.SetAttr(palette::kGrey);
     door.WriteText(std::string(std::string_view(kBonusBanner).size(), ' '));
   }
   for (std::size_t m = 0; m < 4; ++m) {
@@ -187,7 +188,7 @@ void DrawMisses(door::Door& door, const engine::TPinvale& game) {
     }
   }
   door.GotoXY(65, 17);
-  door.SetAttr(0x07);
+  door.SetAttr(palette::kGrey);
   std::string label = bonus ? kBonusBallLabel : frame.MissTaken[1] ? "Ball 2" : "Ball 1";
   label.resize(std::string_view(kBonusBallLabel).size(), ' ');
   door.WriteText(label);

@@ -15,7 +15,7 @@ struct SuitLook {
 constexpr std::array<SuitLook, 4> kSuitLooks{
     {{'\x05', false}, {'\x04', true}, {'\x03', true}, {'\x06', false}}};
 
-// Every row ends in grey on black, the same as attribute 0x07, so whatever follows a face
+// Every row ends in grey on black, the same as palette::kGrey, so whatever follows a face
 // starts from a known colour.
 constexpr const char* kRowEnd = "\x1b[37;40m";
 

@@ -13,6 +13,7 @@
 #include "records/game_keys.h"
 #include "records/journal.h"
 #include "screens/box_chars.h"
+#include "screens/palette.h"
 #include "screens/play/board.h"
 #include "screens/play/house_score.h"
 #include "screens/play/scoresheet.h"
@@ -40,13 +41,13 @@ std::string frame_label(int frame) { return "Frame " + std::to_string(frame) + "
 void show_miss_refused(GameSession& s) {
   door::Door& door = s.ctx.door;
   door.GotoXY(2, 23);
-  door.SetAttr(0x0C);
+  door.SetAttr(palette::kLightRed);
   door.WriteText("Already 4 misses!");
   door.pause(kMissMessagePauseMs);
   // The label padded over the whole message, but only up to column 19: "Frame 10/10" with
   // eight blanks would reach column 20 and wipe the "[" of the key help there.
   door.GotoXY(2, 23);
-  door.SetAttr(0x07);
+  door.SetAttr(palette::kGrey);
   std::string label = frame_label(s.game.CurrentFrame);
   label.resize(std::max<std::size_t>(label.size(), kMissLabelCells), ' ');
   door.WriteText(label);
@@ -55,10 +56,10 @@ void show_miss_refused(GameSession& s) {
 void quit_prompt(GameSession& s) {
   door::Door& door = s.ctx.door;
   door.GotoXY(20, 22);
-  door.SetBackground(0);
+  door.SetBackground(palette::kBlack);
   door.WriteText(std::string(40, ' '));
   door.GotoXY(30, 22);
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText("Really quit? (Y/N)");
   const char answer = game_key(door.ReadKey(), false);
   if (answer == 'Y') {
@@ -72,7 +73,7 @@ void quit_prompt(GameSession& s) {
 // The line that refuses a date already taken for this name, in a line of its own below the
 // menu's items and the calendar's prompt; then back to the screen that asked.
 void show_day_taken(door::Door& door, records::DayClaim why) {
-  CenterAt(door, 22, 0x0C,
+  CenterAt(door, 22, palette::kLightRed,
            why == records::DayClaim::PlayingElsewhere
                ? "You are already playing this day on another node."
                : "You have already played this day.");
@@ -164,8 +165,8 @@ int move_target(char key, int from) {
 void RedrawGame(GameSession& s) {
   door::Door& door = s.ctx.door;
   door.ClearScreen();
-  door.SetBackground(0);
-  door.SetAttr(0x07);
+  door.SetBackground(palette::kBlack);
+  door.SetAttr(palette::kGrey);
   const std::string blank_row(door::kScreenColumns, ' ');
   for (int row = 4; row <= 21; ++row) {
     door.GotoXY(1, row);
@@ -177,13 +178,13 @@ void RedrawGame(GameSession& s) {
   DrawMisses(door, s.game);
   DrawCursor(door, s.game, s.CursorPin, true);
   door.GotoXY(2, 23);
-  door.SetAttr(0x07);
+  door.SetAttr(palette::kGrey);
   door.WriteText(frame_label(s.game.CurrentFrame));
   door.GotoXY(20, 23);
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText("[2468] Move  [5] Place  [Space/Enter] Miss");
   door.GotoXY(20, 24);
-  door.SetAttr(0x06);
+  door.SetAttr(palette::kBrown);
   door.WriteText("[R]edraw  [S]cores  [H]elp  [Q]uit");
 }
 
@@ -245,41 +246,41 @@ void draw_game_over_box(door::Door& door, int total_score) {
   const std::string side(1, kDoubleVertical);
   for (int row = 10; row <= 14; ++row) {
     door.GotoXY(25, row);
-    door.SetBackground(0);
+    door.SetBackground(palette::kBlack);
     door.WriteText(std::string(30, ' '));
   }
   door.GotoXY(25, 10);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
 
   door.GotoXY(25, 11);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText("       GAME COMPLETE!       ");
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
 
   door.GotoXY(25, 12);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
-  door.SetAttr(0x0F);
+  door.SetAttr(palette::kWhite);
   door.WriteText("      Final Score: ");
-  door.SetAttr(0x0E);
+  door.SetAttr(palette::kYellow);
   door.WriteText(fmt("%3d", total_score) + "      ");
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
 
   door.GotoXY(25, 13);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
-  door.SetAttr(0x07);
+  door.SetAttr(palette::kGrey);
   door.WriteText("  Press any key to continue ");
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(side);
 
   door.GotoXY(25, 14);
-  door.SetAttr(0x1F);
+  door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(std::string(1, kDoubleBottomLeft) + rule + kDoubleBottomRight);
 }
 
@@ -304,10 +305,10 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
   try {
     door.ClearScreen();
     door.GotoXY(25, 1);
-    door.SetAttr(0x1E);
+    door.SetAttr(palette::kYellowOnBlue);
     door.WriteText("Playing for: " + engine::format_mmm_dd_yyyy(date));
-    door.SetBackground(0);
-    door.SetAttr(0x07);
+    door.SetBackground(palette::kBlack);
+    door.SetAttr(palette::kGrey);
 
     RedrawGame(session);
     bool journal_failed = false;

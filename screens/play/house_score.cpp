@@ -4,6 +4,7 @@
 #include "league/league_config.h"
 #include "records/house_games.h"
 #include "records/site_value.h"
+#include "screens/palette.h"
 
 namespace screens {
 
@@ -27,7 +28,7 @@ std::string house_line_text(int house_total) {
 
 void draw_house_line(door::Door& door, int house_total) {
   door.GotoXY(20, 25);
-  door.SetAttr(0x0B);
+  door.SetAttr(palette::kLightCyan);
   door.WriteText(house_line_text(house_total));
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/deck.h"
 #include "engine/replay.h"
+#include "screens/palette.h"
 
 namespace screens {
 namespace {
@@ -64,7 +65,7 @@ void ReplayView::draw_caption() {
   door::Door& door = ctx_.door;
   const std::optional<uint8_t> before = door.current_attr();
   door.GotoXY(2, 25);
-  door.SetAttr(0x0B);
+  door.SetAttr(palette::kLightCyan);
   door.WriteText(caption_);
   if (before) door.SetAttr(*before);
 }

@@ -4,16 +4,17 @@
 #include <string>
 
 #include "screens/box_chars.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 
 namespace screens {
 namespace {
 
-constexpr uint8_t kLabelAttr = 0x1F;
-constexpr uint8_t kNumberAttr = 0x1E;
-constexpr uint8_t kBoxAttr = 0x70;
-constexpr uint8_t kMarkAttr = 0x0F;
-constexpr uint8_t kGapAttr = 0x07;
+constexpr uint8_t kLabelAttr = palette::kWhiteOnBlue;
+constexpr uint8_t kNumberAttr = palette::kYellowOnBlue;
+constexpr uint8_t kBoxAttr = palette::kBlackOnGrey;
+constexpr uint8_t kMarkAttr = palette::kWhite;
+constexpr uint8_t kGapAttr = palette::kGrey;
 
 int frame_column(int frame) { return 20 + 6 * (frame - 1); }
 
