@@ -17,14 +17,18 @@
 # With FUZZ_FIXED=1 (the default when CI is set) each target starts from a fixed random seed
 # and runs a fixed number of inputs, about 20 seconds' worth on a 15-core machine, so a run
 # fails only when the code changed and a regression shows, never by the luck of the draw;
-# FUZZ_SECONDS then only caps the time. Long local runs leave it unset and explore anew.
+# FUZZ_SECONDS then only caps the time (three times over), and a target the cap stops short is
+# named, for its count to be lowered. The same runs also need the corpus read once, not reloaded
+# on a timer, and the addresses not randomised (setarch -R, where the system allows it): the
+# comparisons libFuzzer watches feed the values they see, addresses among them, to its
+# mutations. Long local runs leave it unset and explore anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-20}"
 fixed="${FUZZ_FIXED:-}"
 [ -n "$fixed" ] || { [ -n "${CI:-}" ] && fixed=1; } || true
-declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_writer]=150000
+declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=25000 [ansi_writer]=150000
                        [record_decode]=300000 [tracker]=5000 [site_value]=100000
                        [cursor_report]=300000 [credentials]=200000 [rlogin]=200000
                        [shadow_screen]=2500 [league_config]=200000
@@ -34,6 +38,11 @@ declare -A fixed_runs=([dropfile]=400000 [keys]=80000 [read_input]=80000 [ansi_w
 # as the key decoder.
 declare -A dictionaries=([dropfile]=dropfile [keys]=keys [read_input]=keys
                          [ansi_writer]=ansi_writer)
+# The fixed runs start each target with address randomisation off when setarch can do that here.
+no_aslr=()
+if [ "$fixed" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  no_aslr=(setarch "$(uname -m)" -R)
+fi
 jobs="${FUZZ_JOBS:-4}"
 if [ -n "${FUZZ_WORK:-}" ]; then
   work="$FUZZ_WORK"
@@ -83,15 +92,22 @@ run_one() {
   local dict=()
   if [ -n "${dictionaries[$target]:-}" ]; then dict=(-dict="fuzz/${dictionaries[$target]}.dict"); fi
   if [ "$fixed" = 1 ]; then
-    limits=(-seed=20250913 -runs="${fixed_runs[$target]}" -max_total_time=$((seconds * 3)))
+    limits=(-seed=20250913 -runs="${fixed_runs[$target]}" -max_total_time=$((seconds * 3))
+            -reload=0)
   fi
   # A hang is an input that takes longer than 10 s; -rss_limit_mb stops unbounded growth.
-  if "$build/fuzz/fuzz_$target" "$corpus" "${limits[@]}" "${dict[@]}" -timeout=10 \
+  if "${no_aslr[@]}" "$build/fuzz/fuzz_$target" "$corpus" "${limits[@]}" "${dict[@]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target/" \
     >"$work/$target.log" 2>&1; then
     local runs
     runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
-    echo "ok   $target: ${runs:-?} runs, $(find "$corpus" -type f | wc -l) inputs in the corpus"
+    local short=""
+    if [ "$fixed" = 1 ] && [ "${runs:-0}" -lt "${fixed_runs[$target]}" ]; then
+      short=" (the time cap stopped it short of ${fixed_runs[$target]})"
+    fi
+    local inputs
+    inputs=$(find "$corpus" -type f | wc -l)
+    echo "ok   $target: ${runs:-?} runs, $inputs inputs in the corpus$short"
   else
     echo "FAIL $target: see $work/$target.log"
     grep -m5 -E 'invariant failed|ERROR:|SUMMARY:|runtime error' "$work/$target.log" || true
