@@ -8,10 +8,12 @@
 // is the last): the [L]eague pages' reading (tables, roster, league.cfg), the league bulletin
 // written, and the JSON export of a league board with no games of its own (so the export is its
 // league member), each beside one read of the shown month's records of that log: what a page
-// costs against what the month it shows costs to read.
+// costs against what the month it shows costs to read. The logs' months file is made as an
+// exchange makes it, after the log is written.
 //
 //   pinvale_league_tables_bench [--boards=500] [--dir=/tmp] [google benchmark flags]
-// (--dir: where the league logs are made; the 12 months of 500 boards take 1.4 GiB)
+// (--dir: where the league logs are made; the 12 months of 500 boards take 1.4 GiB.
+// --without-months: the logs get no months file pnvllmon.dat, so the readers scan the log.)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "bench/bench_main.h"
 #include "league/league_config.h"
 #include "league/league_log.h"
+#include "league/league_months.h"
 #include "league/league_tables.h"
 #include "records/file_io.h"
 #include "screens/pages/league_bulletin.h"
@@ -43,6 +46,7 @@ namespace fs = std::filesystem;
 
 int g_boards = 500;
 std::string g_dir = "/tmp";
+bool g_without_months = false;  // --without-months: no pnvllmon.dat, so readers scan the log
 constexpr int kGamesPerBoardPerDay = 100;
 constexpr int kPlayersPerBoard = 200;
 constexpr int kYear = 2025, kMonth = 10;  // 31 days
@@ -156,6 +160,7 @@ class History {
       writer.commit();
     }
     shown_end_ = writer.records() * records::kLeagueRecordSize;
+    if (!g_without_months) records::refresh_league_months(dir_, writer);  // as an exchange does
   }
   ~History() {
     std::error_code error;
@@ -250,9 +255,11 @@ BENCHMARK(BM_LeagueJsonOfMonth)->Apply(history_args);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!bench::start_benchmarks(argc, argv,
-                               {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }},
-                                {"--dir=", [](const char* v) { g_dir = v; }}})) {
+  if (!bench::start_benchmarks(
+          argc, argv,
+          {{"--boards=", [](const char* v) { g_boards = std::atoi(v); }},
+           {"--dir=", [](const char* v) { g_dir = v; }},
+           {"--without-months", [](const char*) { g_without_months = true; }}})) {
     return 1;
   }
   bench::run_benchmarks();

@@ -16,6 +16,7 @@
 #include "league/league_config.h"
 #include "league/league_keys.h"
 #include "league/league_log.h"
+#include "league/league_months.h"
 #include "league/league_packet.h"
 #include "league/league_roster.h"
 #include "league/league_state.h"
@@ -189,6 +190,7 @@ class Exchange {
     write_league_state(dir_, state_);
     for (const fs::path& done : done_) remove_file(done);
     deliver();
+    refresh_months();
     report_.lines.push_back("done: " + plural(applied_, "packet", "packets") + " applied, " +
                             std::to_string(duplicates_) + " duplicate, " +
                             std::to_string(waiting_) + " waiting, " + std::to_string(refused_) +
@@ -198,6 +200,18 @@ class Exchange {
 
  private:
   void say(std::string line) { report_.lines.push_back(std::move(line)); }
+
+  // The league's months brought up to date with the log just written. Nothing depends on them
+  // (a reader that finds them out of date works its month out from the log), so a failure to
+  // write them is said and the run goes on.
+  void refresh_months() {
+    try {
+      refresh_league_months(dir_, *log_);
+    } catch (const IoError& error) {
+      say(std::string("could not write ") + kLeagueMonthsName + ": " + error.what() +
+          "; the league pages read the league log instead");
+    }
+  }
 
   void load_settings() {
     LeagueConfigResult config = read_league_config(dir_);
@@ -350,7 +364,7 @@ class Exchange {
   // league log's lock, so none of them is at work now).
   void check_own_folders() {
     remove_stale_temporaries_in(dir_, [](std::string_view name) {
-      return name == kLeagueStateName || name == kRosterName;
+      return name == kLeagueStateName || name == kRosterName || name == kLeagueMonthsName;
     });
     std::vector<fs::path> folders = {kLeagueSpoolDir, kLeagueRefusedDir};
     for (const char* parent : {kLeagueQueueDir, kLeagueSentDir}) {

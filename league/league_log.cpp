@@ -62,6 +62,24 @@ void scan_range(const FileHandle& file, uint64_t first_byte, uint64_t end_byte,
   }
 }
 
+std::array<uint8_t, kLeagueRecordSize> record_at(const FileHandle& file, uint64_t index) {
+  std::array<uint8_t, kLeagueRecordSize> bytes{};
+  if (read_at(file, bytes.data(), bytes.size(), index * kLeagueRecordSize) != bytes.size()) {
+    throw_io_error(file.path(), EIO);
+  }
+  return bytes;
+}
+
+LeagueLogMark mark_of(const FileHandle& file, uint64_t end) {
+  LeagueLogMark mark;
+  mark.end = end;
+  if (end >= kLeagueRecordSize) {
+    mark.first = record_at(file, 0);
+    mark.last = record_at(file, end / kLeagueRecordSize - 1);
+  }
+  return mark;
+}
+
 }  // namespace
 
 std::array<uint8_t, kLeagueRecordSize> encode_league_record(const LeagueRecord& record) {
@@ -93,10 +111,22 @@ LeagueRecord decode_league_record(const uint8_t* bytes) {
 
 void scan_league_log(const fs::path& data_dir,
                      const std::function<void(const LeagueGame&)>& on_game) {
+  scan_league_log_if(
+      data_dir, [](const LeagueLogMark&) { return true; }, on_game);
+}
+
+void scan_league_log_if(const fs::path& data_dir,
+                        const std::function<bool(const LeagueLogMark&)>& wants_games,
+                        const std::function<void(const LeagueGame&)>& on_game) {
   const FileHandle file = open_file(data_dir / kLeagueLogName, O_RDONLY, true);
-  if (!file.is_open()) return;
+  if (!file.is_open()) {
+    wants_games(LeagueLogMark{});
+    return;
+  }
   lock_whole_file(file, false);
-  scan_range(file, 0, whole_packets_end(file),
+  const uint64_t end = whole_packets_end(file);
+  if (!wants_games(mark_of(file, end))) return;
+  scan_range(file, 0, end,
              [&](const uint8_t* bytes) { on_game(decode_league_record(bytes).game); });
 }
 
@@ -115,6 +145,12 @@ LeagueLogWriter::LeagueLogWriter(const fs::path& data_dir)
   if (file_size(file_) > end_ && ::ftruncate(file_.fd(), static_cast<off_t>(end_)) != 0) {
     throw_io_error(file_.path(), errno);
   }
+}
+
+LeagueLogMark LeagueLogWriter::mark() const { return mark_of(file_, end_); }
+
+std::array<uint8_t, kLeagueRecordSize> LeagueLogWriter::record_bytes(uint64_t index) const {
+  return record_at(file_, index);
 }
 
 template <class OnRecord>

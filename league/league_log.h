@@ -53,6 +53,22 @@ std::vector<LeagueGame> read_league_log(const std::filesystem::path& data_dir);
 void scan_league_log(const std::filesystem::path& data_dir,
                      const std::function<void(const LeagueGame&)>& on_game);
 
+// What tells one state of the league log from another: the length of its whole packets and the
+// bytes of their first and last record (zeros for an empty log). The log only grows by whole
+// packets, so a file derived from it is up to date exactly while the mark is the same.
+struct LeagueLogMark {
+  uint64_t end = 0;
+  std::array<uint8_t, kLeagueRecordSize> first{};
+  std::array<uint8_t, kLeagueRecordSize> last{};
+  friend bool operator==(const LeagueLogMark&, const LeagueLogMark&) = default;
+};
+
+// The same scan, asked first: under one shared lock, wants_games is given the log's mark (that
+// of an empty log when there is no file), and only when it returns true are the games handed on.
+void scan_league_log_if(const std::filesystem::path& data_dir,
+                        const std::function<bool(const LeagueLogMark&)>& wants_games,
+                        const std::function<void(const LeagueGame&)>& on_game);
+
 // The league log opened for appending, holding its exclusive lock until destroyed. Opening also
 // works out where the whole packets end, so a packet cut short by a crash is written over.
 class LeagueLogWriter {
@@ -61,6 +77,9 @@ class LeagueLogWriter {
 
   // Records of whole packets in the file.
   uint64_t records() const { return end_ / kLeagueRecordSize; }
+  // The mark of the whole packets committed so far; the bytes of record number index of them.
+  LeagueLogMark mark() const;
+  std::array<uint8_t, kLeagueRecordSize> record_bytes(uint64_t index) const;
 
   // Whether the packet (board, sequence) is in the log among its records numbered from first on
   // (the packets applied since the caller last noted the log's length).

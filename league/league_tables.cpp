@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/calendar_date.h"
+#include "league/league_months.h"
 
 namespace records {
 namespace {
@@ -138,9 +140,18 @@ std::vector<BoardRanking> boards_ranking(std::span<const LeagueGame> games, int 
 }
 
 LeagueTables league_tables_of_month(const std::filesystem::path& data_dir, int year, int month) {
+  // The months file answers when it was made from the log as it stands; the log's lock, held
+  // across both, keeps the exchange from changing either in between.
+  std::optional<LeagueTables> stored;
   LeagueMonthTally tally(year, month);
-  scan_league_log(data_dir, [&](const LeagueGame& game) { tally.add(game); });
-  return tally.finish();
+  scan_league_log_if(
+      data_dir,
+      [&](const LeagueLogMark& mark) {
+        stored = stored_league_month(data_dir, mark, year, month);
+        return !stored;
+      },
+      [&](const LeagueGame& game) { tally.add(game); });
+  return stored ? std::move(*stored) : tally.finish();
 }
 
 std::string league_board_name(std::span<const RosterEntry> roster, int board) {

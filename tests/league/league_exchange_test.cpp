@@ -8,11 +8,14 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/calendar_date.h"
 #include "league/league_keys.h"
+#include "league/league_log.h"
+#include "league/league_months.h"
 #include "league/league_packet.h"
 #include "league/league_roster.h"
 #include "records/dailyplay.h"
@@ -58,6 +61,14 @@ class LeagueExchangeRun : public ::testing::Test {
     fs::create_directories(dir_ / "in");
     test_support::write_bytes(dir_ / "in" / name, bytes);
   }
+  // Board 1's packet (Ann and Bob) arrives and the play log holds Dee's game; one run.
+  records::ExchangeReport run_with_board1s_packet_and_dee() const {
+    test_support::write_bytes(
+        dir_ / records::kPlayLogName,
+        test_support::raw_play_record("Dee", engine::encode_date(2026, 1, 5), 199));
+    arrive(records::packet_file_name(7, 1, 1), records::encode_packet(packet_, board1_));
+    return records::run_league_exchange(dir_.path(), now_);
+  }
   static bool has_line(const records::ExchangeReport& report, const std::string& start) {
     for (const std::string& line : report.lines) {
       if (line.rfind(start, 0) == 0) return true;
@@ -78,11 +89,7 @@ class LeagueExchangeRun : public ::testing::Test {
 };
 
 TEST_F(LeagueExchangeRun, AGoodPacketIsAppliedAndTheBoardsOwnGoesOut) {
-  test_support::write_bytes(
-      dir_ / records::kPlayLogName,
-      test_support::raw_play_record("Dee", engine::encode_date(2026, 1, 5), 199));
-  arrive(records::packet_file_name(7, 1, 1), records::encode_packet(packet_, board1_));
-  const records::ExchangeReport report = records::run_league_exchange(dir_.path(), now_);
+  const records::ExchangeReport report = run_with_board1s_packet_and_dee();
   EXPECT_FALSE(report.fault) << lines_of(report);
   EXPECT_TRUE(has_line(report, "done: 1 packet applied")) << lines_of(report);
   EXPECT_FALSE(fs::exists(dir_ / "in" / records::packet_file_name(7, 1, 1)));
@@ -91,6 +98,23 @@ TEST_F(LeagueExchangeRun, AGoodPacketIsAppliedAndTheBoardsOwnGoesOut) {
       report, "applied " + records::packet_file_name(7, 1, 1) + ": board 1's packet 1, 2 games"));
   EXPECT_TRUE(fs::exists(dir_ / "out" / "2.250.1.0" / records::packet_file_name(7, 2, 1)))
       << lines_of(report);
+}
+
+// The pages read the month from the league's months file, so a run leaves it matching the log
+// it wrote: the games it applied and the board's own.
+TEST_F(LeagueExchangeRun, ARunLeavesTheLeaguesMonthsMatchingTheLog) {
+  const records::ExchangeReport report = run_with_board1s_packet_and_dee();
+  ASSERT_FALSE(report.fault) << lines_of(report);
+  records::LeagueLogMark mark;
+  {
+    const records::LeagueLogWriter log(dir_.path());
+    mark = log.mark();
+  }
+  const std::optional<records::LeagueTables> stored =
+      records::stored_league_month(dir_.path(), mark, 2026, 1);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, records::league_tables(records::read_league_log(dir_.path()), 2026, 1));
+  EXPECT_EQ(stored->standings.size(), 3u);  // Ann, Bob and Dee
 }
 
 TEST_F(LeagueExchangeRun, EveryBadArrivalIsMovedAsideAndMakesTheRunAFault) {

@@ -1,0 +1,328 @@
+#include "league/league_months.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/calendar_date.h"
+#include "records/byte_order.h"
+#include "records/file_io.h"
+
+namespace records {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The header: the magic, the number of months, the mark of the league log the file was made
+// from; then the index, one entry per month (year, month, where its tables start and their
+// length, their checksum), and the checksum of header and index. Then each month's tables. A
+// reader of one month reads the header, the index and that month alone. Every number is a
+// little-endian 32-bit word; a text is its length, then its bytes.
+constexpr std::string_view kMagic = "PNVLMON1";
+constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 2 * kLeagueRecordSize;
+constexpr std::size_t kEntrySize = 6 * 4;
+constexpr uint32_t kMostMonths = 12 * 10000;
+constexpr uint32_t kMostMonthBytes = 1u << 26;
+
+using Month = std::pair<int, int>;  // year, month
+using Months = std::map<Month, LeagueTables>;
+
+uint64_t checksum(std::span<const uint8_t> bytes) {  // FNV-1a
+  uint64_t hash = 14695981039346656037ull;
+  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+class Writer {
+ public:
+  void word(uint64_t value) {
+    uint8_t bytes[4];
+    put_u32_le(bytes, static_cast<uint32_t>(value));
+    out.insert(out.end(), bytes, bytes + 4);
+  }
+  void wide(uint64_t value) {
+    word(value & 0xFFFFFFFFu);
+    word(value >> 32);
+  }
+  void text(const std::string& value) {
+    word(value.size());
+    out.insert(out.end(), value.begin(), value.end());
+  }
+  std::vector<uint8_t> out;
+};
+
+// Reads what Writer wrote; any read past the end, or a length out of bounds, marks it failed
+// and gives zeros from then on.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint32_t word() {
+    if (failed_ || bytes_.size() - at_ < 4) return fail();
+    const uint32_t value = get_u32_le(bytes_.data() + at_);
+    at_ += 4;
+    return value;
+  }
+  uint64_t wide() {
+    const uint64_t low = word();
+    return low | (static_cast<uint64_t>(word()) << 32);
+  }
+  int32_t number() { return static_cast<int32_t>(word()); }
+  std::string text() {
+    const uint32_t size = word();
+    if (failed_ || bytes_.size() - at_ < size) return fail(), std::string();
+    std::string value(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    at_ += size;
+    return value;
+  }
+  // A count of rows that each take at least row_size bytes.
+  uint32_t count(std::size_t row_size) {
+    const uint32_t rows = word();
+    if (static_cast<uint64_t>(rows) * row_size > bytes_.size() - at_) return fail();
+    return rows;
+  }
+  bool ok() const { return !failed_; }
+  bool at_end() const { return at_ == bytes_.size(); }
+
+ private:
+  uint32_t fail() {
+    failed_ = true;
+    return 0;
+  }
+  std::span<const uint8_t> bytes_;
+  std::size_t at_ = 0;
+  bool failed_ = false;
+};
+
+std::vector<uint8_t> tables_bytes(const LeagueTables& tables) {
+  Writer out;
+  out.word(tables.winners.size());
+  out.word(tables.standings.size());
+  out.word(tables.ranking.size());
+  for (const LeagueDayWinner& w : tables.winners) {
+    out.word(static_cast<uint32_t>(w.day));
+    out.text(w.winner);
+    out.word(static_cast<uint32_t>(w.board));
+    out.word(static_cast<uint32_t>(w.score));
+    out.word(static_cast<uint32_t>(w.games));
+  }
+  for (const LeagueStanding& e : tables.standings) {
+    out.text(e.name);
+    out.word(static_cast<uint32_t>(e.board));
+    out.word(static_cast<uint32_t>(e.total));
+    out.word(static_cast<uint32_t>(e.days));
+  }
+  for (const BoardRanking& b : tables.ranking) {
+    out.word(static_cast<uint32_t>(b.board));
+    out.word(static_cast<uint32_t>(b.total));
+    out.word(static_cast<uint32_t>(b.players));
+  }
+  return out.out;
+}
+
+std::optional<LeagueTables> tables_of(std::span<const uint8_t> bytes) {
+  Reader in(bytes);
+  LeagueTables tables;
+  const uint32_t winners = in.count(20), standings = in.count(16), ranking = in.count(12);
+  for (uint32_t i = 0; i < winners && in.ok(); ++i) {
+    LeagueDayWinner w;
+    w.day = in.number();
+    w.winner = in.text();
+    w.board = in.number();
+    w.score = in.number();
+    w.games = in.number();
+    tables.winners.push_back(std::move(w));
+  }
+  for (uint32_t i = 0; i < standings && in.ok(); ++i) {
+    LeagueStanding e;
+    e.name = in.text();
+    e.board = in.number();
+    e.total = in.number();
+    e.days = in.number();
+    tables.standings.push_back(std::move(e));
+  }
+  for (uint32_t i = 0; i < ranking && in.ok(); ++i) {
+    const int board = in.number();
+    const int32_t total = in.number(), players = in.number();
+    tables.ranking.push_back(BoardRanking{board, total, players});
+  }
+  if (!in.ok() || !in.at_end()) return std::nullopt;
+  return tables;
+}
+
+std::vector<uint8_t> file_bytes(const LeagueLogMark& mark, const Months& months) {
+  std::vector<std::vector<uint8_t>> bodies;
+  for (const auto& [when, tables] : months) bodies.push_back(tables_bytes(tables));
+  Writer file;
+  file.out.assign(kMagic.begin(), kMagic.end());
+  file.word(months.size());
+  file.word(0);
+  file.wide(mark.end);
+  file.out.insert(file.out.end(), mark.first.begin(), mark.first.end());
+  file.out.insert(file.out.end(), mark.last.begin(), mark.last.end());
+  uint64_t at = kHeaderSize + months.size() * kEntrySize + 8;
+  std::size_t i = 0;
+  for (const auto& [when, tables] : months) {
+    file.word(static_cast<uint32_t>(when.first));
+    file.word(static_cast<uint32_t>(when.second));
+    file.word(at);
+    file.word(bodies[i].size());
+    file.wide(checksum(bodies[i]));
+    at += bodies[i++].size();
+  }
+  file.wide(checksum(file.out));
+  for (const std::vector<uint8_t>& body : bodies) {
+    file.out.insert(file.out.end(), body.begin(), body.end());
+  }
+  return file.out;
+}
+
+struct Entry {
+  Month month;
+  uint32_t at = 0, size = 0;
+  uint64_t sum = 0;
+};
+
+// The file's header and index, read and checked; then its months one by one on demand.
+class MonthsFile {
+ public:
+  explicit MonthsFile(const fs::path& data_dir)
+      : file_(open_file(data_dir / kLeagueMonthsName, O_RDONLY, true)) {
+    if (!file_.is_open()) return;
+    size_ = file_size(file_);
+    std::vector<uint8_t> head(kHeaderSize);
+    if (size_ < kHeaderSize || read_at(file_, head.data(), head.size(), 0) != head.size() ||
+        std::memcmp(head.data(), kMagic.data(), kMagic.size()) != 0) {
+      return;
+    }
+    Reader header(std::span<const uint8_t>(head).subspan(kMagic.size()));
+    const uint32_t months = header.word();
+    header.word();
+    mark_.end = header.wide();
+    if (months > kMostMonths || size_ < kHeaderSize + months * kEntrySize + 8) return;
+    std::copy_n(head.begin() + kHeaderSize - 2 * kLeagueRecordSize, kLeagueRecordSize,
+                mark_.first.begin());
+    std::copy_n(head.begin() + kHeaderSize - kLeagueRecordSize, kLeagueRecordSize,
+                mark_.last.begin());
+    head.resize(kHeaderSize + months * kEntrySize + 8);
+    const std::size_t rest = head.size() - kHeaderSize;
+    if (read_at(file_, head.data() + kHeaderSize, rest, kHeaderSize) != rest) return;
+    Reader index(std::span<const uint8_t>(head).subspan(kHeaderSize));
+    for (uint32_t m = 0; m < months; ++m) {
+      Entry entry;
+      entry.month.first = index.number();
+      entry.month.second = index.number();
+      entry.at = index.word();
+      entry.size = index.word();
+      entry.sum = index.wide();
+      if (entry.size > kMostMonthBytes || entry.at + uint64_t{entry.size} > size_) return;
+      entries_.push_back(entry);
+    }
+    const uint64_t sum = index.wide();
+    usable_ = index.ok() && sum == checksum(std::span<const uint8_t>(head).first(head.size() - 8));
+  }
+
+  bool usable() const { return usable_; }
+  const LeagueLogMark& mark() const { return mark_; }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+  // One month's tables; none when its bytes are not those the index vouches for.
+  std::optional<LeagueTables> read(const Entry& entry) const {
+    std::vector<uint8_t> bytes(entry.size);
+    if (read_at(file_, bytes.data(), bytes.size(), entry.at) != bytes.size() ||
+        checksum(bytes) != entry.sum) {
+      return std::nullopt;
+    }
+    return tables_of(bytes);
+  }
+
+ private:
+  FileHandle file_;
+  uint64_t size_ = 0;
+  LeagueLogMark mark_;
+  std::vector<Entry> entries_;
+  bool usable_ = false;
+};
+
+// The file's mark and every month it holds; none when any of it cannot be trusted.
+struct Stored {
+  LeagueLogMark mark;
+  Months months;
+};
+
+std::optional<Stored> read_stored(const fs::path& data_dir) {
+  const MonthsFile file(data_dir);
+  if (!file.usable()) return std::nullopt;
+  Stored stored{file.mark(), {}};
+  for (const Entry& entry : file.entries()) {
+    std::optional<LeagueTables> tables = file.read(entry);
+    if (!tables) return std::nullopt;
+    stored.months.emplace(entry.month, std::move(*tables));
+  }
+  return stored;
+}
+
+// The month a game counts in, as LeagueMonthTally files it; none for a date that is no date.
+std::optional<Month> month_of(const LeagueGame& game) {
+  if (!std::isfinite(game.date)) return std::nullopt;
+  const engine::Ymd ymd = engine::decode_date(std::trunc(game.date));
+  if (ymd.year == 0) return std::nullopt;
+  return Month{ymd.year, ymd.month};
+}
+
+// Months tallied together in one pass over the log: each tally holds one entry per player of
+// its month, so a rebuild of many months reads the log a few times rather than holding all.
+constexpr std::size_t kMonthsPerPass = 2;
+
+}  // namespace
+
+void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log) {
+  const LeagueLogMark mark = log.mark();
+  std::optional<Stored> stored = read_stored(data_dir);
+  if (stored && stored->mark == mark) return;
+  // Kept only when the file was made from the start of this very log: its first record and the
+  // last it covered are still there.
+  const bool earlier =
+      stored && stored->mark.end < mark.end && stored->mark.end % kLeagueRecordSize == 0 &&
+      (stored->mark.end == 0 ||
+       (stored->mark.first == mark.first &&
+        log.record_bytes(stored->mark.end / kLeagueRecordSize - 1) == stored->mark.last));
+  Months months = earlier ? std::move(stored->months) : Months();
+  const uint64_t from = earlier ? stored->mark.end / kLeagueRecordSize : 0;
+  std::set<Month> touched;
+  log.scan_records_since(from, [&](const LeagueRecord& record) {
+    if (const std::optional<Month> month = month_of(record.game)) touched.insert(*month);
+  });
+  const std::vector<Month> redo(touched.begin(), touched.end());
+  for (std::size_t first = 0; first < redo.size(); first += kMonthsPerPass) {
+    std::vector<std::pair<Month, LeagueMonthTally>> tallies;
+    for (std::size_t i = first; i < std::min(redo.size(), first + kMonthsPerPass); ++i) {
+      tallies.emplace_back(redo[i], LeagueMonthTally(redo[i].first, redo[i].second));
+    }
+    log.scan_records_since(0, [&](const LeagueRecord& record) {
+      for (auto& [month, tally] : tallies) tally.add(record.game);
+    });
+    for (auto& [month, tally] : tallies) months[month] = tally.finish();
+  }
+  replace_file(data_dir / kLeagueMonthsName, file_bytes(mark, months));
+}
+
+std::optional<LeagueTables> stored_league_month(const fs::path& data_dir, const LeagueLogMark& mark,
+                                                int year, int month) {
+  const MonthsFile file(data_dir);
+  if (!file.usable() || file.mark() != mark) return std::nullopt;
+  for (const Entry& entry : file.entries()) {
+    if (entry.month == Month{year, month}) return file.read(entry);
+  }
+  return LeagueMonthTally(year, month).finish();
+}
+
+}  // namespace records
