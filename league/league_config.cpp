@@ -135,7 +135,9 @@ std::string at_line(int line, const std::string& what) {
   return std::string(kLeagueConfigName) + " line " + std::to_string(line) + ": " + what;
 }
 
-LeagueConfigResult failed(std::string error) { return LeagueConfigResult{std::nullopt, error}; }
+LeagueConfigResult failed(std::string error) {
+  return LeagueConfigResult{std::nullopt, std::move(error)};
+}
 
 std::string missing(const char* keyword, const char* what) {
   return std::string(kLeagueConfigName) + ": no " + keyword + " line (" + what + ")";

@@ -90,6 +90,18 @@ void write_new_file(const fs::path& path, std::string_view text, mode_t mode) {
   sync_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path());
 }
 
+// Wipes a text that held a secret key when it goes, on every way out.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& text) : text_(text) {}
+  ~WipeOnExit() { sodium_memzero(text_.data(), text_.size()); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& text_;
+};
+
 }  // namespace
 
 BoardKey::BoardKey() : secret_(new_secret()) { sodium_memzero(secret_, kSecretSize); }
@@ -166,13 +178,8 @@ std::optional<Signature> signature_from_hex(std::string_view hex) {
 BoardKey create_board_key(const fs::path& data_dir) {
   BoardKey key = BoardKey::generate();
   std::string text = key.file_text();
-  try {
-    write_new_file(data_dir / kBoardKeyName, text, 0600);
-  } catch (...) {
-    sodium_memzero(text.data(), text.size());
-    throw;
-  }
-  sodium_memzero(text.data(), text.size());
+  const WipeOnExit wipe(text);
+  write_new_file(data_dir / kBoardKeyName, text, 0600);
   return key;
 }
 
@@ -183,19 +190,12 @@ BoardKey read_board_key(const fs::path& data_dir) {
   if (!text) {
     throw KeyError(path.string() + ": no board key; make one with --league-keygen");
   }
+  const WipeOnExit wipe(*text);
   if ((st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
-    sodium_memzero(text->data(), text->size());
     throw KeyError(path.string() + ": others may read or change it; it must belong to this " +
                    "user with mode 0600 (chmod 600 " + path.string() + ")");
   }
-  try {
-    BoardKey key = BoardKey::from_file_text(*text);
-    sodium_memzero(text->data(), text->size());
-    return key;
-  } catch (...) {
-    sodium_memzero(text->data(), text->size());
-    throw;
-  }
+  return BoardKey::from_file_text(*text);
 }
 
 std::optional<PublicKey> read_coordinator_key(const fs::path& data_dir) {

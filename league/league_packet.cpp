@@ -88,8 +88,7 @@ std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key) {
     std::memcpy(at, record.data(), record.size());
     at += kPacketGameSize;
   }
-  std::memcpy(at, packet.roster.data(), packet.roster.size());
-  at += packet.roster.size();
+  at = std::copy(packet.roster.begin(), packet.roster.end(), at);
   const Signature signature = key.sign(std::span(bytes.data(), size - kSignatureSize));
   std::memcpy(at, signature.data(), signature.size());
   return bytes;

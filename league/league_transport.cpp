@@ -134,7 +134,7 @@ class BusyFlag {
 
 void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes) {
   FileHandle file = create_temporary_beside(path, 0644);
-  const std::string temporary = file.path();
+  const std::string& temporary = file.path();
   try {
     write_all_at(file, bytes, 0);
     rename_file(temporary, path);
