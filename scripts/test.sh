@@ -50,13 +50,11 @@ for preset in asan release; do
 done
 
 # clang-tidy on the program's sources (the tests are left out, which keeps the step to a few
-# minutes on two cores; see the tidy preset). A warning fails the step, except in league/, whose
-# five warnings of today are its engineers' to settle; then this exception goes.
+# minutes on two cores; see the tidy preset). A warning fails the step.
 echo "=== tidy: build (-j $jobs)"
 cmake --preset tidy >/dev/null && cmake --build --preset tidy -j "$jobs" >"$logs/tidy.log" 2>&1
 status=$?
-warnings=$(grep -E ': warning: ' "$logs/tidy.log" |
-  grep -vE '/league/[a-z_]+\.(cpp|h):' | sort -u)
+warnings=$(grep -E ': warning: ' "$logs/tidy.log" | sort -u)
 [ -z "$warnings" ] || printf '%s\n' "$warnings"
 if [ "$status" -ne 0 ]; then
   grep -E -A3 ': error: |FAILED' "$logs/tidy.log" | head -n 40
