@@ -152,7 +152,20 @@ class History {
       const std::vector<records::LeagueGame> month_games =
           back == 0 ? games() : month_of_games(g_boards, year, month);
       if (back == 0) shown_first_ = writer.records() * records::kLeagueRecordSize;
+      // The shown month's last day comes in an exchange of its own, so the months file as it
+      // stood before that day is kept for BM_MonthsRefreshAfterADay.
+      const std::size_t last_day =
+          month_games.size() - static_cast<std::size_t>(g_boards) * kGamesPerBoardPerDay;
       for (std::size_t at = 0; at < month_games.size(); at += kGamesPerBoardPerDay) {
+        if (back == 0 && at == last_day) {
+          writer.commit();
+          if (!g_without_months) {
+            records::refresh_league_months(dir_, writer);
+            std::ifstream in(dir_ / records::kLeagueMonthsName, std::ios::binary);
+            before_last_day_.assign(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+          }
+        }
         const auto first = month_games.begin() + static_cast<std::ptrdiff_t>(at);
         const std::vector<records::LeagueGame> packet(first, first + kGamesPerBoardPerDay);
         writer.stage_packet(packet.front().board, ++sequence, packet);
@@ -161,6 +174,11 @@ class History {
     }
     shown_end_ = writer.records() * records::kLeagueRecordSize;
     if (!g_without_months) records::refresh_league_months(dir_, writer);  // as an exchange does
+  }
+  // Puts back the months file made before the shown month's last day.
+  void undo_last_day_in_months() const {
+    std::ofstream(dir_ / records::kLeagueMonthsName, std::ios::binary | std::ios::trunc)
+        << before_last_day_;
   }
   ~History() {
     std::error_code error;
@@ -173,6 +191,7 @@ class History {
  private:
   fs::path dir_;
   uint64_t shown_first_ = 0, shown_end_ = 0;
+  std::string before_last_day_;
 };
 
 // Each length of history made once, by the first benchmark that needs it.
@@ -244,6 +263,29 @@ void BM_LeagueJsonOfMonth(benchmark::State& state) {
   report_history(state, log);
 }
 
+// What an exchange adds for the months file: the last day's 500 packets are in the log, the file
+// is as it was before them, and it is brought up to date (the shown month tallied again).
+void BM_MonthsRefreshAfterADay(benchmark::State& state) {
+  if (g_without_months) {
+    state.SkipWithError("no months file with --without-months");
+    return;
+  }
+  const History& log = history(static_cast<int>(state.range(0)));
+  auto work = [&] {
+    const records::LeagueLogWriter writer(log.dir());
+    records::refresh_league_months(log.dir(), writer);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    log.undo_last_day_in_months();
+    state.ResumeTiming();
+    work();
+  }
+  log.undo_last_day_in_months();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
 void history_args(benchmark::internal::Benchmark* b) {
   b->ArgName("months")->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 }
@@ -251,6 +293,7 @@ BENCHMARK(BM_MonthRecordsRead)->Apply(history_args);
 BENCHMARK(BM_LeaguePagesOfMonth)->Apply(history_args);
 BENCHMARK(BM_LeagueBulletinOfMonth)->Apply(history_args);
 BENCHMARK(BM_LeagueJsonOfMonth)->Apply(history_args);
+BENCHMARK(BM_MonthsRefreshAfterADay)->Apply(history_args);
 
 }  // namespace
 
