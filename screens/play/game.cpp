@@ -253,31 +253,29 @@ void draw_game_over_box(door::Door& door, int total_score) {
   door.SetAttr(palette::kWhiteOnBlue);
   door.WriteText(std::string(1, kDoubleTopLeft) + rule + kDoubleTopRight);
 
-  door.GotoXY(25, 11);
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
-  door.SetAttr(palette::kWhite);
-  door.WriteText("       GAME COMPLETE!       ");
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
-
-  door.GotoXY(25, 12);
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
-  door.SetAttr(palette::kWhite);
-  door.WriteText("      Final Score: ");
-  door.SetAttr(palette::kYellow);
-  door.WriteText(fmt("%3d", total_score) + "      ");
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
-
-  door.GotoXY(25, 13);
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
-  door.SetAttr(palette::kGrey);
-  door.WriteText("  Press any key to continue ");
-  door.SetAttr(palette::kWhiteOnBlue);
-  door.WriteText(side);
+  // A row inside the box: its two sides in the frame's colour, what lies between in its own.
+  auto inside_row = [&](int row, const auto& draw_inside) {
+    door.GotoXY(25, row);
+    door.SetAttr(palette::kWhiteOnBlue);
+    door.WriteText(side);
+    draw_inside();
+    door.SetAttr(palette::kWhiteOnBlue);
+    door.WriteText(side);
+  };
+  inside_row(11, [&] {
+    door.SetAttr(palette::kWhite);
+    door.WriteText("       GAME COMPLETE!       ");
+  });
+  inside_row(12, [&] {
+    door.SetAttr(palette::kWhite);
+    door.WriteText("      Final Score: ");
+    door.SetAttr(palette::kYellow);
+    door.WriteText(fmt("%3d", total_score) + "      ");
+  });
+  inside_row(13, [&] {
+    door.SetAttr(palette::kGrey);
+    door.WriteText("  Press any key to continue ");
+  });
 
   door.GotoXY(25, 14);
   door.SetAttr(palette::kWhiteOnBlue);
