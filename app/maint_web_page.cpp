@@ -62,6 +62,20 @@ class Table {
 Cell num(long long value) { return Cell(std::to_string(value), true); }
 std::string date(engine::CalendarDate value) { return iso_date(value); }
 
+// An all-time table of names and totals: ranked rows, the places nobody holds left out, and a
+// last column of its own.
+template <class Names, class Totals, class Last>
+void name_total_table(std::string& page, std::string_view heading, std::string_view last_head,
+                      const Names& names, const Totals& totals, const Last& last) {
+  Table table(page, heading, "No games yet.");
+  table.head({"Rank", "Player", "Total", last_head});
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (names[k].empty() && totals[k] == 0) continue;
+    table.row({num(static_cast<long long>(k) + 1), html_text(names[k]), num(totals[k]), last(k)});
+  }
+  table.close();
+}
+
 void add_league(std::string& page, const LeagueExport& league, int year, int month) {
   const auto board = [&](int number) {
     return number == 0 ? std::string()
@@ -132,22 +146,12 @@ std::string standings_page(const ExportData& data) {
         {num(static_cast<long long>(k) + 1), html_text(day.Name), num(day.Score), date(day.Date)});
   }
   best.close();
-  Table monthly(page, "Best months of all time", "No games yet.");
-  monthly.head({"Rank", "Player", "Total", "Month"});
-  for (std::size_t k = 0; k < r.MonthNames.size(); ++k) {
-    if (r.MonthNames[k].empty() && r.MonthTotals[k] == 0) continue;
-    monthly.row({num(static_cast<long long>(k) + 1), html_text(r.MonthNames[k]),
-                 num(r.MonthTotals[k]), r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k])});
-  }
-  monthly.close();
-  Table lifetime(page, "Lifetime totals", "No games yet.");
-  lifetime.head({"Rank", "Player", "Total", "Games"});
-  for (std::size_t k = 0; k < r.LifeNames.size(); ++k) {
-    if (r.LifeNames[k].empty() && r.LifeTotals[k] == 0) continue;
-    lifetime.row({num(static_cast<long long>(k) + 1), html_text(r.LifeNames[k]),
-                  num(r.LifeTotals[k]), num(r.LifeGames[k])});
-  }
-  lifetime.close();
+  name_total_table(page, "Best months of all time", "Month", r.MonthNames, r.MonthTotals,
+                   [&](std::size_t k) -> Cell {
+                     return r.MonthDates[k] == 0 ? "" : iso_month(r.MonthDates[k]);
+                   });
+  name_total_table(page, "Lifetime totals", "Games", r.LifeNames, r.LifeTotals,
+                   [&](std::size_t k) { return num(r.LifeGames[k]); });
 
   if (data.league) add_league(page, *data.league, data.year, data.month);
   page += "</body>\r\n</html>\r\n";
