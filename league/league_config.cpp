@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "engine/daily_seed.h"
 #include "league/ftn_address.h"
 #include "records/dailyplay.h"
@@ -41,28 +42,10 @@ constexpr std::array<KeyName, 9> kKeys{{
     {Key::Uplink, "Uplink"},
 }};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The line without its comment: '#' starting the line or following a blank.
 std::string_view strip_comment(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || is_blank(line[i - 1]))) return line.substr(0, i);
+    if (line[i] == '#' && (i == 0 || base::is_space_or_tab(line[i - 1]))) return line.substr(0, i);
   }
   return line;
 }
@@ -152,23 +135,20 @@ LeagueConfigResult parse_league_config(std::string_view text,
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark from an editor
 
   int line_number = 0;
-  while (!text.empty()) {
+  for (std::string_view line : base::split_lines(text)) {
     ++line_number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim(strip_comment(line));
+    line = base::trim_spaces_and_tabs(strip_comment(line));
     if (line.empty()) continue;
 
     std::size_t split = 0;
-    while (split < line.size() && !is_blank(line[split])) ++split;
+    while (split < line.size() && !base::is_space_or_tab(line[split])) ++split;
     const std::string_view word = line.substr(0, split);
-    const std::string_view value = trim(line.substr(split));
+    const std::string_view value = base::trim_spaces_and_tabs(line.substr(split));
 
     const KeyName* found = nullptr;
     for (const KeyName& candidate : kKeys) {
-      if (same_word(word, candidate.name)) found = &candidate;
+      if (base::equal_ignoring_case(word, candidate.name)) found = &candidate;
     }
     if (found == nullptr)
       return failed(at_line(line_number, "unknown keyword \"" + shown(word) + "\""));
@@ -267,25 +247,18 @@ LeagueConfigResult parse_league_config(std::string_view text,
 
 LeagueConfigResult read_league_config(const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / kLeagueConfigName;
-  std::string text;
+  std::optional<std::string> text;
   try {
-    const FileHandle handle = open_file(file, O_RDONLY, true, Links::Follow);
-    if (!handle.is_open()) return LeagueConfigResult{};
-    std::array<uint8_t, 4096> buffer{};
-    uint64_t offset = 0;
-    while (true) {
-      const std::size_t n = read_at(handle, buffer.data(), buffer.size(), offset);
-      if (n == 0) break;
-      text.append(reinterpret_cast<const char*>(buffer.data()), n);
-      offset += n;
-      if (text.size() > kMaxConfigBytes) {
-        return failed(std::string(kLeagueConfigName) + ": larger than 64 KiB; not a league.cfg");
-      }
-    }
+    // One byte past the bound is read, so a bigger file shows as bigger.
+    text = read_whole_file(file, kMaxConfigBytes + 1, Links::Follow);
   } catch (const IoError& e) {
     return failed(std::string(kLeagueConfigName) + ": cannot be read: " + e.what());
   }
-  return parse_league_config(text, data_dir);
+  if (!text) return LeagueConfigResult{};
+  if (text->size() > kMaxConfigBytes) {
+    return failed(std::string(kLeagueConfigName) + ": larger than 64 KiB; not a league.cfg");
+  }
+  return parse_league_config(*text, data_dir);
 }
 
 bool league_configured(const std::filesystem::path& data_dir) {

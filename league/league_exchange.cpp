@@ -641,11 +641,7 @@ class Exchange {
     packet.log_records = end;
     packet.games = std::move(games);
     if (send_roster) {
-      std::string text;
-      const FileHandle file = open_file(dir_ / kRosterName, O_RDONLY, false);
-      text.resize(static_cast<std::size_t>(std::min<uint64_t>(file_size(file), kMaxRosterSize)));
-      text.resize(read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
-      packet.roster = std::move(text);
+      packet.roster = read_start(open_file(dir_ / kRosterName, O_RDONLY, false), kMaxRosterSize);
       state_.roster_serial_sent = roster_.serial;
     }
     const std::vector<uint8_t> bytes = encode_packet(packet, *key_);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 
@@ -50,10 +51,7 @@ bool bytes_from_hex(std::string_view hex, uint8_t* out, std::size_t size) {
 
 // The value of the line "Keyword VALUE" in text, or empty.
 std::string_view value_of(std::string_view text, std::string_view keyword) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  for (std::string_view line : base::split_lines(text)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > keyword.size() && line.substr(0, keyword.size()) == keyword &&
         line[keyword.size()] == ' ') {
@@ -73,9 +71,7 @@ std::optional<std::string> read_small_file(const fs::path& path, struct stat* st
   if (st.st_size > static_cast<off_t>(kMaxKeyFile)) {
     throw KeyError(path.string() + ": too large to be a key file");
   }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  text.resize(read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
-  return text;
+  return read_start(file, kMaxKeyFile);
 }
 
 void write_new_file(const fs::path& path, std::string_view text, mode_t mode) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "records/byte_order.h"
 #include "records/count_text.h"
 #include "records/record_checks.h"
@@ -23,20 +24,6 @@ constexpr std::size_t kLogRecordsAt = 32;
 constexpr std::size_t kGameCountAt = 40;
 constexpr std::size_t kRosterSizeAt = 44;
 static_assert(kRosterSizeAt + 4 == kPacketHeaderSize);
-
-void put_u16_le(uint8_t* out, uint16_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-uint16_t get_u16_le(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
-
-void put_u64_le(uint8_t* out, uint64_t value) {
-  put_u32_le(out, static_cast<uint32_t>(value));
-  put_u32_le(out + 4, static_cast<uint32_t>(value >> 32));
-}
-uint64_t get_u64_le(const uint8_t* in) {
-  return get_u32_le(in) | (static_cast<uint64_t>(get_u32_le(in + 4)) << 32);
-}
 
 PacketCheck fault(PacketFault kind, std::string reason) {
   return PacketCheck{std::nullopt, kind, std::move(reason)};
@@ -73,13 +60,13 @@ std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key) {
   std::vector<uint8_t> bytes(size, 0);
   uint8_t* header = bytes.data();
   std::memcpy(header, kMagic, sizeof kMagic);
-  put_u16_le(header + kVersionAt, kPacketVersion);
-  put_u16_le(header + kHeaderSizeAt, kPacketHeaderSize);
+  base::put_u16_le(header + kVersionAt, kPacketVersion);
+  base::put_u16_le(header + kHeaderSizeAt, kPacketHeaderSize);
   put_u32_le(header + kLeagueAt, static_cast<uint32_t>(packet.league));
   put_u32_le(header + kBoardAt, static_cast<uint32_t>(packet.board));
   put_u32_le(header + kSequenceAt, packet.sequence);
-  put_u64_le(header + kCreatedAt, static_cast<uint64_t>(packet.created));
-  put_u64_le(header + kLogRecordsAt, packet.log_records);
+  base::put_u64_le(header + kCreatedAt, static_cast<uint64_t>(packet.created));
+  base::put_u64_le(header + kLogRecordsAt, packet.log_records);
   put_u32_le(header + kGameCountAt, static_cast<uint32_t>(packet.games.size()));
   put_u32_le(header + kRosterSizeAt, static_cast<uint32_t>(packet.roster.size()));
   uint8_t* at = bytes.data() + kPacketHeaderSize;
@@ -96,8 +83,8 @@ std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key) {
 
 std::string packet_roster_text(std::span<const uint8_t> bytes) {
   if (bytes.size() < kPacketHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-      get_u16_le(bytes.data() + kVersionAt) != kPacketVersion ||
-      get_u16_le(bytes.data() + kHeaderSizeAt) != kPacketHeaderSize) {
+      base::get_u16_le(bytes.data() + kVersionAt) != kPacketVersion ||
+      base::get_u16_le(bytes.data() + kHeaderSizeAt) != kPacketHeaderSize) {
     return "";
   }
   const uint64_t games = get_u32_le(bytes.data() + kGameCountAt);
@@ -143,10 +130,10 @@ PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roste
                  "not a Pinvale league packet");
   }
   const uint8_t* header = bytes.data();
-  if (get_u16_le(header + kVersionAt) != kPacketVersion ||
-      get_u16_le(header + kHeaderSizeAt) != kPacketHeaderSize) {
+  if (base::get_u16_le(header + kVersionAt) != kPacketVersion ||
+      base::get_u16_le(header + kHeaderSizeAt) != kPacketHeaderSize) {
     return fault(PacketFault::Malformed, "packet version " +
-                                             std::to_string(get_u16_le(header + kVersionAt)) +
+                                             std::to_string(base::get_u16_le(header + kVersionAt)) +
                                              " is not one this program reads");
   }
   const uint64_t games = get_u32_le(header + kGameCountAt);
@@ -167,8 +154,8 @@ PacketCheck check_packet(std::span<const uint8_t> bytes, int league, const Roste
   packet.league = static_cast<int>(get_u32_le(header + kLeagueAt) & 0x7FFFFFFF);
   packet.board = static_cast<int>(get_u32_le(header + kBoardAt) & 0x7FFFFFFF);
   packet.sequence = get_u32_le(header + kSequenceAt);
-  packet.created = static_cast<int64_t>(get_u64_le(header + kCreatedAt));
-  packet.log_records = get_u64_le(header + kLogRecordsAt);
+  packet.created = static_cast<int64_t>(base::get_u64_le(header + kCreatedAt));
+  packet.log_records = base::get_u64_le(header + kLogRecordsAt);
   if (packet.league != league) {
     return fault(PacketFault::OtherLeague, "a packet of league " + std::to_string(packet.league) +
                                                ", not of this league (" + std::to_string(league) +

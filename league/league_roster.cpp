@@ -8,6 +8,7 @@
 #include <charconv>
 #include <map>
 
+#include "base/text.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
 
@@ -58,12 +59,6 @@ std::string shown(std::string_view word) {
   return word.size() > 24 ? text + "..." : text;
 }
 
-bool same_keyword(std::string_view word, std::string_view keyword) {
-  return word.size() == keyword.size() &&
-         std::equal(word.begin(), word.end(), keyword.begin(),
-                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-}
-
 // Every board reaches board 1 by following uplinks (no loop, no missing board).
 std::optional<int> unrooted_board(const Roster& roster) {
   for (const RosterEntry& entry : roster.boards) {
@@ -90,15 +85,12 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
     return RosterParse{
         std::nullopt, std::string(file_name) + " line " + std::to_string(line_number) + ": " + why};
   };
-  while (!text.empty()) {
+  for (std::string_view line : base::split_lines(text)) {
     ++line_number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> words = split_words(line, 6);
     if (words.empty() || words[0].front() == '#') continue;
-    if (same_keyword(words[0], "League") && words.size() == 2) {
+    if (base::equal_ignoring_case(words[0], "League") && words.size() == 2) {
       const auto value = number_of(words[1]);
       if (!value || (league != 0 && *value != league) || *value < 1 || *value > 999) {
         return fail("League " + shown(words[1]) + " is not this league (" + std::to_string(league) +
@@ -106,12 +98,12 @@ RosterParse parse_lines(std::string_view text, int league, std::string_view file
       }
       roster.league = static_cast<int>(*value);
       saw_league = true;
-    } else if (same_keyword(words[0], "Serial") && words.size() == 2) {
+    } else if (base::equal_ignoring_case(words[0], "Serial") && words.size() == 2) {
       const auto value = number_of(words[1]);
       if (!value || *value < 1 || *value > 0xFFFFFFFFll) return fail("Serial must be 1 or more");
       roster.serial = static_cast<uint32_t>(*value);
       saw_serial = true;
-    } else if (same_keyword(words[0], "Node")) {
+    } else if (base::equal_ignoring_case(words[0], "Node")) {
       if (words.size() != 6) return fail("expected Node NUMBER ADDRESS UPLINK KEY NAME");
       RosterEntry entry;
       const auto number = number_of(words[1]);
@@ -269,9 +261,7 @@ RosterParse load_roster(const fs::path& data_dir) {
   if (!file.is_open()) return {std::nullopt, std::string("no roster (") + kRosterName + ") yet"};
   const uint64_t size = file_size(file);
   if (size > kMaxRosterSize) return {std::nullopt, std::string(kRosterName) + ": too large"};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  text.resize(read_at(file, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
-  return verify_roster_text(text, *coordinator);
+  return verify_roster_text(read_start(file, static_cast<std::size_t>(size)), *coordinator);
 }
 
 std::vector<RosterEntry> read_roster(const fs::path& data_dir) {

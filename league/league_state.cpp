@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
 #include "records/file_io.h"
@@ -19,14 +20,6 @@ constexpr std::size_t kHeaderSize = 56;
 constexpr std::size_t kEntrySize = 24;
 constexpr std::size_t kMaxBoards = 999;
 
-void put_u64(uint8_t* out, uint64_t value) {
-  put_u32_le(out, static_cast<uint32_t>(value));
-  put_u32_le(out + 4, static_cast<uint32_t>(value >> 32));
-}
-uint64_t get_u64(const uint8_t* in) {
-  return get_u32_le(in) | (static_cast<uint64_t>(get_u32_le(in + 4)) << 32);
-}
-
 }  // namespace
 
 uint64_t play_log_digest(uint64_t digest, const uint8_t* bytes, std::size_t size) {
@@ -40,17 +33,17 @@ std::string encode_league_state(const LeagueState& state) {
   std::memcpy(out, kMagic, sizeof kMagic);
   put_u32_le(out + 8, kVersion);
   put_u32_le(out + 12, state.own_sequence);
-  put_u64(out + 16, state.own_log_records);
-  put_u64(out + 24, state.league_log_records);
+  base::put_u64_le(out + 16, state.own_log_records);
+  base::put_u64_le(out + 24, state.league_log_records);
   put_u32_le(out + 32, state.roster_serial_sent);
   put_u32_le(out + 36, static_cast<uint32_t>(state.boards.size()));
   put_u32_le(out + 40, state.own_log_digest ? 1 : 0);
-  put_u64(out + 48, state.own_log_digest.value_or(0));
+  base::put_u64_le(out + 48, state.own_log_digest.value_or(0));
   uint8_t* at = out + kHeaderSize;
   for (const auto& [board, entry] : state.boards) {
     put_u32_le(at, static_cast<uint32_t>(board));
     put_u32_le(at + 4, entry.last_sequence);
-    put_u64(at + 8, static_cast<uint64_t>(entry.last_heard));
+    base::put_u64_le(at + 8, static_cast<uint64_t>(entry.last_heard));
     put_u32_le(at + 16, entry.waiting_from);
     at += kEntrySize;
   }
@@ -71,11 +64,11 @@ std::optional<LeagueState> decode_league_state(std::string_view bytes) {
   if (version >= 2) {
     const uint32_t flags = get_u32_le(in + 40);
     if (flags > 1) return std::nullopt;
-    if (flags == 1) state.own_log_digest = get_u64(in + 48);
+    if (flags == 1) state.own_log_digest = base::get_u64_le(in + 48);
   }
   state.own_sequence = get_u32_le(in + 12);
-  state.own_log_records = get_u64(in + 16);
-  state.league_log_records = get_u64(in + 24);
+  state.own_log_records = base::get_u64_le(in + 16);
+  state.league_log_records = base::get_u64_le(in + 24);
   state.roster_serial_sent = get_u32_le(in + 32);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* at = in + header + i * kEntrySize;
@@ -83,8 +76,8 @@ std::optional<LeagueState> decode_league_state(std::string_view bytes) {
     if (board < 1 || board > kMaxBoards || state.boards.count(static_cast<int>(board)) != 0) {
       return std::nullopt;
     }
-    state.boards[static_cast<int>(board)] =
-        BoardState{get_u32_le(at + 4), static_cast<int64_t>(get_u64(at + 8)), get_u32_le(at + 16)};
+    state.boards[static_cast<int>(board)] = BoardState{
+        get_u32_le(at + 4), static_cast<int64_t>(base::get_u64_le(at + 8)), get_u32_le(at + 16)};
   }
   return state;
 }
@@ -97,9 +90,8 @@ LeagueStateRead read_league_state(const std::filesystem::path& data_dir) {
   if (size > kHeaderSize + kMaxBoards * kEntrySize) {
     return {std::nullopt, "too large to be the league state"};
   }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  bytes.resize(read_at(file, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0));
-  std::optional<LeagueState> state = decode_league_state(bytes);
+  std::optional<LeagueState> state =
+      decode_league_state(read_start(file, static_cast<std::size_t>(size)));
   if (!state) return {std::nullopt, "not a league state of a version this program reads"};
   return {state, ""};
 }

@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> read_whole(const fs::path& path) {
-  const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(file_size(file)));
-  bytes.resize(read_at(file, bytes.data(), bytes.size(), 0));
-  return bytes;
-}
-
 std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
   std::vector<fs::path> paths;
   std::error_code error;
@@ -203,7 +196,11 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
     const fs::path box = make_own_directory(outbound, filebox_name(*parsed));
     remove_stale_temporaries_in(box, is_packet_name);
     for (const fs::path& packet : packets) {
-      write_whole_unflushed(box / packet.filename(), read_whole(packet));
+      const std::string bytes =
+          read_start(open_file(packet, O_RDONLY, false), std::numeric_limits<std::size_t>::max());
+      write_whole_unflushed(
+          box / packet.filename(),
+          std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": file box " +
                       box.string());
     }
