@@ -50,6 +50,11 @@ void refuse(screens::Context& ctx, const door::RloginUser& user, const std::stri
   door.pause(kRefusalShownMs);
 }
 
+void play_as(screens::Context& ctx, const std::string& name) {
+  ctx.door.DropInfo.Alias = name;
+  ctx.door.DropInfo.RealName = name;
+}
+
 bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
   if (user.tag.empty()) {
     refuse(ctx, user, "the RLogin server user names no board tag (it should be \"[tag]name\")",
@@ -87,15 +92,8 @@ bool sign_in_from_board(screens::Context& ctx, const door::RloginUser& user) {
     refuse(ctx, user, "the caller's name holds \"@\"", kAtInName);
     return false;
   }
-  const std::string player = records::board_player_name(name, board->name);
-  ctx.door.DropInfo.Alias = player;
-  ctx.door.DropInfo.RealName = player;
+  play_as(ctx, records::board_player_name(name, board->name));
   return true;
-}
-
-void play_as(screens::Context& ctx, const std::string& name) {
-  ctx.door.DropInfo.Alias = name;
-  ctx.door.DropInfo.RealName = name;
 }
 
 bool sign_in_over_ssh(screens::Context& ctx, const ssh::Caller& caller) {
@@ -149,8 +147,7 @@ bool sign_in(screens::Context& ctx, const door::Options& options,
   } else if (ssh_caller) {
     signed_in = sign_in_over_ssh(ctx, *ssh_caller);
   } else if (const std::optional<std::string> name = screens::log_in(ctx, epoch_ms)) {
-    door.DropInfo.Alias = *name;
-    door.DropInfo.RealName = *name;
+    play_as(ctx, *name);
     signed_in = true;
   }
   door.set_signing_in(false);
