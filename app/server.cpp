@@ -1,10 +1,9 @@
 #include "app/server.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,15 +46,12 @@ SshAccounts::Name SshAccounts::look_up(const std::string& name) {
 bool SshAccounts::password_right(const std::string& name, std::string_view password) {
   try {
     records::CredentialFile accounts(data_dir_ / records::kAccountsFile);
+    const std::unique_ptr<door::Clock> clock = door::make_system_clock();
     // Waits its turn with every other connection trying the name (bounded by the sign-in's
     // time), as the door's own sign-in does.
     const std::optional<records::PasswordCheck> check =
-        accounts.check_password(name, password, epoch_ms, [](int64_t wait_ms, bool) {
-          const int64_t slice = std::min<int64_t>(wait_ms, kLookAgainMs);
-          timespec pause{static_cast<time_t>(slice / 1000),
-                         static_cast<long>(slice % 1000) * 1000000};
-          while (nanosleep(&pause, &pause) != 0) {
-          }
+        accounts.check_password(name, password, epoch_ms, [&clock](int64_t wait_ms, bool) {
+          clock->sleep_ms(static_cast<int>(std::min<int64_t>(wait_ms, kLookAgainMs)));
         });
     return check && check->right;
   } catch (const std::exception& e) {
