@@ -91,10 +91,7 @@ def bench_browser(pinvale, reference, source, keys):
         browser = ws.chromium()
         try:
             moves = ws.reference_game(server, reference, data)
-            browser.get(server.url("/"))
-            ws.sign_up(browser, "Bench", "bench-secret")
-            ws.type_keys(browser, "P")
-            ws.wait_for(browser, "Frame 1/10")
+            ws.start_game(browser, server, "Bench", "bench-secret")
             time.sleep(1)
             # Memory of this caller: the door process and its relay child.
             kib = 0

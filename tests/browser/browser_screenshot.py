@@ -24,10 +24,7 @@ def main():
         browser = ws.chromium(["--window-size=1040,720", "--hide-scrollbars"])
         try:
             reference = ws.reference_game(server, reference_game, data)
-            browser.get(server.url("/"))
-            ws.sign_up(browser, "Visitor", "visitor-secret")
-            ws.type_keys(browser, "P")
-            ws.wait_for(browser, "Frame 1/10")
+            ws.start_game(browser, server, "Visitor", "visitor-secret")
             for move in reference["moves"][:MOVES]:
                 ws.play_move(browser, move)
             browser.save_screenshot(output)

@@ -150,10 +150,7 @@ class TwoBrowsersOverHttps(unittest.TestCase):
         for name in ("Ann", "Bob"):
             b = ws.chromium(["--ignore-certificate-errors"])
             self.browsers.append(b)
-            b.get(self.server.url("/", "https"))
-            ws.sign_up(b, name, name.lower() + "-secret")
-            ws.type_keys(b, "P")
-            self.assertIsNone(ws.wait_for(b, "Frame 1/10"))
+            ws.start_game(b, self.server, name, name.lower() + "-secret", "https")
         # Both games stand at once, each on its own screen.
         for b in self.browsers:
             self.assertIn("Frame 1/10", "\n".join(ws.screen(b)))

@@ -19,13 +19,14 @@ KEY_NAMES = {"\x1b[A": "ARROW_UP", "\x1b[B": "ARROW_DOWN", "\x1b[C": "ARROW_RIGH
 
 
 class Server:
-    """pinvale --web on 127.0.0.1 with a port of the system's choosing, in a process group of
-    its own, which the test's signal to stop reaches alone."""
+    """pinvale --web (or the front door `front` names, such as --serve) on 127.0.0.1 with a port
+    of the system's choosing, in a process group of its own, which the test's signal to stop
+    reaches alone."""
 
-    def __init__(self, pinvale, data_dir, *extra):
+    def __init__(self, pinvale, data_dir, *extra, front="--web"):
         self.log = []
         self.proc = subprocess.Popen(
-            [pinvale, "--web", "127.0.0.1:0", "--data", data_dir, *extra],
+            [pinvale, front, "127.0.0.1:0", "--data", data_dir, *extra],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             text=True, start_new_session=True)
         deadline = time.monotonic() + 30
@@ -176,16 +177,33 @@ def type_keys(driver, keys, keypad_five=False):
     chain.perform()
 
 
+def sign_up_steps(name, password):
+    """From the sign-in screen to the menu as a new account: the keys of each step and what
+    shows once the door has taken them."""
+    return [("", "Name or handle:"), (name + "\r", "New password:"),
+            (password + "\r", "Once more:"), (password + "\r", "Press any key to continue"),
+            (" ", "Your choice:")]
+
+
 def sign_up(driver, name, password):
     """From the sign-in screen to the menu, as a new account."""
-    for keys, shown in [("", "Name or handle:"), (name + "\r", "New password:"),
-                        (password + "\r", "Once more:"),
-                        (password + "\r", "Press any key to continue"), (" ", "Your choice:")]:
+    for keys, shown in sign_up_steps(name, password):
         if keys:
             type_keys(driver, keys)
         missing = wait_for(driver, shown)
         if missing is not None:
             raise AssertionError("%r did not show:\n%s" % (shown, missing))
+
+
+def start_game(driver, server, name, password, scheme="http"):
+    """Opens the server's page, signs up a new account and starts today's game, up to its first
+    frame."""
+    driver.get(server.url("/", scheme))
+    sign_up(driver, name, password)
+    type_keys(driver, "P")
+    missing = wait_for(driver, "Frame 1/10")
+    if missing is not None:
+        raise AssertionError("the game did not start:\n%s" % missing)
 
 
 def export_json(pinvale, data_dir):
