@@ -24,7 +24,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
@@ -153,34 +152,15 @@ class Telnet:
 def bench_telnet(pinvale, reference, source, keys):
     with tempfile.TemporaryDirectory(prefix="pinvale-bench-") as data:
         ws.write_board(data, source)
-        proc = subprocess.Popen([pinvale, "--serve", "127.0.0.1:0", "--utf8", "--data", data],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, text=True, start_new_session=True)
-        log = []
-        port = None
-        while port is None:
-            line = proc.stderr.readline()
-            log.append(line)
-            found = ws.LISTENING.search(line)
-            if found:
-                port = int(found.group(2))
-        threading.Thread(target=lambda: [log.append(x) for x in proc.stderr], daemon=True).start()
+        server = ws.Server(pinvale, data, "--utf8", front="--serve")
         try:
-            t = Telnet(port)
-            for send, shown in [("", "Name or handle:"), ("Bench\r", "New password:"),
-                                ("bench-secret\r", "Once more:"),
-                                ("bench-secret\r", "Press any key"), (" ", "Your choice:"),
-                                ("P", "Frame 1/10")]:
+            t = Telnet(server.port)
+            for send, shown in ws.sign_up_steps("Bench", "bench-secret") + [("P", "Frame 1/10")]:
                 if send:
                     t.sock.sendall(send.encode())
                 t.wait_for(shown)
             t.settle(0.5)
-            pid = None
-            for entry in log:
-                m = re.search(r"connected \(door process (\d+)\)", entry)
-                if m:
-                    pid = int(m.group(1))
-            kib = pss_kib(pid) if pid else 0
+            kib = sum(pss_kib(pid) for pid in door_processes(server))
             latencies = []
             for i in range(keys):
                 sent = time.perf_counter()
@@ -201,8 +181,7 @@ def bench_telnet(pinvale, reference, source, keys):
             t.settle(0.5)
             return latencies, t.received - start, kib
         finally:
-            proc.terminate()
-            proc.wait()
+            server.stop()
 
 
 def main():
