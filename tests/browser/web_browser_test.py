@@ -7,7 +7,6 @@ here, and a third turned away.
     web_browser_test.py PINVALE REFERENCE_GAME SOURCE_DIR [unittest arguments]
 """
 
-import datetime
 import json
 import os
 import ssl
