@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -112,15 +113,21 @@ bool start_body(lws* wsi, Connection& c, const char* mime, std::string_view cach
   return true;
 }
 
+// Writes n bytes of data in one lws_write, which wants LWS_PRE bytes of room before them; false
+// when lws took fewer.
+bool write_piece(lws* wsi, const char* data, std::size_t n, lws_write_protocol kind) {
+  std::vector<unsigned char> piece(LWS_PRE + n);
+  std::memcpy(piece.data() + LWS_PRE, data, n);
+  return lws_write(wsi, piece.data() + LWS_PRE, n, kind) >= static_cast<int>(n);
+}
+
 // Sends the next piece of a standings body; false when the connection must close.
 bool send_body(lws* wsi, Connection& c) {
   const std::size_t left = c.body.size() - c.body_sent;
-  const std::size_t n = left < kSendPiece ? left : kSendPiece;
-  std::vector<unsigned char> piece(LWS_PRE + n);
-  std::memcpy(piece.data() + LWS_PRE, c.body.data() + c.body_sent, n);
+  const std::size_t n = std::min(left, kSendPiece);
   const bool last = n == left;
-  if (lws_write(wsi, piece.data() + LWS_PRE, n, last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP) <
-      static_cast<int>(n)) {
+  if (!write_piece(wsi, c.body.data() + c.body_sent, n,
+                   last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP)) {
     return false;
   }
   c.body_sent += n;
@@ -181,7 +188,8 @@ bool upgrade_allowed(lws* wsi, const Connection& c) {
   char uri[64];
   if (c.session_started) return false;
   if (lws_hdr_copy(wsi, uri, sizeof uri, WSI_TOKEN_GET_URI) <= 0) return false;
-  return route_for(uri).has_value() && route_for(uri)->route == Route::Door;
+  const std::optional<Target> target = route_for(uri);
+  return target && target->route == Route::Door;
 }
 
 // The WebSocket is open: the door process starts its session on the other end of the pair.
@@ -232,12 +240,8 @@ int on_door_output(Connection& c) {
 
 int on_websocket_writable(lws* wsi, Connection& c) {
   if (!c.out.empty()) {
-    const std::size_t n = c.out.size() < kSendPiece ? c.out.size() : kSendPiece;
-    std::vector<unsigned char> piece(LWS_PRE + n);
-    std::memcpy(piece.data() + LWS_PRE, c.out.data(), n);
-    if (lws_write(wsi, piece.data() + LWS_PRE, n, LWS_WRITE_BINARY) < static_cast<int>(n)) {
-      return -1;
-    }
+    const std::size_t n = std::min(c.out.size(), kSendPiece);
+    if (!write_piece(wsi, c.out.data(), n, LWS_WRITE_BINARY)) return -1;
     c.out.erase(0, n);
     if (c.raw != nullptr && c.out.size() < kMaxPendingOut) lws_rx_flow_control(c.raw, 1);
     if (!c.out.empty()) {
