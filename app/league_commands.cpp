@@ -17,6 +17,7 @@
 #include "league/league_config.h"
 #include "league/league_exchange.h"
 #include "league/league_keys.h"
+#include "league/league_packet.h"
 #include "league/league_roster.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
@@ -41,8 +42,9 @@ std::string absolute_text(const fs::path& dir) {
   return error ? dir.string() : full.lexically_normal().string();
 }
 
-// The games of the play log dated `from` or later, and the last of their days: on a board
-// setting up its league.cfg, games its own value dealt that the league's would deal again.
+// The games of the play log dated `from` or later, by the rule the exchange sends games by
+// (league_game_problem), and the last of their days: on a board setting up its league.cfg,
+// games its own value dealt that the league's would deal again.
 struct GamesFrom {
   uint64_t count = 0;
   engine::CalendarDate last = 0;
@@ -58,9 +60,8 @@ GamesFrom games_dated_from(const fs::path& data_dir, engine::CalendarDate from, 
   records::scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const uint8_t* record = block + i * records::kPlayRecordSize;
-      if (!records::record_problems(record, latest).empty()) continue;
+      if (!records::league_game_problem(record, from, latest).empty()) continue;
       const double day = std::trunc(records::get_f64_le(record + records::kPlayDateAt));
-      if (day < from) continue;
       ++found.count;
       found.last = std::max(found.last, day);
     }
