@@ -24,6 +24,7 @@
 #include "records/byte_order.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
+#include "records/play_log.h"
 #include "records/record_checks.h"
 #include "records/record_codec.h"
 
@@ -137,17 +138,11 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
     return read;
   }
   lock_whole_file(log, false);
-  const uint64_t records = file_size(log) / kPlayRecordSize;
-  std::vector<uint8_t> block(4096 * kPlayRecordSize);
   uint64_t at = 0;
   if (prefix == 0) read.prefix_matches = true;
-  while (at < records) {
-    const uint64_t count = std::min<uint64_t>(4096, records - at);
-    const std::size_t got =
-        read_at(log, block.data(), count * kPlayRecordSize, at * kPlayRecordSize);
-    const std::size_t whole = got / kPlayRecordSize;
+  scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t whole) {
     for (std::size_t i = 0; i < whole; ++i, ++at) {
-      const uint8_t* record = block.data() + i * kPlayRecordSize;
+      const uint8_t* record = block + i * kPlayRecordSize;
       read.digest = play_log_digest(read.digest, record, kPlayRecordSize);
       if (at + 1 == prefix) read.prefix_matches = prefix_digest && *prefix_digest == read.digest;
       if (at < prefix) continue;  // covered by the state, if the digest matches
@@ -160,8 +155,8 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
       }
       read.games.emplace_back(at, decode_play_record(record));
     }
-    if (whole < count) break;
-  }
+    return true;
+  });
   read.records = at;
   return read;
 }
