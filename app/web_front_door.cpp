@@ -13,6 +13,13 @@ namespace {
 // on; they close within seconds. The listener lets in this many beyond the callers.
 constexpr int kPageConnections = 16;
 
+// The tables as the data files hold them at this moment: every request reads them afresh.
+ExportData export_data_now(const std::filesystem::path& data_dir) {
+  std::ostringstream unused;
+  const MaintenanceContext ctx{data_dir, system_local_time(), unused, unused};
+  return gather_export(ctx);
+}
+
 }  // namespace
 
 std::string WebFrontDoor::prepare(const door::Options& options, std::FILE* log) {
@@ -60,15 +67,11 @@ int WebFrontDoor::take(int connection_fd, int& exit_code) {
 }
 
 std::string WebFrontDoor::standings_page() {
-  std::ostringstream unused;
-  const MaintenanceContext ctx{data_dir_, system_local_time(), unused, unused};
-  return app::standings_page(gather_export(ctx));
+  return app::standings_page(export_data_now(data_dir_));
 }
 
 std::string WebFrontDoor::standings_json() {
-  std::ostringstream unused;
-  const MaintenanceContext ctx{data_dir_, system_local_time(), unused, unused};
-  return export_json(gather_export(ctx), DirectoryMember::LeftOut);
+  return export_json(export_data_now(data_dir_), DirectoryMember::LeftOut);
 }
 
 }  // namespace app
