@@ -33,14 +33,8 @@ constexpr const char* kAtInName =
 constexpr int kVerdictPauseMs = 2000;
 constexpr int kRefusalShownMs = 1000;
 
-void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why,
-            const char* told = kRefused) {
-  const std::string tag = records::valid_board_tag(user.tag) ? user.tag : "?";
-  door::write_error_line("pinvale: RLogin caller \"" +
-                         screens::display_name(door::clean_name(user.name)) + "\" of board \"" +
-                         tag + "\" refused: " + why);
-  door::Door& door = ctx.door;
-  door.pause(kVerdictPauseMs);
+// A refusal in red, broken between words to fit the screen, left there a moment.
+void show_refusal(door::Door& door, const std::string& told) {
   door.SetAttr(0x0C);
   door.WriteText("\r\n");
   for (const std::string& line : screens::wrap_words(told, door::kScreenColumns - 1)) {
@@ -48,6 +42,16 @@ void refuse(screens::Context& ctx, const door::RloginUser& user, const std::stri
   }
   door.SetAttr(0x07);
   door.pause(kRefusalShownMs);
+}
+
+void refuse(screens::Context& ctx, const door::RloginUser& user, const std::string& why,
+            const char* told = kRefused) {
+  const std::string tag = records::valid_board_tag(user.tag) ? user.tag : "?";
+  door::write_error_line("pinvale: RLogin caller \"" +
+                         screens::display_name(door::clean_name(user.name)) + "\" of board \"" +
+                         tag + "\" refused: " + why);
+  ctx.door.pause(kVerdictPauseMs);
+  show_refusal(ctx.door, told);
 }
 
 void play_as(screens::Context& ctx, const std::string& name) {
@@ -114,13 +118,9 @@ bool sign_in_over_ssh(screens::Context& ctx, const ssh::Caller& caller) {
     case ssh::SignIn::BadName:
       break;
   }
-  door::Door& door = ctx.door;
-  door.SetAttr(0x0C);
-  door.WriteText("\r\n" + screens::display_name(door::clean_name(caller.name)) +
-                 " cannot be a name here: letters, digits and spaces, no \"@\". Call again "
-                 "with another name (ssh NAME@host).\r\n");
-  door.SetAttr(0x07);
-  door.pause(kRefusalShownMs);
+  show_refusal(ctx.door, screens::display_name(door::clean_name(caller.name)) +
+                             " cannot be a name here: letters, digits and spaces, no \"@\". "
+                             "Call again with another name (ssh NAME@host).");
   return false;
 }
 

@@ -288,6 +288,21 @@ TEST_F(SshE2E, ARegisteredKeySignsInWithoutAPassword) {
       << other->screen_text();
 }
 
+// A name that cannot be an account is told so in the session, in words that fit the screen:
+// each row holds whole words, so "again" and "with" stay as they are.
+TEST_F(SshE2E, ANameThatCannotBeAnAccountIsToldSoBetweenWords) {
+  ListeningServer server(data_, {"--ssh", "127.0.0.1:0"});
+  const std::string port = server.port(kSshLabel);
+  ASSERT_FALSE(port.empty());
+  std::unique_ptr<PtyProcess> ann = Ssh(client_, port, {"Ann@bbs2"});
+  ASSERT_TRUE(ann->wait_for_text("(ssh NAME@host).", kSlow)) << ann->screen_text();
+  const std::string screen = ann->screen_text();
+  EXPECT_NE(screen.find("Ann@bbs2 cannot be a name here"), std::string::npos) << screen;
+  EXPECT_LE(Line(screen, "Ann@bbs2 cannot").size(), 79u) << screen;
+  EXPECT_NE(screen.find("\nwith another name (ssh NAME@host)."), std::string::npos) << screen;
+  ann->wait_for_exit(kSlow);
+}
+
 TEST_F(SshE2E, AChangedHostKeyIsRefusedByTheClientAndAnUnsafeOneByTheServer) {
   ListeningServer server(data_, {"--ssh", "127.0.0.1:0"});
   const std::string port = server.port(kSshLabel);
