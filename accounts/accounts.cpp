@@ -310,19 +310,28 @@ std::vector<PublicKey> parse_public_keys(std::string_view text) {
 PublicKeyFile::PublicKeyFile(std::filesystem::path file)
     : file_(std::move(file)), lock_(file_.string() + ".lck") {}
 
-bool PublicKeyFile::holds(std::string_view name, std::string_view type,
-                          std::string_view base64) const {
-  const std::vector<PublicKey> keys =
-      parse_public_keys(read_whole_file(file_, SIZE_MAX).value_or(""));
+namespace {
+
+// Whether the pnvlsshk.dat text gives name (letter case ignored) this key.
+bool text_holds(std::string_view text, std::string_view name, std::string_view type,
+                std::string_view base64) {
+  const std::vector<PublicKey> keys = parse_public_keys(text);
   return std::any_of(keys.begin(), keys.end(), [&](const PublicKey& key) {
     return same_name(key.name, name) && key.type == type && key.base64 == base64;
   });
 }
 
+}  // namespace
+
+bool PublicKeyFile::holds(std::string_view name, std::string_view type,
+                          std::string_view base64) const {
+  return text_holds(read_whole_file(file_, SIZE_MAX).value_or(""), name, type, base64);
+}
+
 bool PublicKeyFile::add(const PublicKey& key) {
   const Locked locked(lock_);
   std::string text = read_whole_file(file_, SIZE_MAX).value_or("");
-  if (holds(key.name, key.type, key.base64)) return false;
+  if (text_holds(text, key.name, key.type, key.base64)) return false;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += key.name + "\t" + key.type + " " + key.base64;
   if (!key.comment.empty()) text += " " + key.comment;
