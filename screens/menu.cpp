@@ -1,7 +1,7 @@
 // The main menu: drawn over "intro.ans" after every action, one key at a time.
-#include <cctype>
 #include <string>
 
+#include "base/text.h"
 #include "league/league_config.h"
 #include "records/played_check.h"
 #include "screens/palette.h"
@@ -164,7 +164,7 @@ void MainMenu(Context& ctx) {
     draw_menu(ctx, completed, league);
     char key = 0;
     do {
-      key = static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.door.ReadKey())));
+      key = base::upper_ascii(ctx.door.ReadKey());
     } while (!menu_key_acts(key, completed, league));
     switch (key) {
       case 'P':

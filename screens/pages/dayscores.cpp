@@ -1,11 +1,11 @@
 // The scores of one date, ranked, and the all-time records page that leads on to the recent
 // champions.
-#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "screens/pages/day_pages.h"
 #include "screens/pages/page_text.h"
 #include "screens/palette.h"
@@ -122,7 +122,7 @@ void ShowDayScores(Context& ctx, engine::CalendarDate date) {
     }
     draw_day_scores_keys(door);
     write_at(door, 26, 23, palette::kYellow, "Press any key to continue...");
-    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(door.ReadKey())));
+    const char key = base::upper_ascii(door.ReadKey());
     if (key == kLookBackKey) {
       show_look_back(ctx, date);
     } else if (key == kBestGameKey) {

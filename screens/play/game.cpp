@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "engine/calendar_date.h"
 #include "engine/deck.h"
 #include "engine/random_generator.h"
@@ -141,8 +142,7 @@ char game_key(char key, bool extended) {
         break;
     }
   }
-  if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 'A');
-  return key;
+  return base::upper_ascii(key);
 }
 
 int move_target(char key, int from) {
