@@ -250,8 +250,8 @@ class Parser {
       } else if (!token->value) {
         const std::string needs = token->spelled + " needs " + std::string(sw.needs);
         if (i + 1 >= args.size()) return OptionsError{needs};
-        // The name forgotten: the next argument is a switch ("--data"), not a name.
-        if (sw.value_is_name && args[i + 1].rfind('-', 0) == 0) {
+        // The value forgotten: the next argument is a switch ("--data"), not a value.
+        if (args[i + 1].starts_with('-')) {
           return OptionsError{needs + ", not " + in_quotes(args[i + 1])};
         }
         token->value = args[++i];

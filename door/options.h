@@ -61,7 +61,9 @@ struct OptionsError {
 
 // One entry of the command line's table: a switch or a command, the door's or the program's.
 // Every switch is case-insensitive and has the long forms "--name" and "-name", its value after
-// "=" or as the next argument; one with a letter also has "-x" and "/x". A new switch is one
+// "=" or as the next argument; one with a letter also has "-x" and "/x". A next argument that
+// starts with '-' is never taken as a value: it is the next switch and the value was forgotten.
+// Any value, one that starts with '-' too, can be given after '='. A new switch is one
 // entry here (in the door's table or the program's) plus what its owner makes of it.
 // Its fields in the order a row of a table reads (the padding this costs is a few bytes a switch).
 struct Switch {                        // NOLINT(clang-analyzer-optin.performance.Padding)
@@ -72,9 +74,6 @@ struct Switch {                        // NOLINT(clang-analyzer-optin.performanc
   std::string_view what = {};          // one line for the usage text
   std::string_view needs = {};         // "--NAME needs <this>" when its value is missing
   std::string_view listed_after = {};  // the program's: the usage lists it after this door switch
-  // The value names something (a caller, a board): a next argument that starts with '-' is the
-  // next switch, the name forgotten, and is refused. Such a name can still be given after '='.
-  bool value_is_name = false;
 };
 
 // The program's side of the command line: its switches, and what it makes of them. The parser

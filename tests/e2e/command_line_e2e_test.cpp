@@ -1,6 +1,6 @@
 // The built door's one command line as sysops type it: every command takes --data in every
-// form, and a password command whose name was forgotten refuses the next switch as its name
-// instead of writing a password file where the sysop did not look.
+// form, and a switch whose value was forgotten refuses the next switch as its value instead of
+// writing a password file, a log or a data directory where the sysop did not look.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +50,7 @@ TEST(CommandLineE2E, ALeagueCommandTakesDataAfterAnEqualsSignAsEveryCommandDoes)
       << joined.out;
 }
 
-TEST(CommandLineE2E, AForgottenNameIsRefusedAndNoPasswordFileIsWritten) {
+TEST(CommandLineE2E, AForgottenValueIsRefusedAndNothingIsWritten) {
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -58,6 +58,11 @@ TEST(CommandLineE2E, AForgottenNameIsRefusedAndNoPasswordFileIsWritten) {
       {{"--add-board", "--data", "d1"}, "pinvale: --add-board needs a board tag, not \"--data\""},
       {{"--reset-password", "--data", "d1"},
        "pinvale: --reset-password needs a name, not \"--data\""},
+      {{"--log", "--verify", "--data", "d1", "--verify"},
+       "pinvale: --log needs a path, not \"--verify\""},
+      {{"--contact", "--verify", "--data", "d1"},
+       "pinvale: --contact needs a text, not \"--verify\""},
+      {{"--data", "--repair", "-L"}, "pinvale: --data needs a directory, not \"--repair\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tests/support/command_line_cases.h"
@@ -86,6 +87,9 @@ TEST(CommandLine, TakesTheProgramsSwitchesInEveryLongForm) {
       // A name that starts with '-' is given after '=', never taken from the next argument.
       {{"--reset-password=-Ann"}, "reset-password=-Ann"},
       {{"--add-board=-bbs-"}, "add-board=-bbs-"},
+      {{"--contact=-- the sysop, node 1"}, "contact=-- the sysop, node 1"},
+      {{"--data=-d", "-D=-x"}, "data=-d dropfile=-x"},
+      {{"--league-sign-roster=--roster"}, "league-sign-roster argument=--roster"},
       {{"--reset-password", "Ann", "--reset-password", "Bob"}, "reset-password=Bob"},
       // The league commands take --data in every form, as every other command does.
       {{"--data=d", "--league-status"}, "league-status data=d"},
@@ -116,9 +120,15 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       {{"--reset-password"}, "--reset-password needs a name"},
       {{"--add-board"}, "--add-board needs a board tag"},
       {{"--add-board", "a\x01"}, "--add-board: give the board's tag"},
-      // The name forgotten: the next switch is no name.
+      // The value forgotten: the next switch is no value, whoever's switch wants one.
       {{"--add-board", "--data", "d1"}, "--add-board needs a board tag, not \"--data\""},
       {{"--reset-password", "-Ann"}, "--reset-password needs a name, not \"-Ann\""},
+      {{"--contact", "--verify"}, "--contact needs a text, not \"--verify\""},
+      {{"--data", "--verify"}, "--data needs a directory, not \"--verify\""},
+      {{"-N", "-5"}, "-N needs a node number from 1 to 9999, not \"-5\""},
+      {{"/D", "-L"}, "/D needs a path, not \"-L\""},
+      {{"--log", "-"}, "--log needs a path, not \"-\""},
+      {{"--league-sign-roster", "--"}, "--league-sign-roster needs a roster file, not \"--\""},
       {{"--league-coordinator-key"}, "--league-coordinator-key needs a key"},
       {{"--league-sign-roster"}, "--league-sign-roster needs a roster file"},
       {{"--league-status=now"}, "--league-status takes no value"},
@@ -140,6 +150,27 @@ TEST(CommandLine, RefusesWithOneLineAndTheFirstProblemInArgumentOrder) {
       {{"--html", "--rlogin"}, "--html goes with --write-bulletin"},
   };
   test_support::expect_refused<app::CommandLine>(cases, app::parse_command_line, summary);
+}
+
+// Every switch that takes a value, the door's and the program's, refuses the next switch as its
+// value in the same words, and takes any value after '=' without asking for one.
+TEST(CommandLine, EveryValueSwitchRefusesTheNextSwitchAsItsValue) {
+  const app::AppSwitches program;
+  std::vector<door::Switch> table(door::door_switches().begin(), door::door_switches().end());
+  table.insert(table.end(), program.switches().begin(), program.switches().end());
+  for (const door::Switch& s : table) {
+    if (s.value_name.empty()) continue;
+    const std::string name = "--" + std::string(s.long_name);
+    SCOPED_TRACE(name);
+    const auto forgotten = app::parse_command_line({name, "--verify"});
+    ASSERT_TRUE(std::holds_alternative<door::OptionsError>(forgotten));
+    EXPECT_EQ(std::get<door::OptionsError>(forgotten).message,
+              name + " needs " + std::string(s.needs) + ", not \"--verify\"");
+    const auto attached = app::parse_command_line({name + "=--verify"});
+    if (const auto* error = std::get_if<door::OptionsError>(&attached)) {
+      EXPECT_EQ(error->message.find(" needs "), std::string::npos) << error->message;
+    }
+  }
 }
 
 // The door's entries and the program's make one table: a name or letter given twice would
