@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "accounts/password_hash.h"
+#include "base/file_io.h"
 #include "base/text.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -102,16 +102,16 @@ CredentialLine* find_line(std::vector<CredentialLine>& lines, std::string_view n
 class Locked {
  public:
   explicit Locked(const std::filesystem::path& lock)
-      : handle_(open_file(lock, O_RDWR | O_CREAT, false)) {
+      : handle_(base::open_file(lock, O_RDWR | O_CREAT, false)) {
     struct stat st {};
     if (::fstat(handle_.fd(), &st) == 0 && (st.st_mode & 0777) != 0600) {
       (void)::fchmod(handle_.fd(), 0600);  // not ours to change: the lock still works
     }
-    lock_whole_file(handle_, true);
+    base::lock_whole_file(handle_, true);
   }
 
  private:
-  FileHandle handle_;
+  base::FileHandle handle_;
 };
 
 }  // namespace
@@ -172,11 +172,11 @@ CredentialFile::CredentialFile(std::filesystem::path file)
     : file_(std::move(file)), lock_(file_.string() + ".lck") {}
 
 std::vector<CredentialLine> CredentialFile::read() const {
-  return parse_credentials(read_whole_file(file_, SIZE_MAX).value_or(""));
+  return parse_credentials(base::read_whole_file(file_, SIZE_MAX).value_or(""));
 }
 
 void CredentialFile::write(const std::vector<CredentialLine>& lines) const {
-  replace_private_file(file_, format_credentials(lines));
+  base::replace_private_file(file_, format_credentials(lines));
 }
 
 std::optional<Credential> CredentialFile::find(std::string_view name) const {
@@ -325,18 +325,18 @@ bool text_holds(std::string_view text, std::string_view name, std::string_view t
 
 bool PublicKeyFile::holds(std::string_view name, std::string_view type,
                           std::string_view base64) const {
-  return text_holds(read_whole_file(file_, SIZE_MAX).value_or(""), name, type, base64);
+  return text_holds(base::read_whole_file(file_, SIZE_MAX).value_or(""), name, type, base64);
 }
 
 bool PublicKeyFile::add(const PublicKey& key) {
   const Locked locked(lock_);
-  std::string text = read_whole_file(file_, SIZE_MAX).value_or("");
+  std::string text = base::read_whole_file(file_, SIZE_MAX).value_or("");
   if (text_holds(text, key.name, key.type, key.base64)) return false;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += key.name + "\t" + key.type + " " + key.base64;
   if (!key.comment.empty()) text += " " + key.comment;
   text += '\n';
-  replace_private_file(file_, text);
+  base::replace_private_file(file_, text);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "league/league_config.h"
 #include "league/league_exchange.h"
 #include "league/league_keys.h"
@@ -21,7 +22,6 @@
 #include "league/league_roster.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/play_log.h"
 #include "records/record_checks.h"
 
@@ -52,10 +52,10 @@ struct GamesFrom {
 
 GamesFrom games_dated_from(const fs::path& data_dir, engine::CalendarDate from, int64_t now) {
   GamesFrom found;
-  const records::FileHandle log =
-      records::open_file(data_dir / records::kPlayLogName, O_RDONLY, true, records::Links::Follow);
+  const base::FileHandle log =
+      base::open_file(data_dir / records::kPlayLogName, O_RDONLY, true, base::Links::Follow);
   if (!log.is_open()) return found;
-  records::lock_whole_file(log, false);
+  base::lock_whole_file(log, false);
   const engine::CalendarDate latest = records::latest_plausible_date(records::utc_day_of(now));
   records::scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -231,7 +231,7 @@ void exchange_after_caller(const fs::path& data_dir,
   }
   ::close_range(3, ~0u, 0);
   // A hang-up that ended the call must not cut short this exchange's wait for the league lock.
-  records::set_lock_wait_stop(nullptr);
+  base::set_lock_wait_stop(nullptr);
   try {
     const records::ExchangeReport result =
         records::run_league_exchange(data_dir, static_cast<int64_t>(std::time(nullptr)));

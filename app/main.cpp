@@ -19,13 +19,13 @@
 #include "app/maintenance.h"
 #include "app/server.h"
 #include "app/sign_in.h"
+#include "base/file_io.h"
 #include "door/fd_connection.h"
 #include "door/open_door.h"
 #include "engine/random_generator.h"
 #include "league/league_config.h"
 #include "records/dailyplay.h"
 #include "records/data_dir_check.h"
-#include "records/file_io.h"
 #include "records/journal.h"
 #include "records/site_value.h"
 #include "records/sysop_log.h"
@@ -60,7 +60,7 @@ void rebuild_missing_records(screens::Context& ctx) {
 // later.
 void refuse_irregular_data_files(const screens::Context& ctx) {
   ctx.tracker().check_file_kinds();
-  records::refuse_non_regular(ctx.data_file(records::kSiteValueName), records::Links::Follow);
+  base::refuse_non_regular(ctx.data_file(records::kSiteValueName), base::Links::Follow);
 }
 
 // The menu, then the bulletin whatever way the menu ended, except when the session itself
@@ -151,7 +151,7 @@ void send_games_after_caller(const screens::Context& ctx) {
 // still escape is a failed allocation or a fault, which ends the program as std::terminate does.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   // A hang-up or terminate signal gives up a wait for another node's lock.
-  records::set_lock_wait_stop(&door::hangup_signalled);
+  base::set_lock_wait_stop(&door::hangup_signalled);
   app::AppSwitches app_switches;
   door::OpenOutcome outcome = door::OpenDoor(argc, argv, &app_switches);
   const app::AppOptions& app_options = app_switches.options();

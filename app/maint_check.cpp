@@ -12,9 +12,9 @@
 #include "app/maint_compare.h"
 #include "app/maint_log.h"
 #include "app/maint_text.h"
+#include "base/file_io.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/journal.h"
 #include "records/name_key.h"
 #include "records/record_codec.h"
@@ -132,13 +132,13 @@ struct RecordsFileBytes {
 };
 
 std::optional<RecordsFileBytes> read_records_file(const fs::path& dir) {
-  const records::FileHandle file =
-      records::open_file(dir / kRecords, O_RDONLY, true, records::Links::Follow);
+  const base::FileHandle file =
+      base::open_file(dir / kRecords, O_RDONLY, true, base::Links::Follow);
   if (!file.is_open()) return std::nullopt;
   RecordsFileBytes got;
-  got.size = records::file_size(file);
+  got.size = base::file_size(file);
   got.bytes.resize(records::kRecordsFileSize);
-  got.bytes.resize(records::read_at(file, got.bytes.data(), got.bytes.size(), 0));
+  got.bytes.resize(base::read_at(file, got.bytes.data(), got.bytes.size(), 0));
   return got;
 }
 

@@ -1,5 +1,5 @@
 // The maintenance commands one by one, behind run_maintenance_command. Each returns its exit code
-// and may throw records::IoError, which the dispatcher reports.
+// and may throw base::IoError, which the dispatcher reports.
 #pragma once
 
 #include <array>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/maintenance.h"
+#include "base/file_io.h"
 #include "league/league_roster.h"
 #include "league/league_tables.h"
-#include "records/file_io.h"
 #include "records/record_codec.h"
 #include "records/standings.h"
 
@@ -55,7 +55,7 @@ enum class DirectoryMember { Named, LeftOut };
 std::string export_json(const ExportData& data, DirectoryMember directory = DirectoryMember::Named);
 
 // What the export holds, read from ctx.dir as of ctx.now (ctx's streams are not used). Throws
-// records::IoError, or records::LeagueConfigError for a league.cfg that cannot be used.
+// base::IoError, or records::LeagueConfigError for a league.cfg that cannot be used.
 ExportData gather_export(const MaintenanceContext& ctx);
 
 // The same as a web page (HTML5, UTF-8, names escaped): the month's standings, its daily

@@ -10,9 +10,9 @@
 #include "app/maint_commands.h"
 #include "app/maint_log.h"
 #include "app/maint_text.h"
+#include "base/file_io.h"
 #include "league/league_config.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/record_codec.h"
 #include "records/record_tables.h"
 #include "records/standings_capacity.h"
@@ -237,11 +237,11 @@ ExportData gather_export(const MaintenanceContext& ctx) {
         tally.add(record.Name, record.Score, record.PlayDate);
       });
     }
-    const records::FileHandle file =
-        records::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true, records::Links::Follow);
+    const base::FileHandle file =
+        base::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true, base::Links::Follow);
     std::array<uint8_t, records::kRecordsFileSize> bytes{};
-    if (file.is_open() && records::file_size(file) == bytes.size() &&
-        records::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size() &&
+    if (file.is_open() && base::file_size(file) == bytes.size() &&
+        base::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size() &&
         records::is_sound_records_file(bytes)) {
       data.all_time = records::decode_all_time_records(bytes.data());
     } else {

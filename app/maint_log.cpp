@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-records::FileHandle create_backup(const fs::path& dir, const std::string& name,
-                                  const std::string& stamp, mode_t mode, fs::path& chosen) {
+base::FileHandle create_backup(const fs::path& dir, const std::string& name,
+                               const std::string& stamp, mode_t mode, fs::path& chosen) {
   constexpr int kMaxTries = 100;
   for (int n = 1; n <= kMaxTries; ++n) {
     // A name made once a try, said plainly.
@@ -28,11 +28,11 @@ records::FileHandle create_backup(const fs::path& dir, const std::string& name,
     chosen = name + ".bak-" + stamp;
     if (n > 1) chosen += "-" + std::to_string(n);
     // Whatever is at a taken name (an older backup, or a link someone planted) is left alone.
-    records::FileHandle backup = records::create_new_file(dir / chosen, mode);
+    base::FileHandle backup = base::create_new_file(dir / chosen, mode);
     if (backup.is_open()) return backup;
   }
-  throw records::IoError((dir / (name + ".bak-" + stamp)).string(),
-                         "too many backups with this time stamp");
+  throw base::IoError((dir / (name + ".bak-" + stamp)).string(),
+                      "too many backups with this time stamp");
 }
 
 }  // namespace
@@ -46,28 +46,28 @@ std::string describe_record(uint64_t index, const uint8_t* bytes) {
 LockedPlayLog LockedPlayLog::open(const fs::path& dir, bool exclusive) {
   LockedPlayLog log;
   const fs::path path = dir / records::kPlayLogName;
-  log.file_ = records::open_file(path, exclusive ? O_RDWR : O_RDONLY, true, records::Links::Follow);
+  log.file_ = base::open_file(path, exclusive ? O_RDWR : O_RDONLY, true, base::Links::Follow);
   if (!log.exists()) return log;
   struct stat st {};
-  if (::fstat(log.file_.fd(), &st) < 0) records::throw_io_error(path.string(), errno);
-  if (!S_ISREG(st.st_mode)) throw records::IoError(path.string(), "not a regular file");
-  records::lock_whole_file(log.file_, exclusive);
+  if (::fstat(log.file_.fd(), &st) < 0) base::throw_io_error(path.string(), errno);
+  if (!S_ISREG(st.st_mode)) throw base::IoError(path.string(), "not a regular file");
+  base::lock_whole_file(log.file_, exclusive);
   // Measured under the lock: no writer can change the file until it is released.
-  log.size_ = records::file_size(log.file_);
+  log.size_ = base::file_size(log.file_);
   return log;
 }
 
 std::size_t LockedPlayLog::read_block(uint8_t* out, std::size_t size, uint64_t offset) const {
-  return records::read_at(file_, out, size, offset);
+  return base::read_at(file_, out, size, offset);
 }
 
 void LockedPlayLog::cut_tail() {
   const uint64_t whole = whole_records() * records::kPlayRecordSize;
   if (whole == size_) return;
   if (::ftruncate(file_.fd(), static_cast<off_t>(whole)) < 0) {
-    records::throw_io_error(file_.path(), errno);
+    base::throw_io_error(file_.path(), errno);
   }
-  if (::fsync(file_.fd()) < 0) records::throw_io_error(file_.path(), errno);
+  if (::fsync(file_.fd()) < 0) base::throw_io_error(file_.path(), errno);
   size_ = whole;
 }
 
@@ -76,33 +76,32 @@ fs::path LockedPlayLog::back_up(const fs::path& dir, const std::string& stamp) c
 }
 
 fs::path back_up_file(const fs::path& dir, const std::string& name, const std::string& stamp) {
-  const records::FileHandle source =
-      records::open_file(dir / name, O_RDONLY, true, records::Links::Follow);
+  const base::FileHandle source = base::open_file(dir / name, O_RDONLY, true, base::Links::Follow);
   if (!source.is_open()) return {};
   return back_up_file(source, dir, name, stamp);
 }
 
-fs::path back_up_file(const records::FileHandle& source, const fs::path& dir,
-                      const std::string& name, const std::string& stamp) {
+fs::path back_up_file(const base::FileHandle& source, const fs::path& dir, const std::string& name,
+                      const std::string& stamp) {
   struct stat st {};
-  if (::fstat(source.fd(), &st) < 0) records::throw_io_error(source.path(), errno);
-  if (!S_ISREG(st.st_mode)) throw records::IoError(source.path(), "not a regular file");
+  if (::fstat(source.fd(), &st) < 0) base::throw_io_error(source.path(), errno);
+  if (!S_ISREG(st.st_mode)) throw base::IoError(source.path(), "not a regular file");
 
   fs::path chosen;
-  const records::FileHandle backup = create_backup(dir, name, stamp, st.st_mode & 0777, chosen);
+  const base::FileHandle backup = create_backup(dir, name, stamp, st.st_mode & 0777, chosen);
   try {
     constexpr std::size_t kBlock = 64 * 1024;
     const auto buffer = std::make_unique<uint8_t[]>(kBlock);
     for (uint64_t offset = 0;; offset += kBlock) {
-      const std::size_t got = records::read_at(source, buffer.get(), kBlock, offset);
-      records::write_all_at(backup, std::span<const uint8_t>(buffer.get(), got), offset);
+      const std::size_t got = base::read_at(source, buffer.get(), kBlock, offset);
+      base::write_all_at(backup, std::span<const uint8_t>(buffer.get(), got), offset);
       if (got < kBlock) break;
     }
-    if (::fsync(backup.fd()) < 0) records::throw_io_error(backup.path(), errno);
-    records::sync_directory(dir.empty() ? fs::path(".") : dir);
+    if (::fsync(backup.fd()) < 0) base::throw_io_error(backup.path(), errno);
+    base::sync_directory(dir.empty() ? fs::path(".") : dir);
   } catch (...) {
     // A half-made copy would pass for a good backup later.
-    records::discard_file(backup.path());
+    base::discard_file(backup.path());
     throw;
   }
   return chosen;

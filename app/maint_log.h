@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
-#include "records/file_io.h"
 #include "records/record_checks.h"
 #include "records/record_codec.h"
 
@@ -64,7 +64,7 @@ class LockedPlayLog {
   void append_to_quarantine(const std::filesystem::path& dir,
                             const std::vector<uint64_t>& indexes) const;
 
-  records::FileHandle file_;
+  base::FileHandle file_;
   uint64_t size_ = 0;
 };
 
@@ -91,8 +91,7 @@ std::filesystem::path back_up_file(const std::filesystem::path& dir, const std::
                                    const std::string& stamp);
 // The same from a file already open. The play log is copied through the handle that holds its
 // lock: where only process locks exist, closing another descriptor of it would drop the lock.
-std::filesystem::path back_up_file(const records::FileHandle& source,
-                                   const std::filesystem::path& dir, const std::string& name,
-                                   const std::string& stamp);
+std::filesystem::path back_up_file(const base::FileHandle& source, const std::filesystem::path& dir,
+                                   const std::string& name, const std::string& stamp);
 
 }  // namespace app

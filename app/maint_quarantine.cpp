@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRecord = records::kPlayRecordSize;
 
-void flush(const records::FileHandle& file) {
-  if (::fsync(file.fd()) < 0) records::throw_io_error(file.path(), errno);
+void flush(const base::FileHandle& file) {
+  if (::fsync(file.fd()) < 0) base::throw_io_error(file.path(), errno);
 }
 
 }  // namespace
@@ -27,24 +27,24 @@ void LockedPlayLog::append_to_quarantine(const fs::path& dir,
                                          const std::vector<uint64_t>& indexes) const {
   const fs::path path = dir / kQuarantineName;
   // Made and its directory entry flushed first, so the file the records go to is on the disk.
-  records::create_durably(path);
-  const records::FileHandle bad = records::open_file(path, O_WRONLY | O_NOFOLLOW, false);
+  base::create_durably(path);
+  const base::FileHandle bad = base::open_file(path, O_WRONLY | O_NOFOLLOW, false);
   struct stat st {};
-  if (::fstat(bad.fd(), &st) < 0) records::throw_io_error(bad.path(), errno);
-  if (!S_ISREG(st.st_mode)) throw records::IoError(bad.path(), "not a regular file");
+  if (::fstat(bad.fd(), &st) < 0) base::throw_io_error(bad.path(), errno);
+  if (!S_ISREG(st.st_mode)) throw base::IoError(bad.path(), "not a regular file");
 
   // Appended at a record boundary, so the file stays whole records even after a write cut short
   // (whose partial record held nothing that is not still in the backup of the log).
-  const uint64_t start = records::file_size(bad) / kRecord * kRecord;
+  const uint64_t start = base::file_size(bad) / kRecord * kRecord;
   std::vector<uint8_t> bytes(indexes.size() * kRecord);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     if (read_block(bytes.data() + i * kRecord, kRecord, indexes[i] * kRecord) != kRecord) {
-      throw records::IoError(file_.path(), "shorter than it was a moment ago");
+      throw base::IoError(file_.path(), "shorter than it was a moment ago");
     }
   }
-  records::write_at_durably(bad, bytes, start);
+  base::write_at_durably(bad, bytes, start);
   if (::ftruncate(bad.fd(), static_cast<off_t>(start + bytes.size())) < 0) {
-    records::throw_io_error(bad.path(), errno);
+    base::throw_io_error(bad.path(), errno);
   }
   flush(bad);
 }
@@ -64,7 +64,7 @@ void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& 
   for (uint64_t index = indexes.front(); index < whole_records();) {
     const uint64_t count = std::min<uint64_t>(kBlockRecords, whole_records() - index);
     const std::size_t got = read_block(buffer.get(), count * kRecord, index * kRecord);
-    if (got != count * kRecord) throw records::IoError(file_.path(), "shorter than expected");
+    if (got != count * kRecord) throw base::IoError(file_.path(), "shorter than expected");
     std::size_t kept = 0;
     for (uint64_t i = 0; i < count; ++i, ++index) {
       if (next_bad < indexes.size() && indexes[next_bad] == index) {
@@ -75,11 +75,11 @@ void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& 
         std::copy_n(buffer.get() + i * kRecord, kRecord, buffer.get() + kept * kRecord);
       ++kept;
     }
-    records::write_at_durably(file_, std::span(buffer.get(), kept * kRecord), write_at);
+    base::write_at_durably(file_, std::span(buffer.get(), kept * kRecord), write_at);
     write_at += kept * kRecord;
   }
   if (::ftruncate(file_.fd(), static_cast<off_t>(write_at)) < 0) {
-    records::throw_io_error(file_.path(), errno);
+    base::throw_io_error(file_.path(), errno);
   }
   flush(file_);
   size_ = write_at;

@@ -8,9 +8,9 @@
 
 #include "app/maint_commands.h"
 #include "app/maint_log.h"
+#include "base/file_io.h"
 #include "league/league_config.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/standings_capacity.h"
 #include "screens/pages/bulletin.h"
 #include "screens/pages/league_bulletin.h"
@@ -91,8 +91,8 @@ int write_bulletin_command(const MaintenanceContext& ctx, bool html) {
   const std::string page =
       bulletin_html(screens::bulletin_plain(standings, count, ctx.now.month, ctx.now.year),
                     ctx.now.month, ctx.now.year);
-  records::replace_file(ctx.dir / kHtmlName,
-                        std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+  base::replace_file(ctx.dir / kHtmlName,
+                     std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
   ctx.out << "Wrote " << screens::kBulletinAnsiName << ", " << screens::kBulletinPlainName
           << " and " << kHtmlName << " for " << month << ".\n";
   league_line();

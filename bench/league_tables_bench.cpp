@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "app/maint_commands.h"
+#include "base/file_io.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_main.h"
 #include "league/league_config.h"
 #include "league/league_log.h"
 #include "league/league_months.h"
 #include "league/league_tables.h"
-#include "records/file_io.h"
 #include "screens/pages/league_bulletin.h"
 #include "tests/support/files/temp_dir.h"
 
@@ -215,13 +215,13 @@ void BM_MonthRecordsRead(benchmark::State& state) {
   const History& log = history(static_cast<int>(state.range(0)));
   std::vector<uint8_t> block(4096 * records::kLeagueRecordSize);
   for (auto _ : state) {
-    const records::FileHandle file =
-        records::open_file(log.dir() / records::kLeagueLogName, O_RDONLY, false);
-    records::lock_whole_file(file, false);
+    const base::FileHandle file =
+        base::open_file(log.dir() / records::kLeagueLogName, O_RDONLY, false);
+    base::lock_whole_file(file, false);
     for (uint64_t at = log.shown_first(); at < log.shown_end(); at += block.size()) {
       const std::size_t wanted =
           static_cast<std::size_t>(std::min<uint64_t>(block.size(), log.shown_end() - at));
-      benchmark::DoNotOptimize(records::read_at(file, block.data(), wanted, at));
+      benchmark::DoNotOptimize(base::read_at(file, block.data(), wanted, at));
     }
   }
   report_history(state, log);

@@ -26,11 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_io.h"
 #include "bench/alloc_counter.h"
 #include "bench/log_generator.h"
 #include "bench/summary.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/play_log.h"
 #include "records/played_check.h"
 #include "tests/support/records/reference_tracker.h"
@@ -560,7 +560,7 @@ void register_all(const Options& options) {
   benchmark::RegisterBenchmark("replace_records_file/tmpfs", [](benchmark::State& state) {
     ScratchDir dir("rewrite");
     const std::vector<uint8_t> bytes(records::kRecordsFileSize, 7);
-    for (auto _ : state) records::replace_file(dir.path() / records::kRecordsName, bytes);
+    for (auto _ : state) base::replace_file(dir.path() / records::kRecordsName, bytes);
     state.SetLabel(dir.on_tmpfs() ? "tmpfs" : "not tmpfs");
   })->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("replace_records_file/disk", [](benchmark::State& state) {
@@ -568,7 +568,7 @@ void register_all(const Options& options) {
         std::filesystem::temp_directory_path() / ("pinvale-bench-disk-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::vector<uint8_t> bytes(records::kRecordsFileSize, 7);
-    for (auto _ : state) records::replace_file(dir / records::kRecordsName, bytes);
+    for (auto _ : state) base::replace_file(dir / records::kRecordsName, bytes);
     std::filesystem::remove_all(dir);
   })->Unit(benchmark::kMicrosecond);
 }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "engine/daily_seed.h"
 #include "league/ftn_address.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/site_value.h"
 
 namespace records {
@@ -250,8 +250,8 @@ LeagueConfigResult read_league_config(const std::filesystem::path& data_dir) {
   std::optional<std::string> text;
   try {
     // One byte past the bound is read, so a bigger file shows as bigger.
-    text = read_whole_file(file, kMaxConfigBytes + 1, Links::Follow);
-  } catch (const IoError& e) {
+    text = base::read_whole_file(file, kMaxConfigBytes + 1, base::Links::Follow);
+  } catch (const base::IoError& e) {
     return failed(std::string(kLeagueConfigName) + ": cannot be read: " + e.what());
   }
   if (!text) return LeagueConfigResult{};

@@ -51,17 +51,17 @@ std::string boards_text(const std::vector<int>& boards) {
 Arrival read_arrival(const fs::path& path) {
   Arrival arrival{path, path.filename().string(), {}, 0, ""};
   try {
-    const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
+    const base::FileHandle file = base::open_file(path, O_RDONLY | O_NOFOLLOW, false);
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) throw_io_error(path.string(), errno);
+    if (::fstat(file.fd(), &st) != 0) base::throw_io_error(path.string(), errno);
     arrival.modified = st.st_mtime;
     if (static_cast<uint64_t>(st.st_size) > kMaxPacketSize) {
       arrival.unreadable = "larger than a packet can be (" + std::to_string(st.st_size) + " bytes)";
       return arrival;
     }
     arrival.bytes.resize(static_cast<std::size_t>(st.st_size));
-    arrival.bytes.resize(read_at(file, arrival.bytes.data(), arrival.bytes.size(), 0));
-  } catch (const IoError& e) {
+    arrival.bytes.resize(base::read_at(file, arrival.bytes.data(), arrival.bytes.size(), 0));
+  } catch (const base::IoError& e) {
     arrival.unreadable = e.what();
   }
   return arrival;
@@ -80,7 +80,7 @@ std::vector<Listed> list_arrivals(const fs::path& inbound) {
   std::error_code error;
   fs::directory_iterator it(inbound, error);
   if (error) {
-    throw IoError(inbound.string(), "cannot read the Inbound directory: " + error.message());
+    throw base::IoError(inbound.string(), "cannot read the Inbound directory: " + error.message());
   }
   std::vector<Listed> listed;
   for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -100,9 +100,9 @@ std::vector<Listed> list_arrivals(const fs::path& inbound) {
 std::vector<uint8_t> read_header(const fs::path& path) {
   std::vector<uint8_t> header(kPacketHeaderSize);
   try {
-    const FileHandle file = open_file(path, O_RDONLY | O_NOFOLLOW, false);
-    header.resize(read_at(file, header.data(), header.size(), 0));
-  } catch (const IoError&) {
+    const base::FileHandle file = base::open_file(path, O_RDONLY | O_NOFOLLOW, false);
+    header.resize(base::read_at(file, header.data(), header.size(), 0));
+  } catch (const base::IoError&) {
     header.clear();  // reported when the file's turn comes
   }
   return header;
@@ -132,12 +132,13 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
                                  engine::CalendarDate latest, uint64_t prefix,
                                  std::optional<uint64_t> prefix_digest) {
   PlayLogGames read;
-  const FileHandle log = open_file(data_dir / kPlayLogName, O_RDONLY, true, Links::Follow);
+  const base::FileHandle log =
+      base::open_file(data_dir / kPlayLogName, O_RDONLY, true, base::Links::Follow);
   if (!log.is_open()) {
     read.prefix_matches = prefix == 0;
     return read;
   }
-  lock_whole_file(log, false);
+  base::lock_whole_file(log, false);
   uint64_t at = 0;
   if (prefix == 0) read.prefix_matches = true;
   scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t whole) {
@@ -183,7 +184,7 @@ class Exchange {
     state_.league_log_records = log.records();
     flush_file_system(dir_);  // the queued copies, before the state and removals rely on them
     write_league_state(dir_, state_);
-    for (const fs::path& done : done_) remove_file(done);
+    for (const fs::path& done : done_) base::remove_file(done);
     deliver();
     refresh_months();
     report_.lines.push_back("done: " + plural(applied_, "packet", "packets") + " applied, " +
@@ -202,7 +203,7 @@ class Exchange {
   void refresh_months() {
     try {
       refresh_league_months(dir_, *log_);
-    } catch (const IoError& error) {
+    } catch (const base::IoError& error) {
       say(std::string("could not write ") + kLeagueMonthsName + ": " + error.what() +
           "; the league pages read the league log instead");
     }
@@ -221,8 +222,8 @@ class Exchange {
     std::error_code error;
     fs::create_directories(config_.inbound, error);
     if (error) {
-      throw IoError(config_.inbound.string(),
-                    "cannot make the Inbound directory: " + error.message());
+      throw base::IoError(config_.inbound.string(),
+                          "cannot make the Inbound directory: " + error.message());
     }
     first_date_ = league_first_day(config_);
     key_.emplace(read_board_key(dir_));
@@ -325,7 +326,7 @@ class Exchange {
       line += "missing";
     } else {
       const fs::path kept(path.string() + ".bad");
-      rename_file(path, kept);
+      base::rename_file(path, kept);
       line += "damaged (" + damage + "; kept as " + kept.filename().string() + ")";
     }
     say(line);
@@ -358,20 +359,20 @@ class Exchange {
   // temporaries of runs killed before their rename are removed (every writer there holds the
   // league log's lock, so none of them is at work now).
   void check_own_folders() {
-    remove_stale_temporaries_in(dir_, [](std::string_view name) {
+    base::remove_stale_temporaries_in(dir_, [](std::string_view name) {
       return name == kLeagueStateName || name == kRosterName || name == kLeagueMonthsName;
     });
     std::vector<fs::path> folders = {kLeagueSpoolDir, kLeagueRefusedDir};
     for (const char* parent : {kLeagueQueueDir, kLeagueSentDir}) {
       folders.emplace_back(parent);
-      if (!own_directory_exists(dir_, parent)) continue;
+      if (!base::own_directory_exists(dir_, parent)) continue;
       for (const RosterEntry& board : roster_.boards) {
         folders.push_back(fs::path(parent) / link_folder(board.number));
       }
     }
     for (const fs::path& folder : folders) {
-      if (own_directory_exists(dir_, folder)) {
-        remove_stale_temporaries_in(dir_ / folder, is_packet_name);
+      if (base::own_directory_exists(dir_, folder)) {
+        base::remove_stale_temporaries_in(dir_ / folder, is_packet_name);
       }
     }
   }
@@ -380,7 +381,8 @@ class Exchange {
   // the file system before anything that depends on the copies (the state, the removal of the
   // inbound packet) costs far less than a flush per copy.
   void queue_for(int board, const std::string& name, std::span<const uint8_t> bytes) {
-    const fs::path dir = make_own_directory(dir_, fs::path(kLeagueQueueDir) / link_folder(board));
+    const fs::path dir =
+        base::make_own_directory(dir_, fs::path(kLeagueQueueDir) / link_folder(board));
     write_whole_unflushed(dir / name, bytes);
   }
 
@@ -452,7 +454,8 @@ class Exchange {
   }
 
   void refuse(const Arrival& arrival, const std::string& why) {
-    const fs::path where = move_aside(arrival.path, make_own_directory(dir_, kLeagueRefusedDir));
+    const fs::path where =
+        move_aside(arrival.path, base::make_own_directory(dir_, kLeagueRefusedDir));
     say("refused " + arrival.name + ": " + why + "; moved to " + kLeagueRefusedDir + "/" +
         where.filename().string());
     ++refused_;
@@ -552,13 +555,13 @@ class Exchange {
   // would number the next packet as that one, which the other boards would take for the one
   // they have.
   void note_last_packet(const std::string& name) {
-    const fs::path spool = make_own_directory(dir_, kLeagueSpoolDir);
-    create_durably(spool / (name + std::string(kLastPacketMark)));
+    const fs::path spool = base::make_own_directory(dir_, kLeagueSpoolDir);
+    base::create_durably(spool / (name + std::string(kLastPacketMark)));
     std::error_code error;
     for (fs::directory_iterator it(spool, error), end; !error && it != end; it.increment(error)) {
       const std::string file = it->path().filename().string();
       if (file.ends_with(kLastPacketMark) && file != name + std::string(kLastPacketMark)) {
-        remove_file(it->path());
+        base::remove_file(it->path());
       }
     }
   }
@@ -636,12 +639,13 @@ class Exchange {
     packet.log_records = end;
     packet.games = std::move(games);
     if (send_roster) {
-      packet.roster = read_start(open_file(dir_ / kRosterName, O_RDONLY, false), kMaxRosterSize);
+      packet.roster =
+          base::read_start(base::open_file(dir_ / kRosterName, O_RDONLY, false), kMaxRosterSize);
       state_.roster_serial_sent = roster_.serial;
     }
     const std::vector<uint8_t> bytes = encode_packet(packet, *key_);
     const std::string name = packet_file_name(packet.league, packet.board, packet.sequence);
-    replace_file(make_own_directory(dir_, kLeagueSpoolDir) / name, bytes);
+    base::replace_file(base::make_own_directory(dir_, kLeagueSpoolDir) / name, bytes);
     note_last_packet(name);
     enter_own_packet(packet, name, bytes);
     done_.push_back(spool_dir() / name);
@@ -664,7 +668,7 @@ class Exchange {
       const fs::path sent =
           config_.bso_outbound.empty()
               ? fs::path()
-              : make_own_directory(dir_, fs::path(kLeagueSentDir) / link_folder(link));
+              : base::make_own_directory(dir_, fs::path(kLeagueSentDir) / link_folder(link));
       std::vector<std::string> lines = deliver_queue(queue_dir(link), sent, link, address,
                                                      config_.outbound, config_.bso_outbound);
       for (std::string& line : lines) say(std::move(line));

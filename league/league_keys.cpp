@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -63,27 +63,28 @@ std::string_view value_of(std::string_view text, std::string_view keyword) {
 
 // A small file read whole, refused past kMaxKeyFile; empty optional when it is missing.
 std::optional<std::string> read_small_file(const fs::path& path, struct stat* st_out = nullptr) {
-  const FileHandle file = open_file(path, O_RDONLY, true);
+  const base::FileHandle file = base::open_file(path, O_RDONLY, true);
   if (!file.is_open()) return std::nullopt;
   struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) throw_io_error(path.string(), errno);
+  if (::fstat(file.fd(), &st) != 0) base::throw_io_error(path.string(), errno);
   if (st_out != nullptr) *st_out = st;
   if (st.st_size > static_cast<off_t>(kMaxKeyFile)) {
     throw KeyError(path.string() + ": too large to be a key file");
   }
-  return read_start(file, kMaxKeyFile);
+  return base::read_start(file, kMaxKeyFile);
 }
 
 void write_new_file(const fs::path& path, std::string_view text, mode_t mode) {
-  const FileHandle file = create_new_file(path, mode);
+  const base::FileHandle file = base::create_new_file(path, mode);
   if (!file.is_open()) {
     throw KeyError(path.string() + " exists already; it is left as it is (remove it first to " +
                    "make a new one)");
   }
   // The umask may only narrow the mode; a key file is made exactly as private as asked.
-  if (::fchmod(file.fd(), mode) != 0) throw_io_error(path.string(), errno);
-  write_at_durably(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
-  sync_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+  if (::fchmod(file.fd(), mode) != 0) base::throw_io_error(path.string(), errno);
+  base::write_at_durably(file,
+                         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+  base::sync_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path());
 }
 
 // Wipes a text that held a secret key when it goes, on every way out.

@@ -27,18 +27,18 @@ constexpr std::size_t kBlockRecords = 4096;
 
 // Where the whole packets end in a file of size bytes: after the last record when it closes its
 // packet, else before the first record of that last packet (a write cut short).
-uint64_t whole_packets_end(const FileHandle& file) {
-  const uint64_t records = file_size(file) / kLeagueRecordSize;
+uint64_t whole_packets_end(const base::FileHandle& file) {
+  const uint64_t records = base::file_size(file) / kLeagueRecordSize;
   if (records == 0) return 0;
   uint8_t bytes[kLeagueRecordSize];
-  read_at(file, bytes, kLeagueRecordSize, (records - 1) * kLeagueRecordSize);
+  base::read_at(file, bytes, kLeagueRecordSize, (records - 1) * kLeagueRecordSize);
   const LeagueRecord last = decode_league_record(bytes);
   if (last.index + 1 == last.count) return records * kLeagueRecordSize;
   // The packet's first record sits index records back; anything inconsistent there (a damaged
   // record) drops only the last record.
   if (last.index < records) {
     const uint64_t first = records - 1 - last.index;
-    read_at(file, bytes, kLeagueRecordSize, first * kLeagueRecordSize);
+    base::read_at(file, bytes, kLeagueRecordSize, first * kLeagueRecordSize);
     const LeagueRecord head = decode_league_record(bytes);
     if (head.index == 0 && head.game.board == last.game.board && head.sequence == last.sequence) {
       return first * kLeagueRecordSize;
@@ -48,13 +48,13 @@ uint64_t whole_packets_end(const FileHandle& file) {
 }
 
 template <class OnRecord>
-void scan_range(const FileHandle& file, uint64_t first_byte, uint64_t end_byte,
+void scan_range(const base::FileHandle& file, uint64_t first_byte, uint64_t end_byte,
                 OnRecord&& on_record) {
   std::vector<uint8_t> block(kBlockRecords * kLeagueRecordSize);
   for (uint64_t offset = first_byte; offset < end_byte; offset += block.size()) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<uint64_t>(block.size(), end_byte - offset));
-    const std::size_t got = read_at(file, block.data(), wanted, offset);
+    const std::size_t got = base::read_at(file, block.data(), wanted, offset);
     for (std::size_t at = 0; at + kLeagueRecordSize <= got; at += kLeagueRecordSize) {
       on_record(block.data() + at);
     }
@@ -62,15 +62,15 @@ void scan_range(const FileHandle& file, uint64_t first_byte, uint64_t end_byte,
   }
 }
 
-std::array<uint8_t, kLeagueRecordSize> record_at(const FileHandle& file, uint64_t index) {
+std::array<uint8_t, kLeagueRecordSize> record_at(const base::FileHandle& file, uint64_t index) {
   std::array<uint8_t, kLeagueRecordSize> bytes{};
-  if (read_at(file, bytes.data(), bytes.size(), index * kLeagueRecordSize) != bytes.size()) {
-    throw_io_error(file.path(), EIO);
+  if (base::read_at(file, bytes.data(), bytes.size(), index * kLeagueRecordSize) != bytes.size()) {
+    base::throw_io_error(file.path(), EIO);
   }
   return bytes;
 }
 
-LeagueLogMark mark_of(const FileHandle& file, uint64_t end) {
+LeagueLogMark mark_of(const base::FileHandle& file, uint64_t end) {
   LeagueLogMark mark;
   mark.end = end;
   if (end >= kLeagueRecordSize) {
@@ -118,12 +118,12 @@ void scan_league_log(const fs::path& data_dir,
 void scan_league_log_if(const fs::path& data_dir,
                         const std::function<bool(const LeagueLogMark&)>& wants_games,
                         const std::function<void(const LeagueGame&)>& on_game) {
-  const FileHandle file = open_file(data_dir / kLeagueLogName, O_RDONLY, true);
+  const base::FileHandle file = base::open_file(data_dir / kLeagueLogName, O_RDONLY, true);
   if (!file.is_open()) {
     wants_games(LeagueLogMark{});
     return;
   }
-  lock_whole_file(file, false);
+  base::lock_whole_file(file, false);
   const uint64_t end = whole_packets_end(file);
   if (!wants_games(mark_of(file, end))) return;
   scan_range(file, 0, end,
@@ -137,13 +137,13 @@ std::vector<LeagueGame> read_league_log(const fs::path& data_dir) {
 }
 
 LeagueLogWriter::LeagueLogWriter(const fs::path& data_dir)
-    : file_(open_file(data_dir / kLeagueLogName, O_RDWR | O_CREAT, false)) {
-  lock_whole_file(file_, true);
+    : file_(base::open_file(data_dir / kLeagueLogName, O_RDWR | O_CREAT, false)) {
+  base::lock_whole_file(file_, true);
   end_ = whole_packets_end(file_);
   // What lies past the whole packets is a write cut short; it goes now, so that what the next
   // append leaves behind it can never be taken for part of a packet.
-  if (file_size(file_) > end_ && ::ftruncate(file_.fd(), static_cast<off_t>(end_)) != 0) {
-    throw_io_error(file_.path(), errno);
+  if (base::file_size(file_) > end_ && ::ftruncate(file_.fd(), static_cast<off_t>(end_)) != 0) {
+    base::throw_io_error(file_.path(), errno);
   }
 }
 
@@ -196,7 +196,7 @@ void LeagueLogWriter::stage_packet(int board, uint32_t sequence,
 
 void LeagueLogWriter::commit() {
   if (staged_.empty()) return;
-  write_at_durably(file_, staged_, end_);
+  base::write_at_durably(file_, staged_, end_);
   end_ += staged_.size();
   staged_.clear();
 }

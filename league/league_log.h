@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
-#include "records/file_io.h"
 
 namespace records {
 
@@ -108,7 +108,7 @@ class LeagueLogWriter {
   template <class OnRecord>
   void scan_from(uint64_t first, OnRecord&& on_record) const;
 
-  FileHandle file_;
+  base::FileHandle file_;
   uint64_t end_ = 0;  // bytes of whole packets
   std::vector<uint8_t> staged_;
 };

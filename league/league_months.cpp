@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
 #include "records/byte_order.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -195,11 +195,11 @@ struct Entry {
 class MonthsFile {
  public:
   explicit MonthsFile(const fs::path& data_dir)
-      : file_(open_file(data_dir / kLeagueMonthsName, O_RDONLY, true)) {
+      : file_(base::open_file(data_dir / kLeagueMonthsName, O_RDONLY, true)) {
     if (!file_.is_open()) return;
-    size_ = file_size(file_);
+    size_ = base::file_size(file_);
     std::vector<uint8_t> head(kHeaderSize);
-    if (size_ < kHeaderSize || read_at(file_, head.data(), head.size(), 0) != head.size() ||
+    if (size_ < kHeaderSize || base::read_at(file_, head.data(), head.size(), 0) != head.size() ||
         std::memcmp(head.data(), kMagic.data(), kMagic.size()) != 0) {
       return;
     }
@@ -214,7 +214,7 @@ class MonthsFile {
                 mark_.last.begin());
     head.resize(kHeaderSize + months * kEntrySize + 8);
     const std::size_t rest = head.size() - kHeaderSize;
-    if (read_at(file_, head.data() + kHeaderSize, rest, kHeaderSize) != rest) return;
+    if (base::read_at(file_, head.data() + kHeaderSize, rest, kHeaderSize) != rest) return;
     Reader index(std::span<const uint8_t>(head).subspan(kHeaderSize));
     for (uint32_t m = 0; m < months; ++m) {
       Entry entry;
@@ -237,7 +237,7 @@ class MonthsFile {
   // One month's tables; none when its bytes are not those the index vouches for.
   std::optional<LeagueTables> read(const Entry& entry) const {
     std::vector<uint8_t> bytes(entry.size);
-    if (read_at(file_, bytes.data(), bytes.size(), entry.at) != bytes.size() ||
+    if (base::read_at(file_, bytes.data(), bytes.size(), entry.at) != bytes.size() ||
         checksum(bytes) != entry.sum) {
       return std::nullopt;
     }
@@ -245,7 +245,7 @@ class MonthsFile {
   }
 
  private:
-  FileHandle file_;
+  base::FileHandle file_;
   uint64_t size_ = 0;
   LeagueLogMark mark_;
   std::vector<Entry> entries_;
@@ -312,7 +312,7 @@ void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log)
     });
     for (auto& [month, tally] : tallies) months[month] = tally.finish();
   }
-  replace_file(data_dir / kLeagueMonthsName, file_bytes(mark, months));
+  base::replace_file(data_dir / kLeagueMonthsName, file_bytes(mark, months));
 }
 
 std::optional<LeagueTables> stored_league_month(const fs::path& data_dir, const LeagueLogMark& mark,

@@ -8,9 +8,9 @@
 #include <charconv>
 #include <map>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -257,24 +257,24 @@ RosterParse load_roster(const fs::path& data_dir) {
     return {std::nullopt, std::string("no coordinator key recorded (") + kCoordinatorKeyName +
                               "): record it with --league-coordinator-key"};
   }
-  const FileHandle file = open_file(data_dir / kRosterName, O_RDONLY, true);
+  const base::FileHandle file = base::open_file(data_dir / kRosterName, O_RDONLY, true);
   if (!file.is_open()) return {std::nullopt, std::string("no roster (") + kRosterName + ") yet"};
-  const uint64_t size = file_size(file);
+  const uint64_t size = base::file_size(file);
   if (size > kMaxRosterSize) return {std::nullopt, std::string(kRosterName) + ": too large"};
-  return verify_roster_text(read_start(file, static_cast<std::size_t>(size)), *coordinator);
+  return verify_roster_text(base::read_start(file, static_cast<std::size_t>(size)), *coordinator);
 }
 
 std::vector<RosterEntry> read_roster(const fs::path& data_dir) {
   try {
     RosterParse parse = load_roster(data_dir);
     if (parse.roster) return std::move(parse.roster->boards);
-  } catch (const IoError&) {
+  } catch (const base::IoError&) {
   }
   return {};
 }
 
 void install_roster(const fs::path& data_dir, std::string_view text) {
-  replace_file(data_dir / kRosterName, text);
+  base::replace_file(data_dir / kRosterName, text);
 }
 
 }  // namespace records

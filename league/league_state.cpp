@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "base/file_io.h"
 #include "base/little_endian.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -84,20 +84,20 @@ std::optional<LeagueState> decode_league_state(std::string_view bytes) {
 
 LeagueStateRead read_league_state(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / kLeagueStateName;
-  const FileHandle file = open_file(path, O_RDONLY, true);
+  const base::FileHandle file = base::open_file(path, O_RDONLY, true);
   if (!file.is_open()) return {};
-  const uint64_t size = file_size(file);
+  const uint64_t size = base::file_size(file);
   if (size > kHeaderSize + kMaxBoards * kEntrySize) {
     return {std::nullopt, "too large to be the league state"};
   }
   std::optional<LeagueState> state =
-      decode_league_state(read_start(file, static_cast<std::size_t>(size)));
+      decode_league_state(base::read_start(file, static_cast<std::size_t>(size)));
   if (!state) return {std::nullopt, "not a league state of a version this program reads"};
   return {state, ""};
 }
 
 void write_league_state(const std::filesystem::path& data_dir, const LeagueState& state) {
-  replace_file(data_dir / kLeagueStateName, encode_league_state(state));
+  base::replace_file(data_dir / kLeagueStateName, encode_league_state(state));
 }
 
 }  // namespace records

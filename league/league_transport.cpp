@@ -12,11 +12,11 @@
 #include <limits>
 #include <vector>
 
+#include "base/file_io.h"
 #include "league/ftn_address.h"
 #include "league/league_packet.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -39,10 +39,10 @@ std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
 bool remove_if_owner_is_gone(const fs::path& path) {
   char text[32] = {};
   try {
-    const FileHandle flag = open_file(path, O_RDONLY, true);
+    const base::FileHandle flag = base::open_file(path, O_RDONLY, true);
     if (!flag.is_open()) return true;
-    read_at(flag, reinterpret_cast<uint8_t*>(text), sizeof text - 1, 0);
-  } catch (const IoError&) {
+    base::read_at(flag, reinterpret_cast<uint8_t*>(text), sizeof text - 1, 0);
+  } catch (const base::IoError&) {
     return false;  // a link or something else: not a flag this program may touch
   }
   const char* digits = text + std::strspn(text, " \t");
@@ -53,7 +53,7 @@ bool remove_if_owner_is_gone(const fs::path& path) {
     return false;
   }
   if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-  remove_file(path);
+  base::remove_file(path);
   return true;
 }
 
@@ -69,37 +69,37 @@ class BusyFlag {
   // name no owner, and one left by a run killed while making it would hold the link for ever.
   // A file system without hard links gets the flag made in place, then written.
   explicit BusyFlag(fs::path path) : path_(std::move(path)) {
-    remove_stale_temporaries_in(path_.parent_path(),
-                                [&](std::string_view name) { return name == path_.filename(); });
-    FileHandle made = create_temporary_beside(path_, 0644);
+    base::remove_stale_temporaries_in(
+        path_.parent_path(), [&](std::string_view name) { return name == path_.filename(); });
+    base::FileHandle made = base::create_temporary_beside(path_, 0644);
     try {
       write_pid(made);
       for (int attempt = 0; attempt < 2 && !held_; ++attempt) {
-        const NewName linked = link_new_name(made.path(), path_);
-        if (linked == NewName::NoLinks) {
-          FileHandle in_place = create_new_file(path_, 0644);
+        const base::NewName linked = base::link_new_name(made.path(), path_);
+        if (linked == base::NewName::NoLinks) {
+          base::FileHandle in_place = base::create_new_file(path_, 0644);
           if (in_place.is_open()) {
             write_pid(in_place);
             held_ = true;
             break;
           }
         }
-        held_ = linked == NewName::Made;
+        held_ = linked == base::NewName::Made;
         if (!held_ && !remove_if_owner_is_gone(path_)) break;
       }
     } catch (...) {
-      remove_file(made.path());
+      base::remove_file(made.path());
       throw;
     }
-    remove_file(made.path());
+    base::remove_file(made.path());
   }
   ~BusyFlag() {
     struct stat st {};
     if (held_ && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == made_.first &&
         st.st_ino == made_.second) {
       try {
-        remove_file(path_);
-      } catch (const IoError&) {
+        base::remove_file(path_);
+      } catch (const base::IoError&) {
         // Left for the next run, which takes over a flag whose owner is gone.
       }
     }
@@ -110,11 +110,12 @@ class BusyFlag {
 
  private:
   // Writes this process's id into the flag and notes which file the flag is.
-  void write_pid(const FileHandle& file) {
+  void write_pid(const base::FileHandle& file) {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()), 0);
+    base::write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(pid.data()), pid.size()),
+                       0);
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) throw_io_error(path_.string(), errno);
+    if (::fstat(file.fd(), &st) != 0) base::throw_io_error(path_.string(), errno);
     made_ = {st.st_dev, st.st_ino};
   }
 
@@ -126,15 +127,15 @@ class BusyFlag {
 }  // namespace
 
 void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes) {
-  FileHandle file = create_temporary_beside(path, 0644);
+  base::FileHandle file = base::create_temporary_beside(path, 0644);
   const std::string& temporary = file.path();
   try {
-    write_all_at(file, bytes, 0);
-    rename_file(temporary, path);
+    base::write_all_at(file, bytes, 0);
+    base::rename_file(temporary, path);
   } catch (...) {
     try {
-      remove_file(temporary);
-    } catch (const IoError&) {
+      base::remove_file(temporary);
+    } catch (const base::IoError&) {
       // Left for the next run's sweep of temporaries.
     }
     throw;
@@ -142,8 +143,9 @@ void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes)
 }
 
 void flush_file_system(const fs::path& path) {
-  const FileHandle dir = open_file(path, O_RDONLY | O_DIRECTORY, false, Links::Follow);
-  if (::syncfs(dir.fd()) != 0) throw_io_error(path.string(), errno);
+  const base::FileHandle dir =
+      base::open_file(path, O_RDONLY | O_DIRECTORY, false, base::Links::Follow);
+  if (::syncfs(dir.fd()) != 0) base::throw_io_error(path.string(), errno);
 }
 
 fs::path move_aside(const fs::path& file, const fs::path& dir) {
@@ -153,20 +155,20 @@ fs::path move_aside(const fs::path& file, const fs::path& dir) {
   for (int n = 1; fs::symlink_status(target, error).type() != fs::file_type::not_found; ++n) {
     target = dir / (name + "." + std::to_string(n));
   }
-  if (rename_on_one_file_system(file, target)) return target;
+  if (base::rename_on_one_file_system(file, target)) return target;
   // Another file system: copied whole under a temporary name, then the original removed.
-  const FileHandle in = open_file(file, O_RDONLY | O_NOFOLLOW, false);
-  FileHandle out = create_temporary_beside(target, 0644);
+  const base::FileHandle in = base::open_file(file, O_RDONLY | O_NOFOLLOW, false);
+  base::FileHandle out = base::create_temporary_beside(target, 0644);
   std::vector<uint8_t> block(1 << 16);
   for (uint64_t at = 0;;) {
-    const std::size_t got = read_at(in, block.data(), block.size(), at);
+    const std::size_t got = base::read_at(in, block.data(), block.size(), at);
     if (got == 0) break;
-    write_all_at(out, std::span(block.data(), got), at);
+    base::write_all_at(out, std::span(block.data(), got), at);
     at += got;
   }
-  if (::fsync(out.fd()) != 0) throw_io_error(target.string(), errno);
-  rename_file(out.path(), target);
-  remove_file(file);
+  if (::fsync(out.fd()) != 0) base::throw_io_error(target.string(), errno);
+  base::rename_file(out.path(), target);
+  base::remove_file(file);
   return target;
 }
 
@@ -193,11 +195,11 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   const std::string board = "board " + std::to_string(link) + " (" + address + ")";
   if (!outbound.empty()) {
     fs::create_directories(outbound);
-    const fs::path box = make_own_directory(outbound, filebox_name(*parsed));
-    remove_stale_temporaries_in(box, is_packet_name);
+    const fs::path box = base::make_own_directory(outbound, filebox_name(*parsed));
+    base::remove_stale_temporaries_in(box, is_packet_name);
     for (const fs::path& packet : packets) {
-      const std::string bytes =
-          read_start(open_file(packet, O_RDONLY, false), std::numeric_limits<std::size_t>::max());
+      const std::string bytes = base::read_start(base::open_file(packet, O_RDONLY, false),
+                                                 std::numeric_limits<std::size_t>::max());
       write_whole_unflushed(
           box / packet.filename(),
           std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -210,7 +212,8 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
     const fs::path stem = bso_outbound / bso_stem(*parsed);
     fs::create_directories(bso_outbound);
     if (stem.parent_path() != bso_outbound) {
-      make_own_directory(bso_outbound, stem.parent_path().filename());  // a point's NNNNFFFF.pnt
+      base::make_own_directory(bso_outbound,
+                               stem.parent_path().filename());  // a point's NNNNFFFF.pnt
     }
     const BusyFlag busy(fs::path(stem.string() + ".bsy"));
     if (!busy.held()) {
@@ -219,22 +222,22 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
       return lines;  // left queued, file boxes included: a second copy there is harmless
     }
     const fs::path flo_path(stem.string() + ".flo");
-    const FileHandle flo = open_file(flo_path, O_WRONLY | O_CREAT, false);
+    const base::FileHandle flo = base::open_file(flo_path, O_WRONLY | O_CREAT, false);
     for (const fs::path& packet : packets) {
       // Listed before it is moved there: should the move not happen, the mailer skips a name
       // with no file, and the packet is still queued for the next run.
       const fs::path sent = fs::absolute(sent_dir / packet.filename());
       const std::string line = "^" + sent.string() + "\n";
-      write_all_at(flo, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
-                   file_size(flo));
-      if (::fsync(flo.fd()) != 0) throw_io_error(flo_path.string(), errno);
-      rename_file(packet, sent);
+      base::write_all_at(flo, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
+                         base::file_size(flo));
+      if (::fsync(flo.fd()) != 0) base::throw_io_error(flo_path.string(), errno);
+      base::rename_file(packet, sent);
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": listed in " +
                       flo_path.string());
     }
     return lines;
   }
-  for (const fs::path& packet : packets) remove_file(packet);
+  for (const fs::path& packet : packets) base::remove_file(packet);
   return lines;
 }
 

@@ -25,21 +25,21 @@ std::filesystem::path records_path(const TDailyTracker& tracker) {
 bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) {
   out = TAllTimeRecords{};
   try {
-    const FileHandle file = open_file(path, O_RDONLY, true, Links::Follow);
-    if (!file.is_open() || file_size(file) != kRecordsFileSize) return false;
+    const base::FileHandle file = base::open_file(path, O_RDONLY, true, base::Links::Follow);
+    if (!file.is_open() || base::file_size(file) != kRecordsFileSize) return false;
     std::array<uint8_t, kRecordsFileSize> bytes{};
-    if (read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
+    if (base::read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
     if (!is_sound_records_file(bytes)) return false;
     out = decode_all_time_records(bytes.data());
     return true;
-  } catch (const NotRegularFile&) {
+  } catch (const base::NotRegularFile&) {
     throw;
-  } catch (const IoError&) {
+  } catch (const base::IoError&) {
     return false;
   }
 }
 
-TAllTimeRecords rebuild_from_log(const FileHandle& log) {
+TAllTimeRecords rebuild_from_log(const base::FileHandle& log) {
   RecordsTally tally;
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     tally.add_records(records, count);
@@ -50,7 +50,7 @@ TAllTimeRecords rebuild_from_log(const FileHandle& log) {
 
 void write_records_file(const std::filesystem::path& path, const TAllTimeRecords& records) {
   const auto bytes = encode_all_time_records(records);
-  replace_file(path, bytes);
+  base::replace_file(path, bytes);
 }
 
 // A game is saved in two steps, the append to the log and the rewrite of the records file. This
@@ -70,7 +70,7 @@ struct PlayerTotals {
   bool played_day = false;
 };
 
-PlayerTotals player_totals(const FileHandle& log, std::string_view name, CalendarDate date) {
+PlayerTotals player_totals(const base::FileHandle& log, std::string_view name, CalendarDate date) {
   const NameMatch is_player(name);
   const engine::Ymd when = engine::decode_date(date);
   const DateFilter of_month = DateFilter::of_month(when.month, when.year);
@@ -95,7 +95,7 @@ PlayerTotals player_totals(const FileHandle& log, std::string_view name, Calenda
 
 // Enters one game whose record is already in the log; the caller holds the exclusive lock.
 // with_game: the player's totals including this game, when the caller has them already.
-void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
+void update_records_locked(const TDailyTracker& tracker, const base::FileHandle& log,
                            std::string_view name, int32_t score, CalendarDate date,
                            const PlayerTotals* with_game = nullptr) {
   const std::filesystem::path path = records_path(tracker);
@@ -119,13 +119,14 @@ void update_records_locked(const TDailyTracker& tracker, const FileHandle& log,
 
 void TDailyTracker::UpdateRecords(std::string_view name, int32_t score, CalendarDate date) {
   // The log is created if it is missing, so that there is always something to lock.
-  const FileHandle log = open_log_for_writing(*this);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(*this);
+  base::lock_whole_file(log, true);
   update_records_locked(*this, log, name, score, date);
 }
 
-bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
-                        int32_t score, CalendarDate date, int32_t last_frame) {
+bool record_game_locked(const TDailyTracker& tracker, const base::FileHandle& log,
+                        std::string_view name, int32_t score, CalendarDate date,
+                        int32_t last_frame) {
   // One game per name and date: a second one (two nodes, a journal entered after its session
   // saved) would count twice in every total. The same pass gives the totals the records need.
   PlayerTotals totals = player_totals(log, cut_name(name), date);
@@ -138,11 +139,11 @@ bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std
   totals.games = wrap_add(totals.games, 1);
   const std::filesystem::path path = records_path(tracker);
   // Rewrites cut short by a crash left their temporary files; no one else is writing now.
-  remove_stale_temporaries(path);
+  base::remove_stale_temporaries(path);
   const std::filesystem::path mark = pending_mark_path(tracker);
   std::error_code error;
   const bool lagging = std::filesystem::exists(mark, error) || error;
-  create_durably(mark);
+  base::create_durably(mark);
   append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
   if (lagging) {
     // Entering one game into a records file that misses an earlier one would make the loss
@@ -152,14 +153,14 @@ bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std
     update_records_locked(tracker, log, name, score, date, &totals);
   }
   // Both steps are done. Should this removal itself be lost, the next game merely rebuilds.
-  discard_file(mark);
+  base::discard_file(mark);
   return true;
 }
 
 bool TDailyTracker::record_game(std::string_view name, int32_t score, CalendarDate date,
                                 int32_t last_frame) {
-  const FileHandle log = open_log_for_writing(*this);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(*this);
+  base::lock_whole_file(log, true);
   return record_game_locked(*this, log, name, score, date, last_frame);
 }
 
@@ -171,35 +172,35 @@ bool TDailyTracker::records_may_lag() const {
   TAllTimeRecords records;
   try {
     return !read_records_file(records_path(*this), records);
-  } catch (const NotRegularFile&) {
+  } catch (const base::NotRegularFile&) {
     return false;  // no rebuild replaces it: check_file_kinds refuses it
   }
 }
 
 void TDailyTracker::RebuildRecords() {
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
   // A shared lock keeps every writer out while the log is read. Two rebuilds may run at once:
   // they read the same log and write the same bytes.
-  lock_whole_file(log, false);
+  base::lock_whole_file(log, false);
   write_records_file(records_path(*this), rebuild_from_log(log));
   // No game can be half saved while this shared lock is held, so a mark of one is stale and
   // the file just written holds every game.
-  discard_file(pending_mark_path(*this));
+  base::discard_file(pending_mark_path(*this));
 }
 
 void TDailyTracker::LoadRecords(TAllTimeRecords& out) const {
   try {
     read_records_file(records_path(*this), out);
-  } catch (const NotRegularFile&) {
+  } catch (const base::NotRegularFile&) {
     out = TAllTimeRecords{};
   }
 }
 
 void TDailyTracker::check_file_kinds() const {
-  refuse_non_regular(dir() / FileName, Links::Follow);
-  refuse_non_regular(records_path(*this), Links::Follow);
-  refuse_non_regular(pending_mark_path(*this), Links::Refuse);
+  base::refuse_non_regular(dir() / FileName, base::Links::Follow);
+  base::refuse_non_regular(records_path(*this), base::Links::Follow);
+  base::refuse_non_regular(pending_mark_path(*this), base::Links::Refuse);
 }
 
 }  // namespace records

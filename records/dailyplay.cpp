@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
+#include "base/file_io.h"
 #include "records/byte_order.h"
 #include "records/date_filter.h"
-#include "records/file_io.h"
 #include "records/play_log.h"
 
 namespace records {
@@ -16,20 +16,20 @@ std::filesystem::path play_log_path(const TDailyTracker& tracker) {
   return tracker.dir() / tracker.FileName;
 }
 
-FileHandle open_log_for_reading(const TDailyTracker& tracker) {
-  return open_file(play_log_path(tracker), O_RDONLY, true, Links::Follow);
+base::FileHandle open_log_for_reading(const TDailyTracker& tracker) {
+  return base::open_file(play_log_path(tracker), O_RDONLY, true, base::Links::Follow);
 }
 
-FileHandle open_log_for_writing(const TDailyTracker& tracker) {
+base::FileHandle open_log_for_writing(const TDailyTracker& tracker) {
   const std::filesystem::path path = play_log_path(tracker);
-  FileHandle log = open_file(path, O_RDWR, true, Links::Follow);
+  base::FileHandle log = base::open_file(path, O_RDWR, true, base::Links::Follow);
   if (log.is_open()) return log;
   // A missing log is made new, never through a link: a link at the name that leads nowhere
   // (planted, or left from a file since removed) would have the door create a file wherever it
   // points. Another node making it at the same moment is fine: then it is opened as it is.
-  create_new_file(path);
-  log = open_file(path, O_RDWR, true, Links::Follow);
-  if (!log.is_open()) throw IoError(path.string(), "a link to a file that does not exist");
+  base::create_new_file(path);
+  log = base::open_file(path, O_RDWR, true, base::Links::Follow);
+  if (!log.is_open()) throw base::IoError(path.string(), "a link to a file that does not exist");
   return log;
 }
 
@@ -39,10 +39,10 @@ ScanBuffer::ScanBuffer()
 
 ScanBuffer::~ScanBuffer() { ::operator delete[](data_, std::align_val_t{kScanBufferAlign}); }
 
-void append_play_record(const FileHandle& log, const TPlayRecord& record) {
-  const uint64_t count = file_size(log) / kPlayRecordSize;
+void append_play_record(const base::FileHandle& log, const TPlayRecord& record) {
+  const uint64_t count = base::file_size(log) / kPlayRecordSize;
   const auto bytes = encode_play_record(record);
-  write_at_durably(log, bytes, count * kPlayRecordSize);
+  base::write_at_durably(log, bytes, count * kPlayRecordSize);
 }
 
 TDailyTracker::TDailyTracker(TodayFn today, std::filesystem::path dir)
@@ -50,13 +50,13 @@ TDailyTracker::TDailyTracker(TodayFn today, std::filesystem::path dir)
 
 void TDailyTracker::RecordPlay(std::string_view name, int32_t score, CalendarDate date,
                                int32_t last_frame) {
-  const FileHandle log = open_log_for_writing(*this);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(*this);
+  base::lock_whole_file(log, true);
   append_play_record(log, TPlayRecord{std::string(cut_name(name)), date, score, last_frame});
 }
 
-bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::string_view name,
-                    CalendarDate date, uint64_t* records_read) {
+bool played_between(const base::FileHandle& log, uint64_t first, uint64_t end,
+                    std::string_view name, CalendarDate date, uint64_t* records_read) {
   const NameMatch wanted(name);
   const DateFilter day = DateFilter::of_day(date);
   bool found = false;
@@ -74,18 +74,18 @@ bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::st
   return found;
 }
 
-bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date) {
-  return played_between(log, 0, file_size(log) / kPlayRecordSize, name, date);
+bool log_has_game(const base::FileHandle& log, std::string_view name, CalendarDate date) {
+  return played_between(log, 0, base::file_size(log) / kPlayRecordSize, name, date);
 }
 
 bool TDailyTracker::HasPlayed(std::string_view name, CalendarDate date) const {
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return false;
   return log_has_game(log, name, date);
 }
 
 int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year) const {
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return 0;
   const NameMatch wanted(name);
   const DateFilter of_month = DateFilter::of_month(month, year);
@@ -105,7 +105,7 @@ int32_t TDailyTracker::GetMonthTotal(std::string_view name, int month, int year)
 void TDailyTracker::GetLifetimeTotals(std::string_view name, int32_t& total, int32_t& games) const {
   total = 0;
   games = 0;
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
   const NameMatch wanted(name);
   int32_t sum = 0;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
-#include "records/file_io.h"
 #include "records/record_codec.h"
 #include "records/standings.h"
 

@@ -61,7 +61,7 @@ std::optional<std::string> check_data_directory(const std::filesystem::path& dir
   // take a block of data onto the disk, as a game's journal does before the first card.
   const int written = write_probe(fd);
   ::close(fd);
-  discard_file(probe);
+  base::discard_file(probe);
   if (written != 0) {
     return "the data directory " + quoted(shown) +
            " cannot take a game's files: " + std::strerror(written);

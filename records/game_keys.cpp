@@ -84,32 +84,33 @@ std::filesystem::path game_keys_path(const std::filesystem::path& data_dir) {
 
 void append_game_keys(const std::filesystem::path& data_dir, const GameKeys& keys) {
   const std::filesystem::path path = game_keys_path(data_dir);
-  FileHandle file = open_file(path, O_RDWR, true);
+  base::FileHandle file = base::open_file(path, O_RDWR, true);
   if (!file.is_open()) {
-    create_new_file(path);
-    file = open_file(path, O_RDWR, true);
-    if (!file.is_open()) throw IoError(path.string(), "the file vanished as it was made");
+    base::create_new_file(path);
+    file = base::open_file(path, O_RDWR, true);
+    if (!file.is_open()) throw base::IoError(path.string(), "the file vanished as it was made");
   }
-  const uint64_t count = file_size(file) / kGameKeysRecordSize;
+  const uint64_t count = base::file_size(file) / kGameKeysRecordSize;
   const auto bytes = encode_game_keys(keys);
-  write_at_durably(file, bytes, count * kGameKeysRecordSize);
+  base::write_at_durably(file, bytes, count * kGameKeysRecordSize);
 }
 
 std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, std::string_view name,
                                        CalendarDate date) {
-  const FileHandle file = open_file(game_keys_path(data_dir), O_RDONLY, true);
+  const base::FileHandle file = base::open_file(game_keys_path(data_dir), O_RDONLY, true);
   if (!file.is_open()) return std::nullopt;
   const std::string_view wanted = cut_name(name);
   const DateFilter day = DateFilter::of_day(date);
   // From the last whole record back: the game asked about is nearly always of this month, so it
   // is found among the latest records, and the first sound match is the last one written.
   std::vector<uint8_t> block(kScanRecords * kGameKeysRecordSize);
-  uint64_t end = file_size(file) / kGameKeysRecordSize;
+  uint64_t end = base::file_size(file) / kGameKeysRecordSize;
   while (end > 0) {
     const uint64_t count = std::min<uint64_t>(end, kScanRecords);
     const uint64_t start = end - count;
     const std::size_t wanted_bytes = static_cast<std::size_t>(count) * kGameKeysRecordSize;
-    const std::size_t got = read_at(file, block.data(), wanted_bytes, start * kGameKeysRecordSize);
+    const std::size_t got =
+        base::read_at(file, block.data(), wanted_bytes, start * kGameKeysRecordSize);
     for (std::size_t i = got / kGameKeysRecordSize; i-- > 0;) {
       const uint8_t* record = block.data() + i * kGameKeysRecordSize;
       // The cheap tests first: most records are of other days or other players.
@@ -124,8 +125,8 @@ std::optional<GameKeys> find_game_keys(const std::filesystem::path& data_dir, st
 }
 
 SavedWithKeys record_game_with_keys(const TDailyTracker& tracker, const GameKeys& keys) {
-  const FileHandle log = open_log_for_writing(tracker);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(tracker);
+  base::lock_whole_file(log, true);
   SavedWithKeys result;
   result.saved =
       record_game_locked(tracker, log, keys.PlayerName, keys.Score, keys.PlayDate, keys.LastFrame);
@@ -138,7 +139,7 @@ SavedWithKeys record_game_with_keys(const TDailyTracker& tracker, const GameKeys
   stored.PlayerName = std::string(cut_name(keys.PlayerName));
   try {
     append_game_keys(tracker.dir(), stored);
-  } catch (const IoError& error) {
+  } catch (const base::IoError& error) {
     result.keys_error = error.what();
   }
   return result;

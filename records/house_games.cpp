@@ -7,12 +7,12 @@
 #include <set>
 #include <utility>
 
+#include "base/file_io.h"
 #include "engine/daily_seed.h"
 #include "engine/pinvale.h"
 #include "engine/replay.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -143,9 +143,9 @@ std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_di
   constexpr std::size_t kBlockRecords = 128;
   std::vector<HouseRecord> records;
   try {
-    const FileHandle file = open_file(games_path(data_dir), O_RDONLY, true);
+    const base::FileHandle file = base::open_file(games_path(data_dir), O_RDONLY, true);
     if (!file.is_open()) return records;
-    const uint64_t size = file_size(file);
+    const uint64_t size = base::file_size(file);
     const uint64_t whole = size - size % kHouseRecordSize;
     constexpr uint64_t kMaxBytes = uint64_t{kHouseRecordsMax} * kHouseRecordSize;
     uint64_t at = whole > kMaxBytes ? whole - kMaxBytes : 0;
@@ -153,13 +153,13 @@ std::vector<HouseRecord> read_house_records(const std::filesystem::path& data_di
     while (at < whole) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<uint64_t>(block.size(), whole - at));
-      const std::size_t got = read_at(file, block.data(), want, at);
+      const std::size_t got = base::read_at(file, block.data(), want, at);
       for (std::size_t k = 0; k + kHouseRecordSize <= got; k += kHouseRecordSize)
         if (auto r = decode_house_record(block.data() + k)) records.push_back(std::move(*r));
       if (got < want) break;  // the file shrank meanwhile
       at += got;
     }
-  } catch (const IoError&) {
+  } catch (const base::IoError&) {
     // Derived data: a file that cannot be read is computed again, and replaced when kept.
     records.clear();
   }
@@ -176,11 +176,11 @@ std::optional<engine::HouseGame> house_game_for(const std::filesystem::path& dat
 
   const int32_t seed = engine::DailySeed(date, site_value);
   const auto play = [&] { return player(seed); };
-  FileHandle lock;
+  base::FileHandle lock;
   try {
-    lock = open_file(data_dir / kHouseGamesLockName, O_RDWR | O_CREAT, false);
-    lock_whole_file(lock, true);
-  } catch (const IoError&) {
+    lock = base::open_file(data_dir / kHouseGamesLockName, O_RDWR | O_CREAT, false);
+    base::lock_whole_file(lock, true);
+  } catch (const base::IoError&) {
     return play();  // cannot be kept now; computed all the same
   }
   // Another node may have kept it while this one waited for the lock.
@@ -188,9 +188,9 @@ std::optional<engine::HouseGame> house_game_for(const std::filesystem::path& dat
   if (auto kept = find_sound(old, date, site_value)) return kept;
   HouseRecord added{date, site_value, seed, engine::kHousePlayerVersion, play()};
   try {
-    remove_stale_temporaries(games_path(data_dir));
-    replace_file(games_path(data_dir), file_with(old, added));
-  } catch (const IoError&) {
+    base::remove_stale_temporaries(games_path(data_dir));
+    base::replace_file(games_path(data_dir), file_with(old, added));
+  } catch (const base::IoError&) {
     // Not kept: the next look computes it again.
   }
   return added.game;

@@ -30,7 +30,7 @@ static_assert(kChecksumAt + 4 == kJournalSlotSize);
 
 // An exclusive lock on the whole file, without waiting: false when another session holds one.
 // Open-file-description locks, so a sweep in the process that holds a journal sees it as held.
-bool try_lock(const FileHandle& file) {
+bool try_lock(const base::FileHandle& file) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -41,7 +41,7 @@ bool try_lock(const FileHandle& file) {
     } else if (errno == EAGAIN || errno == EACCES) {
       return false;
     } else if (errno != EINTR) {
-      throw_io_error(file.path(), errno);
+      base::throw_io_error(file.path(), errno);
     }
   }
   return true;
@@ -56,7 +56,7 @@ std::string random_journal_name() {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw_io_error("getrandom", errno);
+      base::throw_io_error("getrandom", errno);
     }
     got += static_cast<std::size_t>(n);
   }
@@ -77,7 +77,7 @@ bool is_journal_name(const std::string& name) {
 }
 
 // Sweeps under the log's exclusive lock; the entries of live journals go to `live`.
-void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepReport& report,
+void sweep_locked(const TDailyTracker& tracker, const base::FileHandle& log, SweepReport& report,
                   std::vector<JournalEntry>& live) {
   std::error_code error;
   std::vector<std::filesystem::path> found;
@@ -85,7 +85,7 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
        it.increment(error)) {
     if (is_journal_name(it->path().filename().string())) found.push_back(it->path());
   }
-  if (error) throw_io_error(tracker.dir().string(), error.value());
+  if (error) base::throw_io_error(tracker.dir().string(), error.value());
 
   for (const std::filesystem::path& path : found) {
     const std::string shown = path.filename().string();
@@ -97,16 +97,16 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
       if (errno != ENOENT) report.unreadable.push_back(shown + ": " + std::strerror(errno));
       continue;  // ENOENT: another sweep entered it meanwhile
     }
-    const FileHandle file(fd, path.string());
+    const base::FileHandle file(fd, path.string());
     struct stat st {};
-    if (::fstat(fd, &st) < 0) throw_io_error(file.path(), errno);
+    if (::fstat(fd, &st) < 0) base::throw_io_error(file.path(), errno);
     if (!S_ISREG(st.st_mode)) {
       report.unreadable.push_back(shown + ": not a regular file");
       continue;
     }
     const bool held = !try_lock(file);
     std::array<uint8_t, kJournalFileSize> bytes{};
-    const std::size_t got = read_at(file, bytes.data(), bytes.size(), 0);
+    const std::size_t got = base::read_at(file, bytes.data(), bytes.size(), 0);
     const std::optional<JournalEntry> entry =
         decode_journal(std::span<const uint8_t>(bytes.data(), got));
     if (held) {
@@ -123,7 +123,7 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
     if (!entry) {
       if (got < kJournalFileSize) {
         // Made by a session that stopped before its journal was written: nothing was dealt.
-        discard_file(path);
+        base::discard_file(path);
       } else {
         report.unreadable.push_back(shown + ": neither slot holds a sound game");
       }
@@ -135,30 +135,30 @@ void sweep_locked(const TDailyTracker& tracker, const FileHandle& log, SweepRepo
     } else {
       report.already_saved.push_back(*entry);
     }
-    discard_file(path);
+    base::discard_file(path);
   }
 }
 
 GameJournal create_journal(const TDailyTracker& tracker, std::string_view name, CalendarDate date) {
   std::filesystem::path path;
-  FileHandle file;
+  base::FileHandle file;
   do {
     // Something at the name already (another journal by chance): a new name.
     path = tracker.dir() / random_journal_name();
-    file = create_new_file(path);
+    file = base::create_new_file(path);
   } while (!file.is_open());
   try {
-    if (!try_lock(file)) throw_io_error(file.path(), EAGAIN);
+    if (!try_lock(file)) base::throw_io_error(file.path(), EAGAIN);
     const JournalEntry entry{std::string(cut_name(name)), date, 0, 1, 0};
     const auto slot = encode_journal_slot(entry);
     // Both slots, so the file has its full size from the start and no later write grows it.
-    write_all_at(file, slot, 0);
-    write_all_at(file, slot, kJournalSlotSize);
-    if (::fdatasync(file.fd()) < 0) throw_io_error(file.path(), errno);
-    sync_directory(tracker.dir());
+    base::write_all_at(file, slot, 0);
+    base::write_all_at(file, slot, kJournalSlotSize);
+    if (::fdatasync(file.fd()) < 0) base::throw_io_error(file.path(), errno);
+    base::sync_directory(tracker.dir());
     return GameJournal(std::move(file), path, entry);
   } catch (...) {
-    discard_file(path);
+    base::discard_file(path);
     throw;
   }
 }
@@ -200,7 +200,7 @@ std::optional<JournalEntry> decode_journal(std::span<const uint8_t> bytes) {
   return best;
 }
 
-GameJournal::GameJournal(FileHandle file, std::filesystem::path path, JournalEntry entry)
+GameJournal::GameJournal(base::FileHandle file, std::filesystem::path path, JournalEntry entry)
     : file_(std::move(file)), path_(std::move(path)), entry_(std::move(entry)) {}
 
 void GameJournal::update(int32_t score, int32_t last_frame) {
@@ -210,7 +210,7 @@ void GameJournal::update(int32_t score, int32_t last_frame) {
   next.LastFrame = last_frame;
   ++next.Sequence;
   const auto slot = encode_journal_slot(next);
-  write_all_at(file_, slot, (next.Sequence % 2) * kJournalSlotSize);
+  base::write_all_at(file_, slot, (next.Sequence % 2) * kJournalSlotSize);
   entry_ = next;
 }
 
@@ -218,13 +218,13 @@ void GameJournal::finish() {
   if (!file_.is_open()) return;
   // Removed while still locked, so no sweep can take it for a stale one in between. Should the
   // removal fail, the next sweep finds the game in the log and removes the file then.
-  discard_file(path_);
-  file_ = FileHandle();
+  base::discard_file(path_);
+  file_ = base::FileHandle();
 }
 
 ClaimResult claim_day(const TDailyTracker& tracker, std::string_view name, CalendarDate date) {
-  const FileHandle log = open_log_for_writing(tracker);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(tracker);
+  base::lock_whole_file(log, true);
   SweepReport report;
   std::vector<JournalEntry> live;
   sweep_locked(tracker, log, report, live);
@@ -256,8 +256,8 @@ SweepReport sweep_journals(const TDailyTracker& tracker) {
     any = is_journal_name(it->path().filename().string());
   }
   if (!any) return report;
-  const FileHandle log = open_log_for_writing(tracker);
-  lock_whole_file(log, true);
+  const base::FileHandle log = open_log_for_writing(tracker);
+  base::lock_whole_file(log, true);
   std::vector<JournalEntry> live;
   sweep_locked(tracker, log, report, live);
   return report;

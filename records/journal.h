@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 
 namespace records {
 
@@ -48,7 +48,7 @@ std::optional<JournalEntry> decode_journal(std::span<const uint8_t> bytes);
 // Finish (a failure passing through) still counts.
 class GameJournal {
  public:
-  GameJournal(FileHandle file, std::filesystem::path path, JournalEntry entry);
+  GameJournal(base::FileHandle file, std::filesystem::path path, JournalEntry entry);
   GameJournal(GameJournal&&) noexcept = default;
   GameJournal& operator=(GameJournal&&) noexcept = default;
 
@@ -62,7 +62,7 @@ class GameJournal {
   void finish();
 
  private:
-  FileHandle file_;
+  base::FileHandle file_;
   std::filesystem::path path_;
   JournalEntry entry_;
 };

@@ -10,7 +10,7 @@ std::array<bool, 32> days_with_games(const TDailyTracker& tracker, int month, in
   if (month < 1 || month > 12 || year < 1 || year > 9999) return days;
   const DateFilter of_month = DateFilter::of_month(month, year);
   if (of_month.matches_nothing()) return days;
-  const FileHandle log = open_log_for_reading(tracker);
+  const base::FileHandle log = open_log_for_reading(tracker);
   if (!log.is_open()) return days;
   scan_play_log_blocks(log, [&](const uint8_t* block, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {

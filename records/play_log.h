@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
 #include "records/byte_order.h"
 #include "records/dailyplay.h"
-#include "records/file_io.h"
 #include "records/record_codec.h"
 
 namespace records {
@@ -41,12 +41,12 @@ class ScanBuffer {
 // order, a block at a time, until it returns false. The bytes are reused for the next block. A
 // scan reads until the file ends, so records appended meanwhile are seen too.
 template <class OnBlock>
-void scan_play_log_blocks(const FileHandle& log, OnBlock&& on_block) {
+void scan_play_log_blocks(const base::FileHandle& log, OnBlock&& on_block) {
   const ScanBuffer buffer;
   constexpr std::size_t block = kScanBlockRecords * kPlayRecordSize;
   for (uint64_t offset = 0;; offset += block) {
     // read_at stops short only at the end of the file.
-    const std::size_t got = read_at(log, buffer.get(), block, offset);
+    const std::size_t got = base::read_at(log, buffer.get(), block, offset);
     const std::size_t whole = got / kPlayRecordSize;
     if (whole > 0 && !on_block(static_cast<const uint8_t*>(buffer.get()), whole)) return;
     if (got < block) return;  // end of file; any remainder is a torn tail
@@ -60,7 +60,7 @@ void scan_play_log_blocks(const FileHandle& log, OnBlock&& on_block) {
 // numbered first to end - 1 are read, so a caller that has seen the first ones already can skip
 // them.
 template <class OnBlock>
-void scan_play_log_backward(const FileHandle& log, uint64_t first, uint64_t end,
+void scan_play_log_backward(const base::FileHandle& log, uint64_t first, uint64_t end,
                             OnBlock&& on_block) {
   const ScanBuffer buffer;
   constexpr std::size_t block_records = kScanBlockRecords;
@@ -70,7 +70,7 @@ void scan_play_log_backward(const FileHandle& log, uint64_t first, uint64_t end,
     step = 2 * step < block_records ? 2 * step : block_records;
     const uint64_t start = end - count;
     const std::size_t wanted = static_cast<std::size_t>(count) * kPlayRecordSize;
-    const std::size_t got = read_at(log, buffer.get(), wanted, start * kPlayRecordSize);
+    const std::size_t got = base::read_at(log, buffer.get(), wanted, start * kPlayRecordSize);
     if (got < wanted) {
       // The file shrank under us, which an append-only log never does; what was read counts.
       const std::size_t whole = got / kPlayRecordSize;
@@ -87,8 +87,9 @@ void scan_play_log_backward(const FileHandle& log, uint64_t first, uint64_t end,
 // The whole log backward, from the records it holds when the scan begins: records appended
 // after that are not seen.
 template <class OnBlock>
-void scan_play_log_backward(const FileHandle& log, OnBlock&& on_block) {
-  scan_play_log_backward(log, 0, file_size(log) / kPlayRecordSize, std::forward<OnBlock>(on_block));
+void scan_play_log_backward(const base::FileHandle& log, OnBlock&& on_block) {
+  scan_play_log_backward(log, 0, base::file_size(log) / kPlayRecordSize,
+                         std::forward<OnBlock>(on_block));
 }
 
 // The fields of one record in a read buffer, for the scans that test millions of records: the
@@ -114,25 +115,26 @@ class NameMatch {
 // date. The search runs from the last of them back: a date being asked about is nearly always a
 // recent one, so a game that is there is found among the latest blocks, and one that is not
 // costs a read of the whole range. records_read, when given, is raised by the records read.
-bool played_between(const FileHandle& log, uint64_t first, uint64_t end, std::string_view name,
-                    CalendarDate date, uint64_t* records_read = nullptr);
+bool played_between(const base::FileHandle& log, uint64_t first, uint64_t end,
+                    std::string_view name, CalendarDate date, uint64_t* records_read = nullptr);
 
 // Appends one record after the last whole record, over any torn tail, and flushes it. The caller
 // holds the exclusive lock on the log.
-void append_play_record(const FileHandle& log, const TPlayRecord& record);
+void append_play_record(const base::FileHandle& log, const TPlayRecord& record);
 
 // Whether the log holds a game of this name (on its first 40 characters) on this calendar day.
-bool log_has_game(const FileHandle& log, std::string_view name, CalendarDate date);
+bool log_has_game(const base::FileHandle& log, std::string_view name, CalendarDate date);
 
 // record_game for a caller that already holds the exclusive lock on the log.
-bool record_game_locked(const TDailyTracker& tracker, const FileHandle& log, std::string_view name,
-                        int32_t score, CalendarDate date, int32_t last_frame);
+bool record_game_locked(const TDailyTracker& tracker, const base::FileHandle& log,
+                        std::string_view name, int32_t score, CalendarDate date,
+                        int32_t last_frame);
 
 // The play log of a tracker, and its opening for a scan (closed handle when it does not exist)
 // or for writing (created when missing).
 std::filesystem::path play_log_path(const TDailyTracker& tracker);
-FileHandle open_log_for_reading(const TDailyTracker& tracker);
-FileHandle open_log_for_writing(const TDailyTracker& tracker);
+base::FileHandle open_log_for_reading(const TDailyTracker& tracker);
+base::FileHandle open_log_for_writing(const TDailyTracker& tracker);
 
 // Score sums wrap at 32 bits instead of overflowing, so a damaged log cannot cause undefined
 // behaviour; every real total is far below the limit and comes out the same.

@@ -25,13 +25,13 @@ bool PlayedCheck::HasPlayed(CalendarDate date) {
   if (!asked_ || std::bit_cast<uint64_t>(date) != std::bit_cast<uint64_t>(date_)) {
     start_again(date);
   }
-  const FileHandle log = open_log_for_reading(tracker_);
+  const base::FileHandle log = open_log_for_reading(tracker_);
   if (!log.is_open()) {
     start_again(date);
     return false;
   }
   struct stat st {};
-  if (::fstat(log.fd(), &st) != 0) throw_io_error(log.path(), errno);
+  if (::fstat(log.fd(), &st) != 0) base::throw_io_error(log.path(), errno);
   const uint64_t whole = static_cast<uint64_t>(st.st_size) / kPlayRecordSize;
   if (st.st_dev != device_ || st.st_ino != inode_ || whole < seen_) {
     start_again(date);

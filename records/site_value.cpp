@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "engine/random_generator.h"
 #include "engine/site_value.h"
-#include "records/file_io.h"
 
 namespace records {
 namespace {
@@ -26,26 +26,26 @@ struct SiteFile {
 // `exists` tells which). Something other than a regular file at the name (a FIFO, which would
 // otherwise never answer) throws NotRegularFile: every deal depends on this value, so none is
 // made up in place of a file that is there but is not one.
-FileHandle open_site_file(const std::filesystem::path& file, bool& exists) {
+base::FileHandle open_site_file(const std::filesystem::path& file, bool& exists) {
   exists = true;
   try {
-    FileHandle handle = open_file(file, O_RDONLY, true, Links::Follow);
+    base::FileHandle handle = base::open_file(file, O_RDONLY, true, base::Links::Follow);
     exists = handle.is_open();
     return handle;
-  } catch (const NotRegularFile&) {
+  } catch (const base::NotRegularFile&) {
     throw;
-  } catch (const IoError&) {
-    return FileHandle();
+  } catch (const base::IoError&) {
+    return base::FileHandle();
   }
 }
 
 SiteFile read_site_file(const std::filesystem::path& file) {
   bool exists = false;
-  const FileHandle handle = open_site_file(file, exists);
+  const base::FileHandle handle = open_site_file(file, exists);
   if (!handle.is_open()) return SiteFile{exists, 0};
   try {
-    return SiteFile{true, engine::parse_site_value(read_start(handle, kMaxRead))};
-  } catch (const IoError&) {
+    return SiteFile{true, engine::parse_site_value(base::read_start(handle, kMaxRead))};
+  } catch (const base::IoError&) {
     return SiteFile{true, 0};
   }
 }
@@ -56,13 +56,13 @@ std::optional<std::filesystem::path> write_temp_file(const std::filesystem::path
                                                      const std::string& text) {
   std::string temp;
   try {
-    const FileHandle handle = create_temporary_beside(file);
+    const base::FileHandle handle = base::create_temporary_beside(file);
     temp = handle.path();
-    write_at_durably(handle, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                     0);
+    base::write_at_durably(
+        handle, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
     return temp;
-  } catch (const IoError&) {
-    if (!temp.empty()) discard_file(temp);
+  } catch (const base::IoError&) {
+    if (!temp.empty()) base::discard_file(temp);
     return std::nullopt;
   }
 }
@@ -88,22 +88,22 @@ int32_t read_back(const std::filesystem::path& file, int32_t fresh) {
 // so it is never left behind.
 int32_t replace_damaged(const std::filesystem::path& file, const std::string& text, int32_t fresh) {
   bool exists = false;
-  const FileHandle held = open_site_file(file, exists);
+  const base::FileHandle held = open_site_file(file, exists);
   if (held.is_open()) {
     try {
-      lock_for_replacing(held);
-    } catch (const LockNotTaken&) {
+      base::lock_for_replacing(held);
+    } catch (const base::LockNotTaken&) {
       throw;
-    } catch (const IoError&) {
+    } catch (const base::IoError&) {
       // Without a lock (a file system that has none) the rename below still gives a whole file.
     }
   }
   int32_t result = read_site_file(file).value;
   if (result == 0) {
     try {
-      replace_file(file, text);
+      base::replace_file(file, text);
       result = read_back(file, fresh);
-    } catch (const IoError&) {
+    } catch (const base::IoError&) {
       result = kFallbackSiteValue;
     }
   }
@@ -129,7 +129,7 @@ int32_t LoadSiteValue(const std::filesystem::path& dir, const engine::TimeOfDay&
     // reads that value back.
     const int linked = ::link(temp->c_str(), file.c_str());
     const int error = errno;
-    discard_file(*temp);
+    base::discard_file(*temp);
     if (linked == 0) return read_back(file, fresh);
     if (error == EEXIST) {
       const int32_t winner = read_site_file(file).value;

@@ -101,7 +101,7 @@ bool is_month(int month, int year) { return month >= 1 && month <= 12 && year >=
 
 // Calls on_record(record) for every record of the log that the filter lets through.
 template <class OnRecord>
-void each_record_of(const FileHandle& log, const DateFilter& filter, OnRecord&& on_record) {
+void each_record_of(const base::FileHandle& log, const DateFilter& filter, OnRecord&& on_record) {
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {
     const uint8_t* const end = records + count * kPlayRecordSize;
     for (const uint8_t* record = records; record != end; record += kPlayRecordSize) {
@@ -121,7 +121,7 @@ std::size_t day_in_month(const uint8_t* record, const DateFilter& month) {
 
 std::string TDailyTracker::GetDailyWinner(CalendarDate date, int32_t& score) const {
   WinnerTally tally;
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (log.is_open()) {
     each_record_of(log, DateFilter::of_day(date),
                    [&](const uint8_t* record) { tally.add(record); });
@@ -135,7 +135,7 @@ void TDailyTracker::GetMonthlyStandings(int month, int year, std::vector<TStandi
                                         int32_t& count) const {
   count = 0;
   StandingsTally tally(entries);
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
   const DateFilter of_month = DateFilter::of_month(month, year);
   if (!of_month.matches_nothing()) {
@@ -154,7 +154,7 @@ void TDailyTracker::get_monthly_standings_of_months(std::vector<MonthStandings>&
     tallies.emplace_back(m.Entries);
     filters.push_back(DateFilter::of_month(m.Month, m.Year));
   }
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return;
   // The days from the earliest month's first to the latest month's last, tested before the
   // months one by one; a month that is no month at all (whose records are those that are no
@@ -204,7 +204,7 @@ std::array<bool, 32> TDailyTracker::played_days_of_month(std::string_view name, 
   if (!is_month(month, year)) return played;
   const DateFilter of_month = DateFilter::of_month(month, year);
   if (of_month.matches_nothing()) return played;
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return played;
   const NameMatch wanted(name);
   each_record_of(log, of_month, [&](const uint8_t* record) {
@@ -217,7 +217,7 @@ std::array<DailyWinner, 32> TDailyTracker::daily_winners_of_month(int month, int
   std::array<WinnerTally, 32> tallies{};
   const DateFilter of_month = DateFilter::of_month(month, year);
   if (is_month(month, year) && !of_month.matches_nothing()) {
-    const FileHandle log = open_log_for_reading(*this);
+    const base::FileHandle log = open_log_for_reading(*this);
     if (log.is_open()) {
       each_record_of(log, of_month, [&](const uint8_t* record) {
         tallies[day_in_month(record, of_month)].add(record);
@@ -235,7 +235,7 @@ MonthDays TDailyTracker::played_days_and_winners_of_month(std::string_view name,
   std::array<WinnerTally, 32> tallies{};
   const DateFilter of_month = DateFilter::of_month(month, year);
   if (is_month(month, year) && !of_month.matches_nothing()) {
-    const FileHandle log = open_log_for_reading(*this);
+    const base::FileHandle log = open_log_for_reading(*this);
     if (log.is_open()) {
       const NameMatch wanted(name);
       each_record_of(log, of_month, [&](const uint8_t* record) {
@@ -252,7 +252,7 @@ MonthDays TDailyTracker::played_days_and_winners_of_month(std::string_view name,
 std::vector<DayResult> TDailyTracker::day_results(CalendarDate date, std::size_t limit) const {
   std::vector<DayResult> results;
   if (limit == 0) return results;
-  const FileHandle log = open_log_for_reading(*this);
+  const base::FileHandle log = open_log_for_reading(*this);
   if (!log.is_open()) return results;
   const DateFilter day = DateFilter::of_day(date);
   scan_play_log_blocks(log, [&](const uint8_t* records, std::size_t count) {

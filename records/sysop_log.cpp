@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <string>
 
-#include "records/file_io.h"
+#include "base/file_io.h"
 
 namespace records {
 
 void append_log_line(const std::filesystem::path& path, std::string_view line) {
   // open_file refuses anything but a regular file, never waiting on a FIFO. The path is the
   // sysop's own choice, so a link there (into /var/log, say) is followed.
-  const FileHandle file = open_file(path, O_WRONLY | O_APPEND | O_CREAT, false, Links::Follow);
-  lock_whole_file(file, true);
+  const base::FileHandle file =
+      base::open_file(path, O_WRONLY | O_APPEND | O_CREAT, false, base::Links::Follow);
+  base::lock_whole_file(file, true);
 
   std::string whole(line);
   whole += '\n';
@@ -23,8 +24,9 @@ void append_log_line(const std::filesystem::path& path, std::string_view line) {
   do {
     n = ::write(file.fd(), whole.data(), whole.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw_io_error(file.path(), errno);
-  if (static_cast<std::size_t>(n) != whole.size()) throw IoError(file.path(), "line cut short");
+  if (n < 0) base::throw_io_error(file.path(), errno);
+  if (static_cast<std::size_t>(n) != whole.size())
+    throw base::IoError(file.path(), "line cut short");
 }
 
 }  // namespace records

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_io.h"
 #include "engine/calendar_date.h"
 #include "league/league_config.h"
-#include "records/file_io.h"
 #include "records/house_games.h"
 #include "records/month_days.h"
 #include "records/site_value.h"
@@ -280,8 +280,8 @@ void WriteBulletin(const std::filesystem::path& dir, engine::CalendarDate today)
   }
   // Each file is replaced whole, so a board showing the bulletin at this moment sees the old one
   // or the new one, never a part. The ANSI file is in place before the plain one is begun.
-  records::replace_file(dir / kBulletinAnsiName, ansi);
-  records::replace_file(dir / kBulletinPlainName, plain);
+  base::replace_file(dir / kBulletinAnsiName, ansi);
+  base::replace_file(dir / kBulletinPlainName, plain);
   // A league board's league bulletin goes with it, at the same moments.
   write_league_bulletin(dir, today);
 }

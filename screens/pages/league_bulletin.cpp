@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/file_io.h"
 #include "league/league_config.h"
-#include "records/file_io.h"
 #include "screens/pages/bulletin.h"
 #include "screens/screens.h"
 
@@ -79,10 +79,10 @@ bool write_league_bulletin(const std::filesystem::path& dir, engine::CalendarDat
   const std::vector<records::RosterEntry> roster = records::read_roster(dir);
   const int league = config.config->league;
   // Replaced whole, the ANSI file first, as the board's own bulletin is.
-  records::replace_file(dir / kLeagueBulletinAnsiName,
-                        league_bulletin_ansi(tables, roster, league, now.month, now.year));
-  records::replace_file(dir / kLeagueBulletinPlainName,
-                        league_bulletin_plain(tables, roster, league, now.month, now.year));
+  base::replace_file(dir / kLeagueBulletinAnsiName,
+                     league_bulletin_ansi(tables, roster, league, now.month, now.year));
+  base::replace_file(dir / kLeagueBulletinPlainName,
+                     league_bulletin_plain(tables, roster, league, now.month, now.year));
   return true;
 }
 

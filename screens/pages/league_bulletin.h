@@ -29,7 +29,7 @@ std::string league_bulletin_plain(const records::LeagueTables& tables,
 
 // Writes both files in dir for today's month when dir holds a league.cfg; each is replaced whole.
 // False (nothing written) without a league.cfg. Throws records::LeagueConfigError for a
-// malformed one and records::IoError when a file cannot be read or written.
+// malformed one and base::IoError when a file cannot be read or written.
 bool write_league_bulletin(const std::filesystem::path& dir, engine::CalendarDate today);
 
 }  // namespace screens

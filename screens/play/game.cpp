@@ -316,7 +316,7 @@ void PlayDay(Context& ctx, engine::CalendarDate date) {
       // nothing, as its save enters what the session knows. The sysop hears of the first one.
       try {
         journal.update(game.TotalScore, game.CurrentFrame);
-      } catch (const records::IoError& e) {
+      } catch (const base::IoError& e) {
         if (!journal_failed) log_journal_not_kept(ctx, name, date, e.what());
         journal_failed = true;
       }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "records/file_io.h"
+#include "base/file_io.h"
 #include "tests/support/files/temp_dir.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST(LeagueStateFile, ADamagedFileIsNamedAsDamagedNeverGuessed) {
   }
   std::filesystem::remove(dir / records::kLeagueStateName);
   std::filesystem::create_directory(dir / records::kLeagueStateName);
-  EXPECT_THROW(records::read_league_state(dir.path()), records::IoError);
+  EXPECT_THROW(records::read_league_state(dir.path()), base::IoError);
 }
 
 }  // namespace

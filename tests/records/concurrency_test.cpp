@@ -77,7 +77,7 @@ bool run_unprivileged(const std::function<bool()>& body) {
 bool throws_io_error_naming(const std::function<void()>& op, const std::string& file) {
   try {
     op();
-  } catch (const records::IoError& error) {
+  } catch (const base::IoError& error) {
     return error.file().find(file) != std::string::npos &&
            std::string(error.what()).find("Permission denied") != std::string::npos;
   }

@@ -1,6 +1,9 @@
 // The play log: appending, the per-player questions, and what a damaged or missing log reads as.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "base/file_io.h"
 #include "records/dailyplay.h"
 #include "tests/records/records_fixture.h"
 #include "tests/support/records/tracker_steps.h"
@@ -143,6 +146,31 @@ TEST_F(PlayLog, SumsWrapAtThirtyTwoBitsInsteadOfOverflowing) {
   append_raw(raw_play_record("Ann", date(2025, 9, 13), INT32_MAX, 10));
   append_raw(raw_play_record("Ann", date(2025, 9, 14), 2, 10));
   EXPECT_EQ(tracker_.GetMonthTotal("Ann", 9, 2025), INT32_MIN + 1);
+}
+
+namespace fs = std::filesystem;
+
+// The play log is followed through a link the sysop made to it, but a missing log is never
+// created through one.
+TEST(PlayLogCreation, NeverThroughALink) {
+  TempDir dir;
+  TempDir outside;
+  fs::create_symlink(outside / "made-through-link", dir / "pnvlplay.dat");
+  records::TDailyTracker tracker([] { return 45913.0; }, dir.path());
+  try {
+    tracker.record_game("Ann", 120, 45913.0, 10);
+    FAIL() << "a game was saved through a dangling link";
+  } catch (const base::IoError& e) {
+    EXPECT_EQ(e.file(), (dir / "pnvlplay.dat").string());
+  }
+  EXPECT_FALSE(fs::exists(outside / "made-through-link"));
+  EXPECT_FALSE(fs::exists(dir / "pnvlrec.dat"));
+
+  // A log the link leads to is used as it is.
+  write_bytes(outside / "made-through-link", {});
+  tracker.record_game("Ann", 120, 45913.0, 10);
+  EXPECT_EQ(read_bytes(outside / "made-through-link").size(), records::kPlayRecordSize);
+  EXPECT_TRUE(fs::is_symlink(dir / "pnvlplay.dat"));
 }
 
 }  // namespace

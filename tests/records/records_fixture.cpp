@@ -29,14 +29,6 @@ bool child_succeeded(pid_t pid) {
          WEXITSTATUS(status) == 0;
 }
 
-pid_t dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
 void RecordsTest::append_raw(const Bytes& record) {
   std::ofstream out(log_path(), std::ios::binary | std::ios::app);
   out.write(reinterpret_cast<const char*>(record.data()),

@@ -21,6 +21,7 @@
 namespace records_test {
 
 using test_support::Bytes;
+using test_support::dead_pid;
 using test_support::poke_f64;
 using test_support::poke_i32;
 using test_support::poke_name;
@@ -34,8 +35,6 @@ using test_support::write_bytes;
 pid_t start_child(const std::function<bool()>& body);
 // Waits for the child; true when it exited 0.
 bool child_succeeded(pid_t pid);
-// The process id of a process that has ended: what a file left by a killed writer names.
-pid_t dead_pid();
 
 inline double date(int year, int month, int day) { return engine::encode_date(year, month, day); }
 

@@ -401,7 +401,7 @@ TEST_F(Updates, BackwardAndForwardScansSeeTheSameWholeRecords) {
       }
       log.insert(log.end(), torn, 0x77);
       write_bytes(log_path(), log);
-      const records::FileHandle file = records::open_log_for_reading(tracker_);
+      const base::FileHandle file = records::open_log_for_reading(tracker_);
       std::vector<int32_t> forward, backward;
       records::scan_play_log_blocks(file, [&](const uint8_t* block, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)

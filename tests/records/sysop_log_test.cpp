@@ -71,7 +71,7 @@ TEST(SysopLog, WhatIsNotARegularFileIsRefusedWithItsName) {
     try {
       records::append_log_line(path, "line");  // a FIFO with no reader must not block
       ADD_FAILURE() << "no error";
-    } catch (const records::IoError& e) {
+    } catch (const base::IoError& e) {
       EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
   }

@@ -168,7 +168,7 @@ std::string run_case(const Fault& fault, const fs::path& base) {
   std::string error;
   try {
     screens::PlayDay(ctx, kToday);
-  } catch (const records::IoError& e) {
+  } catch (const base::IoError& e) {
     error = e.what();
   }
   fake.door().flush();

@@ -280,7 +280,7 @@ TEST_F(BulletinTest, FailureNamesTheFileAndKeepsWhatWasFinished) {
   try {
     write();
     FAIL() << "no error reported";
-  } catch (const records::IoError& e) {
+  } catch (const base::IoError& e) {
     EXPECT_NE(e.file().find("pnvlwin.asc"), string::npos) << e.file();
   }
   EXPECT_EQ(read_file(dir_ / "pnvlwin.ans"),
@@ -292,7 +292,7 @@ TEST_F(BulletinTest, FailureNamesTheFileAndKeepsWhatWasFinished) {
 
 TEST_F(BulletinTest, MissingDirectoryIsAnError) {
   const fs::path gone = dir_ / "no-such-dir";
-  EXPECT_THROW(screens::WriteBulletin(gone, engine::encode_date(2025, 9, 13)), records::IoError);
+  EXPECT_THROW(screens::WriteBulletin(gone, engine::encode_date(2025, 9, 13)), base::IoError);
 }
 
 }  // namespace

@@ -630,7 +630,7 @@ TEST(PlayDay, SaveFailurePassesUpWithoutTheGameOverBox) {
   DayFixture f;
   std::filesystem::create_directory(f.PlayLog());  // the log cannot be opened as a file
   f.fake.type("QYx");
-  EXPECT_THROW(screens::PlayDay(f.ctx, kToday), records::IoError);
+  EXPECT_THROW(screens::PlayDay(f.ctx, kToday), base::IoError);
   f.flush();
   EXPECT_EQ(f.screen().row(11).find("GAME COMPLETE!"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "tests/support/files/temp_dir.h"
 
 #include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,6 +86,14 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
 
 void append_file(const fs::path& path, std::string_view bytes) {
   write_all(path, bytes.data(), bytes.size(), std::ios::app);
+}
+
+pid_t dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
 }
 
 }  // namespace test_support

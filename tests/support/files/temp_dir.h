@@ -3,6 +3,8 @@
 // records and start-up tests use it without linking the door.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,5 +52,8 @@ Bytes read_bytes(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 void append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The process id of a process that has ended: what a file left by a killed writer names.
+pid_t dead_pid();
 
 }  // namespace test_support

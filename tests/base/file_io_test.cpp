@@ -1,7 +1,7 @@
 // Creating and replacing files in a directory that someone else may also write: nothing planted
 // at a name (a link, an older file) is ever opened or followed, a replacement keeps the old file's
 // permissions, and the sweep of dead writers' temporaries touches nothing but those.
-#include "records/file_io.h"
+#include "base/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,17 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "records/dailyplay.h"
-#include "tests/records/records_fixture.h"
+#include "tests/support/files/temp_dir.h"
 
-namespace records {
+namespace base {
 namespace {
 
 namespace fs = std::filesystem;
-using records_test::dead_pid;
-using records_test::read_bytes;
-using records_test::TempDir;
-using records_test::write_bytes;
+using test_support::dead_pid;
+using test_support::read_bytes;
+using test_support::TempDir;
+using test_support::write_bytes;
 
 std::string text_of(const fs::path& path) {
   const auto bytes = read_bytes(path);
@@ -30,7 +29,7 @@ std::string text_of(const fs::path& path) {
 }
 
 void write_text(const fs::path& path, const std::string& text) {
-  write_bytes(path, records_test::Bytes(text.begin(), text.end()));
+  write_bytes(path, test_support::Bytes(text.begin(), text.end()));
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -119,29 +118,6 @@ TEST(CreateNewFile, NeverOpensOrFollowsWhatIsThere) {
   EXPECT_FALSE(fs::exists(outside / "mark-through-link"));
 }
 
-// The play log is followed through a link the sysop made to it, but a missing log is never
-// created through one.
-TEST(PlayLogCreation, NeverThroughALink) {
-  TempDir dir;
-  TempDir outside;
-  fs::create_symlink(outside / "made-through-link", dir / "pnvlplay.dat");
-  TDailyTracker tracker([] { return 45913.0; }, dir.path());
-  try {
-    tracker.record_game("Ann", 120, 45913.0, 10);
-    FAIL() << "a game was saved through a dangling link";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.file(), (dir / "pnvlplay.dat").string());
-  }
-  EXPECT_FALSE(fs::exists(outside / "made-through-link"));
-  EXPECT_FALSE(fs::exists(dir / "pnvlrec.dat"));
-
-  // A log the link leads to is used as it is.
-  write_text(outside / "made-through-link", "");
-  tracker.record_game("Ann", 120, 45913.0, 10);
-  EXPECT_EQ(read_bytes(outside / "made-through-link").size(), kPlayRecordSize);
-  EXPECT_TRUE(fs::is_symlink(dir / "pnvlplay.dat"));
-}
-
 TEST(RemoveStaleTemporaries, RemovesOnlyDeadWritersTemporariesOfTheTarget) {
   TempDir dir;
   const std::string dead = std::to_string(dead_pid());
@@ -191,4 +167,4 @@ TEST(ReadWholeFile, MissingBoundedAndNeverThroughARefusedLink) {
 }
 
 }  // namespace
-}  // namespace records
+}  // namespace base

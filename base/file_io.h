@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace records {
+namespace base {
 
 class IoError : public std::runtime_error {
  public:
@@ -184,4 +184,4 @@ bool rename_on_one_file_system(const std::filesystem::path& from, const std::fil
 // Flushes a directory's entries to the disk (a rename or a new file in it).
 void sync_directory(const std::filesystem::path& dir);
 
-}  // namespace records
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "records/file_io.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include <random>
 #include <string_view>
 
-namespace records {
+namespace base {
 
 IoError::IoError(const std::string& file, const std::string& reason)
     : std::runtime_error(file + ": " + reason), file_(file) {}
@@ -492,4 +492,4 @@ void replace_private_file(const std::filesystem::path& target, std::string_view 
                mode_t{0600});
 }
 
-}  // namespace records
+}  // namespace base
