@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "league/league_bundle.h"
 #include "league/league_config.h"
 #include "league/league_keys.h"
 #include "league/league_log.h"
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 
 struct Arrival {
   fs::path path;
-  std::string name;
+  std::string name;  // for the report: the file's, or the packet's and its bundle's
   std::vector<uint8_t> bytes;
   int64_t modified = 0;
   std::string unreadable;  // why the file could not be read; empty when it was
@@ -47,65 +48,123 @@ std::string boards_text(const std::vector<int>& boards) {
   return text;
 }
 
-// A file of the inbound directory read whole, once its size is known to be within the limit.
-Arrival read_arrival(const fs::path& path) {
-  Arrival arrival{path, path.filename().string(), {}, 0, ""};
+// A packet waiting in a directory, by its name, before any of it is read: a file of its own, or
+// one of the packets of a bundle there.
+struct Listed {
+  fs::path path;  // the packet's file, or the bundle that holds it
+  PacketName name;
+  std::optional<BundleEntry> in_bundle;
+  bool set_aside = false;  // refused by this run and kept in league.bad
+};
+
+// What the report calls a packet: its file's name, or for one in a bundle its own name (from
+// its header; its place when the header is damaged) and the bundle's.
+std::string listed_name(const Listed& listed) {
+  const std::string file = listed.path.filename().string();
+  if (!listed.in_bundle) return file;
+  return (listed.in_bundle->name
+              ? packet_file_name(listed.name.league, listed.name.board, listed.name.sequence)
+              : "the packet at byte " + std::to_string(listed.in_bundle->offset)) +
+         " in " + file;
+}
+
+// A packet read whole, once its size is known to be within the limit.
+Arrival read_arrival(const Listed& listed) {
+  Arrival arrival{listed.path, listed_name(listed), {}, 0, ""};
   try {
-    const base::FileHandle file = base::open_file(path, O_RDONLY | O_NOFOLLOW, false);
+    const base::FileHandle file = base::open_file(listed.path, O_RDONLY | O_NOFOLLOW, false);
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) base::throw_io_error(path.string(), errno);
+    if (::fstat(file.fd(), &st) != 0) base::throw_io_error(listed.path.string(), errno);
     arrival.modified = st.st_mtime;
-    if (static_cast<uint64_t>(st.st_size) > kMaxPacketSize) {
-      arrival.unreadable = "larger than a packet can be (" + std::to_string(st.st_size) + " bytes)";
+    const uint64_t size = listed.in_bundle ? listed.in_bundle->size : st.st_size;
+    if (size > kMaxPacketSize) {
+      arrival.unreadable = "larger than a packet can be (" + std::to_string(size) + " bytes)";
       return arrival;
     }
-    arrival.bytes.resize(static_cast<std::size_t>(st.st_size));
-    arrival.bytes.resize(base::read_at(file, arrival.bytes.data(), arrival.bytes.size(), 0));
+    arrival.bytes.resize(static_cast<std::size_t>(size));
+    arrival.bytes.resize(base::read_at(file, arrival.bytes.data(), arrival.bytes.size(),
+                                       listed.in_bundle ? listed.in_bundle->offset : 0));
   } catch (const base::IoError& e) {
     arrival.unreadable = e.what();
   }
   return arrival;
 }
 
-// A packet file in a directory, by its name, before any of it is read.
-struct Listed {
-  fs::path path;
-  PacketName name;
+// The header of a packet, or fewer bytes when the file is shorter (or cannot be read).
+std::vector<uint8_t> read_header(const Listed& listed) {
+  std::vector<uint8_t> header(kPacketHeaderSize);
+  try {
+    const base::FileHandle file = base::open_file(listed.path, O_RDONLY | O_NOFOLLOW, false);
+    header.resize(base::read_at(file, header.data(), header.size(),
+                                listed.in_bundle ? listed.in_bundle->offset : 0));
+  } catch (const base::IoError&) {
+    header.clear();  // reported when the file's turn comes
+  }
+  return header;
+}
+
+// The packet files and the bundles of a directory. Only names are read: each packet is read when
+// its turn comes, so an exchange holds one packet at a time however many have arrived.
+struct InboundFiles {
+  std::vector<Listed> packets;
+  std::vector<fs::path> bundles;  // by name
 };
 
-// The packet files of a directory by board and then sequence, so each board's packets come in
-// the order they are applied. Only names are read: each file is read when its turn comes, so an
-// exchange holds one packet at a time however many have arrived.
-std::vector<Listed> list_arrivals(const fs::path& inbound) {
+InboundFiles list_inbound(const fs::path& inbound) {
   std::error_code error;
   fs::directory_iterator it(inbound, error);
   if (error) {
     throw base::IoError(inbound.string(), "cannot read the Inbound directory: " + error.message());
   }
-  std::vector<Listed> listed;
+  InboundFiles files;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
-    if (const auto name = parse_packet_file_name(it->path().filename().string())) {
-      listed.push_back({it->path(), *name});
+    const std::string name = it->path().filename().string();
+    if (const auto packet = parse_packet_file_name(name)) {
+      files.packets.push_back({it->path(), *packet, std::nullopt});
+    } else if (parse_bundle_file_name(name)) {
+      files.bundles.push_back(it->path());
     }
   }
-  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-    return std::tie(a.name.board, a.name.sequence, a.path) <
-           std::tie(b.name.board, b.name.sequence, b.path);
-  });
-  return listed;
+  std::sort(files.bundles.begin(), files.bundles.end());
+  return files;
 }
 
-// The header of a packet file, or fewer bytes when the file is shorter (or cannot be read).
-std::vector<uint8_t> read_header(const fs::path& path) {
-  std::vector<uint8_t> header(kPacketHeaderSize);
-  try {
-    const base::FileHandle file = base::open_file(path, O_RDONLY | O_NOFOLLOW, false);
-    header.resize(base::read_at(file, header.data(), header.size(), 0));
-  } catch (const base::IoError&) {
-    header.clear();  // reported when the file's turn comes
+// A bundle's framing, read a packet's length and header at a time.
+BundleIndex read_bundle_index(const fs::path& path, int64_t& modified) {
+  const base::FileHandle file = base::open_file(path, O_RDONLY | O_NOFOLLOW, false);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) base::throw_io_error(path.string(), errno);
+  modified = st.st_mtime;
+  return index_bundle(static_cast<uint64_t>(st.st_size),
+                      [&](uint64_t offset, uint8_t* at, std::size_t size) {
+                        return base::read_at(file, at, size, offset);
+                      });
+}
+
+// The packets of a sound bundle, listed beside the loose ones.
+void list_bundle_entries(const fs::path& bundle, const BundleIndex& index,
+                         std::vector<Listed>& listed) {
+  for (const BundleEntry& entry : index.entries) {
+    listed.push_back({bundle, entry.name.value_or(PacketName{}), entry});
   }
-  return header;
+}
+
+// Each board's packets in the order they are applied: by board, then sequence.
+void sort_arrivals(std::vector<Listed>& listed) {
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    const uint64_t a_at = a.in_bundle ? a.in_bundle->offset : 0;
+    const uint64_t b_at = b.in_bundle ? b.in_bundle->offset : 0;
+    return std::tie(a.name.board, a.name.sequence, a.path, a_at) <
+           std::tie(b.name.board, b.name.sequence, b.path, b_at);
+  });
+}
+
+// The packet files of a directory (no bundles), in the order they are applied.
+std::vector<Listed> list_arrivals(const fs::path& dir) {
+  std::vector<Listed> packets = list_inbound(dir).packets;
+  sort_arrivals(packets);
+  return packets;
 }
 
 // A game of this board's as the league log keys it: what the game is, never where it stood in
@@ -176,13 +235,14 @@ class Exchange {
     check_own_folders();
     load_state();
     finish_own_spool();
-    const std::vector<Listed> arrivals = list_arrivals(config_.inbound);
+    std::vector<Listed> arrivals = list_inbound_packets(true);
     take_newer_roster(arrivals);
     apply_arrivals(arrivals);
     write_own_packet();
     log.commit();
     state_.league_log_records = log.records();
     flush_file_system(dir_);  // the queued copies, before the state and removals rely on them
+    if (kept_in_inbound_) flush_file_system(config_.inbound);
     write_league_state(dir_, state_);
     for (const fs::path& done : done_) base::remove_file(done);
     deliver();
@@ -242,11 +302,9 @@ class Exchange {
     std::string best_text;
     std::string best_name;
     std::optional<Roster> best;
-    for (fs::directory_iterator it(config_.inbound, error);
-         !error && it != fs::directory_iterator(); it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (!parse_packet_file_name(name)) continue;
-      const Arrival arrival = read_arrival(it->path());
+    for (const Listed& listed : list_inbound_packets(false)) {
+      const Arrival arrival = read_arrival(listed);
+      const std::string& name = arrival.name;
       std::string text = packet_roster_text(arrival.bytes);
       if (text.empty()) continue;
       RosterParse parse = verify_roster_text(text, *coordinator);
@@ -415,7 +473,7 @@ class Exchange {
     std::error_code error;
     if (!fs::is_directory(spool_dir(), error)) return;
     for (const Listed& listed : list_arrivals(spool_dir())) {
-      const Arrival own = read_arrival(listed.path);
+      const Arrival own = read_arrival(listed);
       const PacketCheck check =
           check_packet(own.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->board != config_.board) continue;
@@ -430,8 +488,8 @@ class Exchange {
   void take_newer_roster(const std::vector<Listed>& arrivals) {
     const std::optional<PublicKey> coordinator = read_coordinator_key(dir_);
     for (const Listed& listed : arrivals) {
-      if (!packet_header_carries_roster(read_header(listed.path))) continue;
-      const Arrival arrival = read_arrival(listed.path);
+      if (!packet_header_carries_roster(read_header(listed))) continue;
+      const Arrival arrival = read_arrival(listed);
       const PacketCheck check =
           check_packet(arrival.bytes, config_.league, roster_, first_date_, latest_);
       if (!check.packet || check.packet->roster.empty() || !coordinator) continue;
@@ -453,60 +511,131 @@ class Exchange {
     }
   }
 
-  void refuse(const Arrival& arrival, const std::string& why) {
+  // A refused file is moved to league.bad; a refused packet of a bundle is copied there (the
+  // bundle goes once the run is done with its other packets).
+  void refuse(Listed& listed, const Arrival& arrival, const std::string& why) {
+    const fs::path bad = base::make_own_directory(dir_, kLeagueRefusedDir);
     const fs::path where =
-        move_aside(arrival.path, base::make_own_directory(dir_, kLeagueRefusedDir));
-    say("refused " + arrival.name + ": " + why + "; moved to " + kLeagueRefusedDir + "/" +
+        listed.in_bundle ? keep_aside(arrival.bytes, bad,
+                                      listed.in_bundle->name
+                                          ? packet_file_name(listed.name.league, listed.name.board,
+                                                             listed.name.sequence)
+                                          : listed.path.filename().string() + ".packet")
+                         : move_aside(arrival.path, bad);
+    listed.set_aside = true;
+    set_aside(arrival.name, why, where);
+  }
+
+  void set_aside(const std::string& name, const std::string& why, const fs::path& where) {
+    say("refused " + name + ": " + why + "; moved to " + kLeagueRefusedDir + "/" +
         where.filename().string());
     ++refused_;
     report_.fault = true;
   }
 
+  // A packet done with is removed once the state that covers it is written; a bundle's packets
+  // go with their bundle.
+  void finished(const Listed& listed) {
+    if (!listed.in_bundle) done_.push_back(listed.path);
+  }
+
+  // A packet of a bundle that has to wait for an earlier one stays in Inbound as a loose packet
+  // (the bundle itself goes at the end of the run), unless it is there already.
+  void keep_waiting(const Arrival& arrival, const Listed& listed) {
+    const fs::path loose = config_.inbound / packet_file_name(listed.name.league, listed.name.board,
+                                                              listed.name.sequence);
+    std::error_code error;
+    if (fs::symlink_status(loose, error).type() != fs::file_type::not_found) return;
+    write_whole_unflushed(loose, arrival.bytes);
+    kept_in_inbound_ = true;
+  }
+
+  // The packets waiting in Inbound, loose and in bundles, in the order they are applied. A
+  // bundle whose framing is damaged is refused whole (when `refuse_damaged`; else only passed
+  // over) and one that ends early is left for its transport for a while, as a short packet is;
+  // a sound one is removed with the packets that arrived loose, once the run is done with it.
+  std::vector<Listed> list_inbound_packets(bool refuse_damaged) {
+    InboundFiles files = list_inbound(config_.inbound);
+    for (const fs::path& bundle : files.bundles) {
+      const std::string name = bundle.filename().string();
+      int64_t modified = 0;
+      BundleIndex index = read_bundle_index(bundle, modified);
+      const std::optional<PacketName> named = parse_bundle_file_name(name);
+      if (index.fault == PacketFault::None && index.league != config_.league) {
+        index.fault = PacketFault::OtherLeague;
+        index.reason = "a bundle of league " + std::to_string(index.league) +
+                       ", not of this league (" + std::to_string(config_.league) + ")";
+      } else if (index.fault == PacketFault::None &&
+                 (named->league != index.league || named->board != index.board)) {
+        index.fault = PacketFault::Malformed;
+        index.reason = "its name does not match the bundle inside (league " +
+                       std::to_string(index.league) + ", board " + std::to_string(index.board) +
+                       ")";
+      }
+      if (index.fault == PacketFault::None) {
+        list_bundle_entries(bundle, index, files.packets);
+        if (refuse_damaged) done_.push_back(bundle);
+        continue;
+      }
+      if (!refuse_damaged) continue;
+      if (index.fault == PacketFault::Short && now_ - modified < kArrivalGraceSeconds) {
+        say("arriving " + name + ": " + index.reason + "; left for its transport to finish");
+        continue;
+      }
+      const std::string why =
+          index.fault == PacketFault::Short ? "truncated: " + index.reason : index.reason;
+      set_aside(name, why, move_aside(bundle, base::make_own_directory(dir_, kLeagueRefusedDir)));
+    }
+    sort_arrivals(files.packets);
+    return std::move(files.packets);
+  }
+
   // One packet at a time, each board's in sequence order: checked, then applied, kept waiting
   // for a gap, or set aside. The league log's staged packets are written out whenever they
   // pass kStageLimit, so memory stays about one packet's worth however many arrive.
-  void apply_arrivals(const std::vector<Listed>& arrivals) {
+  void apply_arrivals(std::vector<Listed>& arrivals) {
     static constexpr std::size_t kStageLimit = 8u << 20;
     for (auto& [board, entry] : state_.boards) entry.waiting_from = 0;
     std::set<int> seen;  // boards whose first good packet of this run was seen
-    for (const Listed& listed : arrivals) {
-      const Arrival arrival = read_arrival(listed.path);
+    for (Listed& listed : arrivals) {
+      const Arrival arrival = read_arrival(listed);
       if (!arrival.unreadable.empty()) {
-        refuse(arrival, arrival.unreadable);
+        refuse(listed, arrival, arrival.unreadable);
         continue;
       }
       if (const auto found = false_roster_.find(arrival.name); found != false_roster_.end()) {
-        refuse(arrival, "carries a roster that is refused (" + found->second + ")");
+        refuse(listed, arrival, "carries a roster that is refused (" + found->second + ")");
         continue;
       }
       PacketCheck check =
           check_packet(arrival.bytes, config_.league, roster_, first_date_, latest_);
       if (check.fault == PacketFault::Short) {
-        if (now_ - arrival.modified < kArrivalGraceSeconds) {
+        // A bundle is whole under its name: a short packet in it is damaged, not arriving.
+        if (!listed.in_bundle && now_ - arrival.modified < kArrivalGraceSeconds) {
           say("arriving " + arrival.name + ": " + check.reason + "; left for its transport to " +
               "finish");
           continue;
         }
-        refuse(arrival, "truncated: " + check.reason);
+        refuse(listed, arrival, "truncated: " + check.reason);
         continue;
       }
       if (!check.packet) {
-        refuse(arrival, check.reason);
+        refuse(listed, arrival, check.reason);
         continue;
       }
       const Packet& packet = *check.packet;
       if (listed.name.league != packet.league || listed.name.board != packet.board ||
           listed.name.sequence != packet.sequence) {
-        refuse(arrival, "its name does not match the packet inside (board " +
-                            std::to_string(packet.board) + ", packet " +
-                            std::to_string(packet.sequence) + ")");
+        refuse(listed, arrival,
+               "its name does not match the packet inside (board " + std::to_string(packet.board) +
+                   ", packet " + std::to_string(packet.sequence) + ")");
         continue;
       }
       const int board = packet.board;
       const uint32_t sequence = packet.sequence;
       if (board == config_.board) {
         say("ignored " + arrival.name + ": this board's own packet came back; removed");
-        done_.push_back(arrival.path);
+        finished(listed);
         continue;
       }
       BoardState& entry = state_.boards[board];
@@ -517,7 +646,7 @@ class Exchange {
         say("duplicate " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
             std::to_string(sequence) + " was applied before; removed");
         ++duplicates_;
-        done_.push_back(arrival.path);
+        finished(listed);
       } else if (sequence == entry.last_sequence + 1) {
         const std::vector<int> onward = roster_.forward_to(config_.board, board);
         for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
@@ -533,7 +662,7 @@ class Exchange {
         if (!onward.empty()) line += "; passed on to board " + boards_text(onward);
         say(line);
         ++applied_;
-        done_.push_back(arrival.path);
+        finished(listed);
       } else {
         if (entry.waiting_from == 0) entry.waiting_from = sequence;
         // Nothing of that board applied yet: a board that joined after the league started
@@ -545,6 +674,7 @@ class Exchange {
         say("waiting " + arrival.name + ": board " + std::to_string(board) + "'s packet " +
             std::to_string(sequence) + " waits for its packet " +
             std::to_string(entry.last_sequence + 1) + hint);
+        if (listed.in_bundle) keep_waiting(arrival, listed);
         ++waiting_;
       }
     }
@@ -575,8 +705,7 @@ class Exchange {
                   BoardState& entry) {
     if (first <= 1 || !joined_late(config_)) return;
     for (const Listed& arrival : arrivals) {
-      if (arrival.name.board == board && arrival.name.sequence < first &&
-          fs::exists(arrival.path)) {
+      if (arrival.name.board == board && arrival.name.sequence < first && !arrival.set_aside) {
         return;
       }
     }
@@ -686,7 +815,8 @@ class Exchange {
   LeagueState state_;
   std::set<OwnGameKey> sent_;  // this board's games in its packets (the league log, the spool)
   std::map<std::string, std::string> false_roster_;  // packet name: why its roster is refused
-  std::vector<fs::path> done_;  // removed once the state that covers them is written
+  std::vector<fs::path> done_;    // removed once the state that covers them is written
+  bool kept_in_inbound_ = false;  // packets of a bundle were left in Inbound to wait
   ExchangeReport report_;
   std::size_t applied_ = 0, duplicates_ = 0, waiting_ = 0, refused_ = 0;
 };

@@ -35,23 +35,32 @@ bool is_decimal(std::string_view text) {
 
 }  // namespace
 
-std::string packet_file_name(int league, int board, uint32_t sequence) {
+std::string league_file_name(int league, int board, uint32_t number, std::string_view extension) {
   char name[48];
-  std::snprintf(name, sizeof name, "pnvl-%03d-%03d-%010u.lpk", league, board, sequence);
-  return name;
+  std::snprintf(name, sizeof name, "pnvl-%03d-%03d-%010u", league, board, number);
+  return name + std::string(extension);
 }
 
-std::optional<PacketName> parse_packet_file_name(std::string_view name) {
-  // pnvl-LLL-BBB-SSSSSSSSSS.lpk
-  if (name.size() != 27 || name.substr(0, 5) != "pnvl-" || name[8] != '-' || name[12] != '-' ||
-      name.substr(23) != ".lpk" || !is_decimal(name.substr(5, 3)) ||
+std::optional<PacketName> parse_league_file_name(std::string_view name,
+                                                 std::string_view extension) {
+  // pnvl-LLL-BBB-NNNNNNNNNN followed by the extension
+  if (name.size() != 23 + extension.size() || name.substr(0, 5) != "pnvl-" || name[8] != '-' ||
+      name[12] != '-' || name.substr(23) != extension || !is_decimal(name.substr(5, 3)) ||
       !is_decimal(name.substr(9, 3)) || !is_decimal(name.substr(13, 10))) {
     return std::nullopt;
   }
-  const uint64_t sequence = std::stoull(std::string(name.substr(13, 10)));
-  if (sequence > 0xFFFFFFFFu) return std::nullopt;
+  const uint64_t number = std::stoull(std::string(name.substr(13, 10)));
+  if (number > 0xFFFFFFFFu) return std::nullopt;
   return PacketName{std::stoi(std::string(name.substr(5, 3))),
-                    std::stoi(std::string(name.substr(9, 3))), static_cast<uint32_t>(sequence)};
+                    std::stoi(std::string(name.substr(9, 3))), static_cast<uint32_t>(number)};
+}
+
+std::string packet_file_name(int league, int board, uint32_t sequence) {
+  return league_file_name(league, board, sequence, kPacketExtension);
+}
+
+std::optional<PacketName> parse_packet_file_name(std::string_view name) {
+  return parse_league_file_name(name, kPacketExtension);
 }
 
 std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key) {

@@ -45,6 +45,11 @@ struct PacketName {
 };
 std::optional<PacketName> parse_packet_file_name(std::string_view name);
 
+// The form packet and bundle names share: "pnvl-LLL-BBB-NNNNNNNNNN" and an extension.
+inline constexpr std::string_view kPacketExtension = ".lpk";
+std::string league_file_name(int league, int board, uint32_t number, std::string_view extension);
+std::optional<PacketName> parse_league_file_name(std::string_view name, std::string_view extension);
+
 std::vector<uint8_t> encode_packet(const Packet& packet, const BoardKey& key);
 
 enum class PacketFault {

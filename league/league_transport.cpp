@@ -14,6 +14,7 @@
 
 #include "base/file_io.h"
 #include "league/ftn_address.h"
+#include "league/league_bundle.h"
 #include "league/league_packet.h"
 #include "records/count_text.h"
 #include "records/dailyplay.h"
@@ -28,7 +29,7 @@ std::vector<fs::path> queued_packets(const fs::path& queue_dir) {
   std::error_code error;
   for (fs::directory_iterator it(queue_dir, error); !error && it != fs::directory_iterator();
        it.increment(error)) {
-    if (parse_packet_file_name(it->path().filename().string())) paths.push_back(it->path());
+    if (is_packet_name(it->path().filename().string())) paths.push_back(it->path());
   }
   std::sort(paths.begin(), paths.end());
   return paths;
@@ -148,13 +149,28 @@ void flush_file_system(const fs::path& path) {
   if (::syncfs(dir.fd()) != 0) base::throw_io_error(path.string(), errno);
 }
 
-fs::path move_aside(const fs::path& file, const fs::path& dir) {
-  const std::string name = file.filename().string();
+namespace {
+
+// dir/name, or dir/name.1, dir/name.2, ... when that is taken.
+fs::path free_name_in(const fs::path& dir, const std::string& name) {
   fs::path target = dir / name;
   std::error_code error;
   for (int n = 1; fs::symlink_status(target, error).type() != fs::file_type::not_found; ++n) {
     target = dir / (name + "." + std::to_string(n));
   }
+  return target;
+}
+
+}  // namespace
+
+fs::path keep_aside(std::span<const uint8_t> bytes, const fs::path& dir, const std::string& name) {
+  const fs::path target = free_name_in(dir, name);
+  write_whole_unflushed(target, bytes);
+  return target;
+}
+
+fs::path move_aside(const fs::path& file, const fs::path& dir) {
+  const fs::path target = free_name_in(dir, file.filename().string());
   if (base::rename_on_one_file_system(file, target)) return target;
   // Another file system: copied whole under a temporary name, then the original removed.
   const base::FileHandle in = base::open_file(file, O_RDONLY | O_NOFOLLOW, false);
@@ -172,7 +188,9 @@ fs::path move_aside(const fs::path& file, const fs::path& dir) {
   return target;
 }
 
-bool is_packet_name(std::string_view name) { return parse_packet_file_name(name).has_value(); }
+bool is_packet_name(std::string_view name) {
+  return parse_packet_file_name(name).has_value() || parse_bundle_file_name(name).has_value();
+}
 
 std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path& sent_dir,
                                        int link, const std::string& address,

@@ -25,6 +25,11 @@ void flush_file_system(const std::filesystem::path& path);
 std::filesystem::path move_aside(const std::filesystem::path& file,
                                  const std::filesystem::path& dir);
 
+// Writes bytes into dir (which must be there) as a whole file named name, or NAME.1, NAME.2, ...
+// when that is taken, without flushing it. Returns the new path.
+std::filesystem::path keep_aside(std::span<const uint8_t> bytes, const std::filesystem::path& dir,
+                                 const std::string& name);
+
 // Hands every packet queued in queue_dir to the link (board number, address "Z:N/F[.P]"):
 // into outbound/<file box>/ when outbound is set, and into the Binkley-style outbound when
 // bso_outbound is set (the packet moves to sent_dir, which must be there, and whose path the
@@ -33,8 +38,8 @@ std::filesystem::path move_aside(const std::filesystem::path& file,
 // and temporaries a killed run left in the file box are removed; a busy flag left by a process
 // that no longer runs is taken over, or removed when nothing is queued. Returns one report
 // line per packet or per busy link.
-// Whether name is a packet's or a packet's temporary: what the exchange may tidy in a folder
-// it shares with other programs.
+// Whether name is a packet's or a bundle's (league_bundle.h): the files the exchange hands on,
+// and whose temporaries it may tidy in a folder it shares with other programs.
 bool is_packet_name(std::string_view name);
 
 std::vector<std::string> deliver_queue(const std::filesystem::path& queue_dir,

@@ -147,6 +147,7 @@ TEST_F(LeagueTransport, MovedAsideUnderAFreeNameWithItsBytes) {
 
 TEST(LeagueTransportNames, PacketsAndTheirTemporariesAreWhatMayBeTidied) {
   EXPECT_TRUE(records::is_packet_name(kFirst));
+  EXPECT_TRUE(records::is_packet_name("pnvl-007-001-1767225600.lpb"));  // a bundle
   for (const char* name : {"pnvl-007-002-0000000001.lpk.tmp", "README", "0000fa01.flo", ""}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(records::is_packet_name(name));

@@ -1,0 +1,142 @@
+// Bundles through the built door and real files: a board that receives one applies every packet
+// inside on its own, exactly as a loose packet (a damaged one is refused alone, one that must
+// wait for an earlier packet waits), and a bundle whose framing is damaged is set aside whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "league/league_bundle.h"
+#include "tests/league_e2e/league_fixture.h"
+#include "tests/support/door_e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using league_test::Game;
+using league_test::has_line;
+using league_test::League;
+using league_test::RunResult;
+
+constexpr const char* kBundle = "pnvl-007-001-0000000001.lpb";
+
+std::vector<Game> games_of(const std::vector<Game>& games, const std::vector<int>& boards) {
+  std::vector<Game> kept;
+  std::copy_if(games.begin(), games.end(), std::back_inserter(kept), [&](const Game& game) {
+    return std::find(boards.begin(), boards.end(), std::get<0>(game)) != boards.end();
+  });
+  return kept;
+}
+
+std::string bundle_of(const std::vector<std::string>& packets) {
+  std::vector<std::span<const uint8_t>> spans;
+  for (const std::string& packet : packets) {
+    spans.emplace_back(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
+  }
+  const std::vector<uint8_t> bytes = records::encode_bundle(7, 1, spans);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Boards 2 and 3 each write packets for the hub; board 4 is the member that receives bundles.
+class LeagueBundleArrival : public ::testing::Test {
+ protected:
+  LeagueBundleArrival() {
+    league_.generate_games(2, 30, 2);
+    EXPECT_EQ(league_.exchange(2).exit_code, 0);
+    league_.generate_games(2, 20, 12);
+    EXPECT_EQ(league_.exchange(2).exit_code, 0);
+    league_.generate_games(3, 25, 3);
+    EXPECT_EQ(league_.exchange(3).exit_code, 0);
+  }
+  std::string packet(int board, int sequence) const {
+    return test_support::read_file(
+        league_.box(board, 1) /
+        ("pnvl-007-00" + std::to_string(board) + "-000000000" + std::to_string(sequence) + ".lpk"));
+  }
+  RunResult receive(const std::string& bundle) const {
+    league_test::deliver(league_.inbound(4), kBundle, bundle);
+    return league_.exchange(4);
+  }
+
+  League league_{{{1, 0}, {2, 1}, {3, 1}, {4, 1}}};
+};
+
+TEST_F(LeagueBundleArrival, EachPacketInsideIsAppliedOnItsOwnAndADamagedOneIsRefusedAlone) {
+  std::string damaged = packet(3, 1);
+  damaged[100] ^= 0x01;
+  // Out of order inside the bundle: packets are applied in each board's order all the same.
+  const RunResult run = receive(bundle_of({packet(2, 2), damaged, packet(2, 1)}));
+  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  const std::string in = std::string(" in ") + kBundle;
+  EXPECT_TRUE(has_line(run, "applied pnvl-007-002-0000000001.lpk" + in, "board 2's packet 1"))
+      << run.out;
+  EXPECT_TRUE(has_line(run, "applied pnvl-007-002-0000000002.lpk" + in, "board 2's packet 2"))
+      << run.out;
+  EXPECT_TRUE(has_line(run, "refused pnvl-007-003-0000000001.lpk" + in + ": not signed by board 3",
+                       "moved to league.bad/pnvl-007-003-0000000001.lpk"))
+      << run.out;
+  EXPECT_FALSE(fs::exists(league_.inbound(4) / kBundle));
+  EXPECT_EQ(test_support::read_file(league_.dir(4) / "league.bad" / "pnvl-007-003-0000000001.lpk"),
+            damaged);
+  EXPECT_EQ(league_.league_log(4), games_of(league_.union_of_play_logs(), {2}));
+
+  // The sound copy, loose, is applied as ever.
+  league_test::deliver(league_.inbound(4), "pnvl-007-003-0000000001.lpk", packet(3, 1));
+  const RunResult after = league_.exchange(4);
+  EXPECT_EQ(after.exit_code, 0) << after.out << after.err;
+  EXPECT_EQ(league_.league_log(4), games_of(league_.union_of_play_logs(), {2, 3}));
+}
+
+TEST_F(LeagueBundleArrival, APacketThatMustWaitStaysInInboundWhenItsBundleGoes) {
+  const RunResult run = receive(bundle_of({packet(2, 2), packet(3, 1)}));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(has_line(run, "waiting pnvl-007-002-0000000002.lpk in", "waits for its packet 1"))
+      << run.out;
+  EXPECT_FALSE(fs::exists(league_.inbound(4) / kBundle));
+  EXPECT_EQ(test_support::read_file(league_.inbound(4) / "pnvl-007-002-0000000002.lpk"),
+            packet(2, 2));
+  league_test::deliver(league_.inbound(4), "pnvl-007-002-0000000001.lpk", packet(2, 1));
+  const RunResult after = league_.exchange(4);
+  EXPECT_EQ(after.exit_code, 0) << after.out << after.err;
+  EXPECT_TRUE(has_line(after, "applied pnvl-007-002-0000000002.lpk:")) << after.out;
+  EXPECT_EQ(league_.league_log(4), games_of(league_.union_of_play_logs(), {2, 3}));
+}
+
+TEST_F(LeagueBundleArrival, ABundleWhoseFramingIsDamagedIsSetAsideWholeAndNothingOfItApplied) {
+  const std::string sound = bundle_of({packet(2, 1), packet(3, 1)});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  std::string bad_length = sound;
+  bad_length[records::kBundleHeaderSize] = 7;  // the first packet's length
+  std::string other_board = sound;
+  other_board[16] = 2;  // the header's board is not the name's
+  const std::vector<Case> cases = {
+      {"a damaged length", bad_length, "the length of packet 2 of the 2 it announces"},
+      {"bytes over", sound + "x", "holds 1 bytes more than its 2 packets"},
+      {"not its name", other_board, "its name does not match the bundle inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(league_.dir(4) / "league.bad");
+    const RunResult run = receive(c.bytes);
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_TRUE(has_line(run, std::string("refused ") + kBundle + ": " + c.reason,
+                         std::string("moved to league.bad/") + kBundle))
+        << run.out;
+    EXPECT_EQ(test_support::read_file(league_.dir(4) / "league.bad" / kBundle), c.bytes);
+    EXPECT_TRUE(league_.league_log(4).empty());
+  }
+  // Cut short and just arrived: left for its transport, as a short packet is.
+  const RunResult cut = receive(sound.substr(0, sound.size() - 10));
+  EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
+  EXPECT_TRUE(has_line(cut, std::string("arriving ") + kBundle + ": holds")) << cut.out;
+  EXPECT_TRUE(fs::exists(league_.inbound(4) / kBundle));
+  EXPECT_TRUE(league_.league_log(4).empty());
+}
+
+}  // namespace
