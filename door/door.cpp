@@ -28,6 +28,18 @@ constexpr std::size_t kFlushThreshold = 16 * 1024;
 // Pauses look this often whether the session has been told to end.
 constexpr int kPauseSliceMs = 100;
 
+// Sleeps `ms` in slices of kPauseSliceMs, asking `go_on` before each slice and once after the
+// last, so a pause notices a hang-up or the board's signal within a slice. False as soon as
+// `go_on` answers false.
+template <class GoOn>
+bool sleep_in_slices(Clock& clock, int ms, GoOn go_on) {
+  for (int left = ms;; left -= kPauseSliceMs) {
+    if (!go_on()) return false;
+    if (left <= 0) return true;
+    clock.sleep_ms(std::min(left, kPauseSliceMs));
+  }
+}
+
 struct EndText {
   EndReason reason;
   const char* message;             // shown to the caller and the sysop when a board runs the door
@@ -296,15 +308,11 @@ void Door::hold_end_message() {
   impl_->end_pause_owed = false;
   // A board that signals us to stop does not wait for it.
   const int64_t left = config_.end_pause_ms - (clock_.monotonic_ms() - impl_->ended_ms);
-  if (left > 0) sleep_unless_ended(static_cast<int>(left));
-}
-
-bool Door::sleep_unless_ended(int ms) {
-  for (int left = ms; left > 0; left -= kPauseSliceMs) {
-    if (connection_.end_requested()) return false;
-    clock_.sleep_ms(std::min(left, kPauseSliceMs));
+  // Input is not looked at: the caller's keys no longer matter, only the board's signal.
+  if (left > 0) {
+    sleep_in_slices(clock_, static_cast<int>(left),
+                    [this] { return !connection_.end_requested(); });
   }
-  return !connection_.end_requested();
 }
 
 void Door::ReadInput(std::string_view default_text, std::string_view allowed, char mask, int width,
@@ -444,12 +452,11 @@ void Door::pause(int ms) {
   flush();
   // The line is looked at between slices: a caller who hangs up meanwhile ends the session at
   // once rather than after the pause (keys typed meanwhile wait for the next read as ever).
-  for (int left = ms;; left -= kPauseSliceMs) {
+  const bool connected = sleep_in_slices(clock_, ms, [this] {
     if (!impl_->lost) take_input(0);
-    if (impl_->lost || connection_.end_requested()) end(EndReason::CarrierLost);
-    if (left <= 0) return;
-    clock_.sleep_ms(std::min(left, kPauseSliceMs));
-  }
+    return !impl_->lost && !connection_.end_requested();
+  });
+  if (!connected) end(EndReason::CarrierLost);
 }
 
 LocalTime Door::now() { return clock_.now(); }

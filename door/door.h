@@ -184,8 +184,6 @@ class Door {
   // then).
   [[noreturn]] void end(EndReason reason, std::optional<int64_t> reached_ms = std::nullopt);
   const char* end_message(EndReason reason) const;
-  // Sleeps `ms` in short slices; false as soon as the session is told to end.
-  bool sleep_unless_ended(int ms);
   void send_now(const std::string& bytes);  // after what is pending, past the shadow screen
   // Hands `bytes` to the full-stream tap and the connection and counts them as sent; through the
   // shadow screen only the changes they make go out.
