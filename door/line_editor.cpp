@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/utf8.h"
 #include "door/cp437.h"
 
 namespace door {
@@ -16,39 +17,23 @@ LineEditor::LineEditor(std::string_view default_text, std::string_view allowed, 
       utf8_(utf8) {}
 
 std::optional<char> LineEditor::take_utf8(uint8_t byte) {
-  if (utf8_left_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3F);
-      if (--utf8_left_ > 0) return std::nullopt;
-      std::optional<uint8_t> cp437;
-      if (utf8_cp_ >= utf8_least_) cp437 = cp437_from_unicode(utf8_cp_);
-      if (!cp437) {
-        refused_ = true;
-        return std::nullopt;
-      }
-      return static_cast<char>(*cp437);
-    }
-    // The sequence broke off: it is left out, and this byte is taken on its own.
-    utf8_left_ = 0;
+  utf8_pending_ += static_cast<char>(byte);
+  const base::Utf8Decoded got = base::decode_utf8(utf8_pending_);
+  if (got.status == base::Utf8Status::Incomplete) return std::nullopt;
+  const bool broken_off =
+      got.status == base::Utf8Status::Invalid && got.length < utf8_pending_.size();
+  utf8_pending_.clear();
+  if (got.status == base::Utf8Status::Invalid) {
     refused_ = true;
+    // The sequence broke off: it is left out, and this byte is taken on its own.
+    return broken_off ? take_utf8(byte) : std::nullopt;
   }
-  if (byte < 0x80) return static_cast<char>(byte);
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_left_ = 1;
-    utf8_cp_ = byte & 0x1F;
-    utf8_least_ = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_left_ = 2;
-    utf8_cp_ = byte & 0x0F;
-    utf8_least_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_left_ = 3;
-    utf8_cp_ = byte & 0x07;
-    utf8_least_ = 0x10000;
-  } else {
-    refused_ = true;  // a continuation byte alone, or no UTF-8 at all
+  const std::optional<uint8_t> cp437 = cp437_from_unicode(got.code_point);
+  if (!cp437) {
+    refused_ = true;
+    return std::nullopt;
   }
-  return std::nullopt;
+  return static_cast<char>(*cp437);
 }
 
 bool LineEditor::allowed(char key) const {

@@ -41,9 +41,7 @@ class LineEditor {
   std::string text_;
   bool untouched_default_;
   bool utf8_;
-  int utf8_left_ = 0;        // continuation bytes still to come
-  char32_t utf8_cp_ = 0;     // the character so far
-  char32_t utf8_least_ = 0;  // the least code point its length may encode (shorter is overlong)
+  std::string utf8_pending_;  // the bytes of a character not yet whole
   bool refused_ = false;
 };
 

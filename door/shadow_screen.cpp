@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/utf8.h"
 #include "door/cp437.h"
 #include "door/sgr.h"
 
@@ -400,28 +401,17 @@ std::optional<ShadowScreen::Token> ShadowScreen::next_token(std::string_view byt
     return t;
   }
   if (encoding_ == Encoding::Utf8 && b0 >= 0x80) {
-    const std::size_t n = b0 >= 0xC2 && b0 <= 0xDF   ? 2
-                          : b0 >= 0xE0 && b0 <= 0xEF ? 3
-                          : b0 >= 0xF0 && b0 <= 0xF4 ? 4
-                                                     : 0;
-    char32_t cp = n == 2 ? b0 & 0x1F : n == 3 ? b0 & 0x0F : b0 & 0x07;
-    for (std::size_t i = 1; i < n; ++i) {
-      if (i >= bytes.size()) return incomplete();
-      const auto b = static_cast<uint8_t>(bytes[i]);
-      if ((b & 0xC0) != 0x80) {
-        cp = 0;
-        break;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (n == 0 || cp < 0x80 || cp > 0x10FFFF) {
+    const base::Utf8Decoded got = base::decode_utf8(bytes);
+    if (got.status == base::Utf8Status::Incomplete) return incomplete();
+    if (got.status == base::Utf8Status::Invalid) {
+      // One byte at a time: the bytes after it are looked at again as tokens of their own.
       t.kind = TokenKind::Broken;
       t.length = 1;
       return t;
     }
     t.kind = TokenKind::Glyph;
-    t.length = n;
-    t.glyph = cp;
+    t.length = got.length;
+    t.glyph = got.code_point;
     return t;
   }
   t.kind = TokenKind::Glyph;
