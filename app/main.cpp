@@ -29,6 +29,7 @@
 #include "records/journal.h"
 #include "records/site_value.h"
 #include "records/sysop_log.h"
+#include "screens/palette.h"
 #include "screens/screens.h"
 #include "screens/sysop_log.h"
 
@@ -48,7 +49,7 @@ void rebuild_missing_records(screens::Context& ctx) {
   door::Door& door = ctx.door;
   door.ClearScreen();
   door.GotoXY(20, 12);
-  door.SetAttr(0x0E);
+  door.SetAttr(screens::palette::kYellow);
   door.WriteText("Building all-time records from history...");
   door.flush();
   tracker.RebuildRecords();
@@ -118,14 +119,14 @@ void report_failure(door::DoorSession& session, const std::string& headline,
     if (door.standalone()) {
       door.ClearScreen();
       screens::DrawHeader(door);
-      screens::CenterAt(door, 12, 0x0C, for_caller);
+      screens::CenterAt(door, 12, screens::palette::kLightRed, for_caller);
       door.GotoXY(1, 14);
     } else {
-      door.SetAttr(0x0C);
+      door.SetAttr(screens::palette::kLightRed);
       door.GotoXY(1, 23);
       door.WriteText(headline + what);
     }
-    door.SetAttr(0x07);
+    door.SetAttr(screens::palette::kGrey);
     door.WriteText("\r\n");
     door.pause(3000);  // cut short, ending the session, by a hang-up or terminate signal
   } catch (const door::SessionEnded&) {

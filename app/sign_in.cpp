@@ -11,6 +11,7 @@
 #include "door/dropfile.h"
 #include "door/open_door.h"
 #include "screens/login.h"
+#include "screens/palette.h"
 
 namespace app {
 namespace {
@@ -35,12 +36,12 @@ constexpr int kRefusalShownMs = 1000;
 
 // A refusal in red, broken between words to fit the screen, left there a moment.
 void show_refusal(door::Door& door, const std::string& told) {
-  door.SetAttr(0x0C);
+  door.SetAttr(screens::palette::kLightRed);
   door.WriteText("\r\n");
   for (const std::string& line : screens::wrap_words(told, door::kScreenColumns - 1)) {
     door.WriteText(line + "\r\n");
   }
-  door.SetAttr(0x07);
+  door.SetAttr(screens::palette::kGrey);
   door.pause(kRefusalShownMs);
 }
 
