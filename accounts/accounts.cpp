@@ -11,6 +11,7 @@
 #include "accounts/password_hash.h"
 #include "base/file_io.h"
 #include "base/text.h"
+#include "records/record_codec.h"
 
 namespace records {
 namespace {
@@ -135,11 +136,11 @@ bool valid_board_tag(std::string_view tag) {
          });
 }
 
+// The name is kept in play records: it fits their name field, tag and all.
 std::string board_player_name(std::string_view name, std::string_view tag) {
-  constexpr std::size_t kStoredName = 40;
-  std::string player(name.substr(0, kStoredName - 1 - std::min(tag.size(), kStoredName - 1)));
+  std::string player(name.substr(0, kNameMax - 1 - std::min(tag.size(), kNameMax - 1)));
   while (!player.empty() && player.back() == ' ') player.pop_back();
-  return (player + "@" + std::string(tag)).substr(0, kStoredName);
+  return (player + "@" + std::string(tag)).substr(0, kNameMax);
 }
 
 int64_t lock_ms(int failures) {
