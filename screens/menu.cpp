@@ -16,18 +16,6 @@ struct MenuItem {
   const char* rest;
 };
 
-// Items in the usual colours: "[" and "]" light cyan, the hot key yellow, the rest white.
-void draw_item(door::Door& door, char hot_key, const char* rest) {
-  door.SetAttr(palette::kLightCyan);
-  door.WriteText("[");
-  door.SetAttr(palette::kYellow);
-  door.WriteText(std::string(1, hot_key));
-  door.SetAttr(palette::kLightCyan);
-  door.WriteText("]");
-  door.SetAttr(palette::kWhite);
-  door.WriteText(rest);
-}
-
 // Row 24: green band with the build line centred in black. Line wrap is off while it is
 // written, so writing column 80 does not scroll the screen.
 void draw_status_line(door::Door& door) {
@@ -65,7 +53,7 @@ void draw_menu(Context& ctx, bool completed, bool league) {
     door.SetAttr(palette::kLightGreen);
     door.WriteText("(COMPLETED)");
   } else {
-    draw_item(door, 'P', "lay Today's Game");
+    draw_menu_item(door, 'P', "lay Today's Game");
   }
 
   static constexpr MenuItem kItems[] = {
@@ -80,18 +68,18 @@ void draw_menu(Context& ctx, bool completed, bool league) {
     door.GotoXY(24, item.row);
     // With no board in front there is no board to quit to; [A]bout keeps its column.
     const bool own_quit = item.hot_key == 'Q' && door.standalone();
-    draw_item(door, item.hot_key, own_quit ? "uit          " : item.rest);
+    draw_menu_item(door, item.hot_key, own_quit ? "uit          " : item.rest);
     if (item.hot_key == 'I') {
       door.SetAttr(palette::kLightCyan);
       door.WriteText("  ");
-      draw_item(door, 'V', "iew Single Day");
+      draw_menu_item(door, 'V', "iew Single Day");
     } else if (item.hot_key == 'Q') {
-      draw_item(door, 'A', "bout");
+      draw_menu_item(door, 'A', "bout");
     } else if (item.hot_key == 'M' && league) {
       // After an item of its own row, like [V]iew, so that no other item moves.
       door.SetAttr(palette::kLightCyan);
       door.WriteText("  ");
-      draw_item(door, 'L', "eague");
+      draw_menu_item(door, 'L', "eague");
     }
   }
 

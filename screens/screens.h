@@ -44,6 +44,8 @@ struct Context {
 // --- shared routines (shared.cpp) ---
 void DrawHeader(door::Door& door);
 void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text);
+// A menu item in the usual colours: "[" and "]" light cyan, the hot key yellow, the rest white.
+void draw_menu_item(door::Door& door, char hot_key, std::string_view rest);
 int Min(int a, int b);
 std::string CompiledForText();  // "Compiled for Linux (x86_64)"
 // printf-style formatting of one value, for fixed-width fields such as "%3d".

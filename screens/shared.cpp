@@ -53,6 +53,17 @@ void CenterAt(door::Door& door, int row, uint8_t attr, std::string_view text) {
   door.WriteText(text);
 }
 
+void draw_menu_item(door::Door& door, char hot_key, std::string_view rest) {
+  door.SetAttr(palette::kLightCyan);
+  door.WriteText("[");
+  door.SetAttr(palette::kYellow);
+  door.WriteText(std::string(1, hot_key));
+  door.SetAttr(palette::kLightCyan);
+  door.WriteText("]");
+  door.SetAttr(palette::kWhite);
+  door.WriteText(rest);
+}
+
 int Min(int a, int b) { return a < b ? a : b; }
 
 std::string CompiledForText() {

@@ -54,14 +54,7 @@ void draw_day_scores_keys(door::Door& door) {
   door.GotoXY(17, 22);
   for (const auto& [key, rest] : {std::pair{kLookBackKey, "ook back at your game      "},
                                   std::pair{kBestGameKey, "atch the best game"}}) {
-    door.SetAttr(palette::kLightCyan);
-    door.WriteText("[");
-    door.SetAttr(palette::kYellow);
-    door.WriteText(std::string(1, key));
-    door.SetAttr(palette::kLightCyan);
-    door.WriteText("]");
-    door.SetAttr(palette::kWhite);
-    door.WriteText(rest);
+    draw_menu_item(door, key, rest);
   }
 }
 
