@@ -35,31 +35,31 @@ std::optional<PacketName> parse_bundle_file_name(std::string_view name) {
   return parse_league_file_name(name, kBundleExtension);
 }
 
-std::array<uint8_t, kBundleHeaderSize> bundle_header(int league, int board, uint32_t count) {
-  std::array<uint8_t, kBundleHeaderSize> header{};
-  std::memcpy(header.data(), kMagic, sizeof kMagic);
-  base::put_u16_le(header.data() + kVersionAt, kBundleVersion);
-  base::put_u16_le(header.data() + kHeaderSizeAt, kBundleHeaderSize);
-  put_u32_le(header.data() + kLeagueAt, static_cast<uint32_t>(league));
-  put_u32_le(header.data() + kBoardAt, static_cast<uint32_t>(board));
-  put_u32_le(header.data() + kCountAt, count);
-  return header;
-}
-
-std::array<uint8_t, kBundleLengthSize> bundle_length(uint32_t size) {
-  std::array<uint8_t, kBundleLengthSize> length{};
-  put_u32_le(length.data(), size);
-  return length;
+BundleFrame::BundleFrame(int league, int board,
+                         const std::vector<std::span<const uint8_t>>& packets)
+    : header_{} {
+  std::memcpy(header_.data(), kMagic, sizeof kMagic);
+  base::put_u16_le(header_.data() + kVersionAt, kBundleVersion);
+  base::put_u16_le(header_.data() + kHeaderSizeAt, kBundleHeaderSize);
+  put_u32_le(header_.data() + kLeagueAt, static_cast<uint32_t>(league));
+  put_u32_le(header_.data() + kBoardAt, static_cast<uint32_t>(board));
+  put_u32_le(header_.data() + kCountAt, static_cast<uint32_t>(packets.size()));
+  lengths_.resize(packets.size());  // never resized again: the pieces point into it
+  pieces_.reserve(1 + 2 * packets.size());
+  pieces_.emplace_back(header_);
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    put_u32_le(lengths_[i].data(), static_cast<uint32_t>(packets[i].size()));
+    pieces_.emplace_back(lengths_[i]);
+    pieces_.push_back(packets[i]);
+  }
 }
 
 std::vector<uint8_t> encode_bundle(int league, int board,
                                    const std::vector<std::span<const uint8_t>>& packets) {
-  const auto header = bundle_header(league, board, static_cast<uint32_t>(packets.size()));
-  std::vector<uint8_t> bytes(header.begin(), header.end());
-  for (std::span<const uint8_t> packet : packets) {
-    const auto length = bundle_length(static_cast<uint32_t>(packet.size()));
-    bytes.insert(bytes.end(), length.begin(), length.end());
-    bytes.insert(bytes.end(), packet.begin(), packet.end());
+  const BundleFrame frame(league, board, packets);
+  std::vector<uint8_t> bytes;
+  for (std::span<const uint8_t> piece : frame.pieces()) {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
   }
   return bytes;
 }

@@ -31,12 +31,23 @@ inline constexpr std::size_t kSmallestPacketSize = kPacketHeaderSize + kSignatur
 std::string bundle_file_name(int league, int board, uint32_t number);
 std::optional<PacketName> parse_bundle_file_name(std::string_view name);
 
-// The bundle's first bytes for `count` packets; each packet then follows as bundle_length of
-// its size and its bytes.
-std::array<uint8_t, kBundleHeaderSize> bundle_header(int league, int board, uint32_t count);
-std::array<uint8_t, kBundleLengthSize> bundle_length(uint32_t size);
+// The pieces a bundle of `packets` is made of, in order: its header, then each packet's length
+// and the packet itself. The pieces point into the frame and into the packets, so a frame stays
+// where it was made (it cannot be copied or moved) and the packets outlive it.
+class BundleFrame {
+ public:
+  BundleFrame(int league, int board, const std::vector<std::span<const uint8_t>>& packets);
+  BundleFrame(const BundleFrame&) = delete;
+  BundleFrame& operator=(const BundleFrame&) = delete;
+  const std::vector<std::span<const uint8_t>>& pieces() const { return pieces_; }
 
-// A whole bundle in memory: the header, then each packet behind its length.
+ private:
+  std::array<uint8_t, kBundleHeaderSize> header_;
+  std::vector<std::array<uint8_t, kBundleLengthSize>> lengths_;
+  std::vector<std::span<const uint8_t>> pieces_;
+};
+
+// A whole bundle in memory: the frame's pieces one after the other.
 std::vector<uint8_t> encode_bundle(int league, int board,
                                    const std::vector<std::span<const uint8_t>>& packets);
 

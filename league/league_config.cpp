@@ -23,14 +23,25 @@ namespace {
 // Far more than any real league.cfg; a bigger file is refused rather than read without end.
 constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
-enum class Key { League, Board, SiteValue, Start, Joined, Inbound, Outbound, BsoOutbound, Uplink };
+enum class Key {
+  League,
+  Board,
+  SiteValue,
+  Start,
+  Joined,
+  Inbound,
+  Outbound,
+  BsoOutbound,
+  Uplink,
+  Bundles
+};
 
 struct KeyName {
   Key key;
   const char* name;  // as the documentation and the messages spell it
 };
 
-constexpr std::array<KeyName, 9> kKeys{{
+constexpr std::array<KeyName, 10> kKeys{{
     {Key::League, "League"},
     {Key::Board, "Board"},
     {Key::SiteValue, "SiteValue"},
@@ -40,6 +51,7 @@ constexpr std::array<KeyName, 9> kKeys{{
     {Key::Outbound, "Outbound"},
     {Key::BsoOutbound, "BsoOutbound"},
     {Key::Uplink, "Uplink"},
+    {Key::Bundles, "Bundles"},
 }};
 
 // The line without its comment: '#' starting the line or following a blank.
@@ -104,6 +116,33 @@ std::optional<engine::CalendarDate> parse_day(std::string_view text) {
   const auto day = whole_number(day_text, 1, engine::days_in_month(year, month));
   if (!day) return std::nullopt;
   return engine::encode_date(year, month, static_cast<int>(*day));
+}
+
+// "all", or board numbers and ranges "N-M" separated by blanks or commas.
+bool parse_boards(std::string_view text, std::bitset<1000>& boards) {
+  if (base::equal_ignoring_case(text, "all")) {
+    boards.set();
+    return true;
+  }
+  bool any = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of(" \t,");
+    const std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (word.empty()) continue;
+    const std::size_t dash = word.find('-');
+    const auto low = whole_number(word.substr(0, dash), 1, 999);
+    const auto high =
+        dash == std::string_view::npos ? low : whole_number(word.substr(dash + 1), 1, 999);
+    if (!low || !high || *high < *low || word.front() == '+' ||
+        (dash != std::string_view::npos && (word[dash + 1] == '+' || word[dash + 1] == '-'))) {
+      return false;
+    }
+    for (long long board = *low; board <= *high; ++board)
+      boards.set(static_cast<std::size_t>(board));
+    any = true;
+  }
+  return any;
 }
 
 bool has_control_byte(std::string_view text) {
@@ -214,6 +253,13 @@ LeagueConfigResult parse_league_config(std::string_view text,
               at_line(line_number, bad_value + " is not an address written Z:N/F or Z:N/F.P"));
         }
         config.uplink = std::string(value);
+        break;
+      case Key::Bundles:
+        if (!parse_boards(value, config.bundles)) {
+          return failed(at_line(line_number, bad_value +
+                                                 " is not \"all\" or board numbers and ranges "
+                                                 "from 1 to 999 (such as 2 3 10-20)"));
+        }
         break;
     }
   }

@@ -4,6 +4,7 @@
 // maintenance) deals the same cards.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,12 @@ struct LeagueConfig {
   // taken relative to the data directory, so these are ready to open. Empty when not given.
   std::filesystem::path inbound, outbound, bso_outbound;
   std::string uplink;  // "Z:N/F[.P]" as written (checked); empty when not given
+  // The links that read bundles ("Bundles"): what this board sends one of them in a run goes in
+  // one bundle; every other link gets each packet as a file of its own. None when not given.
+  std::bitset<1000> bundles;
+  bool sends_bundles_to(int link) const {
+    return link >= 1 && link <= 999 && bundles.test(static_cast<std::size_t>(link));
+  }
 };
 
 struct LeagueConfigResult {

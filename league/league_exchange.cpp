@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "league/ftn_address.h"
 #include "league/league_bundle.h"
 #include "league/league_config.h"
 #include "league/league_keys.h"
@@ -223,6 +224,13 @@ PlayLogGames read_play_log_games(const fs::path& data_dir, engine::CalendarDate 
 
 constexpr std::string_view kLastPacketMark = ".last";
 
+bool on_one_file_system(const fs::path& a, const fs::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev;
+}
+
 class Exchange {
  public:
   Exchange(const fs::path& dir, int64_t now)
@@ -239,10 +247,17 @@ class Exchange {
     take_newer_roster(arrivals);
     apply_arrivals(arrivals);
     write_own_packet();
-    log.commit();
+    commit_log();
     state_.league_log_records = log.records();
-    flush_file_system(dir_);  // the queued copies, before the state and removals rely on them
-    if (kept_in_inbound_) flush_file_system(config_.inbound);
+    // The one flush of the run: the queued copies, the bundles and the packets kept in Inbound,
+    // before the state and the removals rely on them.
+    flush_file_system(dir_);
+    if (wrote_into_box_ && !on_one_file_system(dir_, config_.outbound)) {
+      flush_file_system(config_.outbound);
+    }
+    if (kept_in_inbound_ && !on_one_file_system(dir_, config_.inbound)) {
+      flush_file_system(config_.inbound);
+    }
     write_league_state(dir_, state_);
     for (const fs::path& done : done_) base::remove_file(done);
     deliver();
@@ -444,10 +459,96 @@ class Exchange {
     write_whole_unflushed(dir / name, bytes);
   }
 
+  // A packet on its way to links: a link that reads bundles gets it in this run's bundle for
+  // it (the bytes are held once, however many links are owed them); every other link gets it
+  // queued as a file of its own.
+  void pass_on(const std::vector<int>& links, const std::string& name,
+               std::span<const uint8_t> bytes) {
+    bool held = false;
+    for (int link : links) {
+      if (!config_.sends_bundles_to(link)) {
+        queue_for(link, name, bytes);
+        continue;
+      }
+      if (!held) {
+        to_bundle_.emplace_back(bytes.begin(), bytes.end());
+        to_bundle_bytes_ += bytes.size();
+        held = true;
+      }
+      bundle_for_[link].push_back(to_bundle_.size() - 1);
+    }
+  }
+
+  // The league log's staged packets written out. Every copy a link is owed of them is in place
+  // first (queued, or in a bundle), so a run killed at any moment after the log holds a packet
+  // has passed it on: the next run takes the packet for a duplicate and does not send it again.
+  void commit_log() {
+    write_bundles();
+    log_->commit();
+  }
+
+  // The packets held for bundles, written out: one bundle per link, named by a number no
+  // bundle of this board had, straight into the link's file box; into its queue instead when a
+  // mailer's outbound takes it (listed under the link's busy flag when the queue is delivered)
+  // or its address cannot be used. Not flushed here: the run's one flush comes before
+  // anything relies on them.
+  void write_bundles() {
+    if (bundle_for_.empty()) return;
+    uint32_t number = std::max(state_.last_bundle + 1, static_cast<uint32_t>(now_));
+    for (const auto& [link, held] : bundle_for_) {
+      const std::optional<FtnAddress> address = parse_ftn_address(link_address(link));
+      const bool into_box = address && config_.bso_outbound.empty() && !config_.outbound.empty();
+      fs::path dir = queue_dir(link);
+      if (into_box) {
+        fs::create_directories(config_.outbound);
+        dir = base::make_own_directory(config_.outbound, filebox_name(*address));
+      } else {
+        base::make_own_directory(dir_, fs::path(kLeagueQueueDir) / link_folder(link));
+      }
+      std::string name = bundle_file_name(config_.league, config_.board, number);
+      while (bundle_name_taken(link, dir, name)) {
+        name = bundle_file_name(config_.league, config_.board, ++number);
+      }
+      std::vector<std::span<const uint8_t>> packets;
+      packets.reserve(held.size());
+      for (std::size_t at : held) packets.emplace_back(to_bundle_[at]);
+      write_bundle_unflushed(dir / name, config_.league, config_.board, packets);
+      wrote_into_box_ = wrote_into_box_ || into_box;
+      if (into_box) {
+        sent_bundles_[link].push_back(
+            "sent " + name + " (" + plural(packets.size(), "packet", "packets") + ") to board " +
+            std::to_string(link) + " (" + link_address(link) + "): file box " + dir.string());
+      }
+    }
+    state_.last_bundle = number;
+    to_bundle_.clear();
+    to_bundle_bytes_ = 0;
+    bundle_for_.clear();
+  }
+
+  // Whether a bundle of that name is still on its way to the link: a new one must not take
+  // the place of one the link has not received.
+  bool bundle_name_taken(int link, const fs::path& dir, const std::string& name) const {
+    std::error_code error;
+    for (const fs::path& place :
+         {dir, queue_dir(link), dir_ / kLeagueSentDir / link_folder(link)}) {
+      if (fs::symlink_status(place / name, error).type() != fs::file_type::not_found) return true;
+    }
+    return false;
+  }
+
+  // The address packets for a link go to: the roster's, or league.cfg's Uplink for the uplink.
+  std::string link_address(int link) const {
+    if (!config_.uplink.empty() && link == roster_.find(config_.board)->uplink) {
+      return config_.uplink;
+    }
+    return roster_.find(link)->address;
+  }
+
   // This board's packet: queued for every link, entered into the league log as this board's.
   void enter_own_packet(const Packet& packet, const std::string& name,
                         std::span<const uint8_t> bytes) {
-    for (int link : roster_.links_of(config_.board)) queue_for(link, name, bytes);
+    pass_on(roster_.links_of(config_.board), name, bytes);
     // A packet the league log holds already (a run that died before writing the state) raised
     // own_sequence when the state was loaded; only its resume point is still to be taken.
     if (packet.sequence > state_.own_sequence) {
@@ -649,11 +750,12 @@ class Exchange {
         finished(listed);
       } else if (sequence == entry.last_sequence + 1) {
         const std::vector<int> onward = roster_.forward_to(config_.board, board);
-        for (int link : onward) queue_for(link, arrival.name, arrival.bytes);
+        pass_on(onward, packet_file_name(packet.league, board, sequence), arrival.bytes);
         // A packet already in the league log (from a run that died before writing the state)
         // raised last_sequence when the state was loaded, so it is a duplicate above.
         log_->stage_packet(board, sequence, league_games(packet));
-        if (log_->staged_size() > kStageLimit) log_->commit();
+        // Bundles are held in memory until written: no more than the largest packet's size.
+        if (log_->staged_size() > kStageLimit || to_bundle_bytes_ > kMaxPacketSize) commit_log();
         entry.last_sequence = sequence;
         entry.last_heard = now_;
         std::string line = "applied " + arrival.name + ": board " + std::to_string(board) +
@@ -789,11 +891,8 @@ class Exchange {
 
   void deliver() {
     for (int link : roster_.links_of(config_.board)) {
-      const RosterEntry* entry = roster_.find(link);
-      std::string address = entry->address;
-      if (!config_.uplink.empty() && link == roster_.find(config_.board)->uplink) {
-        address = config_.uplink;
-      }
+      for (std::string& line : sent_bundles_[link]) say(std::move(line));
+      const std::string address = link_address(link);
       const fs::path sent =
           config_.bso_outbound.empty()
               ? fs::path()
@@ -815,7 +914,14 @@ class Exchange {
   LeagueState state_;
   std::set<OwnGameKey> sent_;  // this board's games in its packets (the league log, the spool)
   std::map<std::string, std::string> false_roster_;  // packet name: why its roster is refused
-  std::vector<fs::path> done_;    // removed once the state that covers them is written
+  std::vector<fs::path> done_;  // removed once the state that covers them is written
+  // Packets passed on in bundles, held until they are written out (before each commit of the
+  // league log), and for each link the ones it is owed, in the order they were applied.
+  std::vector<std::vector<uint8_t>> to_bundle_;
+  std::size_t to_bundle_bytes_ = 0;
+  std::map<int, std::vector<std::size_t>> bundle_for_;
+  std::map<int, std::vector<std::string>> sent_bundles_;  // said with the link's deliveries
+  bool wrote_into_box_ = false;                           // a bundle went straight into a file box
   bool kept_in_inbound_ = false;  // packets of a bundle were left in Inbound to wait
   ExchangeReport report_;
   std::size_t applied_ = 0, duplicates_ = 0, waiting_ = 0, refused_ = 0;

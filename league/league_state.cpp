@@ -38,6 +38,7 @@ std::string encode_league_state(const LeagueState& state) {
   put_u32_le(out + 32, state.roster_serial_sent);
   put_u32_le(out + 36, static_cast<uint32_t>(state.boards.size()));
   put_u32_le(out + 40, state.own_log_digest ? 1 : 0);
+  put_u32_le(out + 44, state.last_bundle);
   base::put_u64_le(out + 48, state.own_log_digest.value_or(0));
   uint8_t* at = out + kHeaderSize;
   for (const auto& [board, entry] : state.boards) {
@@ -65,6 +66,7 @@ std::optional<LeagueState> decode_league_state(std::string_view bytes) {
     const uint32_t flags = get_u32_le(in + 40);
     if (flags > 1) return std::nullopt;
     if (flags == 1) state.own_log_digest = base::get_u64_le(in + 48);
+    state.last_bundle = get_u32_le(in + 44);
   }
   state.own_sequence = get_u32_le(in + 12);
   state.own_log_records = base::get_u64_le(in + 16);

@@ -33,6 +33,9 @@ struct LeagueState {
   std::optional<uint64_t> own_log_digest;
   uint64_t league_log_records = 0;  // league-log records when the state was written
   uint32_t roster_serial_sent = 0;  // the coordinator's last roster passed on in a packet
+  // The number of the last bundle this board wrote; the next one's is higher. 0: none yet (or
+  // a file written by a version without bundles).
+  uint32_t last_bundle = 0;
   std::map<int, BoardState> boards;
   friend bool operator==(const LeagueState&, const LeagueState&) = default;
 };

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -127,11 +130,44 @@ class BusyFlag {
 
 }  // namespace
 
-void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes) {
+namespace {
+
+// Writes every piece, in order, from offset 0 of file: one system call for up to IOV_MAX pieces.
+void write_pieces(const base::FileHandle& file, std::span<const std::span<const uint8_t>> pieces) {
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (std::span<const uint8_t> piece : pieces) {
+    if (!piece.empty()) {
+      vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+    }
+  }
+  uint64_t offset = 0;
+  for (std::size_t next = 0; next < vectors.size();) {
+    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
+    const ssize_t wrote = ::pwritev(file.fd(), &vectors[next], count, static_cast<off_t>(offset));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      base::throw_io_error(file.path(), errno);
+    }
+    offset += static_cast<uint64_t>(wrote);
+    // Past the pieces written whole, and into the one written in part.
+    for (auto left = static_cast<std::size_t>(wrote); left > 0 && next < vectors.size();) {
+      const std::size_t here = std::min(left, vectors[next].iov_len);
+      vectors[next].iov_base = static_cast<uint8_t*>(vectors[next].iov_base) + here;
+      vectors[next].iov_len -= here;
+      left -= here;
+      if (vectors[next].iov_len == 0) ++next;
+    }
+  }
+}
+
+}  // namespace
+
+void write_whole_unflushed(const fs::path& path, std::span<const std::span<const uint8_t>> pieces) {
   base::FileHandle file = base::create_temporary_beside(path, 0644);
   const std::string& temporary = file.path();
   try {
-    base::write_all_at(file, bytes, 0);
+    write_pieces(file, pieces);
     base::rename_file(temporary, path);
   } catch (...) {
     try {
@@ -141,6 +177,17 @@ void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes)
     }
     throw;
   }
+}
+
+void write_whole_unflushed(const fs::path& path, std::span<const uint8_t> bytes) {
+  const std::span<const uint8_t> pieces[] = {bytes};
+  write_whole_unflushed(path, pieces);
+}
+
+void write_bundle_unflushed(const fs::path& path, int league, int board,
+                            const std::vector<std::span<const uint8_t>>& packets) {
+  const BundleFrame frame(league, board, packets);
+  write_whole_unflushed(path, frame.pieces());
 }
 
 void flush_file_system(const fs::path& path) {
@@ -198,6 +245,11 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   std::vector<std::string> lines;
   const std::optional<FtnAddress> parsed = parse_ftn_address(address);
   const std::vector<fs::path> packets = queued_packets(queue_dir);
+  // Temporaries a killed run left in the file box, whether or not anything is queued now: the
+  // exchange also writes bundles straight into it.
+  if (parsed && !outbound.empty() && base::own_directory_exists(outbound, filebox_name(*parsed))) {
+    base::remove_stale_temporaries_in(outbound / filebox_name(*parsed), is_packet_name);
+  }
   if (packets.empty()) {
     // A flag a killed run left would make the mailer skip the link until its own timeout.
     if (parsed && !bso_outbound.empty()) {
@@ -214,7 +266,6 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   if (!outbound.empty()) {
     fs::create_directories(outbound);
     const fs::path box = base::make_own_directory(outbound, filebox_name(*parsed));
-    base::remove_stale_temporaries_in(box, is_packet_name);
     for (const fs::path& packet : packets) {
       const std::string bytes = base::read_start(base::open_file(packet, O_RDONLY, false),
                                                  std::numeric_limits<std::size_t>::max());

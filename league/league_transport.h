@@ -16,6 +16,12 @@ namespace records {
 // Writes bytes to path through a temporary name and a rename, so the file is whole whenever it
 // is there, without flushing it: the caller flushes once with flush_file_system.
 void write_whole_unflushed(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// The same for a file made of pieces, written in order with as few system calls as they allow.
+void write_whole_unflushed(const std::filesystem::path& path,
+                           std::span<const std::span<const uint8_t>> pieces);
+// The same for a bundle (league_bundle.h) of the packets, in their order, written by `board`.
+void write_bundle_unflushed(const std::filesystem::path& path, int league, int board,
+                            const std::vector<std::span<const uint8_t>>& packets);
 
 // Flushes everything written to the file system that holds path (syncfs).
 void flush_file_system(const std::filesystem::path& path);
@@ -35,7 +41,8 @@ std::filesystem::path keep_aside(std::span<const uint8_t> bytes, const std::file
 // bso_outbound is set (the packet moves to sent_dir, which must be there, and whose path the
 // link's .flo lists). A packet leaves the queue only once every way out took it. The file box
 // and a point's ".pnt" folder are made as folders of the door's own (never a link followed),
-// and temporaries a killed run left in the file box are removed; a busy flag left by a process
+// and temporaries a killed run left in the file box are removed (whether or not anything is
+// queued: the exchange writes bundles straight into file boxes); a busy flag left by a process
 // that no longer runs is taken over, or removed when nothing is queued. Returns one report
 // line per packet or per busy link.
 // Whether name is a packet's or a bundle's (league_bundle.h): the files the exchange hands on,

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/daily_seed.h"
 #include "records/site_value.h"
@@ -88,6 +89,28 @@ TEST(LeagueConfigParse, BoardOneNeedsNoUplinkForAMailer) {
   EXPECT_EQ(result.config->uplink, "");
 }
 
+TEST(LeagueConfigParse, BundlesNameTheLinksThatReadThem) {
+  const std::string base =
+      "League 7\nBoard 1\nSiteValue 4242\nStart 2025-10\nInbound in\nOutbound out\n";
+  struct Case {
+    const char* line;
+    std::vector<int> yes, no;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, {1, 2, 999}},
+      {"Bundles all\n", {1, 2, 500, 999}, {0, 1000}},
+      {"bundles 2, 5  10-12,999\n", {2, 5, 10, 11, 12, 999}, {1, 3, 9, 13, 998}},
+      {"Bundles 7-7\n", {7}, {6, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const LeagueConfigResult result = parse_league_config(base + c.line, "/d");
+    ASSERT_EQ(result.error, "");
+    for (int board : c.yes) EXPECT_TRUE(result.config->sends_bundles_to(board)) << board;
+    for (int board : c.no) EXPECT_FALSE(result.config->sends_bundles_to(board)) << board;
+  }
+}
+
 struct BadCase {
   const char* label;
   const char* change;  // appended to a file that is otherwise complete (lines 1-6)
@@ -130,7 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "league.cfg line 7: Joined \"2025-11-31\" is not a month YYYY-MM or a day "
                 "YYYY-MM-DD"},
         BadCase{"JoinedNotADate", "Joined soon\n",
-                "league.cfg line 7: Joined \"soon\" is not a month YYYY-MM or a day YYYY-MM-DD"}),
+                "league.cfg line 7: Joined \"soon\" is not a month YYYY-MM or a day YYYY-MM-DD"},
+        BadCase{"BundlesOutOfRange", "Bundles 2 1000\n",
+                "league.cfg line 7: Bundles \"2 1000\" is not \"all\" or board numbers and "
+                "ranges from 1 to 999 (such as 2 3 10-20)"},
+        BadCase{"BundlesBackwards", "Bundles 9-3\n",
+                "league.cfg line 7: Bundles \"9-3\" is not \"all\" or board numbers and ranges "
+                "from 1 to 999 (such as 2 3 10-20)"},
+        BadCase{"BundlesWords", "Bundles some\n",
+                "league.cfg line 7: Bundles \"some\" is not \"all\" or board numbers and "
+                "ranges from 1 to 999 (such as 2 3 10-20)"}),
     [](const testing::TestParamInfo<BadCase>& row) { return row.param.label; });
 
 struct ValueCase {

@@ -22,6 +22,7 @@ records::LeagueState sample_state() {
   state.own_log_digest = 0xfedcba9876543210u;
   state.league_log_records = 777;
   state.roster_serial_sent = 3;
+  state.last_bundle = 1767225600;
   state.boards[1] = {9, 1767500000, 0};
   state.boards[999] = {4294967295u, -1, 12};
   return state;
@@ -51,6 +52,7 @@ TEST(LeagueStateFile, VersionOneHasNoDigest) {
   bytes.erase(40, 16);
   records::LeagueState expected = sample_state();
   expected.own_log_digest.reset();
+  expected.last_bundle = 0;
   EXPECT_EQ(records::decode_league_state(bytes), expected);
 }
 

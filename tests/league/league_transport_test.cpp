@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "league/league_bundle.h"
 #include "tests/records/records_fixture.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,20 @@ TEST(LeagueTransportWrite, AFileIsWholeUnderItsNameAndNoTemporaryStays) {
   records::flush_file_system(dir.path());
   EXPECT_EQ(test_support::read_bytes(dir / "packet"), bytes);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"packet"});
+}
+
+// More packets than one system call takes pieces: the file is the frame's bytes all the same.
+TEST(LeagueTransportWrite, ABundleOnDiskIsItsFramesBytesInOrder) {
+  const TempDir dir;
+  std::vector<std::vector<uint8_t>> packets;
+  for (int i = 0; i < 1500; ++i) {
+    packets.emplace_back(static_cast<std::size_t>(112 + i % 7), static_cast<uint8_t>(i));
+  }
+  const std::vector<std::span<const uint8_t>> spans(packets.begin(), packets.end());
+  records::write_bundle_unflushed(dir / "pnvl-007-001-0000000009.lpb", 7, 1, spans);
+  EXPECT_EQ(test_support::read_bytes(dir / "pnvl-007-001-0000000009.lpb"),
+            records::encode_bundle(7, 1, spans));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"pnvl-007-001-0000000009.lpb"});
 }
 
 }  // namespace

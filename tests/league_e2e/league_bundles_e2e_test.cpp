@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,139 @@ TEST_F(LeagueBundleArrival, ABundleWhoseFramingIsDamagedIsSetAsideWholeAndNothin
   EXPECT_TRUE(has_line(cut, std::string("arriving ") + kBundle + ": holds")) << cut.out;
   EXPECT_TRUE(fs::exists(league_.inbound(4) / kBundle));
   EXPECT_TRUE(league_.league_log(4).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Regular files under dir (none when it is not there), by name.
+std::vector<std::string> files_under(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file()) names.push_back(it->path().lexically_relative(dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A hub of four members whose league.cfg names the links that read bundles; each member has
+// played, and the hub's inbound holds one packet of each.
+class LeagueBundlingHub : public ::testing::Test {
+ protected:
+  void start(const std::string& bundles_line) {
+    {
+      std::ofstream config(league_.dir(1) / "league.cfg", std::ios::app);
+      config << bundles_line << "\n";
+    }
+    for (int board = 2; board <= 5; ++board) {
+      league_.generate_games(board, 10 * board, static_cast<uint32_t>(board));
+      ASSERT_EQ(league_.exchange(board).exit_code, 0);
+    }
+    league_.generate_games(1, 7, 1);
+    ASSERT_EQ(league_.carry_file_boxes(), 4);
+  }
+  // Rounds of exchanges until nothing moves; every league log then holds the union.
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      for (int board = 1; board <= 5; ++board) {
+        const RunResult run = league_.exchange(board);
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+      }
+      if (league_.carry_file_boxes() == 0) break;
+    }
+    for (int board = 1; board <= 5; ++board) {
+      SCOPED_TRACE(board);
+      EXPECT_EQ(league_.league_log(board), league_.union_of_play_logs());
+    }
+  }
+
+  League league_{{{1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}};
+};
+
+TEST_F(LeagueBundlingHub, WritesOneFilePerLinkAndTheMembersConverge) {
+  ASSERT_NO_FATAL_FAILURE(start("Bundles all"));
+  const RunResult run = league_.exchange(1);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  // Each member is owed the other three members' packets and the hub's own: all in one file.
+  const std::vector<std::string> written = files_under(league_.dir(1) / "out");
+  ASSERT_EQ(written.size(), 4u) << ::testing::PrintToString(written);
+  for (int link = 2; link <= 5; ++link) {
+    const std::string box = "2.250." + std::to_string(link) + ".0/";
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const std::string& name) {
+      return name.starts_with(box + "pnvl-007-001-") && name.ends_with(".lpb");
+    })) << ::testing::PrintToString(written);
+    EXPECT_TRUE(has_line(run, "sent pnvl-007-001-", "(4 packets) to board " + std::to_string(link)))
+        << run.out;
+  }
+  EXPECT_TRUE(files_under(league_.dir(1) / "league.queue").empty());
+  ASSERT_NO_FATAL_FAILURE(settle());
+}
+
+// A league upgrading board by board: a link the hub does not list gets loose packets, as a
+// board of an older version reads them, and every board still ends with the same league log.
+TEST_F(LeagueBundlingHub, ALinkNotListedGetsLoosePacketsAndTheMixedLeagueConverges) {
+  ASSERT_NO_FATAL_FAILURE(start("Bundles 2-4"));
+  const RunResult run = league_.exchange(1);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  for (int link = 2; link <= 4; ++link) {
+    const std::vector<std::string> box = files_under(league_.box(1, link));
+    ASSERT_EQ(box.size(), 1u) << link;
+    EXPECT_TRUE(box[0].ends_with(".lpb")) << box[0];
+  }
+  EXPECT_EQ(
+      files_under(league_.box(1, 5)),
+      (std::vector<std::string>{"pnvl-007-001-0000000001.lpk", "pnvl-007-002-0000000001.lpk",
+                                "pnvl-007-003-0000000001.lpk", "pnvl-007-004-0000000001.lpk"}));
+  ASSERT_NO_FATAL_FAILURE(settle());
+}
+
+// Bundle numbers only rise, so a new bundle never takes the name of one still on its way.
+TEST_F(LeagueBundlingHub, EachRunsBundleHasANameOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(start("Bundles all"));
+  ASSERT_EQ(league_.exchange(1).exit_code, 0);
+  league_.generate_games(1, 3, 9);
+  ASSERT_EQ(league_.exchange(1).exit_code, 0);
+  const std::vector<std::string> box = files_under(league_.box(1, 2));
+  ASSERT_EQ(box.size(), 2u) << ::testing::PrintToString(box);
+  EXPECT_NE(box[0], box[1]);
+  ASSERT_NO_FATAL_FAILURE(settle());
+}
+
+// A tree: board 2 is a regional hub over board 3 that bundles both ways, board 1 reads its
+// bundles and passes each packet on to board 4, which reads only loose packets.
+TEST(LeagueBundleTree, PacketsOfABundleArePassedOnLooseUnderTheirOwnNames) {
+  const League league({{1, 0}, {2, 1}, {3, 2}, {4, 1}});
+  for (const auto& [board, line] :
+       std::vector<std::pair<int, const char*>>{{1, "Bundles 2"}, {2, "Bundles all"}}) {
+    std::ofstream(league.dir(board) / "league.cfg", std::ios::app) << line << "\n";
+  }
+  for (int board = 1; board <= 4; ++board) {
+    league.generate_games(board, 5 * board, static_cast<uint32_t>(board));
+  }
+  ASSERT_EQ(league.exchange(3).exit_code, 0);
+  ASSERT_EQ(league.carry_file_boxes(), 1);
+  ASSERT_EQ(league.exchange(2).exit_code, 0);  // board 3's packet and its own, bundled for 1
+  ASSERT_EQ(files_under(league.box(2, 1)).size(), 1u);
+  ASSERT_EQ(league.carry_file_boxes(), 2);
+  const RunResult hub = league.exchange(1);
+  ASSERT_EQ(hub.exit_code, 0) << hub.out << hub.err;
+  EXPECT_EQ(files_under(league.box(1, 4)),
+            (std::vector<std::string>{"pnvl-007-001-0000000001.lpk", "pnvl-007-002-0000000001.lpk",
+                                      "pnvl-007-003-0000000001.lpk"}));
+  for (int round = 0; round < 4; ++round) {
+    for (int board = 1; board <= 4; ++board) {
+      const RunResult run = league.exchange(board);
+      ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    }
+    if (league.carry_file_boxes() == 0) break;
+  }
+  for (int board = 1; board <= 4; ++board) {
+    SCOPED_TRACE(board);
+    EXPECT_EQ(league.league_log(board), league.union_of_play_logs());
+  }
 }
 
 }  // namespace

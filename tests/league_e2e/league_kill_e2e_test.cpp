@@ -122,7 +122,8 @@ std::string settle(const fs::path& root) {
         std::vector<fs::path> files;
         for (fs::directory_iterator it(box, error); !error && it != fs::directory_iterator();
              it.increment(error)) {
-          if (it->path().extension() == ".lpk") files.push_back(it->path());
+          const fs::path extension = it->path().extension();
+          if (extension == ".lpk" || extension == ".lpb") files.push_back(it->path());
         }
         for (const fs::path& file : files) {
           league_test::deliver(root / ("board" + std::to_string(to)) / "in",
@@ -139,18 +140,27 @@ std::string settle(const fs::path& root) {
 
 // The hub's exchange that is killed: its first; a later one; the first after --repair set a
 // record of its play log aside; the first after an older play log was restored.
-enum class Run { First, Later, Repaired, Restored };
+enum class HubRun { First, Later, Repaired, Restored };
 
-class LeagueKilled : public ::testing::TestWithParam<Run> {};
+// The hub killed: which run, and how it sends: its packets in bundles or one by one, to its file
+// boxes alone or also listed in a Binkley-style outbound (so its busy flags are killed around).
+struct KillCase {
+  const char* name;
+  HubRun run;
+  bool bundles;
+  bool bso;
+};
+
+class LeagueKilled : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
   if (strace_program() == nullptr) GTEST_SKIP() << "strace is not installed";
+  const HubRun which = GetParam().run;
   League league({{1, 0}, {2, 1}, {3, 1}});
-  // The hub also lists its packets in a Binkley-style outbound, so its busy flags are killed
-  // around too.
   {
     std::ofstream config(league.dir(1) / "league.cfg", std::ios::app);
-    config << "BsoOutbound bso\nUplink 2:250/2\n";
+    if (GetParam().bso) config << "BsoOutbound bso\nUplink 2:250/2\n";
+    if (GetParam().bundles) config << "Bundles all\n";
   }
   {
     const RunResult probe = traced_exchange(league.dir(3), {"-e", "trace=none"});
@@ -161,22 +171,22 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
   ASSERT_EQ(league.exchange(2).exit_code, 0);
   ASSERT_EQ(league.exchange(3).exit_code, 0);
   const fs::path hub_log = league.dir(1) / "pnvlplay.dat";
-  if (GetParam() != Run::First) {
+  if (which != HubRun::First) {
     league.generate_games(1, 15, 1);
-    if (GetParam() == Run::Repaired) {
+    if (which == HubRun::Repaired) {
       std::ofstream(hub_log, std::ios::binary | std::ios::app)
           << test_support::play_record("Broken", league_test::day_of_start_month(2), 999, 10);
       league.generate_games(1, 5, 5);
     }
     const std::string older = test_support::read_file(hub_log);
-    if (GetParam() == Run::Restored) league.generate_games(1, 6, 6);
+    if (which == HubRun::Restored) league.generate_games(1, 6, 6);
     ASSERT_EQ(settle(league.root()), "");
-    if (GetParam() == Run::Repaired) {
+    if (which == HubRun::Repaired) {
       const RunResult repair =
           league_test::run_pinvale({"--data", league.dir(1).string(), "--repair"});
       ASSERT_EQ(repair.exit_code, 0) << repair.out << repair.err;
     }
-    if (GetParam() == Run::Restored) test_support::write_file(hub_log, older);
+    if (which == HubRun::Restored) test_support::write_file(hub_log, older);
     league.generate_games(2, 7, 12);
     ASSERT_EQ(league.exchange(2).exit_code, 0);
   }
@@ -252,13 +262,14 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
                                 << all.str();
 }
 
-std::string run_name(const ::testing::TestParamInfo<Run>& info) {
-  const char* const names[] = {"FirstRun", "LaterRun", "AfterRepair", "AfterRestore"};
-  return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Exchange, LeagueKilled,
-                         ::testing::Values(Run::First, Run::Later, Run::Repaired, Run::Restored),
-                         run_name);
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, LeagueKilled,
+    ::testing::Values(KillCase{"FirstRun", HubRun::First, false, true},
+                      KillCase{"LaterRun", HubRun::Later, false, true},
+                      KillCase{"AfterRepair", HubRun::Repaired, false, true},
+                      KillCase{"AfterRestore", HubRun::Restored, false, true},
+                      KillCase{"BundlesFirstRun", HubRun::First, true, false},
+                      KillCase{"BundlesAndMailerLaterRun", HubRun::Later, true, true}),
+    [](const ::testing::TestParamInfo<KillCase>& row) { return row.param.name; });
 
 }  // namespace
