@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "base/file_io.h"
 #include "league/league_config.h"
@@ -123,15 +122,19 @@ int sign_roster(const LeagueCommandLine& line, std::ostream& out, std::ostream& 
   }
   const records::BoardKey key = records::read_board_key(line.data_dir);
   records::record_coordinator_key(line.data_dir, key.public_key());
-  std::ifstream file(line.argument, std::ios::binary);
-  if (!file) throw std::runtime_error(line.argument + ": cannot be read");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (text.str().size() > records::kMaxRosterSize) {
+  // One byte past the limit tells an oversized file from one of exactly the limit.
+  std::optional<std::string> text;
+  try {
+    text = base::read_whole_file(line.argument, records::kMaxRosterSize + 1, base::Links::Follow);
+  } catch (const base::IoError& e) {
+    throw std::runtime_error(line.argument + ": cannot be read: " + e.reason());
+  }
+  if (!text) throw std::runtime_error(line.argument + ": cannot be read: " + std::strerror(ENOENT));
+  if (text->size() > records::kMaxRosterSize) {
     throw std::runtime_error(line.argument + ": too large to be a roster");
   }
   records::RosterParse parse =
-      records::parse_roster_lines(text.str(), config.config->league, line.argument);
+      records::parse_roster_lines(*text, config.config->league, line.argument);
   if (!parse.roster) throw std::runtime_error(parse.error);
   const records::RosterEntry* self = parse.roster->find(1);
   if (self->public_key != key.public_key()) {

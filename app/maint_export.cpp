@@ -240,8 +240,7 @@ ExportData gather_export(const MaintenanceContext& ctx) {
     const base::FileHandle file =
         base::open_file(ctx.dir / records::kRecordsName, O_RDONLY, true, base::Links::Follow);
     std::array<uint8_t, records::kRecordsFileSize> bytes{};
-    if (file.is_open() && base::file_size(file) == bytes.size() &&
-        base::read_at(file, bytes.data(), bytes.size(), 0) == bytes.size() &&
+    if (file.is_open() && base::read_exact_file(file, bytes) &&
         records::is_sound_records_file(bytes)) {
       data.all_time = records::decode_all_time_records(bytes.data());
     } else {

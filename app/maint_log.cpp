@@ -67,7 +67,7 @@ void LockedPlayLog::cut_tail() {
   if (::ftruncate(file_.fd(), static_cast<off_t>(whole)) < 0) {
     base::throw_io_error(file_.path(), errno);
   }
-  if (::fsync(file_.fd()) < 0) base::throw_io_error(file_.path(), errno);
+  base::sync_file(file_);
   size_ = whole;
 }
 
@@ -97,7 +97,7 @@ fs::path back_up_file(const base::FileHandle& source, const fs::path& dir, const
       base::write_all_at(backup, std::span<const uint8_t>(buffer.get(), got), offset);
       if (got < kBlock) break;
     }
-    if (::fsync(backup.fd()) < 0) base::throw_io_error(backup.path(), errno);
+    base::sync_file(backup);
     base::sync_directory(dir.empty() ? fs::path(".") : dir);
   } catch (...) {
     // A half-made copy would pass for a good backup later.

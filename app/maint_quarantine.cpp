@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRecord = records::kPlayRecordSize;
 
-void flush(const base::FileHandle& file) {
-  if (::fsync(file.fd()) < 0) base::throw_io_error(file.path(), errno);
-}
-
 }  // namespace
 
 void LockedPlayLog::append_to_quarantine(const fs::path& dir,
@@ -46,7 +42,7 @@ void LockedPlayLog::append_to_quarantine(const fs::path& dir,
   if (::ftruncate(bad.fd(), static_cast<off_t>(start + bytes.size())) < 0) {
     base::throw_io_error(bad.path(), errno);
   }
-  flush(bad);
+  base::sync_file(bad);
 }
 
 void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& indexes) {
@@ -81,7 +77,7 @@ void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& 
   if (::ftruncate(file_.fd(), static_cast<off_t>(write_at)) < 0) {
     base::throw_io_error(file_.path(), errno);
   }
-  flush(file_);
+  base::sync_file(file_);
   size_ = write_at;
 }
 

@@ -20,7 +20,7 @@
 namespace base {
 
 IoError::IoError(const std::string& file, const std::string& reason)
-    : std::runtime_error(file + ": " + reason), file_(file) {}
+    : std::runtime_error(file + ": " + reason), file_(file), reason_(reason) {}
 
 void throw_io_error(const std::string& path, int error_number) {
   throw IoError(path, std::strerror(error_number));
@@ -247,6 +247,23 @@ std::string read_start(const FileHandle& file, std::size_t max_bytes) {
   return text;
 }
 
+bool read_exact_file(const FileHandle& file, std::span<uint8_t> out) {
+  return file_size(file) == out.size() && read_at(file, out.data(), out.size(), 0) == out.size();
+}
+
+bool append_whole(const FileHandle& file, std::string_view bytes) {
+  ssize_t n;
+  do {
+    n = ::write(file.fd(), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw_io_error(file.path(), errno);
+  return static_cast<std::size_t>(n) == bytes.size();
+}
+
+void sync_file(const FileHandle& file, const std::filesystem::path& named) {
+  if (::fsync(file.fd()) < 0) throw_io_error(named.empty() ? file.path() : named.string(), errno);
+}
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes,
                                            Links links) {
   const FileHandle file = open_file(path, O_RDONLY, true, links);
@@ -300,6 +317,7 @@ void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64
       if (errno == EINTR) continue;
       throw_io_error(file.path(), errno);
     }
+    if (n == 0) throw_io_error(file.path(), ENOSPC);  // no progress: never spin on it
     done += static_cast<std::size_t>(n);
   }
 }
@@ -317,7 +335,9 @@ void rename_file(const std::filesystem::path& from, const std::filesystem::path&
 NewName link_new_name(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return NewName::Made;
   if (errno == EEXIST) return NewName::Taken;
-  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) return NewName::NoLinks;
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+    return NewName::NoLinks;
+  }
   throw_io_error(to.string(), errno);
 }
 
@@ -459,7 +479,7 @@ void replace_with(const std::filesystem::path& target, std::span<const uint8_t> 
       if (n < 0) throw_io_error(name, errno);
       done += static_cast<std::size_t>(n);
     }
-    if (::fsync(temp.fd()) < 0) throw_io_error(name, errno);
+    sync_file(temp, target);
     // Someone able to write the directory could have put something else at the temporary name
     // since it was created; only the regular file made here may take the target's place.
     struct stat made {};

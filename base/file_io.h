@@ -21,9 +21,12 @@ class IoError : public std::runtime_error {
  public:
   IoError(const std::string& file, const std::string& reason);
   const std::string& file() const { return file_; }
+  // What went wrong without the file's name, for a message that names the file its own way.
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string file_;
+  std::string reason_;
 };
 
 // Something other than a regular file (a FIFO, device, socket, directory, or a refused symbolic
@@ -110,6 +113,20 @@ std::string read_start(const FileHandle& file, std::size_t max_bytes);
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes,
                                            Links links = Links::Refuse);
 
+// Reads the whole file into out when it holds exactly out.size() bytes. False when it is
+// shorter or longer, or its end came sooner than its size said (what is in out is then of no use).
+bool read_exact_file(const FileHandle& file, std::span<uint8_t> out);
+
+// Adds bytes at the end of a file opened with O_APPEND, in one write(2), so lines that several
+// processes add at once never mix. False when the write was cut short (a full disk); other
+// failures throw.
+bool append_whole(const FileHandle& file, std::string_view bytes);
+
+// Flushes the file's bytes and size to the disk (fsync(2)). A failure throws an IoError naming
+// `named` when it is given (a temporary file reported under the name it is about to take), else
+// the file itself.
+void sync_file(const FileHandle& file, const std::filesystem::path& named = {});
+
 // Writes all bytes at offset, then flushes them to the disk.
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
 
@@ -174,8 +191,9 @@ void remove_file(const std::filesystem::path& path);
 // half-made copy being given up, a finished journal the next sweep would find anyway): any
 // failure is ignored.
 void discard_file(const std::filesystem::path& path) noexcept;
-// Gives the file at from a second name, to (link(2)): Made, Taken when something is at to
-// already, NoLinks when the file system has no hard links.
+// Gives the file at from a second name, to (link(2)), which never replaces or follows what is
+// at to: Made, Taken when something is at to already, NoLinks when the file system has no hard
+// links (or allows a file no second one); other failures throw an IoError naming to.
 enum class NewName { Made, Taken, NoLinks };
 NewName link_new_name(const std::filesystem::path& from, const std::filesystem::path& to);
 // rename_file, but false (nothing done) when the two are on different file systems.

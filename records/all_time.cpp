@@ -26,9 +26,8 @@ bool read_records_file(const std::filesystem::path& path, TAllTimeRecords& out) 
   out = TAllTimeRecords{};
   try {
     const base::FileHandle file = base::open_file(path, O_RDONLY, true, base::Links::Follow);
-    if (!file.is_open() || base::file_size(file) != kRecordsFileSize) return false;
     std::array<uint8_t, kRecordsFileSize> bytes{};
-    if (base::read_at(file, bytes.data(), bytes.size(), 0) < bytes.size()) return false;
+    if (!file.is_open() || !base::read_exact_file(file, bytes)) return false;
     if (!is_sound_records_file(bytes)) return false;
     out = decode_all_time_records(bytes.data());
     return true;

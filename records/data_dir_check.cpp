@@ -3,23 +3,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "records/dailyplay.h"
 
 namespace records {
 namespace {
 
 // The probe's name says what it is, so a sysop who finds one left by a node killed at that
-// instant knows it may go.
-constexpr const char* kProbePattern = "pnvlprobe.tmp.XXXXXX";
+// instant knows it may go: pnvlprobe.tmp.PID.RANDOM, a temporary beside this name.
+constexpr const char* kProbeName = "pnvlprobe";
 
 // The journal, the play log's record, the moves, the records file's rewrite and the bulletins
 // of one game, each at least a block of the disk, with room to spare.
@@ -29,18 +27,15 @@ constexpr std::size_t kProbeBytes = 4096;
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
-// Writes the probe's bytes and flushes them to the disk: 0, or the errno of what failed.
-int write_probe(int fd) {
-  const std::vector<char> zeros(kProbeBytes, 0);
-  std::size_t done = 0;
-  while (done < zeros.size()) {
-    const ssize_t n = ::write(fd, zeros.data() + done, zeros.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    done += static_cast<std::size_t>(n);
+// Writes the probe's bytes and flushes them to the disk: nothing, or why that failed.
+std::optional<std::string> write_probe(const base::FileHandle& probe) {
+  const std::vector<uint8_t> zeros(kProbeBytes, 0);
+  try {
+    base::write_at_durably(probe, zeros, 0);
+    return std::nullopt;
+  } catch (const base::IoError& e) {
+    return e.reason();
   }
-  return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -52,19 +47,18 @@ std::optional<std::string> check_data_directory(const std::filesystem::path& dir
   shown = shown.lexically_normal();
   if (shown.has_filename() == false && shown.has_parent_path()) shown = shown.parent_path();
 
-  std::string probe = (dir / kProbePattern).string();
-  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return "the data directory " + quoted(shown) + " cannot be written: " + std::strerror(errno);
+  base::FileHandle probe;
+  try {
+    probe = base::create_temporary_beside(dir / kProbeName, 0600);
+  } catch (const base::IoError& e) {
+    return "the data directory " + quoted(shown) + " cannot be written: " + e.reason();
   }
   // A full disk (or a user's quota) still lets a new empty file be made: the probe must also
   // take a block of data onto the disk, as a game's journal does before the first card.
-  const int written = write_probe(fd);
-  ::close(fd);
-  base::discard_file(probe);
-  if (written != 0) {
-    return "the data directory " + quoted(shown) +
-           " cannot take a game's files: " + std::strerror(written);
+  const std::optional<std::string> unwritten = write_probe(probe);
+  base::discard_file(probe.path());
+  if (unwritten) {
+    return "the data directory " + quoted(shown) + " cannot take a game's files: " + *unwritten;
   }
   struct statvfs space {};
   if (::statvfs(dir.c_str(), &space) == 0) {
@@ -78,12 +72,11 @@ std::optional<std::string> check_data_directory(const std::filesystem::path& dir
   const std::filesystem::path log = dir / kPlayLogName;
   struct stat st {};
   if (::stat(log.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const int log_fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-  if (log_fd < 0) {
-    return "the play log " + quoted(shown / kPlayLogName) +
-           " cannot be added to: " + std::strerror(errno);
+  try {
+    base::open_file(log, O_WRONLY | O_APPEND, false, base::Links::Follow);
+  } catch (const base::IoError& e) {
+    return "the play log " + quoted(shown / kPlayLogName) + " cannot be added to: " + e.reason();
   }
-  ::close(log_fd);
   return std::nullopt;
 }
 

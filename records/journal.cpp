@@ -89,21 +89,17 @@ void sweep_locked(const TDailyTracker& tracker, const base::FileHandle& log, Swe
 
   for (const std::filesystem::path& path : found) {
     const std::string shown = path.filename().string();
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno != ENOENT) report.unreadable.push_back(shown + ": " + std::strerror(errno));
-      continue;  // ENOENT: another sweep entered it meanwhile
-    }
-    const base::FileHandle file(fd, path.string());
-    struct stat st {};
-    if (::fstat(fd, &st) < 0) base::throw_io_error(file.path(), errno);
-    if (!S_ISREG(st.st_mode)) {
-      report.unreadable.push_back(shown + ": not a regular file");
+    base::FileHandle file;
+    try {
+      // Only a regular file of its own: a link, FIFO or device at the name is not a journal.
+      file = base::open_file(path, O_RDWR, true, base::Links::Refuse);
+    } catch (const base::IoError& e) {
+      report.unreadable.push_back(shown + ": " + e.reason());
       continue;
     }
+    if (!file.is_open()) continue;  // another sweep entered it meanwhile
+    struct stat st {};
+    if (::fstat(file.fd(), &st) < 0) base::throw_io_error(file.path(), errno);
     const bool held = !try_lock(file);
     std::array<uint8_t, kJournalFileSize> bytes{};
     const std::size_t got = base::read_at(file, bytes.data(), bytes.size(), 0);

@@ -1,9 +1,7 @@
 #include "records/site_value.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -67,12 +65,6 @@ std::optional<std::filesystem::path> write_temp_file(const std::filesystem::path
   }
 }
 
-// link() fails this way on file systems without hard links; replacing the file is then the
-// best that can be done.
-bool links_unsupported(int error) {
-  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
-}
-
 // What the game uses after `file` has been given `fresh`: the value that is there now (another
 // node's, if it got in first), or `fresh` when it cannot be read back.
 int32_t read_back(const std::filesystem::path& file, int32_t fresh) {
@@ -127,17 +119,21 @@ int32_t LoadSiteValue(const std::filesystem::path& dir, const engine::TimeOfDay&
     // Several nodes may get here at once. link() never replaces an existing file (nor follows a
     // link planted at the name), so exactly one of them publishes its value and every other one
     // reads that value back.
-    const int linked = ::link(temp->c_str(), file.c_str());
-    const int error = errno;
+    std::optional<base::NewName> linked;
+    try {
+      linked = base::link_new_name(*temp, file);
+    } catch (const base::IoError&) {
+      // As when the temporary file cannot be made: the fallback value.
+    }
     base::discard_file(*temp);
-    if (linked == 0) return read_back(file, fresh);
-    if (error == EEXIST) {
+    if (!linked) return kFallbackSiteValue;
+    if (linked == base::NewName::Made) return read_back(file, fresh);
+    if (linked == base::NewName::Taken) {
       const int32_t winner = read_site_file(file).value;
       if (winner != 0) return winner;
       // What got there first holds no value either: replace it like any other bad file.
-    } else if (!links_unsupported(error)) {
-      return kFallbackSiteValue;
     }
+    // NoLinks (a file system without hard links): replacing the file is the best that can be done.
   }
 
   // A file holding 0 or no number is overwritten; the replacement is renamed into place in one

@@ -1,9 +1,7 @@
 #include "records/sysop_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "base/file_io.h"
@@ -20,13 +18,7 @@ void append_log_line(const std::filesystem::path& path, std::string_view line) {
   std::string whole(line);
   whole += '\n';
   // A regular file takes an O_APPEND write whole; a short write only comes from a full disk.
-  ssize_t n;
-  do {
-    n = ::write(file.fd(), whole.data(), whole.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) base::throw_io_error(file.path(), errno);
-  if (static_cast<std::size_t>(n) != whole.size())
-    throw base::IoError(file.path(), "line cut short");
+  if (!base::append_whole(file, whole)) throw base::IoError(file.path(), "line cut short");
 }
 
 }  // namespace records

@@ -1,14 +1,21 @@
 // Creating and replacing files in a directory that someone else may also write: nothing planted
 // at a name (a link, an older file) is ever opened or followed, a replacement keeps the old file's
-// permissions, and the sweep of dead writers' temporaries touches nothing but those.
+// permissions, and the sweep of dead writers' temporaries touches nothing but those. Reading a
+// file of one exact size, and adding to a shared file's end.
 #include "base/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +171,98 @@ TEST(ReadWholeFile, MissingBoundedAndNeverThroughARefusedLink) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_THROW(read_whole_file(dir / "fifo", 100, Links::Follow), NotRegularFile)
       << "a FIFO is refused at once, never waited on";
+}
+
+TEST(ReadExactFile, OnlyAFileOfExactlyTheSizeIsRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool read;
+  };
+  const Case kCases[] = {
+      {"exact", "ABCD", true},
+      {"short", "ABC", false},
+      {"long", "ABCDE", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_text(dir / "pnvlrec.dat", c.bytes);
+    const FileHandle file = open_file(dir / "pnvlrec.dat", O_RDONLY, false);
+    std::array<uint8_t, 4> out{};
+    EXPECT_EQ(read_exact_file(file, out), c.read);
+    if (c.read) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
+    }
+  }
+}
+
+TEST(AppendWhole, AddsAtTheEndAndSaysWhenAWriteIsCutShort) {
+  TempDir dir;
+  const fs::path path = dir / "pnvl.log";
+  write_text(path, "first\n");
+  {
+    const FileHandle file = open_file(path, O_WRONLY | O_APPEND, false);
+    write_text(path, "first\nsecond\n");  // another writer got in between: still the end
+    EXPECT_TRUE(append_whole(file, "third\n"));
+  }
+  EXPECT_EQ(text_of(path), "first\nsecond\nthird\n");
+
+  // A file size limit stands in for a full disk: the write stops three bytes in.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{fs::file_size(path) + 3, RLIM_INFINITY};
+    const FileHandle file = open_file(path, O_WRONLY | O_APPEND, false);
+    const bool ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !append_whole(file, "fourth\n");
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut was not reported";
+  EXPECT_EQ(text_of(path), "first\nsecond\nthird\nfou");
+}
+
+TEST(LinkNewName, NeverReplacesOrFollowsWhatIsAtTheName) {
+  TempDir outside;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& at)> plant;
+    NewName expected;
+  };
+  const Case kCases[] = {
+      {"nothing there", [](const fs::path&) {}, NewName::Made},
+      {"an older file", [](const fs::path& at) { write_text(at, "older"); }, NewName::Taken},
+      {"a link planted out of the directory",
+       [&](const fs::path& at) { fs::create_symlink(outside / "through-link", at); },
+       NewName::Taken},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_text(dir / "made", "new");
+    c.plant(dir / "strikes.cfg");
+    const auto before = fs::symlink_status(dir / "strikes.cfg").type();
+    EXPECT_EQ(link_new_name(dir / "made", dir / "strikes.cfg"), c.expected);
+    if (c.expected == NewName::Made) {
+      EXPECT_TRUE(fs::equivalent(dir / "made", dir / "strikes.cfg"));
+    } else {
+      EXPECT_EQ(fs::symlink_status(dir / "strikes.cfg").type(), before);
+    }
+  }
+  EXPECT_FALSE(fs::exists(outside / "through-link"));
+
+  // A missing file to link is a failure naming the name it was to get.
+  TempDir dir;
+  try {
+    link_new_name(dir / "absent", dir / "strikes.cfg");
+    FAIL() << "a missing file was linked";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.file(), (dir / "strikes.cfg").string());
+    EXPECT_EQ(e.reason(), std::strerror(ENOENT));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // way (a malformed league.cfg at --league-keygen, a league of one board so far) is said clearly
 // and leaves nothing half made.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -70,6 +71,29 @@ TEST(LeagueSetUp, ALeagueOfOneBoardSaysItHasNoOtherBoardToSendTo) {
                        "wrote pnvl-007-001-0000000001.lpk: this board's packet 1, 3 games "
                        "and roster serial 2; no other board in the roster to send it to"))
       << run.out;
+}
+
+// A roster given to --league-sign-roster that is not a file to read (a FIFO nothing writes to, a
+// name with nothing there) is refused at once with the reason, and nothing is signed.
+TEST(LeagueSetUp, ARosterThatIsNotAFileIsRefusedAtOnceWithTheReason) {
+  const league_test::League league({{1, 0}});
+  const fs::path fifo = league.root() / "roster.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path given;
+    std::string said;
+  } kCases[] = {
+      {fifo, "cannot be read: not a regular file (a FIFO)"},
+      {league.root() / "absent.txt", "cannot be read: No such file or directory"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.given.string());
+    const RunResult run = league_test::run_pinvale(
+        {"--data", league.dir(1).string(), "--league-sign-roster", c.given.string()});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.given.string() + ": " + c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Signed"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace
