@@ -2,16 +2,13 @@
 // carrier, idle and time limits watched while waiting for keys.
 #include "door/door.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
+#include "base/file_io.h"
 #include "door/ansi_writer.h"
 #include "door/key_decoder.h"
 #include "door/line_editor.h"
@@ -358,63 +355,32 @@ void Door::ReadInput(std::string_view default_text, std::string_view allowed, ch
   count_pending();
 }
 
-namespace {
-
-// Opens a file to show, or gives null with errno set. Only a regular file is shown: a FIFO
-// would wait for a writer for ever (O_NONBLOCK keeps the open itself from waiting) and a device
-// may never end.
-std::FILE* open_regular_file(const std::filesystem::path& name, bool& not_regular) {
-  not_regular = false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    not_regular = error != EISDIR;
-    errno = error;
-    return nullptr;
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  return f;
-}
-
-}  // namespace
-
 void Door::DisplayFile(const std::filesystem::path& name) {
   std::string content;
-  bool cut = false;
-  int error = 0;
-  bool not_regular = false;
-  if (std::FILE* f = open_regular_file(name, not_regular)) {
+  std::string problem;
+  try {
     // Never more than kDisplayFileMax (and one byte to tell a longer file) is read: a file of
-    // gigabytes costs no more than a screenful.
-    content.reserve(kDisplayFileMax + 1);
-    char buffer[4096];
-    std::size_t n;
-    while (content.size() <= kDisplayFileMax &&
-           (n = std::fread(buffer, 1, std::min(sizeof buffer, kDisplayFileMax + 1 - content.size()),
-                           f)) > 0) {
-      content.append(buffer, n);
+    // gigabytes costs no more than a screenful. Only a regular file is shown: a FIFO would wait
+    // for a writer for ever and a device may never end.
+    std::optional<std::string> read =
+        base::read_whole_file(name, kDisplayFileMax + 1, base::Links::Follow);
+    if (read) {
+      content = std::move(*read);
+    } else {
+      problem = std::strerror(ENOENT);
     }
-    if (std::ferror(f)) error = errno != 0 ? errno : EIO;
-    std::fclose(f);
-    if (content.size() > kDisplayFileMax) {
-      content.resize(kDisplayFileMax);
-      cut = true;
-    }
-  } else {
-    error = errno;
+  } catch (const base::NotRegularFile&) {
+    std::error_code ec;
+    problem =
+        std::filesystem::is_directory(name, ec) ? std::strerror(EISDIR) : "not a regular file";
+  } catch (const base::IoError& e) {
+    problem = e.reason();
   }
+  const bool cut = content.size() > kDisplayFileMax;
+  if (cut) content.resize(kDisplayFileMax);
   AnsiWriter& w = impl_->writer;
-  if (error != 0 || not_regular) {
-    const std::string reason = not_regular ? "not a regular file" : std::strerror(error);
-    w.write_raw("Error reading \"" + name.string() + "\": " + reason);
+  if (!problem.empty()) {
+    w.write_raw("Error reading \"" + name.string() + "\": " + problem);
     w.write_raw("\r\nHit a key to continue");
     count_pending();
     ReadKey();

@@ -1,14 +1,14 @@
 // Finding and reading the drop file: a file, a directory to search, or a path from the
 // environment. Only regular files of a drop file's size are read, so a FIFO or a device named
 // by mistake cannot hang or flood the door.
+#include <fcntl.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "door/dropfile.h"
 
@@ -57,28 +57,22 @@ std::variant<fs::path, DropFileError> search_directory(const fs::path& dir,
 
 std::variant<DropData, DropFileError> read_file(const fs::path& path) {
   const std::string name = path.string();
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
-    return DropFileError{name, 0,
-                         "cannot open the drop file: " +
-                             (ec ? ec.message() : std::string("No such file or directory"))};
+  base::FileHandle file;
+  try {
+    // A board may link its drop file from elsewhere, so a link is followed.
+    file = base::open_file(path, O_RDONLY, false, base::Links::Follow);
+  } catch (const base::NotRegularFile&) {
+    return DropFileError{name, 0, "not a regular file"};
+  } catch (const base::IoError& e) {
+    return DropFileError{name, 0, "cannot open the drop file: " + e.reason()};
   }
-  if (!fs::is_regular_file(status)) return DropFileError{name, 0, "not a regular file"};
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return DropFileError{name, 0,
-                         std::string("cannot open the drop file: ") + std::strerror(errno)};
+  std::string text;
+  try {
+    // One byte past the limit tells an oversized file from one of exactly the limit.
+    text = base::read_start(file, kMaxDropFileBytes + 1);
+  } catch (const base::IoError& e) {
+    return DropFileError{name, 0, "cannot read the drop file: " + e.reason()};
   }
-  // One byte past the limit tells an oversized file from one of exactly the limit.
-  std::string text(kMaxDropFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    return DropFileError{name, 0,
-                         std::string("cannot read the drop file: ") + std::strerror(errno)};
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
   return parse_drop_text(name, text);
 }
 

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
+#include <span>
+#include <system_error>
+
+#include "base/file_io.h"
 
 namespace ssh {
 namespace {
@@ -59,48 +62,31 @@ HostKey from_text(const fs::path& path, std::string text) {
 // The key file read whole: refused when it is a link, not a regular file, or readable or
 // writable by anyone but its owner (this user).
 std::optional<std::string> read_key_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    if (errno == ELOOP) fail(path, "is a symbolic link; the key must be a file of its own");
-    fail(path, std::strerror(errno));
-  }
-  struct stat st {};
-  std::string text;
-  std::string problem;
-  if (::fstat(fd, &st) != 0) {
-    problem = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = "not a regular file";
-  } else if ((st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
-    problem = "others may read it; it must belong to this user with mode 0600 (chmod 600 " +
-              path.string() + ")";
-  } else if (static_cast<std::size_t>(st.st_size) > kMaxKeyFile) {
-    problem = "too large to be a key";
-  } else {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) problem = std::strerror(errno);
-      if (n <= 0 || text.size() > kMaxKeyFile) break;
-      text.append(buffer, static_cast<std::size_t>(n));
+  base::FileHandle file;
+  try {
+    file = base::open_file(path, O_RDONLY, true, base::Links::Refuse);
+  } catch (const base::NotRegularFile& e) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+      fail(path, "is a symbolic link; the key must be a file of its own");
     }
+    fail(path, e.reason());
+  } catch (const base::IoError& e) {
+    fail(path, e.reason());
   }
-  ::close(fd);
-  if (!problem.empty()) fail(path, problem);
-  return text;
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+  if (!file.is_open()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) fail(path, std::strerror(errno));
+  if ((st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
+    fail(path, "others may read it; it must belong to this user with mode 0600 (chmod 600 " +
+                   path.string() + ")");
   }
-  return true;
+  if (static_cast<std::size_t>(st.st_size) > kMaxKeyFile) fail(path, "too large to be a key");
+  try {
+    return base::read_start(file, kMaxKeyFile);
+  } catch (const base::IoError& e) {
+    fail(path, e.reason());
+  }
 }
 
 // Writes a new key beside the final name (0600 from the start), flushes it, and links it in
@@ -115,31 +101,43 @@ void make_key_file(const fs::path& path) {
   }
   std::string text = exported;
   ssh_string_free_char(exported);
-  std::random_device random;
-  const fs::path temporary =
-      path.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(random());
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) fail(path, std::string("cannot create it: ") + std::strerror(errno));
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-  const int write_error = errno;
-  ::close(fd);
+  // Made new (never opened through anything planted at its name) and private from the start.
+  base::FileHandle file;
+  try {
+    file = base::create_temporary_beside(path, 0600);
+  } catch (const base::IoError& e) {
+    fail(path, "cannot create it: " + e.reason());
+  }
+  const std::string temporary = file.path();
+  std::optional<std::string> write_error;
+  try {
+    base::write_all_at(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                       0);
+    base::sync_file(file);
+  } catch (const base::IoError& e) {
+    write_error = e.reason();
+  }
+  file = base::FileHandle();
   std::fill(text.begin(), text.end(), '\0');
-  if (!written) {
-    ::unlink(temporary.c_str());
-    fail(path, std::string("cannot write it: ") + std::strerror(write_error));
+  if (write_error) {
+    base::discard_file(temporary);
+    fail(path, "cannot write it: " + *write_error);
   }
-  const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
-  const int link_error = errno;
-  ::unlink(temporary.c_str());
-  if (!linked && link_error != EEXIST) {
-    fail(path, std::string("cannot put it in place: ") + std::strerror(link_error));
+  std::optional<base::NewName> linked;
+  std::string link_error = "the file system has no hard links";
+  try {
+    linked = base::link_new_name(temporary, path);
+  } catch (const base::IoError& e) {
+    link_error = e.reason();
   }
-  const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  base::discard_file(temporary);
+  if (linked != base::NewName::Made && linked != base::NewName::Taken) {
+    fail(path, "cannot put it in place: " + link_error);
+  }
+  try {
+    base::sync_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+  } catch (const base::IoError&) {
+    // The key is in place; a directory that cannot be flushed only risks making it again.
   }
 }
 

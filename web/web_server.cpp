@@ -12,12 +12,13 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.h"
 #include "web/page_files.h"
 
 namespace web {
@@ -158,14 +159,22 @@ bool serve_standings(lws* wsi, Connection& c, Route route, bool head) {
 // browser asks again each time whether it changed, so an upgrade shows at once.
 bool serve_file(lws* wsi, Connection& c, const Target& target, bool head) {
   const std::filesystem::path path = c.settings->page_dir / std::string(target.file);
-  std::ifstream in(path, std::ios::binary);
-  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    log_line(c, "cannot read " + path.string());
+  std::optional<std::string> body;
+  std::string problem;
+  try {
+    // A packaged page may link its files to where the system keeps them.
+    body =
+        base::read_whole_file(path, std::numeric_limits<std::size_t>::max(), base::Links::Follow);
+    if (!body) problem = path.string() + ": " + std::strerror(ENOENT);
+  } catch (const base::IoError& e) {
+    problem = e.what();
+  }
+  if (!body) {
+    log_line(c, "cannot read " + problem);
     return answer_status(wsi, HTTP_STATUS_NOT_FOUND);
   }
   const std::string mime(target.mime_type);
-  return start_body(wsi, c, mime.c_str(), "no-cache", std::move(body), head);
+  return start_body(wsi, c, mime.c_str(), "no-cache", std::move(*body), head);
 }
 
 // LWS_CALLBACK_HTTP: one request. Returns what the callback returns (0 goes on, -1 closes).
@@ -426,9 +435,11 @@ WebOutcome serve_web_connection(int fd, const WebSettings& settings) {
 
 std::optional<std::string> check_tls_files(const std::string& cert, const std::string& key) {
   for (const std::string* file : {&cert, &key}) {
-    const int opened = open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (opened < 0) return "cannot read " + *file + ": " + std::strerror(errno);
-    close(opened);
+    try {
+      base::open_file(*file, O_RDONLY, false, base::Links::Follow);
+    } catch (const base::IoError& e) {
+      return "cannot read " + *file + ": " + e.reason();
+    }
   }
   WebSettings settings;
   settings.tls_cert = cert;

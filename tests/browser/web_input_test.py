@@ -185,7 +185,10 @@ class StartUp(unittest.TestCase):
                            "1", "-subj", "/CN=127.0.0.1", "-keyout", key_file, "-out",
                            cert_file or os.path.join(data, "unused.pem")]
                 subprocess.run(command, check=True, capture_output=True)
+            fifo = os.path.join(data, "fifo.pem")
+            os.mkfifo(fifo)  # nothing ever writes to it: refused, never waited on
             for given, said in (((os.path.join(data, "none.pem"), key), "cannot read"),
+                                ((fifo, key), "cannot read %s: not a regular file" % fifo),
                                 ((cert, other), "cannot be used together")):
                 with self.subTest(said=said):
                     run = subprocess.run([PINVALE, "--web", "127.0.0.1:0", "--data", data,
