@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "door/console_text.h"
 #include "door/cp437.h"
 
@@ -45,29 +46,6 @@ std::string json_string(std::string_view cp437) {
   return out;
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when it is not one.
-std::size_t utf8_length(std::string_view text, std::size_t at) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const auto tail = [&](std::size_t i) { return at + i < text.size() && (b(i) & 0xC0) == 0x80; };
-  const unsigned char lead = b(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!tail(1) || !tail(2)) return 0;
-    if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) >= 0xA0)) return 0;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!tail(1) || !tail(2) || !tail(3)) return 0;
-    if ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) >= 0x90)) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::string json_utf8_string(std::string_view utf8) {
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size();) {
@@ -80,10 +58,12 @@ std::string json_utf8_string(std::string_view utf8) {
       ++i;
     } else if (byte < 0x80) {
       out += utf8[i++];
-    } else if (const std::size_t n = utf8_length(utf8, i); n > 0) {
-      out.append(utf8.substr(i, n));
-      i += n;
+    } else if (const base::Utf8Decoded c = base::decode_utf8(utf8.substr(i));
+               c.status == base::Utf8Status::Char) {
+      out.append(utf8.substr(i, c.length));
+      i += c.length;
     } else {
+      // Each byte that starts no whole character stands for one replacement character.
       out += "\\ufffd";
       ++i;
     }
