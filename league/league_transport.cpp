@@ -229,7 +229,7 @@ fs::path move_aside(const fs::path& file, const fs::path& dir) {
     base::write_all_at(out, std::span(block.data(), got), at);
     at += got;
   }
-  if (::fsync(out.fd()) != 0) base::throw_io_error(target.string(), errno);
+  base::sync_file(out, target);
   base::rename_file(out.path(), target);
   base::remove_file(file);
   return target;
@@ -299,7 +299,7 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
       const std::string line = "^" + sent.string() + "\n";
       base::write_all_at(flo, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()),
                          base::file_size(flo));
-      if (::fsync(flo.fd()) != 0) base::throw_io_error(flo_path.string(), errno);
+      base::sync_file(flo);
       base::rename_file(packet, sent);
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": listed in " +
                       flo_path.string());
