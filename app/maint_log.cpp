@@ -64,9 +64,7 @@ std::size_t LockedPlayLog::read_block(uint8_t* out, std::size_t size, uint64_t o
 void LockedPlayLog::cut_tail() {
   const uint64_t whole = whole_records() * records::kPlayRecordSize;
   if (whole == size_) return;
-  if (::ftruncate(file_.fd(), static_cast<off_t>(whole)) < 0) {
-    base::throw_io_error(file_.path(), errno);
-  }
+  base::truncate_file(file_, whole);
   base::sync_file(file_);
   size_ = whole;
 }

@@ -39,9 +39,7 @@ void LockedPlayLog::append_to_quarantine(const fs::path& dir,
     }
   }
   base::write_at_durably(bad, bytes, start);
-  if (::ftruncate(bad.fd(), static_cast<off_t>(start + bytes.size())) < 0) {
-    base::throw_io_error(bad.path(), errno);
-  }
+  base::truncate_file(bad, start + bytes.size());
   base::sync_file(bad);
 }
 
@@ -74,9 +72,7 @@ void LockedPlayLog::set_aside(const fs::path& dir, const std::vector<uint64_t>& 
     base::write_at_durably(file_, std::span(buffer.get(), kept * kRecord), write_at);
     write_at += kept * kRecord;
   }
-  if (::ftruncate(file_.fd(), static_cast<off_t>(write_at)) < 0) {
-    base::throw_io_error(file_.path(), errno);
-  }
+  base::truncate_file(file_, write_at);
   base::sync_file(file_);
   size_ = write_at;
 }

@@ -260,6 +260,10 @@ bool append_whole(const FileHandle& file, std::string_view bytes) {
   return static_cast<std::size_t>(n) == bytes.size();
 }
 
+void truncate_file(const FileHandle& file, uint64_t size) {
+  if (::ftruncate(file.fd(), static_cast<off_t>(size)) < 0) throw_io_error(file.path(), errno);
+}
+
 void sync_file(const FileHandle& file, const std::filesystem::path& named) {
   if (::fsync(file.fd()) < 0) throw_io_error(named.empty() ? file.path() : named.string(), errno);
 }

@@ -122,6 +122,9 @@ bool read_exact_file(const FileHandle& file, std::span<uint8_t> out);
 // failures throw.
 bool append_whole(const FileHandle& file, std::string_view bytes);
 
+// Cuts the file to size bytes (ftruncate(2)); failures throw an IoError naming the file.
+void truncate_file(const FileHandle& file, uint64_t size);
+
 // Flushes the file's bytes and size to the disk (fsync(2)). A failure throws an IoError naming
 // `named` when it is given (a temporary file reported under the name it is about to take), else
 // the file itself.

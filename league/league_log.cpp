@@ -142,9 +142,7 @@ LeagueLogWriter::LeagueLogWriter(const fs::path& data_dir)
   end_ = whole_packets_end(file_);
   // What lies past the whole packets is a write cut short; it goes now, so that what the next
   // append leaves behind it can never be taken for part of a packet.
-  if (base::file_size(file_) > end_ && ::ftruncate(file_.fd(), static_cast<off_t>(end_)) != 0) {
-    base::throw_io_error(file_.path(), errno);
-  }
+  if (base::file_size(file_) > end_) base::truncate_file(file_, end_);
 }
 
 LeagueLogMark LeagueLogWriter::mark() const { return mark_of(file_, end_); }
