@@ -161,9 +161,7 @@ class History {
           writer.commit();
           if (!g_without_months) {
             records::refresh_league_months(dir_, writer);
-            std::ifstream in(dir_ / records::kLeagueMonthsName, std::ios::binary);
-            before_last_day_.assign(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>());
+            for (const fs::path& file : months_files()) before_last_day_[file] = read_bytes(file);
           }
         }
         const auto first = month_games.begin() + static_cast<std::ptrdiff_t>(at);
@@ -175,10 +173,11 @@ class History {
     shown_end_ = writer.records() * records::kLeagueRecordSize;
     if (!g_without_months) records::refresh_league_months(dir_, writer);  // as an exchange does
   }
-  // Puts back the months file made before the shown month's last day.
+  // Puts back the months file and the months' tallies made before the shown month's last day.
   void undo_last_day_in_months() const {
-    std::ofstream(dir_ / records::kLeagueMonthsName, std::ios::binary | std::ios::trunc)
-        << before_last_day_;
+    for (const auto& [file, bytes] : before_last_day_) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
   }
   ~History() {
     std::error_code error;
@@ -189,9 +188,23 @@ class History {
   uint64_t shown_end() const { return shown_end_; }
 
  private:
+  // pnvllmon.dat and every month's tally file beside it.
+  std::vector<fs::path> months_files() const {
+    std::vector<fs::path> files = {dir_ / records::kLeagueMonthsName};
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(dir_ / records::kLeagueTallyDir)) {
+      files.push_back(entry.path());
+    }
+    return files;
+  }
+  static std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   fs::path dir_;
   uint64_t shown_first_ = 0, shown_end_ = 0;
-  std::string before_last_day_;
+  std::map<fs::path, std::string> before_last_day_;
 };
 
 // Each length of history made once, by the first benchmark that needs it.
@@ -264,7 +277,8 @@ void BM_LeagueJsonOfMonth(benchmark::State& state) {
 }
 
 // What an exchange adds for the months file: the last day's 500 packets are in the log, the file
-// is as it was before them, and it is brought up to date (the shown month tallied again).
+// and the months' tallies are as they were before them, and the file is brought up to date (the
+// day's games added to the shown month's tally).
 void BM_MonthsRefreshAfterADay(benchmark::State& state) {
   if (g_without_months) {
     state.SkipWithError("no months file with --without-months");

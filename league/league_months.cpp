@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/little_endian.h"
 #include "engine/calendar_date.h"
 #include "records/byte_order.h"
 
@@ -24,36 +26,63 @@ namespace fs = std::filesystem;
 
 // The header: the magic, the number of months, the mark of the league log the file was made
 // from; then the index, one entry per month (year, month, where its tables start and their
-// length, their checksum), and the checksum of header and index. Then each month's tables. A
-// reader of one month reads the header, the index and that month alone. Every number is a
-// little-endian 32-bit word; a text is its length, then its bytes.
-constexpr std::string_view kMagic = "PNVLMON1";
+// length, their checksum, the checksum of the month's tally file), and the checksum of header
+// and index. Then each month's tables. A reader of one month reads the header, the index and
+// that month alone. Every number is a little-endian 32-bit word; a text is its length, then its
+// bytes.
+constexpr std::string_view kMagic = "PNVLMON2";
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 2 * kLeagueRecordSize;
-constexpr std::size_t kEntrySize = 6 * 4;
+constexpr std::size_t kEntrySize = 8 * 4;
 constexpr uint32_t kMostMonths = 12 * 10000;
 constexpr uint32_t kMostMonthBytes = 1u << 26;
 
-using Month = std::pair<int, int>;  // year, month
-using Months = std::map<Month, LeagueTables>;
+// A month's tally file in kLeagueTallyDir, "YYYY-MM.dat": the magic, year, month, the number of
+// days and of players; per day its winner (text, board, score, games) and the games on the best
+// score; per player its name, board, total and days played, in the order the tally met them.
+constexpr std::string_view kTallyMagic = "PNVLTAL1";
+constexpr std::size_t kMostTallyBytes = std::size_t{1} << 30;
 
-uint64_t checksum(std::span<const uint8_t> bytes) {  // FNV-1a
+using Month = std::pair<int, int>;  // year, month
+
+// What the file holds of a month: its tables, and the checksum of the tally they were made from.
+struct StoredMonth {
+  LeagueTables tables;
+  uint64_t tally_sum = 0;
+};
+using Months = std::map<Month, StoredMonth>;
+
+// FNV-1a taken a little-endian 64-bit word at a time (the last word padded with zeros), each
+// step's high half folded into its low half so that every byte reaches every bit: the checksum
+// of a month's tally of megabytes costs a fraction of reading it. Each step is one-to-one, so a
+// change to any one word always changes the checksum.
+uint64_t checksum(std::span<const uint8_t> bytes) {
   uint64_t hash = 14695981039346656037ull;
-  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  const auto step = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 1099511628211ull;
+    hash ^= hash >> 32;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) step(base::get_u64_le(bytes.data() + at));
+  if (at < bytes.size()) {
+    uint8_t last[8] = {};
+    std::memcpy(last, bytes.data() + at, bytes.size() - at);
+    step(base::get_u64_le(last));
+  }
   return hash;
 }
 
 class Writer {
  public:
   void word(uint64_t value) {
-    uint8_t bytes[4];
-    put_u32_le(bytes, static_cast<uint32_t>(value));
-    out.insert(out.end(), bytes, bytes + 4);
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    put_u32_le(out.data() + at, static_cast<uint32_t>(value));
   }
   void wide(uint64_t value) {
     word(value & 0xFFFFFFFFu);
     word(value >> 32);
   }
-  void text(const std::string& value) {
+  void text(std::string_view value) {
     word(value.size());
     out.insert(out.end(), value.begin(), value.end());
   }
@@ -76,13 +105,14 @@ class Reader {
     return low | (static_cast<uint64_t>(word()) << 32);
   }
   int32_t number() { return static_cast<int32_t>(word()); }
-  std::string text() {
+  std::string_view text_view() {
     const uint32_t size = word();
-    if (failed_ || bytes_.size() - at_ < size) return fail(), std::string();
-    std::string value(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    if (failed_ || bytes_.size() - at_ < size) return fail(), std::string_view();
+    const std::string_view value(reinterpret_cast<const char*>(bytes_.data() + at_), size);
     at_ += size;
     return value;
   }
+  std::string text() { return std::string(text_view()); }
   // A count of rows that each take at least row_size bytes.
   uint32_t count(std::size_t row_size) {
     const uint32_t rows = word();
@@ -160,7 +190,7 @@ std::optional<LeagueTables> tables_of(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> file_bytes(const LeagueLogMark& mark, const Months& months) {
   std::vector<std::vector<uint8_t>> bodies;
-  for (const auto& [when, tables] : months) bodies.push_back(tables_bytes(tables));
+  for (const auto& [when, stored] : months) bodies.push_back(tables_bytes(stored.tables));
   Writer file;
   file.out.assign(kMagic.begin(), kMagic.end());
   file.word(months.size());
@@ -170,12 +200,13 @@ std::vector<uint8_t> file_bytes(const LeagueLogMark& mark, const Months& months)
   file.out.insert(file.out.end(), mark.last.begin(), mark.last.end());
   uint64_t at = kHeaderSize + months.size() * kEntrySize + 8;
   std::size_t i = 0;
-  for (const auto& [when, tables] : months) {
+  for (const auto& [when, stored] : months) {
     file.word(static_cast<uint32_t>(when.first));
     file.word(static_cast<uint32_t>(when.second));
     file.word(at);
     file.word(bodies[i].size());
     file.wide(checksum(bodies[i]));
+    file.wide(stored.tally_sum);
     at += bodies[i++].size();
   }
   file.wide(checksum(file.out));
@@ -188,7 +219,7 @@ std::vector<uint8_t> file_bytes(const LeagueLogMark& mark, const Months& months)
 struct Entry {
   Month month;
   uint32_t at = 0, size = 0;
-  uint64_t sum = 0;
+  uint64_t sum = 0, tally_sum = 0;
 };
 
 // The file's header and index, read and checked; then its months one by one on demand.
@@ -223,6 +254,7 @@ class MonthsFile {
       entry.at = index.word();
       entry.size = index.word();
       entry.sum = index.wide();
+      entry.tally_sum = index.wide();
       if (entry.size > kMostMonthBytes || entry.at + uint64_t{entry.size} > size_) return;
       entries_.push_back(entry);
     }
@@ -265,9 +297,104 @@ std::optional<Stored> read_stored(const fs::path& data_dir) {
   for (const Entry& entry : file.entries()) {
     std::optional<LeagueTables> tables = file.read(entry);
     if (!tables) return std::nullopt;
-    stored.months.emplace(entry.month, std::move(*tables));
+    stored.months.emplace(entry.month, StoredMonth{std::move(*tables), entry.tally_sum});
   }
   return stored;
+}
+
+std::vector<uint8_t> tally_bytes(const Month& month, const LeagueMonthTally& tally) {
+  const std::vector<LeagueMonthTally::Day> days = tally.days();
+  std::size_t players = 0;
+  tally.for_each_player([&](std::string_view, int, int32_t, int32_t) { ++players; });
+  Writer out;
+  out.out.reserve(64 + days.size() * 64 + players * 32);
+  out.out.assign(kTallyMagic.begin(), kTallyMagic.end());
+  out.word(static_cast<uint32_t>(month.first));
+  out.word(static_cast<uint32_t>(month.second));
+  out.word(days.size());
+  out.word(players);
+  for (const LeagueMonthTally::Day& day : days) {
+    out.text(day.winner.winner);
+    out.word(static_cast<uint32_t>(day.winner.board));
+    out.word(static_cast<uint32_t>(day.winner.score));
+    out.word(static_cast<uint32_t>(day.winner.games));
+    out.word(static_cast<uint32_t>(day.tied));
+  }
+  tally.for_each_player([&](std::string_view name, int board, int32_t total, int32_t played) {
+    out.text(name);
+    out.word(static_cast<uint32_t>(board));
+    out.word(static_cast<uint32_t>(total));
+    out.word(static_cast<uint32_t>(played));
+  });
+  return out.out;
+}
+
+std::optional<LeagueMonthTally> tally_of(const Month& month, std::span<const uint8_t> bytes) {
+  if (bytes.size() < kTallyMagic.size() ||
+      std::memcmp(bytes.data(), kTallyMagic.data(), kTallyMagic.size()) != 0) {
+    return std::nullopt;
+  }
+  Reader in(bytes.subspan(kTallyMagic.size()));
+  const int year = in.number(), month_number = in.number();
+  const uint32_t days = in.count(20), players = in.count(16);
+  if (!in.ok() || Month{year, month_number} != month) return std::nullopt;
+  LeagueMonthTally tally(month.first, month.second);
+  for (uint32_t d = 0; d < days; ++d) {
+    LeagueMonthTally::Day day;
+    day.winner.day = static_cast<int>(d) + 1;
+    day.winner.winner = in.text();
+    day.winner.board = in.number();
+    day.winner.score = in.number();
+    day.winner.games = in.number();
+    day.tied = in.number();
+    if (!in.ok() || !tally.restore_day(day)) return std::nullopt;
+  }
+  if (days != static_cast<uint32_t>(engine::days_in_month(month.first, month.second))) {
+    return std::nullopt;
+  }
+  tally.expect_players(players);
+  for (uint32_t p = 0; p < players; ++p) {
+    const std::string_view name = in.text_view();
+    const int board = in.number();
+    const int32_t total = in.number(), played = in.number();
+    if (!in.ok() || !tally.restore_player(name, board, total, played)) return std::nullopt;
+  }
+  if (!in.at_end()) return std::nullopt;
+  return tally;
+}
+
+fs::path tally_name(const Month& month) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d-%02d.dat", month.first, month.second);
+  return name;
+}
+
+// The name of a month's tally file, or none for any other name.
+std::optional<Month> month_of_tally_name(std::string_view name) {
+  int year = 0, month = 0;
+  char rest = 0;
+  if (name.size() != 11 ||
+      std::sscanf(std::string(name).c_str(), "%4d-%2d.da%c", &year, &month, &rest) != 3 ||
+      rest != 't' || tally_name(Month{year, month}) != name) {
+    return std::nullopt;
+  }
+  return Month{year, month};
+}
+
+// The month's tally as the refresh left it, when its file is the very one the index vouches for.
+// Anything else at its name (a link, a folder) is no tally: the refresh replaces it.
+std::optional<LeagueMonthTally> read_tally(const fs::path& dir, const Month& month, uint64_t sum) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = base::read_whole_file(dir / tally_name(month), kMostTallyBytes);
+  } catch (const base::NotRegularFile&) {
+    return std::nullopt;
+  }
+  if (!bytes) return std::nullopt;
+  const std::string& text = *bytes;
+  const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (checksum(span) != sum) return std::nullopt;
+  return tally_of(month, span);
 }
 
 // The month a game counts in, as LeagueMonthTally files it; none for a date that is no date.
@@ -279,8 +406,15 @@ std::optional<Month> month_of(const LeagueGame& game) {
 }
 
 // Months tallied together in one pass over the log: each tally holds one entry per player of
-// its month, so a rebuild of many months reads the log a few times rather than holding all.
+// its month, so a refresh of many months reads the log a few times rather than holding all.
 constexpr std::size_t kMonthsPerPass = 2;
+
+// A month being brought up to date: its tally, and the first record of the log it still lacks.
+struct OpenMonth {
+  Month month;
+  LeagueMonthTally tally;
+  uint64_t from = 0;
+};
 
 }  // namespace
 
@@ -288,8 +422,8 @@ void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log)
   const LeagueLogMark mark = log.mark();
   std::optional<Stored> stored = read_stored(data_dir);
   if (stored && stored->mark == mark) return;
-  // Kept only when the file was made from the start of this very log: its first record and the
-  // last it covered are still there.
+  // Carried on only when the file was made from the start of this very log: its first record
+  // and the last it covered are still there.
   const bool earlier =
       stored && stored->mark.end < mark.end && stored->mark.end % kLeagueRecordSize == 0 &&
       (stored->mark.end == 0 ||
@@ -297,22 +431,60 @@ void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log)
         log.record_bytes(stored->mark.end / kLeagueRecordSize - 1) == stored->mark.last));
   Months months = earlier ? std::move(stored->months) : Months();
   const uint64_t from = earlier ? stored->mark.end / kLeagueRecordSize : 0;
+  const fs::path tallies = base::make_own_directory(data_dir, kLeagueTallyDir);
+  base::remove_stale_temporaries_in(
+      tallies, [](std::string_view name) { return month_of_tally_name(name).has_value(); });
+
   std::set<Month> touched;
   log.scan_records_since(from, [&](const LeagueRecord& record) {
     if (const std::optional<Month> month = month_of(record.game)) touched.insert(*month);
   });
-  const std::vector<Month> redo(touched.begin(), touched.end());
+  // A month the file holds takes only the games past its mark onto its kept tally; a month new
+  // since then had no game before it. Only a month whose tally is missing or not the one the
+  // file vouches for (a run killed between writing the two) is tallied from the whole log. The
+  // months carried on come first, so that they share passes over the new records alone.
+  std::vector<Month> redo(touched.begin(), touched.end());
+  std::stable_partition(redo.begin(), redo.end(), [&](const Month& month) {
+    return !months.contains(month) || fs::exists(tallies / tally_name(month));
+  });
   for (std::size_t first = 0; first < redo.size(); first += kMonthsPerPass) {
-    std::vector<std::pair<Month, LeagueMonthTally>> tallies;
+    std::vector<OpenMonth> open;
     for (std::size_t i = first; i < std::min(redo.size(), first + kMonthsPerPass); ++i) {
-      tallies.emplace_back(redo[i], LeagueMonthTally(redo[i].first, redo[i].second));
+      const Month& month = redo[i];
+      const auto kept = months.find(month);
+      std::optional<LeagueMonthTally> tally =
+          kept == months.end() ? LeagueMonthTally(month.first, month.second)
+                               : read_tally(tallies, month, kept->second.tally_sum);
+      if (tally) {
+        open.push_back(OpenMonth{month, std::move(*tally), from});
+      } else {
+        open.push_back(OpenMonth{month, LeagueMonthTally(month.first, month.second), 0});
+      }
     }
-    log.scan_records_since(0, [&](const LeagueRecord& record) {
-      for (auto& [month, tally] : tallies) tally.add(record.game);
+    const uint64_t start =
+        std::min_element(open.begin(), open.end(), [](const OpenMonth& a, const OpenMonth& b) {
+          return a.from < b.from;
+        })->from;
+    uint64_t at = start;
+    log.scan_records_since(start, [&](const LeagueRecord& record) {
+      for (OpenMonth& month : open) {
+        if (at >= month.from) month.tally.add(record.game);
+      }
+      ++at;
     });
-    for (auto& [month, tally] : tallies) months[month] = tally.finish();
+    for (OpenMonth& month : open) {
+      const std::vector<uint8_t> bytes = tally_bytes(month.month, month.tally);
+      base::replace_file(tallies / tally_name(month.month), bytes);
+      months[month.month] = StoredMonth{month.tally.finish(), checksum(bytes)};
+    }
   }
   base::replace_file(data_dir / kLeagueMonthsName, file_bytes(mark, months));
+  // Tallies of months the log no longer holds (it was replaced) are of no use to anyone.
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(tallies, error)) {
+    const std::optional<Month> month = month_of_tally_name(entry.path().filename().string());
+    if (month && !months.contains(*month)) base::discard_file(entry.path());
+  }
 }
 
 std::optional<LeagueTables> stored_league_month(const fs::path& data_dir, const LeagueLogMark& mark,

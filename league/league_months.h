@@ -17,10 +17,16 @@
 namespace records {
 
 inline constexpr const char* kLeagueMonthsName = "pnvllmon.dat";
+// Beside it, one file per month of the tally its tables were made from (every player's total),
+// so a refresh adds the games past the file's mark to the months they fall in and re-reads no
+// older games.
+inline constexpr const char* kLeagueTallyDir = "league.tally";
 
-// Rewrites pnvllmon.dat for the league log as log holds it (its lock held): months the file
-// already holds for an earlier length of the same log are kept unless a later game falls in
-// them; every other month is tallied from the log. A file that cannot be used is made anew.
+// Rewrites pnvllmon.dat for the league log as log holds it (its lock held). When the file was
+// made from an earlier length of the same log, only the records past its mark are read: each
+// month they fall in takes them onto its kept tally, and every other month is kept as it is. A
+// file that cannot be used (or a log that is not the one it was made from) is made anew from
+// the whole log, as is a month whose tally file is missing or not the one the file names.
 void refresh_league_months(const std::filesystem::path& data_dir, const LeagueLogWriter& log);
 
 // The tables of one month from pnvllmon.dat when its mark is mark (the league log as it stands,

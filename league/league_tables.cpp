@@ -1,20 +1,16 @@
 #include "league/league_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/calendar_date.h"
 #include "league/league_months.h"
 
 namespace records {
 namespace {
-
-bool standing_before(const LeagueStanding& a, const LeagueStanding& b) {
-  if (a.total != b.total) return a.total > b.total;
-  if (a.board != b.board) return a.board < b.board;
-  return a.name < b.name;
-}
 
 std::string tie_text(int count) { return std::to_string(count) + " players tied"; }
 
@@ -35,27 +31,58 @@ std::string name_of_player(const NameKey& key) {
   return name_of(name);
 }
 
-std::vector<BoardRanking> rank_boards(std::vector<LeagueStanding> players) {
-  // By board, and within a board by total, highest first.
-  std::sort(players.begin(), players.end(), [](const LeagueStanding& a, const LeagueStanding& b) {
-    if (a.board != b.board) return a.board < b.board;
-    return a.total > b.total;
-  });
-  std::vector<BoardRanking> ranking;
-  for (std::size_t i = 0; i < players.size();) {
-    BoardRanking board{players[i].board, 0, 0};
-    for (; i < players.size() && players[i].board == board.board; ++i) {
-      if (static_cast<std::size_t>(board.players) < kBoardBestTotals) {
-        board.total += players[i].total;
-      }
-      board.players += 1;
+// A player's month as finish() ranks it, the name left in the tally until it is shown.
+struct PlayerRow {
+  int32_t total = 0;
+  int board = 0;
+  uint32_t index = 0;  // in the tally's players
+};
+
+// Each board's best kBoardBestTotals totals, kept in one pass over the players: no sort of the
+// players, whose number is the month's and far above the boards'.
+std::vector<BoardRanking> rank_boards(std::span<const PlayerRow> players) {
+  struct Board {
+    BoardRanking ranking;
+    std::array<int32_t, kBoardBestTotals> best{};
+  };
+  std::vector<Board> boards;
+  // Board number to its entry: a table for the numbers every league file holds, a map for any
+  // other a damaged file might give.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::vector<std::size_t> numbered(kMaxBoard + 1, kNone);
+  std::unordered_map<int, std::size_t> others;
+  for (const PlayerRow& player : players) {
+    std::size_t* const found = player.board >= 0 && player.board <= kMaxBoard
+                                   ? &numbered[static_cast<std::size_t>(player.board)]
+                                   : &others.try_emplace(player.board, kNone).first->second;
+    if (*found == kNone) {
+      *found = boards.size();
+      boards.push_back(Board{BoardRanking{player.board, 0, 0}, {}});
     }
-    ranking.push_back(board);
+    Board& board = boards[*found];
+    const auto kept = static_cast<std::size_t>(
+        std::min<int32_t>(board.ranking.players, static_cast<int32_t>(kBoardBestTotals)));
+    board.ranking.players += 1;
+    // Insert into the best totals so far, highest first, dropping the lowest when full.
+    std::size_t slot = kept;
+    while (slot > 0 && board.best[slot - 1] < player.total) {
+      if (slot < kBoardBestTotals) board.best[slot] = board.best[slot - 1];
+      --slot;
+    }
+    if (slot < kBoardBestTotals) board.best[slot] = player.total;
   }
-  std::stable_sort(ranking.begin(), ranking.end(),
-                   [](const BoardRanking& a, const BoardRanking& b) {
-                     return a.total > b.total;  // equal sums keep board order
-                   });
+  std::vector<BoardRanking> ranking;
+  ranking.reserve(boards.size());
+  for (Board& board : boards) {
+    const auto kept = static_cast<std::size_t>(
+        std::min<int32_t>(board.ranking.players, static_cast<int32_t>(kBoardBestTotals)));
+    for (std::size_t i = 0; i < kept; ++i) board.ranking.total += board.best[i];
+    ranking.push_back(board.ranking);
+  }
+  std::sort(ranking.begin(), ranking.end(), [](const BoardRanking& a, const BoardRanking& b) {
+    if (a.total != b.total) return a.total > b.total;
+    return a.board < b.board;  // equal sums by board number
+  });
   return ranking;
 }
 
@@ -98,22 +125,70 @@ void LeagueMonthTally::add(const LeagueGame& game) {
   player.days += 1;
 }
 
+std::vector<LeagueMonthTally::Day> LeagueMonthTally::days() const {
+  std::vector<Day> days;
+  days.reserve(winners_.size());
+  for (std::size_t d = 0; d < winners_.size(); ++d) days.push_back(Day{winners_[d], tied_[d]});
+  return days;
+}
+
+void LeagueMonthTally::for_each_player(
+    const std::function<void(std::string_view, int, int32_t, int32_t)>& visit) const {
+  for (uint32_t i = 0; i < players_.size(); ++i) {
+    const NameKey& key = players_.key(i);
+    visit(name_of_player(key), board_of(key), players_.value(i).total, players_.value(i).days);
+  }
+}
+
+bool LeagueMonthTally::restore_day(const Day& day) {
+  const int at = day.winner.day - 1;
+  if (at < 0 || at >= days_ || day.tied < 0 || day.winner.games < day.tied ||
+      (day.tied == 0) != (day.winner.games == 0)) {
+    return false;
+  }
+  winners_[static_cast<std::size_t>(at)] = day.winner;
+  tied_[static_cast<std::size_t>(at)] = day.tied;
+  return true;
+}
+
+void LeagueMonthTally::expect_players(std::size_t count) {
+  if (players_.size() == 0) players_ = NameMap<Totals>(count);
+}
+
+bool LeagueMonthTally::restore_player(std::string_view name, int board, int32_t total,
+                                      int32_t days) {
+  if (board < 1 || board > kMaxBoard || name.size() >= kNameFieldSize) return false;
+  const NameKey key = player_key(board, name);
+  const uint64_t hash = hash_name_key(key);
+  if (players_.find(key, hash) != NameMap<Totals>::kAbsent) return false;
+  players_.add(key, hash, Totals{total, days});
+  return true;
+}
+
 LeagueTables LeagueMonthTally::finish(std::size_t standings_limit) const {
   LeagueTables tables;
   tables.winners = winners_;
-  std::vector<LeagueStanding> standings;
-  standings.reserve(players_.size());
+  std::vector<PlayerRow> players;
+  players.reserve(players_.size());
   for (uint32_t i = 0; i < players_.size(); ++i) {
-    const NameKey& key = players_.key(i);
-    standings.push_back(LeagueStanding{name_of_player(key), board_of(key), players_.value(i).total,
-                                       players_.value(i).days});
+    players.push_back(PlayerRow{players_.value(i).total, board_of(players_.key(i)), i});
   }
-  tables.ranking = rank_boards(standings);
-  const std::size_t shown = std::min(standings_limit, standings.size());
-  std::partial_sort(standings.begin(), standings.begin() + static_cast<std::ptrdiff_t>(shown),
-                    standings.end(), standing_before);
-  standings.resize(shown);
-  tables.standings = std::move(standings);
+  tables.ranking = rank_boards(players);
+  // By total, highest first; equal totals by board number, then by name (byte order). The names
+  // are made only for equal totals of one board, and for the rows shown.
+  const auto before = [&](const PlayerRow& a, const PlayerRow& b) {
+    if (a.total != b.total) return a.total > b.total;
+    if (a.board != b.board) return a.board < b.board;
+    return name_of_player(players_.key(a.index)) < name_of_player(players_.key(b.index));
+  };
+  const std::size_t shown = std::min(standings_limit, players.size());
+  std::partial_sort(players.begin(), players.begin() + static_cast<std::ptrdiff_t>(shown),
+                    players.end(), before);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const PlayerRow& row = players[i];
+    tables.standings.push_back(LeagueStanding{name_of_player(players_.key(row.index)), row.board,
+                                              row.total, players_.value(row.index).days});
+  }
   return tables;
 }
 

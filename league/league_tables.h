@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "league/league_log.h"
@@ -64,6 +66,25 @@ class LeagueMonthTally {
   // A game of another month, or whose date is no date, changes nothing.
   void add(const LeagueGame& game);
   LeagueTables finish(std::size_t standings_limit = kLeagueStandingsRows) const;
+
+  // What the tally holds, so that it can be kept and carried on later with further games: the
+  // tables then come out as if every game had been added to one tally. Each day is its winner
+  // so far and the games on its best score; the players come in the order first met.
+  struct Day {
+    LeagueDayWinner winner;
+    int32_t tied = 0;
+  };
+  std::vector<Day> days() const;
+  void for_each_player(const std::function<void(std::string_view name, int board, int32_t total,
+                                                int32_t days)>& visit) const;
+
+  // Puts back what days() and for_each_player gave, into a tally of no games: the days in any
+  // order, then the players in theirs. False for what cannot be part of a tally of this month
+  // (a day outside it, more ties than games, a player twice, a board outside 1-999, a name over
+  // 40 bytes); the tally is then of no use.
+  bool restore_day(const Day& day);
+  void expect_players(std::size_t count);
+  bool restore_player(std::string_view name, int board, int32_t total, int32_t days);
 
  private:
   double first_day_;  // the month's first day as a calendar date

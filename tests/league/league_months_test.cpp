@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,19 +24,21 @@ using records::LeagueGame;
 using records_test::date;
 using records_test::TempDir;
 
-// Packets of a few boards over August to October 2025, with many equal scores so that ties and
-// equal totals are common; the seed makes each call's games differ.
-void append_games(const fs::path& dir, unsigned seed, int packets) {
+// Packets of a few boards over `months` months from first_month of 2025 (August to October
+// unless told), with many equal scores so that ties and equal totals are common; the seed makes
+// each call's games differ.
+void append_games(const fs::path& dir, unsigned seed, int packets, int first_month = 8,
+                  int months = 3) {
   std::mt19937 random(seed);
   records::LeagueLogWriter log(dir);
   for (int p = 0; p < packets; ++p) {
     std::vector<LeagueGame> games;
     const int board = 1 + static_cast<int>(random() % 4);
     for (int g = 0; g < 7; ++g) {
-      games.push_back(
-          {board, "Player " + std::to_string(random() % 9),
-           date(2025, 8 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 30)),
-           static_cast<int32_t>(random() % 4) * 50, 10});
+      games.push_back({board, "Player " + std::to_string(random() % 9),
+                       date(2025, first_month + static_cast<int>(random() % months),
+                            1 + static_cast<int>(random() % 30)),
+                       static_cast<int32_t>(random() % 4) * 50, 10});
     }
     log.append_packet(board, 1000 * seed + static_cast<uint32_t>(p), games);
   }
@@ -67,6 +70,27 @@ std::string read_text(const fs::path& path) {
 
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// pnvllmon.dat and the months' tally files, by name, as bytes.
+std::map<std::string, std::string> months_files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  files[records::kLeagueMonthsName] = read_text(dir / records::kLeagueMonthsName);
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / records::kLeagueTallyDir)) {
+    files[std::string(records::kLeagueTallyDir) + "/" + entry.path().filename().string()] =
+        read_text(entry.path());
+  }
+  return files;
+}
+
+// The refreshed files are exactly those a refresh makes from the league log alone, in a
+// directory that never had any: whatever the refreshes before kept is what the log gives.
+void expect_as_made_from_the_log(const fs::path& dir) {
+  const TempDir fresh;
+  fs::copy_file(dir / records::kLeagueLogName, fresh / records::kLeagueLogName);
+  refresh(fresh.path());
+  EXPECT_EQ(months_files(dir), months_files(fresh.path()));
+  expect_the_logs_tables(dir);
 }
 
 TEST(LeagueMonths, TheFileGivesEveryMonthAsTheLogDoes) {
@@ -113,6 +137,11 @@ TEST(LeagueMonths, AFileThatCannotBeTrustedIsNeverUsedAndIsMadeAnew) {
          fs::remove(dir / records::kLeagueLogName);
          append_games(dir, 7, 40);
        }},
+      {"FromALogOfOtherMonths",
+       [](const fs::path& dir, std::string&) {
+         fs::remove(dir / records::kLeagueLogName);
+         append_games(dir, 7, 40, 11, 2);
+       }},
       {"FromALongerLog",
        [](const fs::path& dir, std::string& file) {
          append_games(dir, 8, 3);
@@ -132,7 +161,71 @@ TEST(LeagueMonths, AFileThatCannotBeTrustedIsNeverUsedAndIsMadeAnew) {
     expect_the_logs_tables(dir.path());
     refresh(dir.path());
     EXPECT_GT(months_file_size(dir.path()), 100u);
-    expect_the_logs_tables(dir.path());
+    expect_as_made_from_the_log(dir.path());
+  }
+}
+
+TEST(LeagueMonths, ARefreshAddsNewGamesToTheMonthsTheyFallInAsARebuildWould) {
+  // Each step's games as (months from which month): the same months again, months spanning
+  // the file's last month and a new one, a late game of the oldest month alone, a month
+  // before every other.
+  struct Step {
+    int first_month, months, packets;
+  } const steps[] = {{8, 3, 12}, {10, 2, 6}, {8, 1, 1}, {11, 2, 9}, {6, 1, 2}};
+  const TempDir dir;
+  append_games(dir.path(), 1, 40);
+  refresh(dir.path());
+  unsigned seed = 2;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.first_month);
+    append_games(dir.path(), seed++, step.packets, step.first_month, step.months);
+    refresh(dir.path());
+    expect_as_made_from_the_log(dir.path());
+  }
+}
+
+TEST(LeagueMonths, AMonthWhoseTallyCannotBeUsedIsTalliedFromTheLog) {
+  const fs::path tally = fs::path(records::kLeagueTallyDir) / "2025-09.dat";
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path& dir)> spoil;
+  } const cases[] = {
+      {"Missing", [&](const fs::path& dir) { fs::remove(dir / tally); }},
+      {"ByteChanged",
+       [&](const fs::path& dir) {
+         std::string bytes = read_text(dir / tally);
+         bytes[bytes.size() / 2] ^= 4;
+         write_text(dir / tally, bytes);
+       }},
+      {"CutShort", [&](const fs::path& dir) { fs::resize_file(dir / tally, 30); }},
+      {"ALinkToAFileOutside",
+       [&](const fs::path& dir) {
+         write_text(dir / "outside", "not a tally");
+         fs::remove(dir / tally);
+         fs::create_symlink(dir / "outside", dir / tally);
+       }},
+      // A run killed after it wrote the months' tallies and before pnvllmon.dat: the tallies
+      // hold games the file does not cover.
+      {"NewerThanTheFile",
+       [&](const fs::path& dir) {
+         const std::string file = read_text(dir / records::kLeagueMonthsName);
+         append_games(dir, 5, 4, 9, 1);
+         refresh(dir);
+         write_text(dir / records::kLeagueMonthsName, file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TempDir dir;
+    append_games(dir.path(), 1, 40);
+    refresh(dir.path());
+    c.spoil(dir.path());
+    append_games(dir.path(), 9, 3, 9, 1);
+    refresh(dir.path());
+    expect_as_made_from_the_log(dir.path());
+    if (fs::exists(dir / "outside")) {
+      EXPECT_EQ(read_text(dir / "outside"), "not a tally");
+    }
   }
 }
 

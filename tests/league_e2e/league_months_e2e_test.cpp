@@ -1,6 +1,7 @@
 // The league's months file through the built door: --export-json's league member after real
 // exchanges is the same whether pnvllmon.dat is up to date, missing, damaged or left over from
-// before the last exchange (a file that cannot be trusted is never shown).
+// before the last exchange (a file that cannot be trusted is never shown), and an exchange
+// that adds games to a month's kept tally leaves what a rebuild from the league log leaves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +67,50 @@ TEST(LeagueMonthsFile, TheExportShowsTheLeagueLogWhateverStateTheFileIsIn) {
     // The next exchange makes it anew.
     ASSERT_EQ(league.exchange(1).exit_code, 0);
     EXPECT_EQ(test_support::read_file(months), up_to_date);
+  }
+}
+
+// After each exchange, board 1's months file and tallies are those an exchange makes from its
+// league log alone, whether the month's kept tally was sound, damaged or missing when the new
+// games came.
+TEST(LeagueMonthsFile, AnExchangeAddsItsGamesToTheKeptTallyAsARebuildWould) {
+  const League league({{1, 0}, {2, 1}});
+  league.generate_games(1, 200, 1);
+  ASSERT_EQ(league.exchange(1).exit_code, 0);
+  const fs::path dir = league.dir(1);
+  const fs::path tally = dir / records::kLeagueTallyDir / "2026-01.dat";
+  ASSERT_TRUE(fs::exists(tally));
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+  } const cases[] = {
+      {"Sound", [] {}},
+      {"ByteChanged",
+       [&] {
+         std::string bytes = test_support::read_file(tally);
+         bytes[bytes.size() / 2] ^= 0x08;
+         test_support::write_file(tally, bytes);
+       }},
+      {"Missing", [&] { fs::remove(tally); }},
+  };
+  uint32_t seed = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.spoil();
+    league.generate_games(2, 150, seed++);
+    ASSERT_EQ(league.exchange(2).exit_code, 0);
+    ASSERT_GT(league.carry_file_boxes(), 0);
+    ASSERT_EQ(league.exchange(1).exit_code, 0);
+    const std::string member = league_member(league, 1);
+    const std::string months = test_support::read_file(dir / records::kLeagueMonthsName);
+    const std::string kept = test_support::read_file(tally);
+
+    fs::remove(dir / records::kLeagueMonthsName);
+    fs::remove_all(dir / records::kLeagueTallyDir);
+    EXPECT_EQ(league_member(league, 1), member);  // from the league log itself
+    ASSERT_EQ(league.exchange(1).exit_code, 0);   // nothing new: both made from the log
+    EXPECT_EQ(test_support::read_file(dir / records::kLeagueMonthsName), months);
+    EXPECT_EQ(test_support::read_file(tally), kept);
   }
 }
 
