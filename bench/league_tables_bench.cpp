@@ -6,10 +6,10 @@
 //
 // Then the same month shown from a league log holding 1 or 12 months of history (the month shown
 // is the last): the [L]eague pages' reading (tables, roster, league.cfg), the league bulletin
-// written, and the JSON export of a league board with no games of its own (so the export is its
-// league member), each beside one read of the shown month's records of that log: what a page
-// costs against what the month it shows costs to read. The logs' months file is made as an
-// exchange makes it, after the log is written.
+// written (kept as it was, and replaced), and the JSON export of a league board with no games of
+// its own (so the export is its league member), each beside one read of the shown month's records
+// of that log: what a page costs against what the month it shows costs to read. The logs' months
+// file is made as an exchange makes it, after the log is written.
 //
 //   pinvale_league_tables_bench [--boards=500] [--dir=/tmp] [google benchmark flags]
 // (--dir: where the league logs are made; the 12 months of 500 boards take 1.4 GiB.
@@ -253,12 +253,36 @@ void BM_LeaguePagesOfMonth(benchmark::State& state) {
   report_history(state, log);
 }
 
-// The league bulletin's two files written, as the exchange and the nightly run write them.
+// The league bulletin's two files written, as every caller's session and the nightly run write
+// them: here the files already hold the bulletin, as between two exchanges, so they are read and
+// kept.
 void BM_LeagueBulletinOfMonth(benchmark::State& state) {
   const History& log = history(static_cast<int>(state.range(0)));
   const engine::CalendarDate today = engine::encode_date(kYear, kMonth, 31);
   auto work = [&] { benchmark::DoNotOptimize(screens::write_league_bulletin(log.dir(), today)); };
   for (auto _ : state) work();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
+// The same when the bulletin has changed since it was last written (the first session after an
+// exchange that brought games): both files replaced whole, each flushed with its directory.
+void BM_LeagueBulletinOfMonthChanged(benchmark::State& state) {
+  const History& log = history(static_cast<int>(state.range(0)));
+  const engine::CalendarDate today = engine::encode_date(kYear, kMonth, 31);
+  const auto outdate = [&] {
+    for (const char* name : {screens::kLeagueBulletinAnsiName, screens::kLeagueBulletinPlainName}) {
+      std::ofstream(log.dir() / name, std::ios::binary | std::ios::trunc) << "older";
+    }
+  };
+  auto work = [&] { benchmark::DoNotOptimize(screens::write_league_bulletin(log.dir(), today)); };
+  for (auto _ : state) {
+    state.PauseTiming();
+    outdate();
+    state.ResumeTiming();
+    work();
+  }
+  outdate();
   report_heap(state, bench::measure_heap(work));
   report_history(state, log);
 }
@@ -306,6 +330,7 @@ void history_args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_MonthRecordsRead)->Apply(history_args);
 BENCHMARK(BM_LeaguePagesOfMonth)->Apply(history_args);
 BENCHMARK(BM_LeagueBulletinOfMonth)->Apply(history_args);
+BENCHMARK(BM_LeagueBulletinOfMonthChanged)->Apply(history_args);
 BENCHMARK(BM_LeagueJsonOfMonth)->Apply(history_args);
 BENCHMARK(BM_MonthsRefreshAfterADay)->Apply(history_args);
 

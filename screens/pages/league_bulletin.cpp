@@ -1,5 +1,6 @@
 #include "screens/pages/league_bulletin.h"
 
+#include <string>
 #include <vector>
 
 #include "base/file_io.h"
@@ -56,6 +57,20 @@ BulletinBody body(const records::LeagueTables& tables, std::span<const records::
 
 std::string title2(int league) { return "=== LEAGUE " + std::to_string(league) + " STANDINGS ==="; }
 
+// The league's tables change only when an exchange has applied games, yet every caller's
+// session ends by writing the bulletins: most writes would put back the very bytes already
+// there, each paying a flush of the file and of the directory. A file that already holds
+// exactly these bytes is left as it is; anything else at the name (other bytes, a link, a file
+// that cannot be read) is replaced whole.
+void replace_unless_same(const std::filesystem::path& path, const std::string& text) {
+  try {
+    if (base::read_whole_file(path, text.size() + 1) == text) return;
+  } catch (const base::IoError&) {
+    // Not a file of ours to compare with: replaced below, never followed.
+  }
+  base::replace_file(path, text);
+}
+
 }  // namespace
 
 std::string league_bulletin_ansi(const records::LeagueTables& tables,
@@ -79,10 +94,10 @@ bool write_league_bulletin(const std::filesystem::path& dir, engine::CalendarDat
   const std::vector<records::RosterEntry> roster = records::read_roster(dir);
   const int league = config.config->league;
   // Replaced whole, the ANSI file first, as the board's own bulletin is.
-  base::replace_file(dir / kLeagueBulletinAnsiName,
-                     league_bulletin_ansi(tables, roster, league, now.month, now.year));
-  base::replace_file(dir / kLeagueBulletinPlainName,
-                     league_bulletin_plain(tables, roster, league, now.month, now.year));
+  replace_unless_same(dir / kLeagueBulletinAnsiName,
+                      league_bulletin_ansi(tables, roster, league, now.month, now.year));
+  replace_unless_same(dir / kLeagueBulletinPlainName,
+                      league_bulletin_plain(tables, roster, league, now.month, now.year));
   return true;
 }
 

@@ -2,6 +2,8 @@
 // board's own bulletin only on a league board.
 #include "screens/pages/league_bulletin.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -134,6 +136,45 @@ TEST_F(LeagueBulletinFiles, WrittenWithTheBoardsBulletinOnlyOnALeagueBoard) {
       records::league_tables(std::vector{Game(1, "Tester", 1, 120)}, 2025, 9);
   EXPECT_EQ(read("pnvllwin.ans"), screens::league_bulletin_ansi(tables, {}, 7, 9, 2025));
   EXPECT_EQ(read("pnvllwin.asc"), screens::league_bulletin_plain(tables, {}, 7, 9, 2025));
+}
+
+TEST_F(LeagueBulletinFiles, AFileAlreadyHoldingTheBulletinIsKeptAnythingElseReplaced) {
+  std::ofstream(dir_ / "league.cfg")
+      << "League 7\nBoard 1\nSiteValue 5\nStart 2025-01\nInbound in\nOutbound out\n";
+  records::LeagueLogWriter(dir_).append_packet(1, 1, {Game(1, "Tester", 1, 120)});
+  const engine::CalendarDate today = engine::encode_date(2025, 9, 13);
+  ASSERT_TRUE(screens::write_league_bulletin(dir_, today));
+  const string plain = read("pnvllwin.asc");
+  const fs::path path = dir_ / "pnvllwin.asc";
+  const fs::path outside = dir_ / "elsewhere.txt";
+  struct Case {
+    const char* label;
+    string before;   // the bytes at the name (or, with link, in the file outside it leads to)
+    bool link;       // the name is a link to a file outside
+    bool same_file;  // left as it was: no new file made
+  } const cases[] = {
+      {"TheSameBytes", plain, false, true},
+      {"OneByteOther", plain.substr(0, plain.size() - 1) + "?", false, false},
+      {"TheBulletinAndMore", plain + "x", false, false},
+      {"CutShort", plain.substr(0, plain.size() / 2), false, false},
+      {"Empty", "", false, false},
+      {"ALinkToTheSameBytes", plain, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(path);
+    std::ofstream(c.link ? outside : path, std::ios::binary) << c.before;
+    if (c.link) fs::create_symlink(outside, path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    ASSERT_TRUE(screens::write_league_bulletin(dir_, today));
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(read("pnvllwin.asc"), plain);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.same_file);
+  }
+  EXPECT_EQ(read("elsewhere.txt"), plain);  // never written through the link
 }
 
 TEST_F(LeagueBulletinFiles, MalformedLeagueCfgFailsAfterTheBoardsBulletin) {
