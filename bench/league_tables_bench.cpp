@@ -36,6 +36,7 @@
 #include "league/league_config.h"
 #include "league/league_log.h"
 #include "league/league_months.h"
+#include "league/league_state.h"
 #include "league/league_tables.h"
 #include "screens/pages/league_bulletin.h"
 #include "tests/support/files/temp_dir.h"
@@ -324,6 +325,42 @@ void BM_MonthsRefreshAfterADay(benchmark::State& state) {
   report_history(state, log);
 }
 
+// An exchange that brought no games: the months file is found up to date (its header and index
+// read and the league log's mark compared), and nothing is written.
+void BM_MonthsRefreshUpToDate(benchmark::State& state) {
+  if (g_without_months) {
+    state.SkipWithError("no months file with --without-months");
+    return;
+  }
+  const History& log = history(static_cast<int>(state.range(0)));
+  auto work = [&] {
+    const records::LeagueLogWriter writer(log.dir());
+    records::refresh_league_months(log.dir(), writer);
+  };
+  for (auto _ : state) work();
+  report_heap(state, bench::measure_heap(work));
+  report_history(state, log);
+}
+
+// What every exchange pays for its own play log's digest (pnvllsta.dat's check that the log
+// still begins as the state remembers): FNV-1a over every record, here a year of 100 games a
+// day, in the blocks the exchange reads them in.
+void BM_PlayLogDigestOfAYear(benchmark::State& state) {
+  constexpr std::size_t kRecords = 365 * kGamesPerBoardPerDay;
+  std::vector<uint8_t> log(kRecords * records::kPlayRecordSize);
+  std::mt19937 random(7);
+  for (uint8_t& byte : log) byte = static_cast<uint8_t>(random());
+  for (auto _ : state) {
+    uint64_t digest = records::kPlayLogDigestStart;
+    for (std::size_t at = 0; at < log.size(); at += records::kPlayRecordSize) {
+      digest = records::play_log_digest(digest, log.data() + at, records::kPlayRecordSize);
+    }
+    benchmark::DoNotOptimize(digest);
+  }
+  state.counters["play_log_MiB"] = static_cast<double>(log.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PlayLogDigestOfAYear)->Unit(benchmark::kMillisecond);
+
 void history_args(benchmark::internal::Benchmark* b) {
   b->ArgName("months")->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 }
@@ -333,6 +370,7 @@ BENCHMARK(BM_LeagueBulletinOfMonth)->Apply(history_args);
 BENCHMARK(BM_LeagueBulletinOfMonthChanged)->Apply(history_args);
 BENCHMARK(BM_LeagueJsonOfMonth)->Apply(history_args);
 BENCHMARK(BM_MonthsRefreshAfterADay)->Apply(history_args);
+BENCHMARK(BM_MonthsRefreshUpToDate)->Apply(history_args);
 
 }  // namespace
 

@@ -290,8 +290,7 @@ struct Stored {
   Months months;
 };
 
-std::optional<Stored> read_stored(const fs::path& data_dir) {
-  const MonthsFile file(data_dir);
+std::optional<Stored> read_stored(const MonthsFile& file) {
   if (!file.usable()) return std::nullopt;
   Stored stored{file.mark(), {}};
   for (const Entry& entry : file.entries()) {
@@ -420,7 +419,7 @@ struct OpenMonth {
 
 void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log) {
   const LeagueLogMark mark = log.mark();
-  std::optional<Stored> stored = read_stored(data_dir);
+  std::optional<Stored> stored = read_stored(MonthsFile(data_dir));
   if (stored && stored->mark == mark) return;
   // Carried on only when the file was made from the start of this very log: its first record
   // and the last it covered are still there.

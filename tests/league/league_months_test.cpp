@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "league/league_log.h"
 #include "league/league_tables.h"
 #include "tests/records/records_fixture.h"
@@ -89,7 +90,12 @@ void expect_as_made_from_the_log(const fs::path& dir) {
   const TempDir fresh;
   fs::copy_file(dir / records::kLeagueLogName, fresh / records::kLeagueLogName);
   refresh(fresh.path());
-  EXPECT_EQ(months_files(dir), months_files(fresh.path()));
+  const std::map<std::string, std::string> made = months_files(dir),
+                                           expected = months_files(fresh.path());
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(made.contains(name) && made.at(name) == bytes) << name << " is not as expected";
+  }
+  for (const auto& [name, bytes] : made) EXPECT_TRUE(expected.contains(name)) << name << " is left";
   expect_the_logs_tables(dir);
 }
 
@@ -227,6 +233,16 @@ TEST(LeagueMonths, AMonthWhoseTallyCannotBeUsedIsTalliedFromTheLog) {
       EXPECT_EQ(read_text(dir / "outside"), "not a tally");
     }
   }
+}
+
+TEST(LeagueMonths, ALinkAtTheTallyFolderIsRefusedAndNothingIsWrittenThroughIt) {
+  const TempDir dir, outside;
+  append_games(dir.path(), 1, 10);
+  fs::create_directory_symlink(outside.path(), dir / records::kLeagueTallyDir);
+  EXPECT_THROW(refresh(dir.path()), base::NotRegularFile);
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_FALSE(fs::exists(dir / records::kLeagueMonthsName));
+  expect_the_logs_tables(dir.path());
 }
 
 TEST(LeagueMonths, NoLogGivesEmptyTablesWhateverTheFileSays) {
