@@ -301,19 +301,25 @@ void BM_LeagueJsonOfMonth(benchmark::State& state) {
   report_history(state, log);
 }
 
+// False, the benchmark skipped, when the logs were made with no months file.
+bool months_file_made(benchmark::State& state) {
+  if (g_without_months) state.SkipWithError("no months file with --without-months");
+  return !g_without_months;
+}
+
+// What the exchange does for the months once it has applied its packets.
+void refresh_months(const History& log) {
+  const records::LeagueLogWriter writer(log.dir());
+  records::refresh_league_months(log.dir(), writer);
+}
+
 // What an exchange adds for the months file: the last day's 500 packets are in the log, the file
 // and the months' tallies are as they were before them, and the file is brought up to date (the
 // day's games added to the shown month's tally).
 void BM_MonthsRefreshAfterADay(benchmark::State& state) {
-  if (g_without_months) {
-    state.SkipWithError("no months file with --without-months");
-    return;
-  }
+  if (!months_file_made(state)) return;
   const History& log = history(static_cast<int>(state.range(0)));
-  auto work = [&] {
-    const records::LeagueLogWriter writer(log.dir());
-    records::refresh_league_months(log.dir(), writer);
-  };
+  auto work = [&] { refresh_months(log); };
   for (auto _ : state) {
     state.PauseTiming();
     log.undo_last_day_in_months();
@@ -325,18 +331,12 @@ void BM_MonthsRefreshAfterADay(benchmark::State& state) {
   report_history(state, log);
 }
 
-// An exchange that brought no games: the months file is found up to date (its header and index
-// read and the league log's mark compared), and nothing is written.
+// An exchange that brought no games: the months file is read and checked, found up to date (the
+// league log's mark is its own), and nothing is written.
 void BM_MonthsRefreshUpToDate(benchmark::State& state) {
-  if (g_without_months) {
-    state.SkipWithError("no months file with --without-months");
-    return;
-  }
+  if (!months_file_made(state)) return;
   const History& log = history(static_cast<int>(state.range(0)));
-  auto work = [&] {
-    const records::LeagueLogWriter writer(log.dir());
-    records::refresh_league_months(log.dir(), writer);
-  };
+  auto work = [&] { refresh_months(log); };
   for (auto _ : state) work();
   report_heap(state, bench::measure_heap(work));
   report_history(state, log);
