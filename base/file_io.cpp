@@ -5,17 +5,20 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -323,6 +326,35 @@ void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64
     }
     if (n == 0) throw_io_error(file.path(), ENOSPC);  // no progress: never spin on it
     done += static_cast<std::size_t>(n);
+  }
+}
+
+void write_pieces_at(const FileHandle& file, std::span<const std::span<const uint8_t>> pieces,
+                     uint64_t offset) {
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (std::span<const uint8_t> piece : pieces) {
+    if (!piece.empty()) {
+      vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+    }
+  }
+  for (std::size_t next = 0; next < vectors.size();) {
+    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
+    const ssize_t wrote = ::pwritev(file.fd(), &vectors[next], count, static_cast<off_t>(offset));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      throw_io_error(file.path(), errno);
+    }
+    if (wrote == 0) throw_io_error(file.path(), ENOSPC);  // no progress: never spin on it
+    offset += static_cast<uint64_t>(wrote);
+    // Past the pieces written whole, and into the one written in part.
+    for (auto left = static_cast<std::size_t>(wrote); left > 0 && next < vectors.size();) {
+      const std::size_t here = std::min(left, vectors[next].iov_len);
+      vectors[next].iov_base = static_cast<uint8_t*>(vectors[next].iov_base) + here;
+      vectors[next].iov_len -= here;
+      left -= here;
+      if (vectors[next].iov_len == 0) ++next;
+    }
   }
 }
 

@@ -135,6 +135,10 @@ void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, ui
 
 // Writes all bytes at offset (no flush).
 void write_all_at(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
+// Writes every piece, in order, from offset (no flush): one system call for up to IOV_MAX pieces,
+// so a file of many small parts costs few calls.
+void write_pieces_at(const FileHandle& file, std::span<const std::span<const uint8_t>> pieces,
+                     uint64_t offset);
 
 // Creates path as a new regular file with O_CREAT|O_EXCL|O_NOFOLLOW, open for reading and
 // writing: whatever is already at the name (a file, a link planted by someone else, a FIFO) is

@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -130,44 +128,11 @@ class BusyFlag {
 
 }  // namespace
 
-namespace {
-
-// Writes every piece, in order, from offset 0 of file: one system call for up to IOV_MAX pieces.
-void write_pieces(const base::FileHandle& file, std::span<const std::span<const uint8_t>> pieces) {
-  std::vector<iovec> vectors;
-  vectors.reserve(pieces.size());
-  for (std::span<const uint8_t> piece : pieces) {
-    if (!piece.empty()) {
-      vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
-    }
-  }
-  uint64_t offset = 0;
-  for (std::size_t next = 0; next < vectors.size();) {
-    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - next, IOV_MAX));
-    const ssize_t wrote = ::pwritev(file.fd(), &vectors[next], count, static_cast<off_t>(offset));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      base::throw_io_error(file.path(), errno);
-    }
-    offset += static_cast<uint64_t>(wrote);
-    // Past the pieces written whole, and into the one written in part.
-    for (auto left = static_cast<std::size_t>(wrote); left > 0 && next < vectors.size();) {
-      const std::size_t here = std::min(left, vectors[next].iov_len);
-      vectors[next].iov_base = static_cast<uint8_t*>(vectors[next].iov_base) + here;
-      vectors[next].iov_len -= here;
-      left -= here;
-      if (vectors[next].iov_len == 0) ++next;
-    }
-  }
-}
-
-}  // namespace
-
 void write_whole_unflushed(const fs::path& path, std::span<const std::span<const uint8_t>> pieces) {
   base::FileHandle file = base::create_temporary_beside(path, 0644);
   const std::string& temporary = file.path();
   try {
-    write_pieces(file, pieces);
+    base::write_pieces_at(file, pieces, 0);
     base::rename_file(temporary, path);
   } catch (...) {
     try {

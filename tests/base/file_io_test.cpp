@@ -225,6 +225,26 @@ TEST(AppendWhole, AddsAtTheEndAndSaysWhenAWriteIsCutShort) {
   EXPECT_EQ(text_of(path), "first\nsecond\nthird\nfou");
 }
 
+// More pieces than one writev(2) takes, empty ones among them, land in order from the offset.
+TEST(WritePiecesAt, ManyPiecesLandInOrder) {
+  TempDir dir;
+  const fs::path path = dir / "bundle";
+  write_text(path, "head:");
+  std::vector<std::string> parts;
+  std::string expected = "head:";
+  for (int i = 0; i < 3000; ++i) {
+    parts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+    expected += parts.back();
+  }
+  std::vector<std::span<const uint8_t>> pieces;
+  for (const std::string& part : parts) {
+    pieces.emplace_back(reinterpret_cast<const uint8_t*>(part.data()), part.size());
+  }
+  const FileHandle file = open_file(path, O_RDWR, false);
+  write_pieces_at(file, pieces, 5);
+  EXPECT_EQ(text_of(path), expected);
+}
+
 TEST(LinkNewName, NeverReplacesOrFollowsWhatIsAtTheName) {
   TempDir outside;
   struct Case {
