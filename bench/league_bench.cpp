@@ -5,9 +5,12 @@
 // the state start empty each time.
 //
 // Then the same day at a hub with 500 members: each member's packet arrives, and the hub passes
-// each on to its 499 other links and hands them to the links' file boxes. Beside it, one read of
-// the 500 inbound packets and one write of the bytes the links are owed, one file per link, and
-// one flush of the file system: the least such an exchange has to move.
+// each on to its 499 other links and hands them to the links' file boxes, one file per packet
+// per link (links that read no bundles), and again with every link reading bundles (one file
+// per link). Beside it, one read of the 500 inbound packets and one write of the bytes the links
+// are owed, one file per link, and one flush of the file system: the least such an exchange has
+// to move. The bundled hub's run also times that yardstick in each iteration, so its ratio to it
+// holds however the shared machine's speed drifts, and reports its peak heap.
 //
 //   pinvale_league_bench [--boards=500] [--games=100] [--dir=/tmp] [google benchmark flags]
 // (--dir: where the board's data directory is made, so a disk and a RAM file system compare)
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "bench/bench_main.h"
 #include "engine/calendar_date.h"
 #include "league/league_exchange.h"
@@ -64,17 +69,18 @@ std::pair<std::size_t, std::uintmax_t> files_under(const fs::path& dir) {
 // receives one packet from each of its g_boards members and passes each on to the others.
 class LeagueDay {
  public:
-  enum class At { Member, Hub };
+  enum class At { Member, Hub, BundlingHub };
 
-  explicit LeagueDay(At at) {
+  explicit LeagueDay(At at) : bundles_(at == At::BundlingHub) {
     std::string pattern = g_dir + "/pinvale-league-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + g_dir);
     dir_ = pattern;
     fs::create_directories(dir_ / "in");
-    const int self = at == At::Hub ? 1 : 2;
+    const int self = at == At::Member ? 2 : 1;
     write_text(dir_ / "league.cfg",
                "League 7\nBoard " + std::to_string(self) +
-                   "\nSiteValue 58213\nStart 2026-01\nInbound in\nOutbound out\n",
+                   "\nSiteValue 58213\nStart 2026-01\nInbound in\nOutbound out\n" +
+                   (bundles_ ? "Bundles all\n" : ""),
                fs::perms::owner_read | fs::perms::owner_write);
     std::vector<records::BoardKey> keys;
     records::Roster roster;
@@ -127,11 +133,13 @@ class LeagueDay {
     }
   }
 
-  // Files the last exchange wrote for the links: each packet passed on is first queued for its
-  // link, then copied into the link's file box (and its queued copy removed), so every file in
-  // a file box was written twice and one still queued once.
+  // Files the last exchange wrote for the links. A packet passed on loose is first queued for
+  // its link, then copied into the link's file box (and its queued copy removed), so every file
+  // in a file box was written twice and one still queued once; a bundle is written once,
+  // straight into its file box.
   std::size_t files_written() const {
-    return 2 * files_under(dir_ / "out").first + files_under(dir_ / records::kLeagueQueueDir).first;
+    return (bundles_ ? 1 : 2) * files_under(dir_ / "out").first +
+           files_under(dir_ / records::kLeagueQueueDir).first;
   }
   std::uintmax_t bytes_for_links() const { return files_under(dir_ / "out").second; }
 
@@ -140,6 +148,7 @@ class LeagueDay {
   std::size_t packet_bytes() const { return packet_bytes_; }
 
  private:
+  bool bundles_;
   fs::path dir_;
   std::vector<std::pair<std::string, std::string>> packets_;
   std::size_t packet_bytes_ = 0;
@@ -176,18 +185,50 @@ void BM_ExchangeOfADay(benchmark::State& state) {
 }
 BENCHMARK(BM_ExchangeOfADay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_HubExchangeOfADay(benchmark::State& state) {
-  const LeagueDay day(LeagueDay::At::Hub);
-  if (run_exchanges(state, day).fault) state.SkipWithError("the hub refused a packet");
+void report_hub(benchmark::State& state, const LeagueDay& day) {
   report_day(state, day);
   state.counters["links"] = static_cast<double>(g_boards);
   state.counters["files_written"] = static_cast<double>(day.files_written());
   state.counters["MB_for_links"] = static_cast<double>(day.bytes_for_links()) / 1e6;
 }
+
+void BM_HubExchangeOfADay(benchmark::State& state) {
+  const LeagueDay day(LeagueDay::At::Hub);
+  if (run_exchanges(state, day).fault) state.SkipWithError("the hub refused a packet");
+  report_hub(state, day);
+}
 BENCHMARK(BM_HubExchangeOfADay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The yardstick for the hub: every inbound packet read once, then for each link one file of the
-// packets of every other board, written with one write per packet, and one flush.
+// packets of every other board, written with one write per packet, and one flush. Returns the
+// bytes written.
+std::uintmax_t read_and_write(const LeagueDay& day) {
+  std::vector<std::vector<uint8_t>> packets;
+  for (const fs::directory_entry& entry : fs::directory_iterator(day.dir() / "in")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    packets.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const fs::path copies = day.dir() / "copies";
+  fs::create_directory(copies);
+  std::uintmax_t written = 0;
+  for (std::size_t link = 0; link < packets.size(); ++link) {
+    const int fd = ::open((copies / std::to_string(link)).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write in " + copies.string());
+    for (std::size_t other = 0; other < packets.size(); ++other) {
+      if (other == link) continue;
+      if (::write(fd, packets[other].data(), packets[other].size()) !=
+          static_cast<ssize_t>(packets[other].size())) {
+        throw std::runtime_error("short write in " + copies.string());
+      }
+      written += packets[other].size();
+    }
+    ::close(fd);
+  }
+  records::flush_file_system(copies);
+  return written;
+}
+
 void BM_HubReadAndWrite(benchmark::State& state) {
   const LeagueDay day(LeagueDay::At::Hub);
   std::uintmax_t written = 0;
@@ -195,29 +236,7 @@ void BM_HubReadAndWrite(benchmark::State& state) {
     state.PauseTiming();
     day.reset();
     state.ResumeTiming();
-    std::vector<std::vector<uint8_t>> packets;
-    for (const fs::directory_entry& entry : fs::directory_iterator(day.dir() / "in")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      packets.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const fs::path copies = day.dir() / "copies";
-    fs::create_directory(copies);
-    written = 0;
-    for (std::size_t link = 0; link < packets.size(); ++link) {
-      const int fd = ::open((copies / std::to_string(link)).c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0) throw std::runtime_error("cannot write in " + copies.string());
-      for (std::size_t other = 0; other < packets.size(); ++other) {
-        if (other == link) continue;
-        if (::write(fd, packets[other].data(), packets[other].size()) !=
-            static_cast<ssize_t>(packets[other].size())) {
-          throw std::runtime_error("short write in " + copies.string());
-        }
-        written += packets[other].size();
-      }
-      ::close(fd);
-    }
-    records::flush_file_system(copies);
+    written = read_and_write(day);
   }
   report_day(state, day);
   state.counters["links"] = static_cast<double>(g_boards);
@@ -225,6 +244,46 @@ void BM_HubReadAndWrite(benchmark::State& state) {
   state.counters["MB_for_links"] = static_cast<double>(written) / 1e6;
 }
 BENCHMARK(BM_HubReadAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The hub whose links all read bundles. Each iteration times its exchange, then (from the same
+// inbound packets) the yardstick; the time reported is the exchange's.
+void BM_HubExchangeOfADayInBundles(benchmark::State& state) {
+  const LeagueDay day(LeagueDay::At::BundlingHub);
+  double exchanges = 0;
+  double yardsticks = 0;
+  bool fault = false;
+  bench::HeapUse heap;
+  for (auto _ : state) {
+    day.reset();
+    auto start = std::chrono::steady_clock::now();
+    heap = bench::measure_heap(
+        [&] { fault = records::run_league_exchange(day.dir(), 1767225600).fault || fault; });
+    const double exchange = seconds_since(start);
+    state.SetIterationTime(exchange);
+    exchanges += exchange;
+    const std::size_t files = day.files_written();
+    day.reset();
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(read_and_write(day));
+    yardsticks += seconds_since(start);
+    state.counters["files_written"] = static_cast<double>(files);
+  }
+  if (fault) state.SkipWithError("the hub refused a packet");
+  const std::size_t files = static_cast<std::size_t>(state.counters["files_written"]);
+  report_day(state, day);
+  state.counters["links"] = static_cast<double>(g_boards);
+  state.counters["files_written"] = static_cast<double>(files);
+  state.counters["x_yardstick"] = exchanges / yardsticks;
+  state.counters["peak_heap_MB"] = static_cast<double>(heap.peak_bytes) / 1e6;
+}
+BENCHMARK(BM_HubExchangeOfADayInBundles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 // League packets and the other bytes an exchange reads from outside: the first byte picks the
 // parser, the rest is its input. check_packet either gives a packet whose every game can be a
 // league game, or a fault with a reason; the roster parsers give a roster that holds together
-// or one error line; the state decoder and the file-name parser never read past their input.
+// or one error line; the state decoder and the file-name parser never read past their input; a
+// bundle's framing lists only packets that lie inside it, one after the other, or gives a fault.
 // The fixed key below signs the seed packets, so the fuzzer starts from packets that pass.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "league/league_bundle.h"
 #include "league/league_keys.h"
 #include "league/league_packet.h"
 #include "league/league_roster.h"
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const uint8_t> bytes(data + 1, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       const double first = 46023;   // 1 January 2026
       const double latest = 46433;  // 15 February 2027
@@ -102,6 +105,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(records::packet_file_name(name->league, name->board, name->sequence) == text);
       }
       (void)records::packet_header_name(bytes);
+      break;
+    }
+    case 4: {
+      const records::BundleIndex index =
+          records::index_bundle(bytes.size(), [&](uint64_t at, uint8_t* into, std::size_t want) {
+            if (at >= bytes.size()) return std::size_t{0};
+            const std::size_t got = std::min<std::size_t>(want, bytes.size() - at);
+            std::copy_n(bytes.data() + at, got, into);
+            return got;
+          });
+      FUZZ_CHECK(index.fault == records::PacketFault::None || index.entries.empty());
+      if (index.fault != records::PacketFault::None) check_error_line(index.reason);
+      uint64_t end = records::kBundleHeaderSize;
+      for (const records::BundleEntry& entry : index.entries) {
+        FUZZ_CHECK(entry.offset == end + records::kBundleLengthSize);
+        end = entry.offset + entry.size;
+      }
+      if (index.fault == records::PacketFault::None) FUZZ_CHECK(end == bytes.size());
+      if (const auto name = records::parse_bundle_file_name(text)) {
+        FUZZ_CHECK(records::bundle_file_name(name->league, name->board, name->sequence) == text);
+      }
       break;
     }
   }

@@ -132,9 +132,19 @@ class BinkdNode {
   pid_t server_ = -1;
 };
 
-TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
+// Loose packets, or every board sending bundles (binkd carries a bundle as a plain file).
+class LeagueBinkd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
   if (binkd_program().empty()) GTEST_SKIP() << "binkd is not installed (apt-get install binkd)";
+  const bool bundles = GetParam();
   const League league({{1, 0}, {2, 1}, {3, 1}}, Transport::Binkley);
+  if (bundles) {
+    for (int board = 1; board <= 3; ++board) {
+      std::ofstream(league.dir(board) / "league.cfg", std::ios::app) << "Bundles all\n";
+    }
+  }
+  bool listed_bundle = false;
   // The hub only answers (its members' hosts are "-"); each member calls it.
   const int hub_port = free_port();
   const BinkdNode hub(league, 1, {{2, "-", "Secret12"}, {3, "-", "Secret13"}}, hub_port);
@@ -152,6 +162,7 @@ TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
     for (int board : {1, 2, 3}) {
       const RunResult run = league.exchange(board);
       ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+      listed_bundle = listed_bundle || league_test::has_line(run, "sent pnvl-007-001-", ".lpb to");
     }
     for (const BinkdNode* member : {&second, &third}) {
       const RunResult polled = member->poll(1);
@@ -168,6 +179,7 @@ TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
     EXPECT_EQ(league.tables(board), league.tables_of_union());
   }
   EXPECT_EQ(league.tables_of_union().standings.size(), 20u);
+  EXPECT_EQ(listed_bundle, bundles);
   // The mailer took every packet and deleted it after sending, as the ^ mark asks.
   for (int board = 1; board <= 3; ++board) {
     std::error_code error;
@@ -177,6 +189,11 @@ TEST(LeagueBinkd, ThreeBoardsOverBinkdEndWithTheUnionOfTheirPlayLogs) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Transport, LeagueBinkd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? "Bundles" : "LoosePackets";
+                         });
 
 // Without a mailer: the .flo line the door writes, and a link whose .bsy file says another
 // program is at work on it.
