@@ -15,11 +15,14 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "league/league_log.h"
+#include "league/league_months.h"
+#include "league/league_tables.h"
 #include "tests/league_e2e/league_fixture.h"
 #include "tests/support/door_e2e.h"
 #include "tests/support/files/temp_dir.h"
@@ -224,9 +227,10 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
     const std::string settled = settle(copy.path());
     if (!settled.empty()) return at + ": " + settled;
     for (int board = 1; board <= kBoards; ++board) {
+      const fs::path dir = copy.path() / ("board" + std::to_string(board));
+      const std::vector<records::LeagueGame> logged = records::read_league_log(dir);
       std::vector<Game> games;
-      for (const records::LeagueGame& game :
-           records::read_league_log(copy.path() / ("board" + std::to_string(board)))) {
+      for (const records::LeagueGame& game : logged) {
         games.emplace_back(game.board, game.name, game.date, game.score, game.last_frame);
       }
       std::sort(games.begin(), games.end());
@@ -235,9 +239,19 @@ TEST_P(LeagueKilled, AtEveryFileCallTheNextRunsFinishWithEveryGameOnce) {
                std::to_string(games.size()) + " games, not the " + std::to_string(expected.size()) +
                " of the play logs";
       }
-      const std::vector<std::string> left =
-          leftovers(copy.path() / ("board" + std::to_string(board)));
+      const std::vector<std::string> left = leftovers(dir);
       if (!left.empty()) return at + ": left behind " + left.front();
+      // Whatever the killed run had written of pnvllmon.dat and the months' tallies, the last
+      // run left the file up to date, giving the month's tables as its league log does.
+      const std::optional<records::LeagueTables> stored =
+          records::stored_league_month(dir, records::LeagueLogWriter(dir).mark(),
+                                       league_test::kStartYear, league_test::kStartMonth);
+      if (!stored) return at + ": board " + std::to_string(board) + "'s pnvllmon.dat is stale";
+      if (*stored !=
+          records::league_tables(logged, league_test::kStartYear, league_test::kStartMonth)) {
+        return at + ": board " + std::to_string(board) +
+               "'s pnvllmon.dat gives other tables than its league log";
+      }
     }
     return "";
   };
