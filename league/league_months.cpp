@@ -40,7 +40,9 @@ constexpr uint32_t kMostMonthBytes = 1u << 26;
 // days and of players; per day its winner (text, board, score, games) and the games on the best
 // score; per player its name, board, total and days played, in the order the tally met them.
 constexpr std::string_view kTallyMagic = "PNVLTAL1";
-constexpr std::size_t kMostTallyBytes = std::size_t{1} << 30;
+// Far above a tally of 999 boards of 2,000 players (about 50 MB); a larger file is no tally of
+// ours, and only this much of it is ever read.
+constexpr std::size_t kMostTallyBytes = std::size_t{1} << 27;
 
 using Month = std::pair<int, int>;  // year, month
 
