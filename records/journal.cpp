@@ -147,10 +147,10 @@ GameJournal create_journal(const TDailyTracker& tracker, std::string_view name, 
     if (!try_lock(file)) base::throw_io_error(file.path(), EAGAIN);
     const JournalEntry entry{std::string(cut_name(name)), date, 0, 1, 0};
     const auto slot = encode_journal_slot(entry);
-    // Both slots, so the file has its full size from the start and no later write grows it.
+    // Both slots, so the file has its full size from the start and no later write grows it; the
+    // flush after the second takes the first to the disk with it.
     base::write_all_at(file, slot, 0);
-    base::write_all_at(file, slot, kJournalSlotSize);
-    if (::fdatasync(file.fd()) < 0) base::throw_io_error(file.path(), errno);
+    base::write_at_durably(file, slot, kJournalSlotSize);
     base::sync_directory(tracker.dir());
     return GameJournal(std::move(file), path, entry);
   } catch (...) {
