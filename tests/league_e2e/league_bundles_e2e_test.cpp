@@ -156,6 +156,22 @@ std::vector<std::string> files_under(const fs::path& dir) {
   return names;
 }
 
+// Rounds of exchanges on boards 1 to `boards` until nothing moves; every league log then holds
+// the union of the play logs.
+void settle_league(const League& league, int boards) {
+  for (int round = 0; round < 4; ++round) {
+    for (int board = 1; board <= boards; ++board) {
+      const RunResult run = league.exchange(board);
+      ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    }
+    if (league.carry_file_boxes() == 0) break;
+  }
+  for (int board = 1; board <= boards; ++board) {
+    SCOPED_TRACE(board);
+    EXPECT_EQ(league.league_log(board), league.union_of_play_logs());
+  }
+}
+
 // A hub of four members whose league.cfg names the links that read bundles; each member has
 // played, and the hub's inbound holds one packet of each.
 class LeagueBundlingHub : public ::testing::Test {
@@ -172,20 +188,7 @@ class LeagueBundlingHub : public ::testing::Test {
     league_.generate_games(1, 7, 1);
     ASSERT_EQ(league_.carry_file_boxes(), 4);
   }
-  // Rounds of exchanges until nothing moves; every league log then holds the union.
-  void settle() {
-    for (int round = 0; round < 4; ++round) {
-      for (int board = 1; board <= 5; ++board) {
-        const RunResult run = league_.exchange(board);
-        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-      }
-      if (league_.carry_file_boxes() == 0) break;
-    }
-    for (int board = 1; board <= 5; ++board) {
-      SCOPED_TRACE(board);
-      EXPECT_EQ(league_.league_log(board), league_.union_of_play_logs());
-    }
-  }
+  void settle() const { settle_league(league_, 5); }
 
   League league_{{{1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}};
 };
@@ -239,6 +242,42 @@ TEST_F(LeagueBundlingHub, EachRunsBundleHasANameOfItsOwn) {
   ASSERT_NO_FATAL_FAILURE(settle());
 }
 
+// Packets an older version queued loose (and left there, killed before it delivered them) still
+// go out as they are, beside the run's bundle.
+TEST_F(LeagueBundlingHub, PacketsQueuedLooseByAnOlderVersionStillGoOut) {
+  ASSERT_NO_FATAL_FAILURE(start("Bundles all"));
+  const fs::path queued = league_.dir(1) / "league.queue" / "002" / "pnvl-007-003-0000000001.lpk";
+  fs::create_directories(queued.parent_path());
+  fs::copy_file(league_.inbound(1) / "pnvl-007-003-0000000001.lpk", queued);
+  ASSERT_EQ(league_.exchange(1).exit_code, 0);
+  const std::vector<std::string> box = files_under(league_.box(1, 2));
+  ASSERT_EQ(box.size(), 2u) << ::testing::PrintToString(box);
+  EXPECT_TRUE(box[0].ends_with(".lpb")) << box[0];
+  EXPECT_EQ(box[1], "pnvl-007-003-0000000001.lpk");
+  EXPECT_FALSE(fs::exists(queued));
+  ASSERT_NO_FATAL_FAILURE(settle());
+}
+
+// A board that joins with only the coordinator's key takes its first roster from board 1's
+// packet inside the bundle board 1 sends it.
+TEST(LeagueBundleJoin, ANewMemberTakesItsFirstRosterFromInsideABundle) {
+  League league({{1, 0}, {2, 1}});
+  std::ofstream(league.dir(1) / "league.cfg", std::ios::app) << "Bundles all\n";
+  league.generate_games(2, 10, 2);
+  ASSERT_EQ(league.exchange(2).exit_code, 0);
+  ASSERT_EQ(league.carry_file_boxes(), 1);
+  league.add_board({3, 1}, 1, false);
+  ASSERT_EQ(league.exchange(1).exit_code, 0);
+  ASSERT_EQ(files_under(league.box(1, 3)).size(), 1u);
+  league.carry_file_boxes();
+  const RunResult joined = league.exchange(3);
+  EXPECT_EQ(joined.exit_code, 0) << joined.out << joined.err;
+  EXPECT_TRUE(has_line(joined, "roster: serial 2 from pnvl-007-001-0000000001.lpk in pnvl-007-001-",
+                       ".lpb is this board's first (3 boards)"))
+      << joined.out;
+  EXPECT_EQ(league.league_log(3), league.union_of_play_logs());
+}
+
 // A tree: board 2 is a regional hub over board 3 that bundles both ways, board 1 reads its
 // bundles and passes each packet on to board 4, which reads only loose packets.
 TEST(LeagueBundleTree, PacketsOfABundleArePassedOnLooseUnderTheirOwnNames) {
@@ -260,17 +299,7 @@ TEST(LeagueBundleTree, PacketsOfABundleArePassedOnLooseUnderTheirOwnNames) {
   EXPECT_EQ(files_under(league.box(1, 4)),
             (std::vector<std::string>{"pnvl-007-001-0000000001.lpk", "pnvl-007-002-0000000001.lpk",
                                       "pnvl-007-003-0000000001.lpk"}));
-  for (int round = 0; round < 4; ++round) {
-    for (int board = 1; board <= 4; ++board) {
-      const RunResult run = league.exchange(board);
-      ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    }
-    if (league.carry_file_boxes() == 0) break;
-  }
-  for (int board = 1; board <= 4; ++board) {
-    SCOPED_TRACE(board);
-    EXPECT_EQ(league.league_log(board), league.union_of_play_logs());
-  }
+  ASSERT_NO_FATAL_FAILURE(settle_league(league, 4));
 }
 
 }  // namespace
