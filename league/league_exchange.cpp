@@ -61,7 +61,7 @@ struct Listed {
 // What the report calls a packet: its file's name, or for one in a bundle its own name (from
 // its header; its place when the header is damaged) and the bundle's.
 std::string listed_name(const Listed& listed) {
-  const std::string file = listed.path.filename().string();
+  std::string file = listed.path.filename().string();
   if (!listed.in_bundle) return file;
   return (listed.in_bundle->name
               ? packet_file_name(listed.name.league, listed.name.board, listed.name.sequence)

@@ -176,13 +176,13 @@ fs::path free_name_in(const fs::path& dir, const std::string& name) {
 }  // namespace
 
 fs::path keep_aside(std::span<const uint8_t> bytes, const fs::path& dir, const std::string& name) {
-  const fs::path target = free_name_in(dir, name);
+  fs::path target = free_name_in(dir, name);
   write_whole_unflushed(target, bytes);
   return target;
 }
 
 fs::path move_aside(const fs::path& file, const fs::path& dir) {
-  const fs::path target = free_name_in(dir, file.filename().string());
+  fs::path target = free_name_in(dir, file.filename().string());
   if (base::rename_on_one_file_system(file, target)) return target;
   // Another file system: copied whole under a temporary name, then the original removed.
   const base::FileHandle in = base::open_file(file, O_RDONLY | O_NOFOLLOW, false);
