@@ -1,6 +1,7 @@
-// One exchange of a league board: the packets waiting in Inbound are checked, applied in order
-// at most once each and passed on over the star, then this board's new games go out in a packet
-// of its own, to plain file boxes or a Binkley-style outbound. Everything a run did comes back
+// One exchange of a league board: the packets waiting in Inbound, loose or in bundles, are
+// checked, applied in order at most once each and passed on over the star, then this board's new
+// games go out in a packet of its own, to plain file boxes or a Binkley-style outbound (in one
+// bundle per run for a link league.cfg's Bundles line names). Everything a run did comes back
 // as report lines; a packet it had to refuse makes the run a fault once (the packet is moved
 // aside, so the next run does not report it again).
 #pragma once

@@ -1,8 +1,8 @@
-// How league packets leave a board and how refused ones are set aside: plain file boxes (one
-// directory per link, named as binkd names its file boxes), a Binkley-style outbound (the packet
-// listed in the link's ".flo" file with the delete-after-sending mark, never while the link's
-// ".bsy" file says a mailer or another program is at work on it), and a directory for packets
-// that were refused. Every file appears under its final name only when it is whole.
+// How league packets and bundles leave a board and how refused ones are set aside: plain file
+// boxes (one directory per link, named as binkd names its file boxes), a Binkley-style outbound
+// (the file listed in the link's ".flo" file with the delete-after-sending mark, never while the
+// link's ".bsy" file says a mailer or another program is at work on it), and a directory for
+// packets that were refused. Every file appears under its final name only when it is whole.
 #pragma once
 
 #include <cstdint>
