@@ -642,11 +642,22 @@ class Exchange {
 
   // A packet of a bundle that has to wait for an earlier one stays in Inbound as a loose packet
   // (the bundle itself goes at the end of the run), unless it is there already.
+  // A loose file of that name with other bytes (a damaged copy) is replaced: the bundle's copy
+  // has been checked, and the damaged one would be refused and the packet lost with the bundle.
   void keep_waiting(const Arrival& arrival, const Listed& listed) {
     const fs::path loose = config_.inbound / packet_file_name(listed.name.league, listed.name.board,
                                                               listed.name.sequence);
-    std::error_code error;
-    if (fs::symlink_status(loose, error).type() != fs::file_type::not_found) return;
+    std::optional<std::string> there;
+    try {
+      there = base::read_whole_file(loose, kMaxPacketSize);
+    } catch (const base::IoError&) {
+      // Not a regular file: replaced below (a rename never follows what is at the name).
+    }
+    if (there &&
+        std::equal(there->begin(), there->end(), arrival.bytes.begin(), arrival.bytes.end(),
+                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+      return;
+    }
     write_whole_unflushed(loose, arrival.bytes);
     kept_in_inbound_ = true;
   }

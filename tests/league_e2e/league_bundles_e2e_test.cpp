@@ -91,6 +91,10 @@ TEST_F(LeagueBundleArrival, EachPacketInsideIsAppliedOnItsOwnAndADamagedOneIsRef
 }
 
 TEST_F(LeagueBundleArrival, APacketThatMustWaitStaysInInboundWhenItsBundleGoes) {
+  // A damaged copy arrived loose too: the bundle's sound copy is the one kept.
+  std::string damaged = packet(2, 2);
+  damaged[100] ^= 0x01;
+  league_test::deliver(league_.inbound(4), "pnvl-007-002-0000000002.lpk", damaged);
   const RunResult run = receive(bundle_of({packet(2, 2), packet(3, 1)}));
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_TRUE(has_line(run, "waiting pnvl-007-002-0000000002.lpk in", "waits for its packet 1"))
