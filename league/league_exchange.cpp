@@ -641,9 +641,9 @@ class Exchange {
   }
 
   // A packet of a bundle that has to wait for an earlier one stays in Inbound as a loose packet
-  // (the bundle itself goes at the end of the run), unless it is there already.
-  // A loose file of that name with other bytes (a damaged copy) is replaced: the bundle's copy
-  // has been checked, and the damaged one would be refused and the packet lost with the bundle.
+  // (the bundle itself goes at the end of the run), unless that very packet is there already. A
+  // loose file of its name with other bytes (a damaged copy) is replaced: the bundle's copy has
+  // been checked, and the damaged one would be refused and the packet lost with the bundle.
   void keep_waiting(const Arrival& arrival, const Listed& listed) {
     const fs::path loose = config_.inbound / packet_file_name(listed.name.league, listed.name.board,
                                                               listed.name.sequence);
