@@ -671,7 +671,14 @@ class Exchange {
     for (const fs::path& bundle : files.bundles) {
       const std::string name = bundle.filename().string();
       int64_t modified = 0;
-      BundleIndex index = read_bundle_index(bundle, modified);
+      BundleIndex index;
+      try {
+        index = read_bundle_index(bundle, modified);
+      } catch (const base::IoError& e) {
+        // Set aside as an unreadable packet file is (a link, a FIFO, no permission).
+        index.fault = PacketFault::Malformed;
+        index.reason = e.what();
+      }
       const std::optional<PacketName> named = parse_bundle_file_name(name);
       if (index.fault == PacketFault::None && index.league != config_.league) {
         index.fault = PacketFault::OtherLeague;

@@ -136,6 +136,18 @@ TEST_F(LeagueBundleArrival, ABundleWhoseFramingIsDamagedIsSetAsideWholeAndNothin
     EXPECT_EQ(test_support::read_file(league_.dir(4) / "league.bad" / kBundle), c.bytes);
     EXPECT_TRUE(league_.league_log(4).empty());
   }
+  // Not a file that can be read as one (a symbolic link is never followed): set aside the same.
+  fs::remove_all(league_.dir(4) / "league.bad");
+  const fs::path elsewhere = league_.root() / "elsewhere.lpb";
+  test_support::write_file(elsewhere, sound);
+  fs::create_symlink(elsewhere, league_.inbound(4) / kBundle);
+  const RunResult linked = league_.exchange(4);
+  EXPECT_EQ(linked.exit_code, 3) << linked.out << linked.err;
+  EXPECT_TRUE(has_line(linked, std::string("refused ") + kBundle + ": ",
+                       std::string("moved to league.bad/") + kBundle))
+      << linked.out;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(league_.dir(4) / "league.bad" / kBundle)));
+  EXPECT_TRUE(league_.league_log(4).empty());
   // Cut short and just arrived: left for its transport, as a short packet is.
   const RunResult cut = receive(sound.substr(0, sound.size() - 10));
   EXPECT_EQ(cut.exit_code, 0) << cut.out << cut.err;
