@@ -123,18 +123,18 @@ int sign_roster(const LeagueCommandLine& line, std::ostream& out, std::ostream& 
   const records::BoardKey key = records::read_board_key(line.data_dir);
   records::record_coordinator_key(line.data_dir, key.public_key());
   // One byte past the limit tells an oversized file from one of exactly the limit.
-  std::optional<std::string> text;
+  std::string text;
   try {
-    text = base::read_whole_file(line.argument, records::kMaxRosterSize + 1, base::Links::Follow);
+    text = base::read_start(base::open_file(line.argument, O_RDONLY, false, base::Links::Follow),
+                            records::kMaxRosterSize + 1);
   } catch (const base::IoError& e) {
     throw std::runtime_error(line.argument + ": cannot be read: " + e.reason());
   }
-  if (!text) throw std::runtime_error(line.argument + ": cannot be read: " + std::strerror(ENOENT));
-  if (text->size() > records::kMaxRosterSize) {
+  if (text.size() > records::kMaxRosterSize) {
     throw std::runtime_error(line.argument + ": too large to be a roster");
   }
   records::RosterParse parse =
-      records::parse_roster_lines(*text, config.config->league, line.argument);
+      records::parse_roster_lines(text, config.config->league, line.argument);
   if (!parse.roster) throw std::runtime_error(parse.error);
   const records::RosterEntry* self = parse.roster->find(1);
   if (self->public_key != key.public_key()) {

@@ -2,6 +2,8 @@
 // carrier, idle and time limits watched while waiting for keys.
 #include "door/door.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -361,14 +363,9 @@ void Door::DisplayFile(const std::filesystem::path& name) {
   try {
     // Never more than kDisplayFileMax (and one byte to tell a longer file) is read: a file of
     // gigabytes costs no more than a screenful. Only a regular file is shown: a FIFO would wait
-    // for a writer for ever and a device may never end.
-    std::optional<std::string> read =
-        base::read_whole_file(name, kDisplayFileMax + 1, base::Links::Follow);
-    if (read) {
-      content = std::move(*read);
-    } else {
-      problem = std::strerror(ENOENT);
-    }
+    // for a writer for ever and a device may never end. A missing file is an IoError too.
+    content = base::read_start(base::open_file(name, O_RDONLY, false, base::Links::Follow),
+                               kDisplayFileMax + 1);
   } catch (const base::NotRegularFile&) {
     std::error_code ec;
     problem =

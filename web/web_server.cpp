@@ -159,22 +159,17 @@ bool serve_standings(lws* wsi, Connection& c, Route route, bool head) {
 // browser asks again each time whether it changed, so an upgrade shows at once.
 bool serve_file(lws* wsi, Connection& c, const Target& target, bool head) {
   const std::filesystem::path path = c.settings->page_dir / std::string(target.file);
-  std::optional<std::string> body;
-  std::string problem;
+  std::string body;
   try {
     // A packaged page may link its files to where the system keeps them.
-    body =
-        base::read_whole_file(path, std::numeric_limits<std::size_t>::max(), base::Links::Follow);
-    if (!body) problem = path.string() + ": " + std::strerror(ENOENT);
+    body = base::read_start(base::open_file(path, O_RDONLY, false, base::Links::Follow),
+                            std::numeric_limits<std::size_t>::max());
   } catch (const base::IoError& e) {
-    problem = e.what();
-  }
-  if (!body) {
-    log_line(c, "cannot read " + problem);
+    log_line(c, std::string("cannot read ") + e.what());  // the file's name and the reason
     return answer_status(wsi, HTTP_STATUS_NOT_FOUND);
   }
   const std::string mime(target.mime_type);
-  return start_body(wsi, c, mime.c_str(), "no-cache", std::move(*body), head);
+  return start_body(wsi, c, mime.c_str(), "no-cache", std::move(body), head);
 }
 
 // LWS_CALLBACK_HTTP: one request. Returns what the callback returns (0 goes on, -1 closes).
