@@ -47,10 +47,7 @@ LockedPlayLog LockedPlayLog::open(const fs::path& dir, bool exclusive) {
   LockedPlayLog log;
   const fs::path path = dir / records::kPlayLogName;
   log.file_ = base::open_file(path, exclusive ? O_RDWR : O_RDONLY, true, base::Links::Follow);
-  if (!log.exists()) return log;
-  struct stat st {};
-  if (::fstat(log.file_.fd(), &st) < 0) base::throw_io_error(path.string(), errno);
-  if (!S_ISREG(st.st_mode)) throw base::IoError(path.string(), "not a regular file");
+  if (!log.exists()) return log;  // open_file has refused anything but a regular file
   base::lock_whole_file(log.file_, exclusive);
   // Measured under the lock: no writer can change the file until it is released.
   log.size_ = base::file_size(log.file_);

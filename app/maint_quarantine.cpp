@@ -1,11 +1,8 @@
 // --repair's quarantine: records that cannot be games are appended to pnvlplay.bad and taken out
 // of the play log, which is compacted in place under its exclusive lock.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "app/maint_log.h"
@@ -24,10 +21,8 @@ void LockedPlayLog::append_to_quarantine(const fs::path& dir,
   const fs::path path = dir / kQuarantineName;
   // Made and its directory entry flushed first, so the file the records go to is on the disk.
   base::create_durably(path);
+  // open_file refuses a link or anything but a regular file at the name.
   const base::FileHandle bad = base::open_file(path, O_WRONLY | O_NOFOLLOW, false);
-  struct stat st {};
-  if (::fstat(bad.fd(), &st) < 0) base::throw_io_error(bad.path(), errno);
-  if (!S_ISREG(st.st_mode)) throw base::IoError(bad.path(), "not a regular file");
 
   // Appended at a record boundary, so the file stays whole records even after a write cut short
   // (whose partial record held nothing that is not still in the backup of the log).
