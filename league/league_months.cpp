@@ -444,9 +444,12 @@ void refresh_league_months(const fs::path& data_dir, const LeagueLogWriter& log)
   // since then had no game before it. Only a month whose tally is missing or not the one the
   // file vouches for (a run killed between writing the two) is tallied from the whole log. The
   // months carried on come first, so that they share passes over the new records alone.
+  // Only an order: a name that cannot be looked at (a link that loops) counts as missing, and
+  // read_tally then refuses it like any other tally that cannot be used.
   std::vector<Month> redo(touched.begin(), touched.end());
   std::stable_partition(redo.begin(), redo.end(), [&](const Month& month) {
-    return !months.contains(month) || fs::exists(tallies / tally_name(month));
+    std::error_code unseen;
+    return !months.contains(month) || fs::exists(tallies / tally_name(month), unseen);
   });
   for (std::size_t first = 0; first < redo.size(); first += kMonthsPerPass) {
     std::vector<OpenMonth> open;

@@ -210,6 +210,12 @@ TEST(LeagueMonths, AMonthWhoseTallyCannotBeUsedIsTalliedFromTheLog) {
          fs::remove(dir / tally);
          fs::create_symlink(dir / "outside", dir / tally);
        }},
+      // A link that leads only back to itself: looking at what it names fails.
+      {"ALinkToItself",
+       [&](const fs::path& dir) {
+         fs::remove(dir / tally);
+         fs::create_symlink(tally.filename(), dir / tally);
+       }},
       // A run killed after it wrote the months' tallies and before pnvllmon.dat: the tallies
       // hold games the file does not cover.
       {"NewerThanTheFile",
