@@ -305,8 +305,7 @@ std::optional<Stored> read_stored(const MonthsFile& file) {
 
 std::vector<uint8_t> tally_bytes(const Month& month, const LeagueMonthTally& tally) {
   const std::vector<LeagueMonthTally::Day> days = tally.days();
-  std::size_t players = 0;
-  tally.for_each_player([&](std::string_view, int, int32_t, int32_t) { ++players; });
+  const std::size_t players = tally.player_count();
   Writer out;
   out.out.reserve(64 + days.size() * 64 + players * 32);
   out.out.assign(kTallyMagic.begin(), kTallyMagic.end());

@@ -75,6 +75,7 @@ class LeagueMonthTally {
     int32_t tied = 0;
   };
   std::vector<Day> days() const;
+  std::size_t player_count() const { return players_.size(); }
   void for_each_player(const std::function<void(std::string_view name, int board, int32_t total,
                                                 int32_t days)>& visit) const;
 
