@@ -106,7 +106,7 @@ class Locked {
       : handle_(base::open_file(lock, O_RDWR | O_CREAT, false)) {
     struct stat st {};
     if (::fstat(handle_.fd(), &st) == 0 && (st.st_mode & 0777) != 0600) {
-      (void)::fchmod(handle_.fd(), 0600);  // not ours to change: the lock still works
+      (void)base::set_file_mode(handle_, 0600);  // not ours to change: the lock still works
     }
     base::lock_whole_file(handle_, true);
   }

@@ -358,6 +358,11 @@ void write_pieces_at(const FileHandle& file, std::span<const std::span<const uin
   }
 }
 
+bool set_file_mode(const FileHandle& file, mode_t mode) { return ::fchmod(file.fd(), mode) == 0; }
+void flush_file_system(const std::filesystem::path& path) {
+  const FileHandle dir = open_file(path, O_RDONLY | O_DIRECTORY, false, Links::Follow);
+  if (::syncfs(dir.fd()) != 0) throw_io_error(path.string(), errno);
+}
 void sync_directory(const std::filesystem::path& dir) {
   FileHandle handle = open_file(dir, O_RDONLY | O_DIRECTORY, false);
   // Some file systems cannot flush a directory; the rename itself has still happened.
@@ -503,9 +508,9 @@ void replace_with(const std::filesystem::path& target, std::span<const uint8_t> 
     // link's target is not looked at, since the link itself is what gets replaced.
     struct stat old {};
     if (private_mode) {
-      if (::fchmod(temp.fd(), *private_mode) < 0) throw_io_error(name, errno);  // past the umask
+      if (!set_file_mode(temp, *private_mode)) throw_io_error(name, errno);  // past the umask
     } else if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-               ::fchmod(temp.fd(), old.st_mode & 07777) < 0) {
+               !set_file_mode(temp, old.st_mode & 07777)) {
       throw_io_error(name, errno);
     }
     std::size_t done = 0;

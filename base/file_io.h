@@ -130,6 +130,10 @@ void truncate_file(const FileHandle& file, uint64_t size);
 // the file itself.
 void sync_file(const FileHandle& file, const std::filesystem::path& named = {});
 
+// Sets the file's permission bits exactly (fchmod(2)), whatever the umask left at its making.
+// False when the system refused (a file of another owner); the caller decides what that means.
+bool set_file_mode(const FileHandle& file, mode_t mode);
+
 // Writes all bytes at offset, then flushes them to the disk.
 void write_at_durably(const FileHandle& file, std::span<const uint8_t> bytes, uint64_t offset);
 
@@ -208,5 +212,9 @@ bool rename_on_one_file_system(const std::filesystem::path& from, const std::fil
 
 // Flushes a directory's entries to the disk (a rename or a new file in it).
 void sync_directory(const std::filesystem::path& dir);
+
+// Flushes everything written to the file system that holds path (syncfs(2)): one call in place
+// of a flush per file when a run has written many files that must all be on the disk.
+void flush_file_system(const std::filesystem::path& path);
 
 }  // namespace base

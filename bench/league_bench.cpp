@@ -225,7 +225,7 @@ std::uintmax_t read_and_write(const LeagueDay& day) {
     }
     ::close(fd);
   }
-  records::flush_file_system(copies);
+  base::flush_file_system(copies);
   return written;
 }
 

@@ -251,12 +251,12 @@ class Exchange {
     state_.league_log_records = log.records();
     // The one flush of the run: the queued copies, the bundles and the packets kept in Inbound,
     // before the state and the removals rely on them.
-    flush_file_system(dir_);
+    base::flush_file_system(dir_);
     if (wrote_into_box_ && !on_one_file_system(dir_, config_.outbound)) {
-      flush_file_system(config_.outbound);
+      base::flush_file_system(config_.outbound);
     }
     if (kept_in_inbound_ && !on_one_file_system(dir_, config_.inbound)) {
-      flush_file_system(config_.inbound);
+      base::flush_file_system(config_.inbound);
     }
     write_league_state(dir_, state_);
     for (const fs::path& done : done_) base::remove_file(done);

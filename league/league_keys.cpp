@@ -81,7 +81,7 @@ void write_new_file(const fs::path& path, std::string_view text, mode_t mode) {
                    "make a new one)");
   }
   // The umask may only narrow the mode; a key file is made exactly as private as asked.
-  if (::fchmod(file.fd(), mode) != 0) base::throw_io_error(path.string(), errno);
+  if (!base::set_file_mode(file, mode)) base::throw_io_error(path.string(), errno);
   base::write_at_durably(file,
                          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
   base::sync_directory(path.parent_path().empty() ? fs::path(".") : path.parent_path());

@@ -155,12 +155,6 @@ void write_bundle_unflushed(const fs::path& path, int league, int board,
   write_whole_unflushed(path, frame.pieces());
 }
 
-void flush_file_system(const fs::path& path) {
-  const base::FileHandle dir =
-      base::open_file(path, O_RDONLY | O_DIRECTORY, false, base::Links::Follow);
-  if (::syncfs(dir.fd()) != 0) base::throw_io_error(path.string(), errno);
-}
-
 namespace {
 
 // dir/name, or dir/name.1, dir/name.2, ... when that is taken.
@@ -240,7 +234,7 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
       lines.push_back("sent " + packet.filename().string() + " to " + board + ": file box " +
                       box.string());
     }
-    flush_file_system(box);  // before any queued packet goes
+    base::flush_file_system(box);  // before any queued packet goes
   }
   if (!bso_outbound.empty()) {
     const fs::path stem = bso_outbound / bso_stem(*parsed);

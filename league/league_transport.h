@@ -14,7 +14,7 @@
 namespace records {
 
 // Writes bytes to path through a temporary name and a rename, so the file is whole whenever it
-// is there, without flushing it: the caller flushes once with flush_file_system.
+// is there, without flushing it: the caller flushes once with base::flush_file_system.
 void write_whole_unflushed(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // The same for a file made of pieces, written in order with as few system calls as they allow.
 void write_whole_unflushed(const std::filesystem::path& path,
@@ -22,9 +22,6 @@ void write_whole_unflushed(const std::filesystem::path& path,
 // The same for a bundle (league_bundle.h) of the packets, in their order, written by `board`.
 void write_bundle_unflushed(const std::filesystem::path& path, int league, int board,
                             const std::vector<std::span<const uint8_t>>& packets);
-
-// Flushes everything written to the file system that holds path (syncfs).
-void flush_file_system(const std::filesystem::path& path);
 
 // Moves file into dir (which must be there) under its own name, or NAME.1, NAME.2, ... when
 // that is taken; across file systems by copying. Returns the new path.

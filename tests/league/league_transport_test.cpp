@@ -160,7 +160,7 @@ TEST(LeagueTransportWrite, AFileIsWholeUnderItsNameAndNoTemporaryStays) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
   records::write_whole_unflushed(dir / "packet", bytes);
   records::write_whole_unflushed(dir / "packet", bytes);  // replaces
-  records::flush_file_system(dir.path());
+  base::flush_file_system(dir.path());
   EXPECT_EQ(test_support::read_bytes(dir / "packet"), bytes);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"packet"});
 }
