@@ -198,6 +198,11 @@ bool is_packet_name(std::string_view name) {
   return parse_packet_file_name(name).has_value() || parse_bundle_file_name(name).has_value();
 }
 
+fs::path make_file_box(const fs::path& outbound, const FtnAddress& address) {
+  fs::create_directories(outbound);
+  return base::make_own_directory(outbound, filebox_name(address));
+}
+
 std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path& sent_dir,
                                        int link, const std::string& address,
                                        const fs::path& outbound, const fs::path& bso_outbound) {
@@ -223,8 +228,7 @@ std::vector<std::string> deliver_queue(const fs::path& queue_dir, const fs::path
   }
   const std::string board = "board " + std::to_string(link) + " (" + address + ")";
   if (!outbound.empty()) {
-    fs::create_directories(outbound);
-    const fs::path box = base::make_own_directory(outbound, filebox_name(*parsed));
+    const fs::path box = make_file_box(outbound, *parsed);
     for (const fs::path& packet : packets) {
       const std::string bytes = base::read_start(base::open_file(packet, O_RDONLY, false),
                                                  std::numeric_limits<std::size_t>::max());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "league/ftn_address.h"
+
 namespace records {
 
 // Writes bytes to path through a temporary name and a rename, so the file is whole whenever it
@@ -33,6 +35,15 @@ std::filesystem::path move_aside(const std::filesystem::path& file,
 std::filesystem::path keep_aside(std::span<const uint8_t> bytes, const std::filesystem::path& dir,
                                  const std::string& name);
 
+// The file box of the link at address below outbound, made when it is not there: outbound is
+// the sysop's folder (made with any missing parents), the file box a folder of the door's own.
+std::filesystem::path make_file_box(const std::filesystem::path& outbound,
+                                    const FtnAddress& address);
+
+// Whether name is a packet's or a bundle's (league_bundle.h): the files the exchange hands on,
+// and whose temporaries it may tidy in a folder it shares with other programs.
+bool is_packet_name(std::string_view name);
+
 // Hands every packet queued in queue_dir to the link (board number, address "Z:N/F[.P]"):
 // into outbound/<file box>/ when outbound is set, and into the Binkley-style outbound when
 // bso_outbound is set (the packet moves to sent_dir, which must be there, and whose path the
@@ -42,10 +53,6 @@ std::filesystem::path keep_aside(std::span<const uint8_t> bytes, const std::file
 // queued: the exchange writes bundles straight into file boxes); a busy flag left by a process
 // that no longer runs is taken over, or removed when nothing is queued. Returns one report
 // line per packet or per busy link.
-// Whether name is a packet's or a bundle's (league_bundle.h): the files the exchange hands on,
-// and whose temporaries it may tidy in a folder it shares with other programs.
-bool is_packet_name(std::string_view name);
-
 std::vector<std::string> deliver_queue(const std::filesystem::path& queue_dir,
                                        const std::filesystem::path& sent_dir, int link,
                                        const std::string& address,
