@@ -58,13 +58,18 @@ struct Listed {
   bool set_aside = false;  // refused by this run and kept in league.bad
 };
 
+// The file name a packet has loose: for one in a bundle, the name its header gives.
+std::string loose_name(const Listed& listed) {
+  return packet_file_name(listed.name.league, listed.name.board, listed.name.sequence);
+}
+
 // What the report calls a packet: its file's name, or for one in a bundle its own name (from
 // its header; its place when the header is damaged) and the bundle's.
 std::string listed_name(const Listed& listed) {
   std::string file = listed.path.filename().string();
   if (!listed.in_bundle) return file;
   return (listed.in_bundle->name
-              ? packet_file_name(listed.name.league, listed.name.board, listed.name.sequence)
+              ? loose_name(listed)
               : "the packet at byte " + std::to_string(listed.in_bundle->offset)) +
          " in " + file;
 }
@@ -500,8 +505,7 @@ class Exchange {
       const bool into_box = address && config_.bso_outbound.empty() && !config_.outbound.empty();
       fs::path dir = queue_dir(link);
       if (into_box) {
-        fs::create_directories(config_.outbound);
-        dir = base::make_own_directory(config_.outbound, filebox_name(*address));
+        dir = make_file_box(config_.outbound, *address);
       } else {
         base::make_own_directory(dir_, fs::path(kLeagueQueueDir) / link_folder(link));
       }
@@ -617,12 +621,11 @@ class Exchange {
   void refuse(Listed& listed, const Arrival& arrival, const std::string& why) {
     const fs::path bad = base::make_own_directory(dir_, kLeagueRefusedDir);
     const fs::path where =
-        listed.in_bundle ? keep_aside(arrival.bytes, bad,
-                                      listed.in_bundle->name
-                                          ? packet_file_name(listed.name.league, listed.name.board,
-                                                             listed.name.sequence)
-                                          : listed.path.filename().string() + ".packet")
-                         : move_aside(arrival.path, bad);
+        listed.in_bundle
+            ? keep_aside(arrival.bytes, bad,
+                         listed.in_bundle->name ? loose_name(listed)
+                                                : listed.path.filename().string() + ".packet")
+            : move_aside(arrival.path, bad);
     listed.set_aside = true;
     set_aside(arrival.name, why, where);
   }
@@ -645,8 +648,7 @@ class Exchange {
   // loose file of its name with other bytes (a damaged copy) is replaced: the bundle's copy has
   // been checked, and the damaged one would be refused and the packet lost with the bundle.
   void keep_waiting(const Arrival& arrival, const Listed& listed) {
-    const fs::path loose = config_.inbound / packet_file_name(listed.name.league, listed.name.board,
-                                                              listed.name.sequence);
+    const fs::path loose = config_.inbound / loose_name(listed);
     std::optional<std::string> there;
     try {
       there = base::read_whole_file(loose, kMaxPacketSize);
